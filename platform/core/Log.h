@@ -1,0 +1,33 @@
+// The one log of the program: three levels, plain message texts (tags such as
+// "OVRA: " are part of the text). Safe to call from any thread; sinks run under
+// the log's lock, in the order added, and must not log themselves.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+enum class LogLevel { Info, Warning, Error };
+
+const char* LogLevelName(LogLevel level);
+
+class Log {
+public:
+    using Sink = std::function<void(LogLevel, std::string_view)>;
+    using SinkId = int;
+
+    static void Info(std::string_view message);
+    static void Warning(std::string_view message);
+    static void Error(std::string_view message);
+    static void Write(LogLevel level, std::string_view message);
+
+    // Standard output is on by default; tests and tools may turn it off.
+    static void SetStandardOutput(bool enabled);
+    // Appends every later line to the file; false (and a line on standard error)
+    // when it cannot be opened. One file at a time; opening another closes the first.
+    static bool OpenFile(const std::string& path);
+    static void CloseFile();
+
+    static SinkId AddSink(Sink sink);
+    static void RemoveSink(SinkId id);
+};
