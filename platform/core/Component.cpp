@@ -1,0 +1,50 @@
+#include "platform/core/Component.h"
+
+#include "platform/core/Scene.h"
+#include "platform/core/Scheduler.h"
+
+Component::~Component() {
+    for (auto& weak : tasks)
+        if (auto state = weak.lock()) state->owner = nullptr;
+}
+
+Scene& Component::GetScene() const { return object->GetScene(); }
+
+void Component::SetEnabled(bool value) {
+    if (enabled == value) return;
+    enabled = value;
+    if (object) object->GetScene().EnabledChanged(*this);
+}
+
+bool Component::IsActiveAndEnabled() const {
+    return enabled && object && !destroyed && object->ActiveInHierarchy();
+}
+
+TaskHandle Component::CreateTask(Task task, std::string name) {
+    Scheduler* scheduler = Scheduler::Current();
+    if (!scheduler || destroyed) return {};
+    auto state = scheduler->Create(std::move(task), std::move(name), this);
+    if (!state) return {};
+    if (tasks.size() > 16)
+        std::erase_if(tasks, [](const std::weak_ptr<TaskState>& weak) {
+            auto locked = weak.lock();
+            return !locked || locked->status == TaskStatus::Ended;
+        });
+    tasks.push_back(state);
+    return TaskHandle(state);
+}
+
+TaskHandle Component::StartTask(Task task, std::string name) {
+    TaskHandle handle = CreateTask(std::move(task), std::move(name));
+    handle.Start();
+    return handle;
+}
+
+void Component::StopTask(const TaskHandle& handle) { handle.Stop(); }
+
+void Component::StopAllTasks() {
+    std::vector<std::weak_ptr<TaskState>> owned;
+    owned.swap(tasks);
+    for (auto& weak : owned)
+        if (auto state = weak.lock(); state && state->status == TaskStatus::Running) TaskHandle(state).Stop();
+}

@@ -1,0 +1,79 @@
+// The base of every behaviour attached to a scene object. Its life:
+// construction (field defaults) -> OnCreate -> OnEnable -> OnStart (before the first
+// OnUpdate, at the start of a frame) -> OnUpdate/OnLateUpdate each frame ->
+// OnDisable -> OnDestroy. OnQuit runs once when the program quits, before the
+// destruction. Frame tasks started through StartTask belong to the component: they
+// stop when it is destroyed or its object is deactivated (not when the component
+// alone is disabled).
+#pragma once
+
+#include "platform/core/SceneEntity.h"
+#include "platform/core/Task.h"
+#include "platform/core/TaskHandle.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class Scene;
+class SceneObject;
+
+class Component : public SceneEntity {
+public:
+    Component() = default;
+    // A copy (a clone) starts a life of its own: no object, no tasks, not created.
+    Component(const Component& other) : SceneEntity(other), enabled(other.enabled) {}
+    Component& operator=(const Component&) = delete;
+    ~Component() override;
+
+    SceneObject& Object() const { return *object; }
+    bool HasObject() const { return object != nullptr; }
+    Scene& GetScene() const;
+
+    bool IsEnabled() const { return enabled; }
+    void SetEnabled(bool value);
+    // Enabled, on an object that is active in the hierarchy, and not destroyed.
+    bool IsActiveAndEnabled() const;
+
+    template <class T>
+    T* GetComponent() const;
+
+    // Starts a task owned by this component; its first step runs before this returns.
+    TaskHandle StartTask(Task task, std::string name = "task");
+    // Makes a task owned by this component without running it; TaskHandle::Start runs it.
+    TaskHandle CreateTask(Task task, std::string name = "task");
+    void StopTask(const TaskHandle& handle);
+    void StopAllTasks();
+
+    virtual void OnCreate() {}
+    virtual void OnEnable() {}
+    virtual void OnStart() {}
+    virtual void OnUpdate() {}
+    virtual void OnLateUpdate() {}
+    // Runs after each camera has rendered the scene; the argument is the camera.
+    virtual void OnCameraRendered(Component& camera) { (void)camera; }
+    virtual void OnGui() {}
+    virtual void OnDisable() {}
+    virtual void OnDestroy() {}
+    virtual void OnQuit() {}
+
+private:
+    friend class Scene;
+    friend class SceneObject;
+
+    SceneObject* object = nullptr;
+    bool enabled = true;
+    bool created = false;
+    bool enabledStepDone = false; // OnEnable ran and OnDisable has not yet
+    bool started = false;
+    bool startQueued = false;
+    bool removalQueued = false;
+    std::vector<std::weak_ptr<TaskState>> tasks;
+};
+
+#include "platform/core/SceneObject.h"
+
+template <class T>
+T* Component::GetComponent() const {
+    return object ? object->GetComponent<T>() : nullptr;
+}

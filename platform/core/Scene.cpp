@@ -1,0 +1,306 @@
+#include "platform/core/Scene.h"
+
+#include "platform/core/Log.h"
+#include "platform/core/Ref.h"
+
+#include <algorithm>
+
+Scene::~Scene() {
+    // Let go of everything without running steps: quitting is RunQuit's job.
+    quitting = true;
+    for (Component* component : registry)
+        if (component) component->StopAllTasks();
+    registry.clear();
+    roots.clear();
+}
+
+SceneObject& Scene::CreateObject(std::string name, SceneObject* parent) {
+    auto object = std::make_shared<SceneObject>(*this, std::move(name));
+    object->parent = parent;
+    (parent ? parent->children : roots).push_back(object);
+    object->UpdateHierarchyActivity();
+    return *object;
+}
+
+std::vector<std::shared_ptr<SceneObject>>& Scene::SiblingsOf(SceneObject& object) {
+    return object.parent ? object.parent->children : roots;
+}
+
+void Scene::Detach(SceneObject& object) {
+    auto& siblings = SiblingsOf(object);
+    std::erase_if(siblings, [&](const auto& sibling) { return sibling.get() == &object; });
+}
+
+// ---- Lifecycle of components ----
+
+void Scene::Register(Component& component) {
+    registry.push_back(&component);
+    if (running && component.object->ActiveInHierarchy()) Awaken(component);
+}
+
+// Creation step, then the enable step when enabled, then a first-activation step
+// queued for the start of the next frame.
+void Scene::Awaken(Component& component) {
+    if (component.created || component.destroyed) return;
+    component.created = true;
+    component.OnCreate();
+    if (component.destroyed) return;
+    if (component.enabled && component.object->ActiveInHierarchy()) EnableStep(component);
+}
+
+void Scene::EnableStep(Component& component) {
+    if (component.enabledStepDone) return;
+    component.enabledStepDone = true;
+    component.OnEnable();
+    QueueStart(component);
+}
+
+void Scene::DisableStep(Component& component) {
+    if (!component.enabledStepDone) return;
+    component.enabledStepDone = false;
+    component.OnDisable();
+}
+
+void Scene::QueueStart(Component& component) {
+    if (component.started || component.startQueued) return;
+    component.startQueued = true;
+    startQueue.push_back(std::static_pointer_cast<Component>(component.shared_from_this()));
+}
+
+void Scene::RunStartSteps() {
+    // Components added before the loop ran are created all together at the first
+    // frame, before any of them takes its first-activation step.
+    for (std::size_t i = 0; i < registry.size(); ++i)
+        if (Component* component = registry[i]; component && !component->created && component->object->ActiveInHierarchy())
+            Awaken(*component);
+    std::vector<std::weak_ptr<Component>> due;
+    due.swap(startQueue);
+    for (auto& weak : due) {
+        auto component = weak.lock();
+        if (!component) continue;
+        component->startQueued = false;
+        if (component->destroyed || component->started || !component->IsActiveAndEnabled()) continue;
+        component->started = true;
+        component->OnStart();
+    }
+}
+
+void Scene::ActivationChanged(SceneObject& object, bool wasActive) {
+    bool nowActive = object.activeInHierarchy;
+    if (wasActive == nowActive) {
+        // Children may still change (a child deactivated under an inactive parent
+        // does not), so only this subtree's own flags needed updating.
+        return;
+    }
+    // Walk the subtree: every component whose object's activity changed.
+    std::vector<SceneObject*> stack{&object};
+    while (!stack.empty()) {
+        SceneObject* node = stack.back();
+        stack.pop_back();
+        // A descendant that is inactive itself was and stays inactive, with its subtree.
+        if (node != &object && !node->activeSelf) continue;
+        for (auto& component : std::vector(node->components)) {
+            if (component->destroyed) continue;
+            if (nowActive) {
+                if (!running) continue;
+                if (!component->created)
+                    Awaken(*component);
+                else if (component->enabled)
+                    EnableStep(*component);
+            } else {
+                DisableStep(*component);
+                component->StopAllTasks();
+            }
+        }
+        for (auto& child : node->children) stack.push_back(child.get());
+    }
+}
+
+void Scene::EnabledChanged(Component& component) {
+    if (!running || !component.object->ActiveInHierarchy() || component.destroyed) return;
+    if (!component.created) return;
+    if (component.enabled)
+        EnableStep(component);
+    else
+        DisableStep(component);
+}
+
+// ---- Frame steps ----
+
+template <class Step>
+void Scene::ForEachLive(Step step) {
+    // Components added during the walk are appended and are not started yet, so
+    // they take no step this frame; destroyed ones leave a hole until the end.
+    for (std::size_t i = 0; i < registry.size(); ++i) {
+        Component* component = registry[i];
+        if (component && component->started && component->enabledStepDone && !component->destroyed) step(*component);
+    }
+}
+
+void Scene::RunUpdateSteps() {
+    ForEachLive([](Component& component) { component.OnUpdate(); });
+}
+
+void Scene::RunLateUpdateSteps() {
+    ForEachLive([](Component& component) { component.OnLateUpdate(); });
+}
+
+void Scene::RunCameraRendered(Component& camera) {
+    ForEachLive([&](Component& component) { component.OnCameraRendered(camera); });
+}
+
+void Scene::RunGuiSteps() {
+    ForEachLive([](Component& component) { component.OnGui(); });
+}
+
+std::size_t Scene::ComponentCount() const {
+    return static_cast<std::size_t>(std::count_if(registry.begin(), registry.end(), [](Component* c) { return c != nullptr; }));
+}
+
+// ---- Destruction ----
+
+void Scene::Destroy(SceneObject& object) {
+    if (object.destroyQueued || object.destroyed) return;
+    object.destroyQueued = true;
+    destroyQueue.push_back(std::static_pointer_cast<SceneObject>(object.shared_from_this()));
+}
+
+void Scene::DestroyImmediate(SceneObject& object) {
+    if (object.destroyed) return;
+    DestroyNow(object);
+}
+
+void Scene::DestroyComponentNow(Component& component) {
+    if (component.destroyed) return;
+    DisableStep(component);
+    component.StopAllTasks();
+    if (component.created) component.OnDestroy();
+    component.destroyed = true;
+    std::replace(registry.begin(), registry.end(), &component, static_cast<Component*>(nullptr));
+}
+
+void Scene::DestroyNow(SceneObject& object) {
+    std::shared_ptr<SceneObject> keep = std::static_pointer_cast<SceneObject>(object.shared_from_this());
+    // Children first, so a parent's OnDestroy still finds nothing half-gone above it.
+    for (auto& child : std::vector(object.children)) DestroyNow(*child);
+    for (auto& component : std::vector(object.components)) DestroyComponentNow(*component);
+    object.destroyed = true;
+    if (!quitting) Detach(object);
+}
+
+void Scene::RunDestruction() {
+    std::vector<std::weak_ptr<Component>> removals;
+    removals.swap(removalQueue);
+    for (auto& weak : removals)
+        if (auto component = weak.lock()) {
+            DestroyComponentNow(*component);
+            if (component->object) {
+                auto& list = component->object->components;
+                for (std::size_t i = 0; i < list.size(); ++i)
+                    if (list[i] == component) {
+                        list.erase(list.begin() + static_cast<long>(i));
+                        component->object->cloners.erase(component->object->cloners.begin() + static_cast<long>(i));
+                        break;
+                    }
+            }
+        }
+    std::vector<std::weak_ptr<SceneObject>> doomed;
+    doomed.swap(destroyQueue);
+    for (auto& weak : doomed)
+        if (auto object = weak.lock(); object && !object->destroyed) DestroyNow(*object);
+    std::erase(registry, nullptr);
+}
+
+void Scene::RunQuit() {
+    for (std::size_t i = 0; i < registry.size(); ++i)
+        if (Component* component = registry[i]; component && component->created && !component->destroyed) component->OnQuit();
+    quitting = true;
+    for (auto& root : std::vector(roots)) DestroyNow(*root);
+    roots.clear();
+    std::erase(registry, nullptr);
+}
+
+// ---- Finding ----
+
+SceneObject* Scene::FindObject(std::string_view name, bool includeInactive) const {
+    std::vector<SceneObject*> stack;
+    for (auto it = roots.rbegin(); it != roots.rend(); ++it) stack.push_back(it->get());
+    while (!stack.empty()) {
+        SceneObject* node = stack.back();
+        stack.pop_back();
+        if (node->destroyed || (!includeInactive && !node->activeInHierarchy)) continue;
+        if (node->name == name) return node;
+        for (auto it = node->children.rbegin(); it != node->children.rend(); ++it) stack.push_back(it->get());
+    }
+    return nullptr;
+}
+
+SceneObject* Scene::FindObjectWithTag(std::string_view tag) const {
+    std::vector<SceneObject*> stack;
+    for (auto it = roots.rbegin(); it != roots.rend(); ++it) stack.push_back(it->get());
+    while (!stack.empty()) {
+        SceneObject* node = stack.back();
+        stack.pop_back();
+        if (node->destroyed || !node->activeInHierarchy) continue;
+        if (node->tag == tag) return node;
+        for (auto it = node->children.rbegin(); it != node->children.rend(); ++it) stack.push_back(it->get());
+    }
+    return nullptr;
+}
+
+// ---- Cloning ----
+
+SceneObject& Scene::Clone(const SceneObject& original, SceneObject* parent) {
+    std::vector<std::pair<const SceneEntity*, std::shared_ptr<SceneEntity>>> map;
+    RefBase::CloneCollector collector;
+    RefBase::CloneCollector* previous = RefBase::ActiveCollector();
+    RefBase::ActiveCollector() = &collector;
+    std::shared_ptr<SceneObject> copy = CopyTree(original, parent, map);
+    RefBase::ActiveCollector() = previous;
+
+    for (RefBase* ref : collector.refs) {
+        auto target = ref->TargetEntity();
+        if (!target) continue;
+        for (auto& [from, to] : map)
+            if (from == target.get()) {
+                ref->Retarget(to);
+                break;
+            }
+    }
+    (parent ? parent->children : roots).push_back(copy);
+    copy->UpdateHierarchyActivity();
+    WakeTree(*copy);
+    return *copy;
+}
+
+std::shared_ptr<SceneObject> Scene::CopyTree(const SceneObject& original, SceneObject* parent,
+                                             std::vector<std::pair<const SceneEntity*, std::shared_ptr<SceneEntity>>>& map) {
+    auto copy = std::make_shared<SceneObject>(*this, original.name);
+    copy->tag = original.tag;
+    copy->activeSelf = original.activeSelf;
+    copy->parent = parent;
+    map.emplace_back(&original, copy);
+    for (std::size_t i = 0; i < original.components.size(); ++i) {
+        const Component& component = *original.components[i];
+        if (component.destroyed) continue;
+        const SceneObject::Cloner& cloner = original.cloners[i];
+        if (!cloner) {
+            Log::Error("Scene: a component of \"" + original.name + "\" cannot be copied; the clone goes without it");
+            continue;
+        }
+        std::shared_ptr<Component> twin = cloner(component);
+        twin->object = copy.get();
+        copy->components.push_back(twin);
+        copy->cloners.push_back(cloner);
+        map.emplace_back(&component, twin);
+    }
+    for (const auto& child : original.children)
+        if (!child->destroyed) copy->children.push_back(CopyTree(*child, copy.get(), map));
+    return copy;
+}
+
+// Registers the clone's components in tree order, each woken as it is registered.
+void Scene::WakeTree(SceneObject& object) {
+    for (auto& component : object.components) Register(*component);
+    for (auto& child : std::vector(object.children)) WakeTree(*child);
+}

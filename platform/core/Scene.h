@@ -1,0 +1,98 @@
+// The scene: owns every object and component and runs their steps for the frame
+// loop. Components added before the loop runs get their creation and enable steps
+// at the first frame, all of them before any first-activation step; components
+// added while it runs get them at once, inside the call that added them, and their
+// first-activation step at the start of the next frame. Destruction asked with
+// Destroy happens at the end of the frame; DestroyImmediate at once.
+#pragma once
+
+#include "platform/core/Component.h"
+#include "platform/core/SceneObject.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class Scene {
+public:
+    Scene() = default;
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+    ~Scene();
+
+    SceneObject& CreateObject(std::string name, SceneObject* parent = nullptr);
+    // Copies the template's tree as the last child of the parent (a root when null):
+    // every object and component is copied, and every Ref inside the copied
+    // components that points into the template tree points into the copy instead.
+    SceneObject& Clone(const SceneObject& original, SceneObject* parent);
+    void Destroy(SceneObject& object);
+    void DestroyImmediate(SceneObject& object);
+
+    const std::vector<std::shared_ptr<SceneObject>>& Roots() const { return roots; }
+    // The first object with that name, in hierarchy order (depth first, sibling order).
+    SceneObject* FindObject(std::string_view name, bool includeInactive = false) const;
+    SceneObject* FindObjectWithTag(std::string_view tag) const;
+    template <class T>
+    T* FindFirst(bool includeInactive = false) const;
+    template <class T>
+    std::vector<T*> FindAll(bool includeInactive = false) const;
+
+    // Frame steps, called by the loop.
+    void SetRunning(bool value) { running = value; }
+    bool IsRunning() const { return running; }
+    void RunStartSteps();
+    void RunUpdateSteps();
+    void RunLateUpdateSteps();
+    void RunCameraRendered(Component& camera);
+    void RunGuiSteps();
+    void RunDestruction();
+    void RunQuit();
+    std::size_t ComponentCount() const;
+
+private:
+    friend class SceneObject;
+    friend class Component;
+
+    void Register(Component& component);
+    void Awaken(Component& component);
+    void EnableStep(Component& component);
+    void DisableStep(Component& component);
+    void QueueStart(Component& component);
+    void ActivationChanged(SceneObject& object, bool wasActive);
+    void EnabledChanged(Component& component);
+    void DestroyNow(SceneObject& object);
+    void DestroyComponentNow(Component& component);
+    void Detach(SceneObject& object);
+    std::vector<std::shared_ptr<SceneObject>>& SiblingsOf(SceneObject& object);
+    std::shared_ptr<SceneObject> CopyTree(const SceneObject& original, SceneObject* parent,
+                                          std::vector<std::pair<const SceneEntity*, std::shared_ptr<SceneEntity>>>& map);
+    void WakeTree(SceneObject& object);
+    template <class Step>
+    void ForEachLive(Step step);
+
+    std::vector<std::shared_ptr<SceneObject>> roots;
+    std::vector<Component*> registry;          // every attached component, in order added
+    std::vector<std::weak_ptr<Component>> startQueue;
+    std::vector<std::weak_ptr<SceneObject>> destroyQueue;
+    std::vector<std::weak_ptr<Component>> removalQueue;
+    bool running = false;
+    bool quitting = false;
+};
+
+template <class T>
+T* Scene::FindFirst(bool includeInactive) const {
+    for (Component* component : registry)
+        if (component && !component->IsDestroyed() && (includeInactive || component->Object().ActiveInHierarchy()))
+            if (T* typed = dynamic_cast<T*>(component)) return typed;
+    return nullptr;
+}
+
+template <class T>
+std::vector<T*> Scene::FindAll(bool includeInactive) const {
+    std::vector<T*> found;
+    for (Component* component : registry)
+        if (component && !component->IsDestroyed() && (includeInactive || component->Object().ActiveInHierarchy()))
+            if (T* typed = dynamic_cast<T*>(component)) found.push_back(typed);
+    return found;
+}

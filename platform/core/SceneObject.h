@@ -1,0 +1,140 @@
+// A node of the scene: a name, a tag, an active flag, children in sibling order and
+// components. The scene owns objects; code elsewhere holds Ref<SceneObject>.
+#pragma once
+
+#include "platform/core/SceneEntity.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+class Component;
+class Scene;
+
+class SceneObject : public SceneEntity {
+public:
+    using Cloner = std::function<std::shared_ptr<Component>(const Component&)>;
+
+    SceneObject(Scene& scene, std::string name) : name(std::move(name)), scene(&scene) {}
+
+    std::string name;
+    std::string tag;
+
+    Scene& GetScene() const { return *scene; }
+
+    // Hierarchy
+    SceneObject* Parent() const { return parent; }
+    std::size_t ChildCount() const { return children.size(); }
+    SceneObject* Child(std::size_t index) const;
+    SceneObject* FindChild(std::string_view childName) const;   // direct child by name
+    // A descendant by path of names ("Panel/Title"), or by name at any depth when the
+    // path has no "/".
+    SceneObject* FindDescendant(std::string_view path) const;
+    const std::vector<std::shared_ptr<SceneObject>>& Children() const { return children; }
+    // Moves this object to the end of the new parent's children (a root when null).
+    void SetParent(SceneObject* newParent);
+    int SiblingIndex() const;
+    void SetSiblingIndex(int index);
+    void SetAsFirstSibling() { SetSiblingIndex(0); }
+    void SetAsLastSibling() { SetSiblingIndex(-1); }
+    bool IsDescendantOf(const SceneObject& ancestor) const;
+
+    // Activation
+    bool ActiveSelf() const { return activeSelf; }
+    bool ActiveInHierarchy() const { return activeInHierarchy; }
+    void SetActive(bool value);
+
+    // Components
+    template <class T, class... Args>
+    T& AddComponent(Args&&... args);
+    template <class T>
+    T* GetComponent() const;
+    template <class T>
+    std::vector<T*> GetComponents() const;
+    template <class T>
+    T* GetComponentInChildren(bool includeInactive = false) const;
+    template <class T>
+    std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
+    // Detaches the component at the end of the frame (its OnDisable/OnDestroy run then).
+    void RemoveComponent(Component& component);
+    const std::vector<std::shared_ptr<Component>>& Components() const { return components; }
+    const Cloner& ClonerOf(std::size_t index) const { return cloners[index]; }
+
+private:
+    friend class Scene;
+
+    void Attach(std::shared_ptr<Component> component, Cloner cloner);
+    void UpdateHierarchyActivity();
+    template <class T>
+    static Cloner MakeCloner();
+
+    Scene* scene;
+    SceneObject* parent = nullptr;
+    std::vector<std::shared_ptr<SceneObject>> children;
+    std::vector<std::shared_ptr<Component>> components;
+    std::vector<Cloner> cloners;
+    bool activeSelf = true;
+    bool activeInHierarchy = true;
+    bool destroyQueued = false;
+};
+
+#include "platform/core/Component.h"
+
+template <class T>
+SceneObject::Cloner SceneObject::MakeCloner() {
+    if constexpr (std::is_copy_constructible_v<T>)
+        return [](const Component& original) -> std::shared_ptr<Component> {
+            return std::make_shared<T>(static_cast<const T&>(original));
+        };
+    else
+        return nullptr;
+}
+
+template <class T, class... Args>
+T& SceneObject::AddComponent(Args&&... args) {
+    static_assert(std::is_base_of_v<Component, T>, "components derive from Component");
+    auto component = std::make_shared<T>(std::forward<Args>(args)...);
+    T& added = *component;
+    Attach(std::move(component), MakeCloner<T>());
+    return added;
+}
+
+template <class T>
+T* SceneObject::GetComponent() const {
+    for (const auto& component : components)
+        if (!component->IsDestroyed())
+            if (T* typed = dynamic_cast<T*>(component.get())) return typed;
+    return nullptr;
+}
+
+template <class T>
+std::vector<T*> SceneObject::GetComponents() const {
+    std::vector<T*> found;
+    for (const auto& component : components)
+        if (!component->IsDestroyed())
+            if (T* typed = dynamic_cast<T*>(component.get())) found.push_back(typed);
+    return found;
+}
+
+template <class T>
+T* SceneObject::GetComponentInChildren(bool includeInactive) const {
+    if (!includeInactive && !activeInHierarchy) return nullptr;
+    if (T* own = GetComponent<T>()) return own;
+    for (const auto& child : children)
+        if (T* found = child->GetComponentInChildren<T>(includeInactive)) return found;
+    return nullptr;
+}
+
+template <class T>
+std::vector<T*> SceneObject::GetComponentsInChildren(bool includeInactive) const {
+    std::vector<T*> found;
+    if (!includeInactive && !activeInHierarchy) return found;
+    for (T* own : GetComponents<T>()) found.push_back(own);
+    for (const auto& child : children)
+        for (T* below : child->GetComponentsInChildren<T>(includeInactive)) found.push_back(below);
+    return found;
+}

@@ -1,0 +1,101 @@
+// The frame-task scheduler: resumes waiting tasks at the two points of the frame
+// that the loop gives it (after the per-frame steps, and after the GUI pass).
+// Rules it keeps:
+// - Starting a task runs its first step before Start returns.
+// - A wait queued during frame N is served at frame N+1 at the earliest, except an
+//   end-of-frame wait queued before frame N's end-of-frame point, served then.
+// - A stopped task never runs again. Its coroutine frame (and so its locals) is
+//   destroyed at once when the stop comes from outside every task step, otherwise as
+//   soon as the outermost running step returns.
+// - Stopping a task stops the child it awaits. A child stopped on its own lets its
+//   parent go on at the next frame.
+#pragma once
+
+#include "platform/core/Task.h"
+#include "platform/core/TaskHandle.h"
+#include "platform/core/TaskState.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class Scheduler {
+public:
+    Scheduler();
+    ~Scheduler();
+    Scheduler(const Scheduler&) = delete;
+    Scheduler& operator=(const Scheduler&) = delete;
+
+    // The scheduler the waits of running code talk to (the engine's).
+    static Scheduler* Current();
+    void MakeCurrent();
+
+    // Wraps a task in a state without running it.
+    std::shared_ptr<TaskState> Create(Task task, std::string name, Component* owner);
+    // Runs the first step of a created task.
+    void Start(const std::shared_ptr<TaskState>& state);
+    TaskHandle StartTask(Task task, std::string name, Component* owner = nullptr);
+    void Stop(const std::shared_ptr<TaskState>& state);
+
+    // Frame position, set by the loop at the start of each frame.
+    void SetFrame(std::int64_t frameCount, double scaledTime);
+    std::int64_t FrameCount() const { return frame; }
+    double ScaledTime() const { return time; }
+
+    // The two resume points of the frame.
+    void RunFrameWaits();
+    void RunEndOfFrameWaits();
+
+    // Used by the awaiters of Waits.h.
+    void QueueNextFrame(TaskState& state);
+    void QueueEndOfFrame(TaskState& state);
+    void QueueSeconds(TaskState& state, double seconds);
+    void QueueCondition(TaskState& state, std::function<bool()> condition);
+    void Resume(const std::shared_ptr<TaskState>& state);
+    bool InsideStep() const { return depth > 0; }
+
+    // Live (started, not ended) tasks, for developer panels.
+    std::vector<TaskHandle> LiveTasks() const;
+    std::size_t LiveCount() const;
+
+private:
+    struct FrameWait {
+        std::shared_ptr<TaskState> state;
+        std::int64_t queuedFrame;
+    };
+    struct TimedWait {
+        std::shared_ptr<TaskState> state;
+        std::int64_t queuedFrame;
+        double resumeAt;
+    };
+    struct ConditionWait {
+        std::shared_ptr<TaskState> state;
+        std::int64_t queuedFrame;
+        std::function<bool()> condition;
+    };
+
+    void Bury(const std::shared_ptr<TaskState>& state);
+    void Sweep();
+    void ReleaseParent(TaskState& child);
+    void RunNextFrameWaits();
+    void RunTimedWaits();
+    void RunConditionWaits();
+    static bool IsLive(const TaskState& state);
+
+    std::int64_t frame = 0;
+    double time = 0;
+    bool inEndOfFrame = false;
+    int depth = 0;
+    std::vector<FrameWait> nextFrame, nextFrameSpare;
+    std::vector<FrameWait> endOfFrame, endOfFrameSpare;
+    std::vector<TimedWait> timed;
+    std::vector<ConditionWait> conditions;
+    std::vector<std::shared_ptr<TaskState>> graveyard;
+    std::vector<std::weak_ptr<TaskState>> live;
+
+    friend struct Task::promise_type::FinalAwaiter;
+    friend struct Task::ChildAwaiter;
+    void Finish(TaskState& state);
+};

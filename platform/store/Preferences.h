@@ -1,0 +1,22 @@
+// The program's preference store, as the logic calls it. The program installs one
+// store at start; with none installed, reads give their fallbacks and writes are
+// kept nowhere.
+#pragma once
+
+#include "platform/store/PreferenceStore.h"
+
+#include <string>
+
+class Preferences {
+public:
+    static void Install(PreferenceStore* store);
+    static PreferenceStore* Installed();
+
+    static bool HasKey(const std::string& key);
+    static int GetInt(const std::string& key, int fallback = 0);
+    static std::string GetString(const std::string& key, const std::string& fallback = "");
+    static void SetInt(const std::string& key, int value);
+    static void SetString(const std::string& key, const std::string& value);
+    static void DeleteKey(const std::string& key);
+    static bool Save();
+};
