@@ -7,6 +7,7 @@
 // alone is disabled).
 #pragma once
 
+#include "platform/core/Ref.h"
 #include "platform/core/SceneEntity.h"
 #include "platform/core/Task.h"
 #include "platform/core/TaskHandle.h"

@@ -97,14 +97,17 @@ bool Scheduler::IsLive(const TaskState& state) {
     return state.status == TaskStatus::Running && !state.stopRequested;
 }
 
-void Scheduler::Stop(const std::shared_ptr<TaskState>& state) {
-    if (!state || state->status != TaskStatus::Running || state->stopRequested) return;
+void Scheduler::Stop(const std::shared_ptr<TaskState>& stopping) {
+    if (!stopping || stopping->status != TaskStatus::Running || stopping->stopRequested) return;
+    std::shared_ptr<TaskState> state = stopping; // the caller's pointer may be the parent's child link
     state->stopRequested = true;
     state->status = TaskStatus::Ended;
     state->waitingFor = "stopped";
-    if (state->child) Stop(state->child);
+    ++depth; // one sweep, after the whole family is marked
+    if (auto child = state->child) Stop(child);
     ReleaseParent(*state);
     Bury(state);
+    --depth;
     if (depth == 0) Sweep();
 }
 

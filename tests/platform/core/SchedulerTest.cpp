@@ -1,0 +1,326 @@
+#include "EngineFixture.h"
+
+#include "platform/core/Time.h"
+
+namespace {
+
+// Sets a flag when destroyed, so a test sees when a task's locals go.
+struct Sentinel {
+    bool* gone;
+    explicit Sentinel(bool* gone) : gone(gone) {}
+    ~Sentinel() { *gone = true; }
+};
+
+Task Steps(Journal& journal, int count) {
+    for (int i = 0; i < count; ++i) {
+        journal.push_back("step" + std::to_string(i));
+        co_await NextFrame();
+    }
+    journal.push_back("done");
+}
+
+} // namespace
+
+TEST_F(EngineTest, StartRunsTheFirstStepBeforeItReturns) {
+    auto& object = scene().CreateObject("host");
+    auto& host = AddRecorder(object, "h");
+    Frames(1);
+    journal.clear();
+    TaskHandle handle = host.StartTask(Steps(journal, 2), "steps");
+    EXPECT_EQ(journal, (Journal{"step0"}));
+    EXPECT_TRUE(handle.IsRunning());
+    EXPECT_EQ(handle.Name(), "steps");
+    EXPECT_EQ(handle.WaitingFor(), "next frame");
+}
+
+// Where in the frame each kind of wait resumes, relative to the component steps.
+TEST_F(EngineTest, WaitsResumeAtTheirPointsOfTheFrame) {
+    auto& object = scene().CreateObject("host");
+    auto& host = AddRecorder(object, "h");
+    Frames(1);
+    auto body = [](Journal& j) -> Task {
+        co_await NextFrame();
+        j.push_back("after next frame");
+        co_await EndOfFrame();
+        j.push_back("after end of frame");
+        co_await EndOfFrame();
+        j.push_back("after second end of frame");
+    };
+    journal.clear();
+    host.StartTask(body(journal));
+    Frames(2);
+    EXPECT_EQ(journal, (Journal{"h.update", "after next frame", "h.late", "h.gui", "after end of frame",
+                                "h.update", "h.late", "h.gui", "after second end of frame"}));
+}
+
+TEST_F(EngineTest, NextFrameQueuedDuringAnUpdateWaitsForTheFollowingFrame) {
+    auto& object = scene().CreateObject("host");
+    auto& host = AddRecorder(object, "h");
+    Frames(1);
+    journal.clear();
+    // Started outside the frame after frame 0: the wait queued now is served at frame 1.
+    host.StartTask(Steps(journal, 1));
+    Frames(1);
+    EXPECT_EQ(journal, (Journal{"step0", "h.update", "done", "h.late", "h.gui"}));
+}
+
+// Seconds count scaled frame time; the task resumes at the first frame whose time
+// reaches the wait's end, and not before.
+TEST_F(EngineTest, WaitSecondsMeasuresScaledTimeOnBothSidesOfTheThreshold) {
+    struct Case {
+        float scale;
+        double seconds;
+        int framesBefore; // frames (of 0.25 s) that must not resume it
+    };
+    const Case cases[] = {{1.0f, 1.0, 3}, {1.0f, 0.9, 3}, {0.5f, 1.0, 7}, {2.0f, 1.0, 1}, {1.0f, 0.0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "scale " << c.scale << " seconds " << c.seconds);
+        engine = std::make_unique<Engine>(std::make_unique<ManualClock>(0.25));
+        Time::SetScale(c.scale);
+        auto& host = scene().CreateObject("host").AddComponent<Recorder>();
+        Frames(1);
+        bool resumed = false;
+        auto body = [](double s, bool& flag) -> Task {
+            co_await WaitSeconds(s);
+            flag = true;
+        };
+        host.StartTask(body(c.seconds, resumed));
+        Frames(c.framesBefore);
+        EXPECT_FALSE(resumed);
+        Frames(1);
+        EXPECT_TRUE(resumed);
+        Time::SetScale(1.0f);
+    }
+}
+
+TEST_F(EngineTest, WaitUntilIsTestedEachFrameFromTheNextOn) {
+    auto& host = scene().CreateObject("host").AddComponent<Recorder>();
+    Frames(1);
+    int tests = 0;
+    bool open = false;
+    bool passed = false;
+    auto body = [](int& tests, bool& open, bool& passed) -> Task {
+        co_await WaitUntil([&] {
+            ++tests;
+            return open;
+        });
+        passed = true;
+    };
+    host.StartTask(body(tests, open, passed));
+    EXPECT_EQ(tests, 1); // a condition that holds at once does not wait
+    Frames(3);
+    EXPECT_EQ(tests, 4);
+    EXPECT_FALSE(passed);
+    open = true;
+    Frames(1);
+    EXPECT_TRUE(passed);
+}
+
+TEST_F(EngineTest, AwaitingAHandleWaitsForThatTasksEnd) {
+    auto& host = scene().CreateObject("host").AddComponent<Recorder>();
+    Frames(1);
+    TaskHandle worker = host.StartTask(Steps(journal, 2), "worker");
+    auto waiter = [](TaskHandle other, Journal& j) -> Task {
+        co_await other;
+        j.push_back("waiter saw the end");
+    };
+    host.StartTask(waiter(worker, journal));
+    Frames(4);
+    EXPECT_EQ(journal, (Journal{"step0", "step1", "done", "waiter saw the end"}));
+    EXPECT_TRUE(worker.HasEnded());
+}
+
+TEST_F(EngineTest, AChildTaskRunsToItsEndThenTheParentGoesOnInTheSameStep) {
+    auto& host = scene().CreateObject("host").AddComponent<Recorder>();
+    Frames(1);
+    auto parent = [](Journal& j) -> Task {
+        j.push_back("parent before");
+        co_await Steps(j, 2);
+        j.push_back("parent after");
+    };
+    TaskHandle handle = host.StartTask(parent(journal), "parent");
+    EXPECT_EQ(journal, (Journal{"parent before", "step0"}));
+    EXPECT_EQ(handle.WaitingFor(), "task child task");
+    Frames(2);
+    EXPECT_EQ(journal, (Journal{"parent before", "step0", "step1", "done", "parent after"}));
+    EXPECT_TRUE(handle.HasEnded());
+}
+
+TEST_F(EngineTest, AChildThatEndsInItsFirstStepDoesNotSuspendTheParent) {
+    auto& host = scene().CreateObject("host").AddComponent<Recorder>();
+    Frames(1);
+    auto parent = [](Journal& j) -> Task {
+        co_await Steps(j, 0);
+        j.push_back("parent after");
+    };
+    TaskHandle handle = host.StartTask(parent(journal));
+    EXPECT_EQ(journal, (Journal{"done", "parent after"}));
+    EXPECT_TRUE(handle.HasEnded());
+}
+
+// Stopping during each kind of wait: no further step runs and the locals are
+// destroyed before Stop returns.
+TEST_F(EngineTest, StopEndsATaskAtEachKindOfWait) {
+    enum Kind { Next, End, Seconds, Condition, Child, OtherTask };
+    for (Kind kind : {Next, End, Seconds, Condition, Child, OtherTask}) {
+        SCOPED_TRACE(kind);
+        engine = std::make_unique<Engine>(std::make_unique<ManualClock>(0.25));
+        auto& host = scene().CreateObject("host").AddComponent<Recorder>();
+        Frames(1);
+        bool localGone = false, childLocalGone = false, ranOn = false;
+        auto child = [](bool& gone) -> Task {
+            Sentinel s(&gone);
+            co_await WaitUntil([] { return false; });
+        };
+        TaskHandle forever = host.StartTask(child(childLocalGone));
+        auto body = [&](Kind k) -> Task {
+            Sentinel s(&localGone);
+            switch (k) {
+            case Next: co_await NextFrame(); break;
+            case End: co_await EndOfFrame(); break;
+            case Seconds: co_await WaitSeconds(10); break;
+            case Condition: co_await WaitUntil([] { return false; }); break;
+            case Child: co_await child(childLocalGone); break;
+            case OtherTask: co_await forever; break;
+            }
+            ranOn = true;
+        };
+        if (kind == Child) forever.Stop(), childLocalGone = false;
+        TaskHandle handle = host.StartTask(body(kind));
+        handle.Stop();
+        EXPECT_TRUE(localGone);
+        EXPECT_TRUE(handle.HasEnded());
+        if (kind == Child) {
+            EXPECT_TRUE(childLocalGone) << "the awaited child stops with its parent";
+        }
+        Frames(3);
+        EXPECT_FALSE(ranOn);
+        handle.Stop(); // harmless after the end
+    }
+}
+
+TEST_F(EngineTest, ATaskThatStopsItselfFinishesNoFurtherStep) {
+    auto& host = scene().CreateObject("host").AddComponent<Recorder>();
+    Frames(1);
+    bool localGone = false;
+    TaskHandle self;
+    auto body = [](TaskHandle& me, bool& gone, Journal& j) -> Task {
+        Sentinel s(&gone);
+        co_await NextFrame();
+        me.Stop();
+        j.push_back("rest of the stopping step runs");
+        EXPECT_FALSE(gone) << "locals stay until the step returns";
+        co_await NextFrame();
+        j.push_back("never");
+    };
+    self = host.StartTask(body(self, localGone, journal));
+    Frames(3);
+    EXPECT_EQ(journal, (Journal{"rest of the stopping step runs"}));
+    EXPECT_TRUE(localGone);
+}
+
+TEST_F(EngineTest, ATaskCanStopAnotherTaskAndItsOwnOwnerFromInsideAStep) {
+    auto& object = scene().CreateObject("host");
+    auto& host = object.AddComponent<Recorder>();
+    Frames(1);
+    bool victimGone = false;
+    auto victim = [](bool& gone) -> Task {
+        Sentinel s(&gone);
+        for (;;) co_await NextFrame();
+    };
+    TaskHandle victimHandle = host.StartTask(victim(victimGone));
+    auto killer = [](TaskHandle target, Scene& scene, SceneObject& owner, Journal& j) -> Task {
+        co_await NextFrame();
+        target.Stop();
+        scene.DestroyImmediate(owner);
+        j.push_back("killer step ends");
+        co_await NextFrame();
+        j.push_back("never");
+    };
+    host.StartTask(killer(victimHandle, scene(), object, journal));
+    Frames(3);
+    EXPECT_TRUE(victimGone);
+    EXPECT_EQ(journal, (Journal{"killer step ends"}));
+    EXPECT_EQ(engine->GetScheduler().LiveCount(), 0u);
+}
+
+TEST_F(EngineTest, TasksStopWhenTheirOwnerIsDestroyedOrItsObjectDeactivated) {
+    enum Way { DestroyAtEndOfFrame, DestroyNow, Deactivate, DeactivateParent, DisableOnly };
+    for (Way way : {DestroyAtEndOfFrame, DestroyNow, Deactivate, DeactivateParent, DisableOnly}) {
+        SCOPED_TRACE(way);
+        engine = std::make_unique<Engine>(std::make_unique<ManualClock>(0.25));
+        auto& parent = scene().CreateObject("parent");
+        auto& object = scene().CreateObject("host", &parent);
+        auto& host = object.AddComponent<Recorder>();
+        Frames(1);
+        int steps = 0;
+        auto body = [](int& n) -> Task {
+            for (;;) {
+                ++n;
+                co_await NextFrame();
+            }
+        };
+        TaskHandle handle = host.StartTask(body(steps));
+        switch (way) {
+        case DestroyAtEndOfFrame: scene().Destroy(object); break;
+        case DestroyNow: scene().DestroyImmediate(object); break;
+        case Deactivate: object.SetActive(false); break;
+        case DeactivateParent: parent.SetActive(false); break;
+        case DisableOnly: host.SetEnabled(false); break;
+        }
+        Frames(2);
+        if (way == DisableOnly) {
+            EXPECT_TRUE(handle.IsRunning());
+            EXPECT_EQ(steps, 3);
+        } else if (way == DestroyAtEndOfFrame) {
+            EXPECT_FALSE(handle.IsRunning());
+            EXPECT_EQ(steps, 2) << "runs in the frame of the Destroy call, then stops";
+        } else {
+            EXPECT_FALSE(handle.IsRunning());
+            EXPECT_EQ(steps, 1);
+        }
+    }
+}
+
+TEST_F(EngineTest, HandlesCompareByTaskAndStayHarmlessAfterTheEnd) {
+    auto& host = scene().CreateObject("host").AddComponent<Recorder>();
+    Frames(1);
+    TaskHandle a = host.StartTask(Steps(journal, 1));
+    TaskHandle sameAsA = a;
+    TaskHandle b = host.StartTask(Steps(journal, 1));
+    EXPECT_TRUE(a == sameAsA);
+    EXPECT_FALSE(a == b);
+    EXPECT_TRUE(TaskHandle() == TaskHandle());
+    Frames(2);
+    EXPECT_TRUE(a.HasEnded());
+    a.Stop();
+    a.Start();
+    EXPECT_TRUE(a == sameAsA);
+}
+
+TEST_F(EngineTest, ACreatedTaskRunsOnlyWhenStartedAndStopBeforeStartDoesNothing) {
+    auto& host = scene().CreateObject("host").AddComponent<Recorder>();
+    Frames(1);
+    TaskHandle handle = host.CreateTask(Steps(journal, 1), "later");
+    Frames(1);
+    EXPECT_TRUE(journal.empty());
+    EXPECT_FALSE(handle.IsStarted());
+    handle.Stop();
+    EXPECT_FALSE(handle.IsStarted());
+    handle.Start();
+    EXPECT_EQ(journal, (Journal{"step0"}));
+    EXPECT_TRUE(handle.IsRunning());
+}
+
+TEST_F(EngineTest, LiveTasksReportTheirNamesAndWaits) {
+    auto& host = scene().CreateObject("host").AddComponent<Recorder>();
+    Frames(1);
+    auto sleeper = []() -> Task { co_await WaitSeconds(2.5); };
+    host.StartTask(sleeper(), "sleeper");
+    host.StartTask(Steps(journal, 5), "stepper");
+    auto live = engine->GetScheduler().LiveTasks();
+    ASSERT_EQ(live.size(), 2u);
+    EXPECT_EQ(live[0].Name(), "sleeper");
+    EXPECT_EQ(live[0].WaitingFor(), "2.5 s");
+    EXPECT_EQ(live[1].WaitingFor(), "next frame");
+}
