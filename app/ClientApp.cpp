@@ -1,0 +1,86 @@
+#include "app/ClientApp.h"
+
+#include "app/MainScene.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/RealClock.h"
+#include "platform/store/Files.h"
+#include "platform/store/Preferences.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+std::string EnvOr(const char* name, const std::string& fallback) {
+    const char* value = std::getenv(name);
+    return value && *value ? std::string(value) : fallback;
+}
+
+std::string FolderOf(const std::string& file) {
+    auto slash = file.find_last_of('/');
+    return slash == std::string::npos ? "." : file.substr(0, slash);
+}
+
+bool CreateFolders(const ProfileFolders& folders) {
+    for (const std::string& folder : {folders.platform.persistentData, folders.platform.config, folders.platform.cache,
+                                      FolderOf(folders.logFile)})
+        if (!Files::CreateFolders(folder)) {
+            std::fprintf(stderr, "ovra: cannot create the folder %s\n", folder.c_str());
+            return false;
+        }
+    return true;
+}
+
+} // namespace
+
+ProfileFolders ProfileFolders::Resolve(const CommandLine& line) {
+    ProfileFolders folders;
+    folders.platform = Platform::DefaultFolders();
+    if (line.profile) {
+        std::string dir = *line.profile;
+        while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+        folders.platform.persistentData = dir + "/data";
+        folders.platform.config = dir;
+        folders.platform.cache = dir + "/cache";
+        folders.logFile = dir + "/ovra.log";
+    } else {
+        std::string home = EnvOr("HOME", ".");
+        folders.logFile = EnvOr("XDG_STATE_HOME", home + "/.local/state") + "/ovra/ovra.log";
+    }
+    folders.preferencesFile = folders.platform.config + "/prefs.json";
+    folders.configurationFile = folders.platform.config + "/config.json";
+    return folders;
+}
+
+int ClientApp::Run(const CommandLine& line) {
+    ProfileFolders folders = ProfileFolders::Resolve(line);
+    Configuration::LoadResult loaded = Configuration::Load(folders.configurationFile);
+    if (!loaded.configuration) {
+        std::fprintf(stderr, "ovra: %s\n", loaded.error.c_str());
+        return 2;
+    }
+    if (!CreateFolders(folders)) return 2;
+    Platform::Configure(folders.platform);
+    Log::OpenFile(folders.logFile);
+    Log::Info(std::string("OVRA client starting (") + (line.headless ? "headless" : "window") + ", storage " +
+              folders.platform.persistentData + ")");
+
+    PreferenceStore preferences(folders.preferencesFile);
+    preferences.Load();
+    Preferences::Install(&preferences);
+
+    Engine engine(std::make_unique<RealClock>(60));
+    if (line.quitAfter > 0) engine.QuitAfter(line.quitAfter);
+
+    MainScene scene;
+    int code = scene.Build(engine, *loaded.configuration, line);
+    if (code == 0) code = engine.Run();
+    scene.TearDown();
+
+    Preferences::Save();
+    Preferences::Install(nullptr);
+    Log::Info("OVRA client stopped (exit code " + std::to_string(code) + ")");
+    Log::CloseFile();
+    return code;
+}

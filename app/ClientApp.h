@@ -1,0 +1,27 @@
+// The client program: resolves its folders, opens the log, reads the configuration
+// and the preferences, picks the backend, builds the main scene and runs the loop.
+#pragma once
+
+#include "app/CommandLine.h"
+#include "app/Configuration.h"
+#include "platform/core/Platform.h"
+
+#include <string>
+
+struct ProfileFolders {
+    PlatformFolders platform;
+    std::string preferencesFile;
+    std::string configurationFile;
+    std::string logFile;
+
+    // DIR/data, DIR/prefs.json, DIR/config.json, DIR/ovra.log, DIR/cache with a
+    // profile; the user's XDG folders without one.
+    static ProfileFolders Resolve(const CommandLine& line);
+};
+
+class ClientApp {
+public:
+    // Exit codes: 0 after a normal end, 2 for bad options or configuration (or no
+    // display for a window), 3 for a failed script step.
+    int Run(const CommandLine& line);
+};

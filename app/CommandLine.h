@@ -1,0 +1,19 @@
+// The client's command-line options. Parsing never exits: it reports what was
+// wrong, and main prints the usage and exits 2.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+struct CommandLine {
+    bool headless = false;
+    bool help = false;
+    std::optional<std::string> profile;  // --profile DIR
+    double quitAfter = 0;                // --quit-after SECONDS; 0: run until quit
+    std::optional<std::string> script;   // --script FILE
+    std::string error;                   // empty when the options were understood
+
+    static CommandLine Parse(const std::vector<std::string>& arguments);
+    static std::string Usage();
+};

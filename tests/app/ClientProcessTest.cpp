@@ -1,0 +1,60 @@
+// The client program as a user starts it: exit codes, messages and its log.
+#include "platform/store/Files.h"
+#include "tests/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <sys/wait.h>
+
+namespace {
+
+struct Outcome {
+    int exitCode;
+    std::string output; // standard output and error together
+};
+
+Outcome RunClient(const std::string& arguments) {
+    std::string command = std::string(OVRA_CLIENT_BINARY) + " " + arguments + " 2>&1";
+    Outcome outcome{-1, ""};
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return outcome;
+    std::array<char, 4096> buffer{};
+    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) outcome.output.append(buffer.data(), n);
+    int status = ::pclose(pipe);
+    outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return outcome;
+}
+
+} // namespace
+
+TEST(ClientProcess, RunsHeadlessForTheGivenTimeAndLogsItsStartAndEnd) {
+    TempFolder profile;
+    Outcome run = RunClient("--headless --quit-after 0.3 --profile " + profile.Path());
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    auto log = Files::ReadText(profile / "ovra.log");
+    ASSERT_TRUE(log);
+    EXPECT_NE(log->find("OVRA client starting"), std::string::npos);
+    EXPECT_NE(log->find("OVRA client stopped (exit code 0)"), std::string::npos);
+    EXPECT_TRUE(Files::FolderExists(profile / "data"));
+}
+
+TEST(ClientProcess, BadOptionsAndConfigurationEndWithExitCodeTwo) {
+    Outcome bogus = RunClient("--bogus");
+    EXPECT_EQ(bogus.exitCode, 2);
+    EXPECT_NE(bogus.output.find("unknown option \"--bogus\""), std::string::npos);
+    EXPECT_NE(bogus.output.find("Usage: ovra"), std::string::npos);
+
+    TempFolder profile;
+    Files::WriteText(profile / "config.json", "{\"apiBase\": ");
+    Outcome broken = RunClient("--headless --quit-after 0.1 --profile " + profile.Path());
+    EXPECT_EQ(broken.exitCode, 2);
+    EXPECT_NE(broken.output.find(profile / "config.json: line 1"), std::string::npos) << broken.output;
+}
+
+TEST(ClientProcess, HelpPrintsTheUsage) {
+    Outcome help = RunClient("--help");
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.output.find("--quit-after SECONDS"), std::string::npos);
+}
