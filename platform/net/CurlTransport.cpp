@@ -101,6 +101,11 @@ std::size_t CurlTransport::RunningCount() const {
     return runningCount;
 }
 
+std::size_t CurlTransport::ReadyCount() const {
+    std::lock_guard lock(mutex);
+    return finished.size();
+}
+
 void CurlTransport::FailPending(const std::string& error) {
     for (auto& entry : pending) {
         if (auto operation = entry.operation.lock()) {

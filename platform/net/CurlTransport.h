@@ -39,6 +39,8 @@ public:
     void WaitForActivity(std::chrono::milliseconds timeout);
     // Transfers the worker is carrying right now (cancelled ones leave at once).
     std::size_t RunningCount() const;
+    // Finished transfers waiting for the next PumpMainThread.
+    std::size_t ReadyCount() const;
 
 private:
     struct Pending {

@@ -1,0 +1,155 @@
+// Local "file://" reads and replies streamed into files, with Range resume.
+#include "CurlFixture.h"
+
+#include <filesystem>
+#include <mutex>
+
+namespace {
+
+const std::string content = PatternBytes(1 << 20);
+
+// Serves `content`; httplib answers a Range itself (206 and Content-Range).
+void ServeContent(httplib::Server& routes, std::mutex& mutex, std::vector<std::string>& ranges) {
+    routes.Get("/video", [&](const httplib::Request& request, httplib::Response& response) {
+        {
+            std::lock_guard lock(mutex);
+            ranges.push_back(request.get_header_value("Range"));
+        }
+        response.set_content(content, "application/octet-stream");
+    });
+    // A server that does not do ranges: the whole resource, always 200.
+    routes.Get("/plain", [](const httplib::Request& request, httplib::Response& response) {
+        // httplib applies a Range to any reply unless the parsed ranges are gone.
+        const_cast<httplib::Request&>(request).ranges.clear();
+        response.set_chunked_content_provider("application/octet-stream", [](std::size_t offset, httplib::DataSink& sink) {
+            if (offset >= content.size()) {
+                sink.done();
+                return true;
+            }
+            std::size_t size = std::min<std::size_t>(64 * 1024, content.size() - offset);
+            return sink.write(content.data() + offset, size);
+        });
+    });
+    routes.Get("/missing", [](const httplib::Request&, httplib::Response& response) {
+        response.status = 404;
+        response.set_content("no such video", "text/plain");
+    });
+}
+
+} // namespace
+
+TEST_F(CurlFixture, LocalFileReadGivesTheBytesAndFullProgress) {
+    std::string path = temp / "a folder #1 100%";
+    std::filesystem::create_directories(path);
+    path += "/cover é.png";
+    WriteWholeFile(path, content);
+
+    auto operation = Finished(Http::GetLocalFile("file://" + path));
+
+    EXPECT_EQ(operation->Error(), "");
+    EXPECT_EQ(operation->Status(), 0);
+    EXPECT_TRUE(operation->Text() == content);
+    EXPECT_EQ(operation->ExpectedLength(), static_cast<std::int64_t>(content.size()));
+    EXPECT_FLOAT_EQ(operation->Progress(), 1.0f);
+}
+
+TEST_F(CurlFixture, LocalFileThatDoesNotExistIsAnError) {
+    auto operation = Finished(Http::GetLocalFile("file://" + (temp / "nothing.png")));
+    EXPECT_NE(operation->Error(), "");
+    EXPECT_FALSE(operation->HasBody());
+}
+
+TEST_F(CurlFixture, ReplyStreamsIntoAFileWithResumeAtAnOffset) {
+    std::mutex mutex;
+    std::vector<std::string> ranges;
+    ServeContent(server.Routes(), mutex, ranges);
+    StartServer();
+    struct Case {
+        const char* what;
+        const char* path;
+        std::uint64_t offset;
+        std::string before;     // the file before the request
+        std::string range;      // Range header the server saw
+        std::uint64_t resumedFrom;
+    };
+    const std::size_t held = 300000;
+    const Case cases[] = {
+        {"fresh download", "/video", 0, "", "", 0},
+        {"fresh download over an old file", "/video", 0, std::string(5000, 'z'), "", 0},
+        {"resume drops the bytes past the offset", "/video", held, content.substr(0, held) + "junk", "bytes=300000-",
+         held},
+        {"server without ranges sends it all again", "/plain", held, content.substr(0, held), "", 0},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.what);
+        std::string path = temp / "video.part";
+        if (item.before.empty()) std::filesystem::remove(path);
+        else WriteWholeFile(path, item.before);
+        {
+            std::lock_guard lock(mutex);
+            ranges.clear();
+        }
+
+        auto operation = Finished(Http::GetToFile(server.Url(item.path), path, item.offset));
+
+        EXPECT_EQ(operation->Error(), "");
+        EXPECT_FALSE(operation->HasBody());
+        EXPECT_TRUE(ReadWholeFile(path) == content) << "file size " << std::filesystem::file_size(path);
+        EXPECT_EQ(operation->ResumedFrom(), item.resumedFrom);
+        EXPECT_EQ(operation->BytesReceived(), content.size() - item.resumedFrom);
+        EXPECT_FLOAT_EQ(operation->Progress(), 1.0f);
+        if (std::string(item.path) == "/video") {
+            EXPECT_EQ(operation->ExpectedLength(), static_cast<std::int64_t>(content.size()));
+            std::lock_guard lock(mutex);
+            ASSERT_EQ(ranges.size(), 1u);
+            EXPECT_EQ(ranges[0], item.range);
+        }
+    }
+}
+
+TEST_F(CurlFixture, FileReplyFailuresLeaveClearErrors) {
+    std::mutex mutex;
+    std::vector<std::string> ranges;
+    ServeContent(server.Routes(), mutex, ranges);
+    StartServer();
+
+    std::string shortFile = temp / "short.part";
+    WriteWholeFile(shortFile, "abc");
+    auto gap = Finished(Http::GetToFile(server.Url("/video"), shortFile, 1000));
+    EXPECT_NE(gap->Error().find("holds only 3 bytes"), std::string::npos) << gap->Error();
+    EXPECT_EQ(ReadWholeFile(shortFile), "abc");
+
+    std::string kept = temp / "kept.part";
+    WriteWholeFile(kept, "earlier bytes");
+    auto missing = Finished(Http::GetToFile(server.Url("/missing"), kept, 0));
+    EXPECT_EQ(missing->Error(), "HTTP/1.1 404 Not Found");
+    EXPECT_EQ(missing->Text(), "no such video");
+    EXPECT_EQ(ReadWholeFile(kept), "earlier bytes");
+
+    auto full = Finished(Http::GetToFile(server.Url("/video"), "/dev/full", 0));
+    EXPECT_NE(full->Error().find("No space left on device"), std::string::npos) << full->Error();
+
+    auto noFolder = Finished(Http::GetToFile(server.Url("/video"), temp / "no/such/folder/file", 0));
+    EXPECT_NE(noFolder->Error().find("cannot open"), std::string::npos) << noFolder->Error();
+}
+
+TEST_F(CurlFixture, LocalFileStreamsIntoAFileWithResume) {
+    std::string source = temp / "source.bin";
+    WriteWholeFile(source, content);
+    std::string target = temp / "copy.bin";
+    WriteWholeFile(target, content.substr(0, 1000) + "zzzz");
+
+    auto operation = Finished(Http::Send([&] {
+        HttpRequest request;
+        request.url = "file://" + source;
+        request.localFile = true;
+        request.outputPath = target;
+        request.resumeOffset = 1000;
+        return request;
+    }()));
+
+    EXPECT_EQ(operation->Error(), "");
+    EXPECT_TRUE(ReadWholeFile(target) == content);
+    EXPECT_EQ(operation->ResumedFrom(), 1000u);
+    EXPECT_FLOAT_EQ(operation->Progress(), 1.0f);
+}

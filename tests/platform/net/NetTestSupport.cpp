@@ -1,0 +1,77 @@
+#include "NetTestSupport.h"
+
+#include <arpa/inet.h>
+#include <fstream>
+#include <netinet/in.h>
+#include <sstream>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int BindLoopback(int fd) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return 0;
+    socklen_t length = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    return ntohs(address.sin_port);
+}
+
+} // namespace
+
+bool PumpUntil(CurlTransport& transport, const std::function<bool()>& condition, std::chrono::seconds deadline) {
+    auto end = std::chrono::steady_clock::now() + deadline;
+    for (;;) {
+        transport.PumpMainThread();
+        if (condition()) return true;
+        if (std::chrono::steady_clock::now() > end) return false;
+        transport.WaitForActivity(std::chrono::milliseconds(50));
+    }
+}
+
+bool PumpUntilDone(CurlTransport& transport, const std::shared_ptr<HttpOperation>& operation,
+                   std::chrono::seconds deadline) {
+    return PumpUntil(transport, [&] { return operation->IsDone(); }, deadline);
+}
+
+int ClosedLoopbackPort() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    int port = BindLoopback(fd);
+    ::close(fd);
+    return port;
+}
+
+SilentListener::SilentListener() {
+    fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    port = BindLoopback(fd);
+    ::listen(fd, 8);
+}
+
+SilentListener::~SilentListener() {
+    if (fd >= 0) ::close(fd);
+}
+
+std::string PatternBytes(std::size_t size) {
+    std::string bytes(size, '\0');
+    std::uint32_t state = 12345;
+    for (auto& byte : bytes) {
+        state = state * 1103515245u + 12345u;
+        byte = static_cast<char>(state >> 24);
+    }
+    return bytes;
+}
+
+std::string ReadWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+void WriteWholeFile(const std::string& path, const std::string& content) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(content.data(), static_cast<std::streamsize>(content.size()));
+}
