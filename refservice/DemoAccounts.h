@@ -1,0 +1,15 @@
+// The sign-ins of the demo catalogue. They are published demo credentials (shown in
+// the client's log and the README), not secrets: the catalogue stores only digests.
+#pragma once
+
+struct DemoAccounts {
+    // Owns every course but two (and the large benchmark course when present).
+    static constexpr const char* demoEmail = "demo@example.com";
+    static constexpr const char* demoPassword = "demo-password";
+    // Owns three courses, one of them not owned by the demo account.
+    static constexpr const char* fewEmail = "few@example.com";
+    static constexpr const char* fewPassword = "few-password";
+    // Owns no course.
+    static constexpr const char* noneEmail = "none@example.com";
+    static constexpr const char* nonePassword = "none-password";
+};

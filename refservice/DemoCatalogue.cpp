@@ -1,0 +1,248 @@
+#include "refservice/DemoCatalogue.h"
+
+#include "refservice/DemoContent.h"
+
+#include "platform/core/Log.h"
+
+#include <nlohmann/json.hpp>
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+#include <chrono>
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const partialTag = ".partial-";
+const char* const retiredTag = ".retired-";
+
+bool ProcessIsGone(const std::string& pidText)
+{
+    try {
+        const long pid = std::stol(pidText);
+        return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// Folders "<name>.partial-<pid>" and "<name>.retired-<pid>" of processes that no
+// longer run are what an interrupted run left behind.
+void RemoveLeftovers(const fs::path& target)
+{
+    std::error_code error;
+    const std::string name = target.filename().string();
+    for (const auto& entry : fs::directory_iterator(target.parent_path(), error)) {
+        const std::string other = entry.path().filename().string();
+        for (const std::string tag : {partialTag, retiredTag}) {
+            const std::string prefix = name + tag;
+            if (other.rfind(prefix, 0) == 0 && ProcessIsGone(other.substr(prefix.size()))) {
+                fs::remove_all(entry.path(), error);
+                Log::Info("RefService: removed the leftover " + entry.path().string());
+            }
+        }
+    }
+}
+
+bool HasMarker(const fs::path& dir)
+{
+    std::ifstream in(dir / DemoCatalogue::markerFile);
+    if (!in) {
+        return false;
+    }
+    try {
+        const auto marker = nlohmann::json::parse(in);
+        return marker.value("format", 0) == DemoCatalogue::format;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool HoldsForeignFiles(const fs::path& dir)
+{
+    std::error_code error;
+    if (!fs::exists(dir, error)) {
+        return false;
+    }
+    if (!fs::is_directory(dir, error)) {
+        return true;
+    }
+    return !fs::is_empty(dir, error) && !fs::exists(dir / DemoCatalogue::markerFile, error);
+}
+
+bool WriteText(const fs::path& path, const std::string& text)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.flush();
+    return static_cast<bool>(out);
+}
+
+bool MakeFolders(const fs::path& root, const DemoPlan& plan)
+{
+    std::error_code error;
+    for (const auto& picture : plan.pictures) {
+        fs::create_directories((root / picture.file).parent_path(), error);
+    }
+    for (const auto& clip : plan.clips) {
+        fs::create_directories((root / clip.file).parent_path(), error);
+    }
+    return !error;
+}
+
+// Clips are encoded side by side; they are few, and each encoder is itself threaded.
+bool EncodeClips(const fs::path& root, DemoPlan& plan)
+{
+    struct Outcome {
+        bool ok = false;
+        int seconds = 0;
+        std::string error;
+    };
+    std::vector<std::future<Outcome>> jobs;
+    for (const auto& clip : plan.clips) {
+        jobs.push_back(std::async(std::launch::async, [path = (root / clip.file).string(), spec = clip.spec] {
+            Outcome outcome;
+            outcome.ok = ClipEncoder::Encode(spec, path, outcome.seconds, outcome.error);
+            return outcome;
+        }));
+    }
+    bool ok = true;
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        const Outcome outcome = jobs[i].get();
+        if (!outcome.ok) {
+            Log::Error("RefService: cannot make " + plan.clips[i].file + ": " + outcome.error);
+            ok = false;
+            continue;
+        }
+        DemoContent::SetDuration(plan, plan.clips[i].file, outcome.seconds);
+    }
+    return ok;
+}
+
+bool PaintPictures(const fs::path& root, const DemoPlan& plan)
+{
+    for (const auto& picture : plan.pictures) {
+        if (!CoverPainter::WritePng((root / picture.file).string(), picture.width, picture.height, picture.field,
+                                    picture.ink, picture.text)) {
+            Log::Error("RefService: cannot write " + picture.file);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool WriteCatalogue(const fs::path& root, unsigned seed, bool large)
+{
+    DemoPlan plan = DemoContent::Plan(seed, large);
+    if (!MakeFolders(root, plan)) {
+        Log::Error("RefService: cannot create the folders of " + root.string());
+        return false;
+    }
+    // The encoders report every clip at information level; only trouble matters here.
+    const int logLevel = av_log_get_level();
+    if (logLevel > AV_LOG_WARNING) {
+        av_log_set_level(AV_LOG_WARNING);
+    }
+    auto clips = std::async(std::launch::async, [&root, &plan] { return EncodeClips(root, plan); });
+    const bool pictures = PaintPictures(root, plan);
+    const bool encoded = clips.get();
+    av_log_set_level(logLevel);
+    if (!encoded || !pictures) {
+        return false;
+    }
+    if (!WriteText(root / Catalogue::fileName, DemoContent::CatalogueJson(plan).dump(2) + "\n")) {
+        Log::Error("RefService: cannot write " + (root / Catalogue::fileName).string());
+        return false;
+    }
+    const nlohmann::ordered_json marker = {{"format", DemoCatalogue::format}, {"seed", seed}, {"large", large}};
+    return WriteText(root / DemoCatalogue::markerFile, marker.dump() + "\n");
+}
+
+// Puts the finished folder at `target`. An earlier demo catalogue there is moved
+// aside first and removed after; if another process put a complete catalogue
+// there meanwhile, that one is kept.
+bool MoveIntoPlace(const fs::path& built, const fs::path& target)
+{
+    std::error_code error;
+    const fs::path retired = target.string() + retiredTag + std::to_string(::getpid());
+    const bool replacing = fs::exists(target, error);
+    if (replacing) {
+        fs::rename(target, retired, error);
+        if (error) {
+            Log::Error("RefService: cannot move the earlier catalogue aside: " + error.message());
+            return false;
+        }
+    }
+    fs::rename(built, target, error);
+    if (error) {
+        if (HasMarker(target)) {
+            fs::remove_all(built, error);
+            return true;
+        }
+        Log::Error("RefService: cannot move the catalogue to " + target.string() + ": " + error.message());
+        return false;
+    }
+    if (replacing) {
+        fs::remove_all(retired, error);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool MakeDemoCatalogue(const std::string& dir, unsigned seed, bool large)
+{
+    const auto started = std::chrono::steady_clock::now();
+    std::error_code error;
+    const fs::path target = fs::absolute(fs::path(dir), error).lexically_normal();
+    if (error || target.filename().empty()) {
+        Log::Error("RefService: not a usable catalogue folder: " + dir);
+        return false;
+    }
+    if (HoldsForeignFiles(target)) {
+        Log::Error("RefService: will not write the demo catalogue into " + target.string() +
+                   ": it holds files that are not a demo catalogue");
+        return false;
+    }
+    fs::create_directories(target.parent_path(), error);
+    RemoveLeftovers(target);
+    const fs::path built = target.string() + partialTag + std::to_string(::getpid());
+    fs::remove_all(built, error);
+    if (!fs::create_directory(built, error)) {
+        Log::Error("RefService: cannot create " + built.string() + ": " + error.message());
+        return false;
+    }
+    if (!WriteCatalogue(built, seed, large) || !MoveIntoPlace(built, target)) {
+        fs::remove_all(built, error);
+        return false;
+    }
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    Log::Info("RefService: made the demo catalogue in " + target.string() + " (" + std::to_string(elapsed.count()) +
+              " ms)");
+    return true;
+}
+
+bool IsDemoCatalogueComplete(const std::string& dir)
+{
+    std::error_code error;
+    const fs::path root(dir);
+    return HasMarker(root) && fs::is_regular_file(root / Catalogue::fileName, error);
+}
+
+bool EnsureDemoCatalogue(const std::string& dir)
+{
+    if (IsDemoCatalogueComplete(dir)) {
+        return true;
+    }
+    return MakeDemoCatalogue(dir, DemoCatalogue::defaultSeed, false);
+}

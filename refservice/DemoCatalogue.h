@@ -1,0 +1,25 @@
+// Writes the demo catalogue: a deterministic catalogue folder (see README.md) with
+// real H.264 + AAC clips and PNG covers. A catalogue is built in a temporary
+// sibling folder and renamed into place with its completion marker, so a folder
+// either holds a whole catalogue or none: an interrupted run leaves nothing half
+// written at DIR, and its leftovers are removed by the next run.
+#pragma once
+
+#include <string>
+
+class DemoCatalogue {
+public:
+    static constexpr const char* markerFile = ".ovra-demo-catalogue";
+    static constexpr int format = 1;
+    static constexpr unsigned defaultSeed = 1;
+};
+
+// Makes the demo catalogue at `dir`, replacing an earlier demo catalogue there.
+// Refuses (false, with a log line) a folder that holds anything else.
+bool MakeDemoCatalogue(const std::string& dir, unsigned seed, bool large);
+
+// True when `dir` holds a complete demo catalogue of the current format.
+bool IsDemoCatalogueComplete(const std::string& dir);
+
+// Makes the default demo catalogue at `dir` unless a complete one is already there.
+bool EnsureDemoCatalogue(const std::string& dir);

@@ -1,0 +1,69 @@
+// The reference course service: a small real HTTP server that speaks the course
+// API from a catalogue folder, for the client's embedded default, the integration
+// tests and the benchmarks. Listens on loopback by default (port 0 picks a free
+// one); handlers run on a thread pool and every shared state is guarded. Fault
+// injection and the admin routes exist only when enabled at Start.
+#pragma once
+
+#include "refservice/FaultRules.h"
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class Catalogue;
+
+struct RefServiceOptions {
+    std::string catalogueDir;
+    std::string host = "127.0.0.1";
+    int port = 0;  // 0: a free port, read back with Port()
+    // A fault rules file read at start; a non-empty name also enables faults.
+    std::string faultsFile;
+    // Enables faults and the admin routes without a file (in-process tests).
+    bool enableFaults = false;
+    std::chrono::seconds accessLifetime = std::chrono::hours(1);
+    std::chrono::seconds refreshLifetime = std::chrono::hours(24 * 30);
+    int threadCount = 8;
+};
+
+class RefService {
+public:
+    RefService();
+    ~RefService();
+    RefService(const RefService&) = delete;
+    RefService& operator=(const RefService&) = delete;
+
+    // Loads the catalogue, binds and starts serving; returns once requests are
+    // accepted. False (with a log line) on a bad catalogue, faults file or address.
+    bool Start(const RefServiceOptions& options);
+    // Ends waits of delayed and throttled replies, closes the listener and joins the
+    // handler threads. Idle keep-alive connections hold it for at most about a second.
+    void Stop();
+    bool IsRunning() const;
+    int Port() const;
+    // "http://HOST:PORT" of the running service; every address in its replies starts so.
+    std::string BaseUrl() const;
+    const Catalogue* GetCatalogue() const;
+
+    // Fault rules; false (and nothing changes) unless faults were enabled at Start.
+    bool FaultsEnabled() const;
+    bool SetFaults(std::vector<FaultRule> rules);
+    bool SetFaultsJson(const std::string& text, std::string* error = nullptr);
+    bool ClearFaults();
+    std::vector<FaultRule> Faults() const;
+
+    // Requests received per decoded request path (admin paths excluded); always kept.
+    int RequestCount(const std::string& path) const;
+    std::map<std::string, int> RequestCounts() const;
+    void ResetRequestCounts();
+
+    // Token lifetimes and the token clock, for tests of expiry without waiting.
+    void SetTokenLifetimes(std::chrono::seconds access, std::chrono::seconds refresh);
+    void AdvanceClock(std::chrono::seconds amount);
+
+private:
+    struct State;
+    std::unique_ptr<State> state;
+};

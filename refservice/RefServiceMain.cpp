@@ -1,0 +1,153 @@
+// ovra-refservice: serves a catalogue folder, or writes the demo catalogue.
+//   ovra-refservice --catalogue DIR [--host 127.0.0.1] [--port N] [--faults FILE]
+//   ovra-refservice --make-demo DIR [--seed N] [--large]
+#include "refservice/DemoAccounts.h"
+#include "refservice/DemoCatalogue.h"
+#include "refservice/RefService.h"
+
+#include "platform/core/Log.h"
+
+#include <csignal>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct Arguments {
+    std::string catalogue;
+    std::string makeDemo;
+    std::string host = "127.0.0.1";
+    int port = 0;
+    std::string faults;
+    unsigned seed = DemoCatalogue::defaultSeed;
+    bool large = false;
+};
+
+const char* const usage =
+    "usage: ovra-refservice --catalogue DIR [--host 127.0.0.1] [--port N] [--faults FILE]\n"
+    "       ovra-refservice --make-demo DIR [--seed N] [--large]\n";
+
+std::optional<long> ParseNumber(const std::string& text, long low, long high)
+{
+    try {
+        std::size_t used = 0;
+        const long value = std::stol(text, &used);
+        if (used != text.size() || value < low || value > high) {
+            return std::nullopt;
+        }
+        return value;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+bool Fail(const std::string& message)
+{
+    std::fprintf(stderr, "ovra-refservice: %s\n%s", message.c_str(), usage);
+    return false;
+}
+
+bool ParseOption(const std::string& name, const std::string& value, Arguments& arguments)
+{
+    if (name == "--catalogue") {
+        arguments.catalogue = value;
+    } else if (name == "--make-demo") {
+        arguments.makeDemo = value;
+    } else if (name == "--host") {
+        arguments.host = value;
+    } else if (name == "--faults") {
+        arguments.faults = value;
+    } else if (name == "--port") {
+        const auto port = ParseNumber(value, 0, 65535);
+        if (!port) {
+            return Fail("--port needs a number from 0 to 65535");
+        }
+        arguments.port = static_cast<int>(*port);
+    } else if (name == "--seed") {
+        const auto seed = ParseNumber(value, 0, 4294967295L);
+        if (!seed) {
+            return Fail("--seed needs a number from 0 to 4294967295");
+        }
+        arguments.seed = static_cast<unsigned>(*seed);
+    } else {
+        return Fail("unknown option " + name);
+    }
+    return true;
+}
+
+bool ParseArguments(int argc, char** argv, Arguments& arguments)
+{
+    const std::vector<std::string> words(argv + 1, argv + argc);
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (words[i] == "--large") {
+            arguments.large = true;
+            continue;
+        }
+        if (words[i] == "--help" || words[i] == "-h") {
+            std::fputs(usage, stdout);
+            std::exit(0);
+        }
+        if (i + 1 >= words.size()) {
+            return Fail(words[i] + " needs a value");
+        }
+        if (!ParseOption(words[i], words[i + 1], arguments)) {
+            return false;
+        }
+        ++i;
+    }
+    if (arguments.catalogue.empty() == arguments.makeDemo.empty()) {
+        return Fail("give either --catalogue DIR or --make-demo DIR");
+    }
+    return true;
+}
+
+int MakeDemo(const Arguments& arguments)
+{
+    if (!MakeDemoCatalogue(arguments.makeDemo, arguments.seed, arguments.large)) {
+        return 1;
+    }
+    Log::Info(std::string("Demo account: ") + DemoAccounts::demoEmail + " / " + DemoAccounts::demoPassword);
+    return 0;
+}
+
+// Waits for SIGINT or SIGTERM with the signals blocked, so no handler runs inside
+// the service's threads.
+int Serve(const Arguments& arguments)
+{
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    RefServiceOptions options;
+    options.catalogueDir = arguments.catalogue;
+    options.host = arguments.host;
+    options.port = arguments.port;
+    options.faultsFile = arguments.faults;
+    RefService service;
+    if (!service.Start(options)) {
+        return 1;
+    }
+    // One machine-readable line for scripts that started us on a free port.
+    std::printf("Listening on %s\n", service.BaseUrl().c_str());
+    std::fflush(stdout);
+    int received = 0;
+    sigwait(&signals, &received);
+    service.Stop();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Arguments arguments;
+    if (!ParseArguments(argc, argv, arguments)) {
+        return 2;
+    }
+    return arguments.makeDemo.empty() ? Serve(arguments) : MakeDemo(arguments);
+}
