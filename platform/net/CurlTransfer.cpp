@@ -187,6 +187,8 @@ void CurlTransfer::ResetAttempt() {
     errorText[0] = '\0';
     file.Close();
     response = HttpResponse{};
+    lastActivity = std::chrono::steady_clock::now();
+    bytesAtLastActivity = 0;
     received = 0;
     expected = -1;
     resumed = 0;
@@ -195,6 +197,7 @@ void CurlTransfer::ResetAttempt() {
 std::size_t CurlTransfer::OnHeader(char* data, std::size_t size, std::size_t count, void* self) {
     auto* transfer = static_cast<CurlTransfer*>(self);
     std::size_t length = size * count;
+    transfer->lastActivity = std::chrono::steady_clock::now();
     transfer->TakeHeaderLine(std::string(data, length));
     return transfer->abortReason.empty() ? length : 0;
 }
@@ -223,12 +226,27 @@ std::size_t CurlTransfer::OnBody(char* data, std::size_t size, std::size_t count
     return transfer->AppendBody(data, length) ? length : 0;
 }
 
-int CurlTransfer::OnProgress(void* self, curl_off_t downloadTotal, curl_off_t, curl_off_t, curl_off_t) {
+// libcurl calls this at least once a second (the low-speed timer keeps it awake).
+// Its own low-speed check averages over several seconds, so a burst followed by
+// silence would live on past the stall time; the stall is measured here instead.
+int CurlTransfer::OnProgress(void* self, curl_off_t downloadTotal, curl_off_t downloaded, curl_off_t,
+                             curl_off_t uploaded) {
     auto* transfer = static_cast<CurlTransfer*>(self);
+    transfer->NoteActivity(downloaded + uploaded);
+    if (std::chrono::steady_clock::now() - transfer->lastActivity >= std::chrono::seconds(transfer->options.stallSeconds)) {
+        transfer->Abort("transfer stalled: no data for " + std::to_string(transfer->options.stallSeconds) + " s");
+        return 1;
+    }
     // Replies without a length header (file:// reads) learn it from libcurl.
     if (transfer->expected.load() < 0 && downloadTotal > 0 && transfer->target != BodyTarget::Discard)
         transfer->expected = static_cast<std::int64_t>(transfer->resumed.load()) + downloadTotal;
     return 0;
+}
+
+void CurlTransfer::NoteActivity(curl_off_t bytesSoFar) {
+    if (bytesSoFar == bytesAtLastActivity) return;
+    bytesAtLastActivity = bytesSoFar;
+    lastActivity = std::chrono::steady_clock::now();
 }
 
 bool CurlTransfer::Abort(std::string reason) {

@@ -10,6 +10,7 @@
 #include "platform/net/HttpResponse.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <curl/curl.h>
 #include <string>
@@ -42,7 +43,8 @@ private:
 
     static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* self);
     static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* self);
-    static int OnProgress(void* self, curl_off_t downloadTotal, curl_off_t, curl_off_t, curl_off_t);
+    static int OnProgress(void* self, curl_off_t downloadTotal, curl_off_t downloaded, curl_off_t,
+                          curl_off_t uploaded);
 
     void SetOptions();
     void SetHeaders();
@@ -58,6 +60,8 @@ private:
     void FinishFailure(CURLcode result);
     static std::string LocalFileAddress(const std::string& url);
 
+    void NoteActivity(curl_off_t bytesSoFar);
+
     std::uint64_t id;
     HttpRequest request;
     CurlTransportOptions options;
@@ -69,6 +73,8 @@ private:
 
     // State of the current attempt (reset before each redirect hop).
     BodyTarget target = BodyTarget::Undecided;
+    std::chrono::steady_clock::time_point lastActivity;
+    curl_off_t bytesAtLastActivity = 0;
     std::string abortReason;
     HttpFileWriter file;
     HttpResponse response;

@@ -15,7 +15,10 @@
 class CurlFixture : public ::testing::Test {
 protected:
     void SetUp() override { Use(CurlTransportOptions{}); }
-    void TearDown() override { Http::SetTransport(nullptr); }
+    void TearDown() override {
+        gate.Open();
+        Http::SetTransport(nullptr);
+    }
 
     void Use(CurlTransportOptions options) {
         transport = std::make_shared<CurlTransport>(options);
@@ -32,6 +35,8 @@ protected:
     // Declared after the server so that it goes first and closes its kept-alive
     // connections, which lets the server stop at once.
     TempFolder temp;
+    Gate gate; // server handlers may wait on it; opened before the server stops
     LoopbackServer server;
+    LoopbackServer other; // a second origin, for redirects
     std::shared_ptr<CurlTransport> transport;
 };

@@ -37,6 +37,19 @@ bool PumpUntilDone(CurlTransport& transport, const std::shared_ptr<HttpOperation
     return PumpUntil(transport, [&] { return operation->IsDone(); }, deadline);
 }
 
+void Gate::Open() {
+    {
+        std::lock_guard lock(mutex);
+        open = true;
+    }
+    opened.notify_all();
+}
+
+bool Gate::Wait() {
+    std::unique_lock lock(mutex);
+    return opened.wait_for(lock, std::chrono::seconds(15), [this] { return open; });
+}
+
 int ClosedLoopbackPort() {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     int port = BindLoopback(fd);

@@ -6,6 +6,8 @@
 #include "platform/net/HttpOperation.h"
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -16,6 +18,19 @@ bool PumpUntil(CurlTransport& transport, const std::function<bool()>& condition,
                std::chrono::seconds deadline = std::chrono::seconds(20));
 bool PumpUntilDone(CurlTransport& transport, const std::shared_ptr<HttpOperation>& operation,
                    std::chrono::seconds deadline = std::chrono::seconds(20));
+
+// Holds server handlers back until the test opens it (or 15 s pass).
+class Gate {
+public:
+    void Open();
+    // True when opened, false when the wait ran out.
+    bool Wait();
+
+private:
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool open = false;
+};
 
 // A loopback port on which nothing listens (connections are refused).
 int ClosedLoopbackPort();
