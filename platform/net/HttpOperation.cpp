@@ -37,12 +37,14 @@ void HttpOperation::Attach(std::weak_ptr<HttpTransport> owner, std::uint64_t id)
     transferId = id;
 }
 
-void HttpOperation::ReportProgress(std::uint64_t received, std::int64_t expected, std::uint64_t resumed) {
+void HttpOperation::ReportProgress(std::uint64_t received, std::int64_t expected, std::uint64_t resumed,
+                                   std::optional<float> shown) {
     if (done) return;
     response.bytesReceived = received;
     response.expectedLength = expected;
     response.resumedFrom = resumed;
-    UpdateProgress();
+    if (shown) progress = std::clamp(*shown, 0.0f, 1.0f);
+    else UpdateProgress();
 }
 
 void HttpOperation::Finish(HttpResponse result) {

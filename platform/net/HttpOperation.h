@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -57,7 +58,9 @@ public:
 
     // Transport side, main thread only.
     void Attach(std::weak_ptr<HttpTransport> owner, std::uint64_t transferId);
-    void ReportProgress(std::uint64_t received, std::int64_t expected, std::uint64_t resumed);
+    // Progress is worked out from the counts unless `shown` gives it (scripted replies).
+    void ReportProgress(std::uint64_t received, std::int64_t expected, std::uint64_t resumed,
+                        std::optional<float> shown = std::nullopt);
     void Finish(HttpResponse result);
     std::uint64_t TransferId() const { return transferId; }
 

@@ -98,7 +98,8 @@ bool ScriptedTransport::Advance(Running& transfer, HttpOperation& operation) {
     if (transfer.step < script.progressSteps.size()) {
         float step = std::clamp(script.progressSteps[transfer.step++], 0.0f, 1.0f);
         auto length = static_cast<std::int64_t>(script.body.size());
-        operation.ReportProgress(static_cast<std::uint64_t>(step * static_cast<float>(length)), length > 0 ? length : -1, 0);
+        operation.ReportProgress(static_cast<std::uint64_t>(step * static_cast<float>(length)), length > 0 ? length : -1, 0,
+                                 step);
         return false;
     }
     if (script.stall) return false;
