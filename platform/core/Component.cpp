@@ -3,6 +3,8 @@
 #include "platform/core/Scene.h"
 #include "platform/core/Scheduler.h"
 
+#include <algorithm>
+
 Component::~Component() {
     for (auto& weak : tasks)
         if (auto state = weak.lock()) state->owner = nullptr;
@@ -25,11 +27,13 @@ TaskHandle Component::CreateTask(Task task, std::string name) {
     if (!scheduler || destroyed) return {};
     auto state = scheduler->Create(std::move(task), std::move(name), this);
     if (!state) return {};
-    if (tasks.size() > 16)
+    if (tasks.size() >= compactTasksAt) {
         std::erase_if(tasks, [](const std::weak_ptr<TaskState>& weak) {
             auto locked = weak.lock();
             return !locked || locked->status == TaskStatus::Ended;
         });
+        compactTasksAt = std::max<std::size_t>(16, 2 * tasks.size());
+    }
     tasks.push_back(state);
     return TaskHandle(state);
 }

@@ -23,7 +23,7 @@ class Component : public SceneEntity {
 public:
     Component() = default;
     // A copy (a clone) starts a life of its own: no object, no tasks, not created.
-    Component(const Component& other) : SceneEntity(other), enabled(other.enabled) {}
+    Component(const Component& other) : SceneEntity(other), enabled(other.enabled), steps(other.steps) {}
     Component& operator=(const Component&) = delete;
     ~Component() override;
 
@@ -62,14 +62,19 @@ private:
     friend class Scene;
     friend class SceneObject;
 
+    // Which per-frame steps the concrete class overrides; the scene walks only those.
+    enum Step : unsigned char { UpdateStep = 1, LateUpdateStep = 2, GuiStep = 4, CameraStep = 8 };
+
     SceneObject* object = nullptr;
     bool enabled = true;
+    unsigned char steps = UpdateStep | LateUpdateStep | GuiStep | CameraStep;
     bool created = false;
     bool enabledStepDone = false; // OnEnable ran and OnDisable has not yet
     bool started = false;
     bool startQueued = false;
     bool removalQueued = false;
     std::vector<std::weak_ptr<TaskState>> tasks;
+    std::size_t compactTasksAt = 16;
 };
 
 #include "platform/core/SceneObject.h"

@@ -9,7 +9,7 @@ Scene::~Scene() {
     // Let go of everything without running steps: quitting is RunQuit's job.
     quitting = true;
     for (Component* component : registry)
-        if (component) component->StopAllTasks();
+        if (!component->IsDestroyed()) component->StopAllTasks();
     registry.clear();
     roots.clear();
 }
@@ -35,7 +35,14 @@ void Scene::Detach(SceneObject& object) {
 
 void Scene::Register(Component& component) {
     registry.push_back(&component);
-    if (running && component.object->ActiveInHierarchy()) Awaken(component);
+    if (component.steps & Component::UpdateStep) updaters.push_back(&component);
+    if (component.steps & Component::LateUpdateStep) lateUpdaters.push_back(&component);
+    if (component.steps & Component::GuiStep) guiDrawers.push_back(&component);
+    if (component.steps & Component::CameraStep) cameraListeners.push_back(&component);
+    if (!running)
+        waitingForFirstFrame = true;
+    else if (component.object->ActiveInHierarchy())
+        Awaken(component);
 }
 
 // Creation step, then the enable step when enabled, then a first-activation step
@@ -70,9 +77,13 @@ void Scene::QueueStart(Component& component) {
 void Scene::RunStartSteps() {
     // Components added before the loop ran are created all together at the first
     // frame, before any of them takes its first-activation step.
-    for (std::size_t i = 0; i < registry.size(); ++i)
-        if (Component* component = registry[i]; component && !component->created && component->object->ActiveInHierarchy())
-            Awaken(*component);
+    if (waitingForFirstFrame) {
+        waitingForFirstFrame = false;
+        for (std::size_t i = 0; i < registry.size(); ++i)
+            if (Component* component = registry[i]; !component->destroyed && !component->created && component->object->ActiveInHierarchy())
+                Awaken(*component);
+    }
+    if (startQueue.empty()) return;
     std::vector<std::weak_ptr<Component>> due;
     due.swap(startQueue);
     for (auto& weak : due) {
@@ -128,33 +139,33 @@ void Scene::EnabledChanged(Component& component) {
 // ---- Frame steps ----
 
 template <class Step>
-void Scene::ForEachLive(Step step) {
+void Scene::ForEachLive(const std::vector<Component*>& list, Step step) {
     // Components added during the walk are appended and are not started yet, so
-    // they take no step this frame; destroyed ones leave a hole until the end.
-    for (std::size_t i = 0; i < registry.size(); ++i) {
-        Component* component = registry[i];
-        if (component && component->started && component->enabledStepDone && !component->destroyed) step(*component);
+    // they take no step this frame.
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        Component* component = list[i];
+        if (component->started && component->enabledStepDone && !component->destroyed) step(*component);
     }
 }
 
 void Scene::RunUpdateSteps() {
-    ForEachLive([](Component& component) { component.OnUpdate(); });
+    ForEachLive(updaters, [](Component& component) { component.OnUpdate(); });
 }
 
 void Scene::RunLateUpdateSteps() {
-    ForEachLive([](Component& component) { component.OnLateUpdate(); });
+    ForEachLive(lateUpdaters, [](Component& component) { component.OnLateUpdate(); });
 }
 
 void Scene::RunCameraRendered(Component& camera) {
-    ForEachLive([&](Component& component) { component.OnCameraRendered(camera); });
+    ForEachLive(cameraListeners, [&](Component& component) { component.OnCameraRendered(camera); });
 }
 
 void Scene::RunGuiSteps() {
-    ForEachLive([](Component& component) { component.OnGui(); });
+    ForEachLive(guiDrawers, [](Component& component) { component.OnGui(); });
 }
 
 std::size_t Scene::ComponentCount() const {
-    return static_cast<std::size_t>(std::count_if(registry.begin(), registry.end(), [](Component* c) { return c != nullptr; }));
+    return static_cast<std::size_t>(std::count_if(registry.begin(), registry.end(), [](Component* c) { return !c->IsDestroyed(); }));
 }
 
 // ---- Destruction ----
@@ -176,7 +187,7 @@ void Scene::DestroyComponentNow(Component& component) {
     component.StopAllTasks();
     if (component.created) component.OnDestroy();
     component.destroyed = true;
-    std::replace(registry.begin(), registry.end(), &component, static_cast<Component*>(nullptr));
+    dead.push_back(component.shared_from_this());
 }
 
 void Scene::DestroyNow(SceneObject& object) {
@@ -185,6 +196,7 @@ void Scene::DestroyNow(SceneObject& object) {
     for (auto& child : std::vector(object.children)) DestroyNow(*child);
     for (auto& component : std::vector(object.components)) DestroyComponentNow(*component);
     object.destroyed = true;
+    dead.push_back(keep);
     if (!quitting) Detach(object);
 }
 
@@ -208,16 +220,23 @@ void Scene::RunDestruction() {
     doomed.swap(destroyQueue);
     for (auto& weak : doomed)
         if (auto object = weak.lock(); object && !object->destroyed) DestroyNow(*object);
-    std::erase(registry, nullptr);
+    ForgetDead();
+}
+
+void Scene::ForgetDead() {
+    if (dead.empty()) return;
+    auto isDead = [](Component* component) { return component->IsDestroyed(); };
+    for (auto* list : {&registry, &updaters, &lateUpdaters, &guiDrawers, &cameraListeners}) std::erase_if(*list, isDead);
+    dead.clear();
 }
 
 void Scene::RunQuit() {
     for (std::size_t i = 0; i < registry.size(); ++i)
-        if (Component* component = registry[i]; component && component->created && !component->destroyed) component->OnQuit();
+        if (Component* component = registry[i]; component->created && !component->destroyed) component->OnQuit();
     quitting = true;
     for (auto& root : std::vector(roots)) DestroyNow(*root);
     roots.clear();
-    std::erase(registry, nullptr);
+    ForgetDead();
 }
 
 // ---- Finding ----

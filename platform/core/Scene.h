@@ -69,21 +69,28 @@ private:
                                           std::vector<std::pair<const SceneEntity*, std::shared_ptr<SceneEntity>>>& map);
     void WakeTree(SceneObject& object);
     template <class Step>
-    void ForEachLive(Step step);
+    static void ForEachLive(const std::vector<Component*>& list, Step step);
+    void ForgetDead();
 
     std::vector<std::shared_ptr<SceneObject>> roots;
     std::vector<Component*> registry;          // every attached component, in order added
+    // The components that override each step, in order added. Destroyed entries stay
+    // (marked) until the end of the frame, kept alive by `dead`, so a walk in progress
+    // never touches freed memory.
+    std::vector<Component*> updaters, lateUpdaters, guiDrawers, cameraListeners;
+    std::vector<std::shared_ptr<SceneEntity>> dead;
     std::vector<std::weak_ptr<Component>> startQueue;
     std::vector<std::weak_ptr<SceneObject>> destroyQueue;
     std::vector<std::weak_ptr<Component>> removalQueue;
     bool running = false;
     bool quitting = false;
+    bool waitingForFirstFrame = false; // components registered before the loop ran
 };
 
 template <class T>
 T* Scene::FindFirst(bool includeInactive) const {
     for (Component* component : registry)
-        if (component && !component->IsDestroyed() && (includeInactive || component->Object().ActiveInHierarchy()))
+        if (!component->IsDestroyed() && (includeInactive || component->Object().ActiveInHierarchy()))
             if (T* typed = dynamic_cast<T*>(component)) return typed;
     return nullptr;
 }
@@ -92,7 +99,7 @@ template <class T>
 std::vector<T*> Scene::FindAll(bool includeInactive) const {
     std::vector<T*> found;
     for (Component* component : registry)
-        if (component && !component->IsDestroyed() && (includeInactive || component->Object().ActiveInHierarchy()))
+        if (!component->IsDestroyed() && (includeInactive || component->Object().ActiveInHierarchy()))
             if (T* typed = dynamic_cast<T*>(component)) found.push_back(typed);
     return found;
 }

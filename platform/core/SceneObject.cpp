@@ -76,8 +76,9 @@ void SceneObject::UpdateHierarchyActivity() {
     for (auto& child : children) child->UpdateHierarchyActivity();
 }
 
-void SceneObject::Attach(std::shared_ptr<Component> component, Cloner cloner) {
+void SceneObject::Attach(std::shared_ptr<Component> component, Cloner cloner, unsigned char steps) {
     component->object = this;
+    component->steps = steps;
     components.push_back(component);
     cloners.push_back(std::move(cloner));
     scene->Register(*component);

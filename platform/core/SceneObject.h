@@ -67,7 +67,9 @@ public:
 private:
     friend class Scene;
 
-    void Attach(std::shared_ptr<Component> component, Cloner cloner);
+    void Attach(std::shared_ptr<Component> component, Cloner cloner, unsigned char steps);
+    template <class T>
+    static unsigned char StepsOf();
     void UpdateHierarchyActivity();
     template <class T>
     static Cloner MakeCloner();
@@ -99,8 +101,20 @@ T& SceneObject::AddComponent(Args&&... args) {
     static_assert(std::is_base_of_v<Component, T>, "components derive from Component");
     auto component = std::make_shared<T>(std::forward<Args>(args)...);
     T& added = *component;
-    Attach(std::move(component), MakeCloner<T>());
+    Attach(std::move(component), MakeCloner<T>(), StepsOf<T>());
     return added;
+}
+
+// A class that does not override a step names the base's member, whose type is a
+// pointer to a member of Component.
+template <class T>
+unsigned char SceneObject::StepsOf() {
+    unsigned char steps = 0;
+    if (!std::is_same_v<decltype(&T::OnUpdate), void (Component::*)()>) steps |= Component::UpdateStep;
+    if (!std::is_same_v<decltype(&T::OnLateUpdate), void (Component::*)()>) steps |= Component::LateUpdateStep;
+    if (!std::is_same_v<decltype(&T::OnGui), void (Component::*)()>) steps |= Component::GuiStep;
+    if (!std::is_same_v<decltype(&T::OnCameraRendered), void (Component::*)(Component&)>) steps |= Component::CameraStep;
+    return steps;
 }
 
 template <class T>

@@ -3,6 +3,7 @@
 #include "platform/core/Log.h"
 
 #include <algorithm>
+#include <utility>
 #include <cstdio>
 
 namespace {
@@ -35,18 +36,20 @@ Scheduler::~Scheduler() {
     // task locals that stop other tasks find it.
     Scheduler* previous = current;
     current = this;
-    for (auto& weak : live)
-        if (auto state = weak.lock()) {
-            state->status = TaskStatus::Ended;
-            state->stopRequested = true;
-            graveyard.push_back(state);
-        }
     nextFrame.clear();
     endOfFrame.clear();
     timed.clear();
     conditions.clear();
+    std::vector<std::shared_ptr<TaskState>> all = owned;
+    for (auto& state : all) {
+        state->status = TaskStatus::Ended;
+        state->stopRequested = true;
+        state->queued = 0;
+        graveyard.push_back(state);
+    }
     depth = 0;
     Sweep();
+    owned.clear();
     current = previous == this ? nullptr : previous;
 }
 
@@ -67,14 +70,9 @@ std::shared_ptr<TaskState> Scheduler::Create(Task task, std::string name, Compon
 void Scheduler::Start(const std::shared_ptr<TaskState>& state) {
     if (!state || state->status != TaskStatus::Created) return;
     state->status = TaskStatus::Running;
-    state->waitingFor = "first step";
-    if (live.size() > 64 && live.size() > 2 * LiveCount())
-        std::erase_if(live, [](const std::weak_ptr<TaskState>& weak) {
-            auto locked = weak.lock();
-            return !locked || locked->status == TaskStatus::Ended;
-        });
-    live.push_back(state);
-    Resume(state);
+    state->SetWait("first step");
+    Own(state);
+    Resume(*state);
 }
 
 TaskHandle Scheduler::StartTask(Task task, std::string name, Component* owner) {
@@ -83,18 +81,47 @@ TaskHandle Scheduler::StartTask(Task task, std::string name, Component* owner) {
     return TaskHandle(state);
 }
 
-void Scheduler::Resume(const std::shared_ptr<TaskState>& state) {
-    if (!IsLive(*state) || !state->frame) return;
-    std::shared_ptr<TaskState> keep = state;
-    state->waitingFor = "running";
-    ++depth;
-    state->frame.resume();
-    --depth;
-    if (depth == 0) Sweep();
+void Scheduler::Own(const std::shared_ptr<TaskState>& state) {
+    state->owned = true;
+    state->ownedIndex = owned.size();
+    owned.push_back(state);
 }
 
-bool Scheduler::IsLive(const TaskState& state) {
-    return state.status == TaskStatus::Running && !state.stopRequested;
+// Swap-removes the state from the owned list; a handle may still keep it.
+void Scheduler::Disown(TaskState& state) {
+    if (!state.owned) return;
+    state.owned = false;
+    std::size_t index = state.ownedIndex;
+    std::shared_ptr<TaskState> keep = std::move(owned[index]);
+    if (index + 1 != owned.size()) {
+        owned[index] = std::move(owned.back());
+        owned[index]->ownedIndex = index;
+    }
+    owned.pop_back();
+}
+
+void Scheduler::Dequeue(TaskState& state) {
+    --state.queued;
+    if (state.queued == 0 && state.status == TaskStatus::Ended && state.frameDestroyed) Disown(state);
+}
+
+// Takes one queue entry off the task and resumes it when it is still live. A task
+// that ended meanwhile may be freed by the last Dequeue, so it is not touched after.
+void Scheduler::ServeWait(TaskState& state) {
+    if (IsLive(state)) {
+        --state.queued;
+        Resume(state);
+    } else {
+        Dequeue(state);
+    }
+}
+
+void Scheduler::Resume(TaskState& state) {
+    if (!IsLive(state) || !state.frame) return;
+    ++depth;
+    state.frame.resume();
+    --depth;
+    if (depth == 0 && !graveyard.empty()) Sweep();
 }
 
 void Scheduler::Stop(const std::shared_ptr<TaskState>& stopping) {
@@ -102,11 +129,11 @@ void Scheduler::Stop(const std::shared_ptr<TaskState>& stopping) {
     std::shared_ptr<TaskState> state = stopping; // the caller's pointer may be the parent's child link
     state->stopRequested = true;
     state->status = TaskStatus::Ended;
-    state->waitingFor = "stopped";
+    state->SetWait("stopped");
     ++depth; // one sweep, after the whole family is marked
     if (auto child = state->child) Stop(child);
     ReleaseParent(*state);
-    Bury(state);
+    Bury(*state);
     --depth;
     if (depth == 0) Sweep();
 }
@@ -114,7 +141,7 @@ void Scheduler::Stop(const std::shared_ptr<TaskState>& stopping) {
 // A child that ended on its own account (stopped through its handle) lets the
 // parent that waited for it go on at the next frame.
 void Scheduler::ReleaseParent(TaskState& child) {
-    auto parent = child.parent.lock();
+    std::shared_ptr<TaskState> parent = std::move(child.parent);
     if (!parent || parent->child.get() != &child) return;
     parent->child.reset();
     if (IsLive(*parent)) QueueNextFrame(*parent);
@@ -122,18 +149,21 @@ void Scheduler::ReleaseParent(TaskState& child) {
 
 void Scheduler::Finish(TaskState& state) {
     state.status = TaskStatus::Ended;
-    state.waitingFor = "ended";
-    Bury(state.shared_from_this());
+    state.SetWait("ended");
+    Bury(state);
 }
 
-void Scheduler::Bury(const std::shared_ptr<TaskState>& state) { graveyard.push_back(state); }
+void Scheduler::Bury(TaskState& state) { graveyard.push_back(state.shared_from_this()); }
 
 void Scheduler::Sweep() {
     ++depth; // destructors of task locals may stop tasks: defer those to this loop
     while (!graveyard.empty()) {
         std::vector<std::shared_ptr<TaskState>> doomed;
         doomed.swap(graveyard);
-        for (auto& state : doomed) state->DestroyFrame();
+        for (auto& state : doomed) {
+            state->DestroyFrame();
+            if (state->queued == 0) Disown(*state);
+        }
     }
     --depth;
 }
@@ -144,24 +174,28 @@ void Scheduler::SetFrame(std::int64_t frameCount, double scaledTime) {
 }
 
 void Scheduler::QueueNextFrame(TaskState& state) {
-    state.waitingFor = "next frame";
-    nextFrame.push_back({state.shared_from_this(), frame});
+    state.SetWait("next frame");
+    Enqueue(state);
+    nextFrame.push_back({&state, frame});
 }
 
 void Scheduler::QueueEndOfFrame(TaskState& state) {
-    state.waitingFor = "end of frame";
+    state.SetWait("end of frame");
+    Enqueue(state);
     // Queued while the end-of-frame point runs: served at the next frame's.
-    endOfFrame.push_back({state.shared_from_this(), inEndOfFrame ? frame : frame - 1});
+    endOfFrame.push_back({&state, inEndOfFrame ? frame : frame - 1});
 }
 
 void Scheduler::QueueSeconds(TaskState& state, double seconds) {
-    state.waitingFor = SecondsText(seconds);
-    timed.push_back({state.shared_from_this(), frame, time + seconds});
+    state.SetWait("seconds", SecondsText(seconds));
+    Enqueue(state);
+    timed.push_back({&state, frame, time + seconds});
 }
 
 void Scheduler::QueueCondition(TaskState& state, std::function<bool()> condition) {
-    state.waitingFor = "condition";
-    conditions.push_back({state.shared_from_this(), frame, std::move(condition)});
+    state.SetWait("condition");
+    Enqueue(state);
+    conditions.push_back({&state, frame, std::move(condition)});
 }
 
 void Scheduler::RunFrameWaits() {
@@ -174,24 +208,24 @@ void Scheduler::RunNextFrameWaits() {
     nextFrameSpare.clear();
     nextFrameSpare.swap(nextFrame);
     for (FrameWait& wait : nextFrameSpare) {
-        if (wait.queuedFrame >= frame)
-            nextFrame.push_back(std::move(wait));
-        else
-            Resume(wait.state);
+        if (wait.queuedFrame >= frame) {
+            nextFrame.push_back(wait);
+            continue;
+        }
+        ServeWait(*wait.state);
     }
     nextFrameSpare.clear();
 }
 
 void Scheduler::RunTimedWaits() {
     if (timed.empty()) return;
-    std::vector<TimedWait> due;
+    std::vector<TaskState*> due;
     std::erase_if(timed, [&](TimedWait& wait) {
-        if (!IsLive(*wait.state)) return true;
-        if (wait.queuedFrame >= frame || time < wait.resumeAt) return false;
-        due.push_back(std::move(wait));
+        if (IsLive(*wait.state) && (wait.queuedFrame >= frame || time < wait.resumeAt)) return false;
+        due.push_back(wait.state);
         return true;
     });
-    for (TimedWait& wait : due) Resume(wait.state);
+    for (TaskState* state : due) ServeWait(*state);
 }
 
 void Scheduler::RunConditionWaits() {
@@ -199,20 +233,21 @@ void Scheduler::RunConditionWaits() {
     std::vector<ConditionWait> waiting;
     waiting.swap(conditions);
     for (ConditionWait& wait : waiting) {
-        if (!IsLive(*wait.state)) continue;
-        bool ready = false;
-        if (wait.queuedFrame < frame) {
+        TaskState& state = *wait.state;
+        bool ready = !IsLive(state);
+        if (!ready && wait.queuedFrame < frame) {
             try {
                 ready = !wait.condition || wait.condition();
             } catch (const std::exception& error) {
-                Log::Error("Frame task " + wait.state->name + ": its wait condition failed: " + error.what());
+                Log::Error("Frame task " + state.name + ": its wait condition failed: " + error.what());
                 ready = true;
             }
         }
-        if (ready)
-            Resume(wait.state);
-        else
+        if (!ready) {
             conditions.push_back(std::move(wait));
+            continue;
+        }
+        ServeWait(state);
     }
 }
 
@@ -221,10 +256,11 @@ void Scheduler::RunEndOfFrameWaits() {
     endOfFrameSpare.clear();
     endOfFrameSpare.swap(endOfFrame);
     for (FrameWait& wait : endOfFrameSpare) {
-        if (wait.queuedFrame >= frame)
-            endOfFrame.push_back(std::move(wait));
-        else
-            Resume(wait.state);
+        if (wait.queuedFrame >= frame) {
+            endOfFrame.push_back(wait);
+            continue;
+        }
+        ServeWait(*wait.state);
     }
     endOfFrameSpare.clear();
     inEndOfFrame = false;
@@ -232,14 +268,14 @@ void Scheduler::RunEndOfFrameWaits() {
 
 std::vector<TaskHandle> Scheduler::LiveTasks() const {
     std::vector<TaskHandle> tasks;
-    for (const auto& weak : live)
-        if (auto state = weak.lock(); state && state->status == TaskStatus::Running) tasks.emplace_back(state);
+    for (const auto& state : owned)
+        if (state->status == TaskStatus::Running) tasks.emplace_back(state);
     return tasks;
 }
 
 std::size_t Scheduler::LiveCount() const {
     std::size_t count = 0;
-    for (const auto& weak : live)
-        if (auto state = weak.lock(); state && state->status == TaskStatus::Running) ++count;
+    for (const auto& state : owned)
+        if (state->status == TaskStatus::Running) ++count;
     return count;
 }

@@ -53,7 +53,7 @@ public:
     void QueueEndOfFrame(TaskState& state);
     void QueueSeconds(TaskState& state, double seconds);
     void QueueCondition(TaskState& state, std::function<bool()> condition);
-    void Resume(const std::shared_ptr<TaskState>& state);
+    void Resume(TaskState& state);
     bool InsideStep() const { return depth > 0; }
 
     // Live (started, not ended) tasks, for developer panels.
@@ -61,28 +61,37 @@ public:
     std::size_t LiveCount() const;
 
 private:
+    // Queues hold plain pointers: the scheduler owns every started task in `owned`
+    // until it has ended and no queue entry names it any more (`queued` counts them).
     struct FrameWait {
-        std::shared_ptr<TaskState> state;
+        TaskState* state;
         std::int64_t queuedFrame;
     };
     struct TimedWait {
-        std::shared_ptr<TaskState> state;
+        TaskState* state;
         std::int64_t queuedFrame;
         double resumeAt;
     };
     struct ConditionWait {
-        std::shared_ptr<TaskState> state;
+        TaskState* state;
         std::int64_t queuedFrame;
         std::function<bool()> condition;
     };
 
-    void Bury(const std::shared_ptr<TaskState>& state);
+    void Enqueue(TaskState& state) { ++state.queued; }
+    void Dequeue(TaskState& state);
+    void ServeWait(TaskState& state);
+    void Own(const std::shared_ptr<TaskState>& state);
+    void Disown(TaskState& state);
+    void Bury(TaskState& state);
     void Sweep();
     void ReleaseParent(TaskState& child);
     void RunNextFrameWaits();
     void RunTimedWaits();
     void RunConditionWaits();
-    static bool IsLive(const TaskState& state);
+    static bool IsLive(const TaskState& state) {
+        return state.status == TaskStatus::Running && !state.stopRequested;
+    }
 
     std::int64_t frame = 0;
     double time = 0;
@@ -93,7 +102,7 @@ private:
     std::vector<TimedWait> timed;
     std::vector<ConditionWait> conditions;
     std::vector<std::shared_ptr<TaskState>> graveyard;
-    std::vector<std::weak_ptr<TaskState>> live;
+    std::vector<std::shared_ptr<TaskState>> owned;
 
     friend struct Task::promise_type::FinalAwaiter;
     friend struct Task::ChildAwaiter;

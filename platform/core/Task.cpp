@@ -10,10 +10,10 @@ std::coroutine_handle<> Task::promise_type::FinalAwaiter::await_suspend(std::cor
     Scheduler* scheduler = Scheduler::Current();
     if (scheduler) scheduler->Finish(*state);
     // A parent that awaits this child goes on at once, in the same step.
-    auto parent = state->parent.lock();
+    std::shared_ptr<TaskState> parent = std::move(state->parent);
     if (parent && parent->child.get() == state && parent->status == TaskStatus::Running && !parent->stopRequested) {
         parent->child.reset();
-        parent->waitingFor = "running";
+        parent->SetWait("running");
         return parent->frame;
     }
     return std::noop_coroutine();
@@ -39,6 +39,6 @@ bool Task::ChildAwaiter::await_suspend(std::coroutine_handle<promise_type> paren
     scheduler->Start(childState);
     if (childState->status == TaskStatus::Ended) return false; // done in its first step
     parent->child = childState;
-    parent->waitingFor = "task " + childState->name;
+    parent->SetWait("task", "task " + childState->name);
     return true;
 }

@@ -10,4 +10,4 @@ void TaskHandle::Stop() const {
     if (state && Scheduler::Current()) Scheduler::Current()->Stop(state);
 }
 
-std::string TaskHandle::WaitingFor() const { return state ? state->waitingFor : std::string(); }
+std::string TaskHandle::WaitingFor() const { return state ? state->WaitingFor() : std::string(); }

@@ -1,6 +1,7 @@
 // Book-keeping of one frame task, shared by its handles and the scheduler. A state
 // owns exactly one coroutine frame; a child task awaited by a parent has a state of
-// its own that points back at the parent.
+// its own that points back at the parent. The fields the scheduler reads on every
+// resume come first, so they share a cache line.
 #pragma once
 
 #include <coroutine>
@@ -9,19 +10,36 @@
 
 class Component;
 
-enum class TaskStatus { Created, Running, Ended };
+enum class TaskStatus : unsigned char { Created, Running, Ended };
 
 struct TaskState : std::enable_shared_from_this<TaskState> {
     std::coroutine_handle<> frame;
-    std::string name;
-    std::string waitingFor;
-    Component* owner = nullptr;          // cleared when the owner lets go of its tasks
+    const char* waitKind = "";           // what it waits for, a fixed text
+    int queued = 0;                      // entries of the scheduler's queues that name this task
     TaskStatus status = TaskStatus::Created;
     bool stopRequested = false;
-    bool executing = false;              // a step of this coroutine is on the stack
+    bool hasDetail = false;              // waitDetail describes the current wait
     bool frameDestroyed = false;
+    bool owned = false;
+    std::size_t ownedIndex = 0;          // place in the scheduler's list of owned tasks
+
+    std::string name;
+    std::string waitDetail;              // the particulars, when there are any ("0.5 s", a task's name)
+    Component* owner = nullptr;          // cleared when the owner lets go of its tasks
     std::shared_ptr<TaskState> child;    // the task this one awaits to its end
-    std::weak_ptr<TaskState> parent;     // the task awaiting this one
+    std::shared_ptr<TaskState> parent;   // the task awaiting this one, kept alive by it
+
+    // One store on the hot path; the particulars are kept only for waits that have them.
+    void SetWait(const char* kind) {
+        waitKind = kind;
+        hasDetail = false;
+    }
+    void SetWait(const char* kind, std::string detail) {
+        waitKind = kind;
+        waitDetail = std::move(detail);
+        hasDetail = true;
+    }
+    std::string WaitingFor() const { return hasDetail ? waitDetail : std::string(waitKind); }
 
     ~TaskState();
     void DestroyFrame();

@@ -55,7 +55,7 @@ struct WaitUntil {
     void await_suspend(std::coroutine_handle<Task::promise_type> handle) {
         TaskState& state = WaitsDetail::StateOf(handle);
         Scheduler::Current()->QueueCondition(state, std::move(condition));
-        state.waitingFor = what;
+        state.SetWait("condition", what);
     }
     void await_resume() const noexcept {}
 };
@@ -67,7 +67,7 @@ struct TaskHandle::EndAwaiter {
         TaskState& state = WaitsDetail::StateOf(handle);
         std::shared_ptr<TaskState> target = awaited;
         Scheduler::Current()->QueueCondition(state, [target] { return target->status == TaskStatus::Ended; });
-        state.waitingFor = "task " + target->name;
+        state.SetWait("task", "task " + target->name);
     }
     void await_resume() const noexcept {}
 };

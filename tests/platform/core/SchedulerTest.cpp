@@ -196,6 +196,7 @@ TEST_F(EngineTest, StopEndsATaskAtEachKindOfWait) {
         Frames(3);
         EXPECT_FALSE(ranOn);
         handle.Stop(); // harmless after the end
+        forever.Stop();
     }
 }
 
