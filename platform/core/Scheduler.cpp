@@ -7,8 +7,6 @@
 #include <cstdio>
 
 namespace {
-Scheduler* current = nullptr;
-
 std::string SecondsText(double seconds) {
     char text[32];
     std::snprintf(text, sizeof text, "%g s", seconds);
@@ -37,6 +35,7 @@ Scheduler::~Scheduler() {
     Scheduler* previous = current;
     current = this;
     nextFrame.clear();
+    nextFrameDue.clear();
     endOfFrame.clear();
     timed.clear();
     conditions.clear();
@@ -53,8 +52,6 @@ Scheduler::~Scheduler() {
     current = previous == this ? nullptr : previous;
 }
 
-Scheduler* Scheduler::Current() { return current; }
-void Scheduler::MakeCurrent() { current = this; }
 
 std::shared_ptr<TaskState> Scheduler::Create(Task task, std::string name, Component* owner) {
     Task::Handle handle = task.Release();
@@ -171,12 +168,13 @@ void Scheduler::Sweep() {
 void Scheduler::SetFrame(std::int64_t frameCount, double scaledTime) {
     frame = frameCount;
     time = scaledTime;
-}
-
-void Scheduler::QueueNextFrame(TaskState& state) {
-    state.SetWait("next frame");
-    Enqueue(state);
-    nextFrame.push_back({&state, frame});
+    // Everything queued for the next frame before this one began is due now.
+    if (nextFrameDue.empty())
+        nextFrameDue.swap(nextFrame);
+    else {
+        nextFrameDue.insert(nextFrameDue.end(), nextFrame.begin(), nextFrame.end());
+        nextFrame.clear();
+    }
 }
 
 void Scheduler::QueueEndOfFrame(TaskState& state) {
@@ -205,16 +203,20 @@ void Scheduler::RunFrameWaits() {
 }
 
 void Scheduler::RunNextFrameWaits() {
-    nextFrameSpare.clear();
-    nextFrameSpare.swap(nextFrame);
-    for (FrameWait& wait : nextFrameSpare) {
-        if (wait.queuedFrame >= frame) {
-            nextFrame.push_back(wait);
-            continue;
+    for (TaskState* waiting : nextFrameDue) {
+        TaskState& state = *waiting;
+        if (IsLive(state) && state.frame) {
+            // The common case, kept short: one resume, no sweep unless something ended.
+            --state.queued;
+            ++depth;
+            state.frame.resume();
+            --depth;
+            if (!graveyard.empty() && depth == 0) Sweep();
+        } else {
+            Dequeue(state);
         }
-        ServeWait(*wait.state);
     }
-    nextFrameSpare.clear();
+    nextFrameDue.clear();
 }
 
 void Scheduler::RunTimedWaits() {

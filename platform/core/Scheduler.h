@@ -29,8 +29,8 @@ public:
     Scheduler& operator=(const Scheduler&) = delete;
 
     // The scheduler the waits of running code talk to (the engine's).
-    static Scheduler* Current();
-    void MakeCurrent();
+    static Scheduler* Current() { return current; }
+    void MakeCurrent() { current = this; }
 
     // Wraps a task in a state without running it.
     std::shared_ptr<TaskState> Create(Task task, std::string name, Component* owner);
@@ -49,7 +49,11 @@ public:
     void RunEndOfFrameWaits();
 
     // Used by the awaiters of Waits.h.
-    void QueueNextFrame(TaskState& state);
+    void QueueNextFrame(TaskState& state) {
+        state.SetWait("next frame");
+        ++state.queued;
+        nextFrame.push_back(&state);
+    }
     void QueueEndOfFrame(TaskState& state);
     void QueueSeconds(TaskState& state, double seconds);
     void QueueCondition(TaskState& state, std::function<bool()> condition);
@@ -93,11 +97,13 @@ private:
         return state.status == TaskStatus::Running && !state.stopRequested;
     }
 
+    static inline Scheduler* current = nullptr;
     std::int64_t frame = 0;
     double time = 0;
     bool inEndOfFrame = false;
     int depth = 0;
-    std::vector<FrameWait> nextFrame, nextFrameSpare;
+    // Next-frame waits queued during this frame, and those due now (queued before it).
+    std::vector<TaskState*> nextFrame, nextFrameDue;
     std::vector<FrameWait> endOfFrame, endOfFrameSpare;
     std::vector<TimedWait> timed;
     std::vector<ConditionWait> conditions;
