@@ -1,0 +1,133 @@
+// The hub of the content service client: one component that owns the sign-in record,
+// the known courses (`availableLessons`), their data (`localLessons`), the download
+// queue and the storage root. Screens poll its state each frame and call its
+// operations; it answers through the callbacks on each course and `onAuthResponse`.
+// Rules: everything runs on the main thread; frame tasks it returns (AuthRoutine,
+// ReauthRoutine, TestConnection) use the component and must be started on it. A name
+// from outside becomes a path only through StorageLayout, so nothing is read or
+// written outside `baseURL`. Tokens and passwords never reach the log.
+#pragma once
+
+#include "platform/core/CallbackList.h"
+#include "platform/core/Component.h"
+#include "platform/core/Platform.h"
+#include "platform/core/Ref.h"
+#include "platform/core/Task.h"
+#include "service/LessonData.h"
+#include "service/LessonSource.h"
+#include "service/SerializedTimestamp.h"
+#include "service/UserResponse.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class Reachability;
+
+namespace OVRA {
+
+class OVRA_ServiceLayer : public Component {
+public:
+    using OnAuthResponse = CallbackList<>;
+    // Asks the scene's video player to play video `number` of a course, shown or not.
+    // The player is a component of another folder; it hands this in with itself.
+    using PlayLessonHook =
+        std::function<void(Component& player, const std::shared_ptr<LessonData>& data, int number, bool show)>;
+    using UtcClock = std::function<Platform::TimePoint()>;
+
+    static constexpr const char* lastLogStateKey = "LastLogState";
+
+    OnAuthResponse onAuthResponse;
+    std::shared_ptr<UserResponse> userQuery = std::make_shared<UserResponse>();
+    std::vector<std::shared_ptr<LessonSource>> availableLessons;
+    std::vector<std::shared_ptr<LessonData>> localLessons;
+    std::int32_t placeholderAmount = 100;
+    // The scene's video player and how to ask it to play; both must be set for the
+    // start-up pick to play anything.
+    Ref<Component> sequenceController;
+    PlayLessonHook playLesson;
+
+private:
+    FileTimeTicks accessTimeout = std::chrono::hours(1);
+    FileTimeTicks refreshTimeout = std::chrono::hours(24 * 30);
+    bool isConnected = false;
+    bool signedIn = false;
+    bool isPopulated = false;
+
+public:
+    // The storage root, one for the whole program; only the creation step sets it.
+    static inline std::string baseURL;
+
+    // Scheme and host of the course service ("https://api.example.com"), set by the
+    // app from its configuration; requests go to apiBase + "/apiv2/...".
+    std::string apiBase;
+    // The current UTC time; tests put a fixed clock here.
+    UtcClock utcNow = [] { return Platform::UtcNow(); };
+
+    bool IsConnected() const { return isConnected; }
+    bool IsSignedIn() const { return signedIn; }
+    bool IsPopulated() const { return isPopulated; }
+    const std::shared_ptr<LessonSource>& CurrentRequestSource() const { return currentRequestSource; }
+
+    void OnCreate() override;  // storage root, connection test, login file
+    void OnStart() override;   // restore the sign-in, scan local storage, start-up pick
+    void OnUpdate() override;  // the queue pump
+
+    void InitializeService();
+    Task TestConnection();
+    void SortLessons();
+    void ClearStorage();
+    void DeleteCurrentLessonFromStorage(std::shared_ptr<LessonData> data);
+    void OpenWebsiteInBrowser(const std::string& selection);
+    void AppQuit();
+
+    // Sign-in and refresh.
+    void WritePersistantLoginData();
+    void SubmitCredentials(std::string name, std::string pass);
+    Task AuthRoutine(std::string user, std::string pass);
+    void RefreshCredentials();
+    Task ReauthRoutine();
+    bool LogOut();
+    bool IsTokenExpired() const;
+
+    // Queues a course with its download task, made here and not started: the queue
+    // pump starts it when no other download runs. Nothing happens (false) for an
+    // absent course, one that already has a live task, or one already queued.
+    bool EnqueueRequest(const std::shared_ptr<LessonSource>& src, Task downloadTask);
+
+private:
+    // Start-up.
+    void RestoreSignIn();
+    bool ScanLocalStorage();
+    void ScanCourseFolder(const std::string& folder, bool& anyComplete);
+    std::shared_ptr<LessonData> ReadCourseDataFile(const std::string& path) const;
+    void LinkScannedData(const std::shared_ptr<LessonData>& data);
+    void PlayRandomLocalLesson();
+    void AppendAccountCourses();
+    bool SampleReachability();
+
+    // Sign-in reply handling; false when the body is not a sign-in record.
+    bool ApplySignInReply(const std::string& body);
+    void RebuildCourseList();
+    std::string ApiAddress(const std::string& path) const;
+    FileTimeTicks SignInAge() const;
+    Platform::TimePoint Now() const;
+
+    // The pump's view of the running download.
+    bool DownloadRunning() const;
+    void StartNextRequest();
+    static bool HasLiveTask(const LessonSource& src);
+
+    std::shared_ptr<LessonSource> FindBySafetitle(const std::string& safetitle) const;
+    bool ContainsEqual(const std::shared_ptr<LessonSource>& src) const;
+
+    float progress = 0;
+    std::vector<std::shared_ptr<LessonSource>> requests;
+    std::shared_ptr<LessonSource> currentRequestSource;
+    std::shared_ptr<Reachability> reachability;
+};
+
+} // namespace OVRA

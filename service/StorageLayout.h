@@ -1,0 +1,35 @@
+// Where the service layer keeps things under the storage root, and the one rule by
+// which a name from outside (a course's `safetitle`, from the service or a course-data
+// file) may become part of a path: it must be a plain name. Every path builder here
+// refuses (empty result) a name that is not plain or an empty root, so no caller can
+// reach outside the root through a name.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace OVRA {
+
+class StorageLayout {
+public:
+    // Not empty, not "." or "..", no "/" or "\", no NUL or other control character.
+    static bool IsPlainName(std::string_view name);
+    // The name with control characters written as \xNN, quoted, for log lines.
+    static std::string Printable(std::string_view name);
+
+    static std::optional<std::string> LoginFile(const std::string& root); // root/auth
+    static std::optional<std::string> CourseFolder(const std::string& root, std::string_view safetitle);
+    static std::optional<std::string> CourseDataFile(const std::string& root, std::string_view safetitle);
+    static std::optional<std::string> CoverFile(const std::string& root, std::string_view safetitle);
+    static std::optional<std::string> VideoFile(const std::string& root, std::string_view safetitle,
+                                                std::int32_t number);
+
+    static constexpr const char* loginFileName = "auth";
+    static constexpr const char* coverFileName = "cover.png";
+    static constexpr const char* courseDataEnding = ".json";
+    static constexpr const char* videoEnding = ".ovra";
+};
+
+} // namespace OVRA
