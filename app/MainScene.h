@@ -1,17 +1,42 @@
 // The client's main scene: the objects, widgets and components of the running
 // program and their scene settings, plus what they need from outside the scene
-// (the backend, the embedded course service).
+// (the HTTP transport, the embedded course service, the backend).
 #pragma once
 
 #include "app/CommandLine.h"
 #include "app/Configuration.h"
+#include "app/EmbeddedService.h"
+
+#include <memory>
+#include <string>
 
 class Engine;
+class HttpTransport;
+
+namespace OVRA {
+class OVRA_ServiceLayer;
+}
 
 class MainScene {
 public:
+    MainScene();
+    ~MainScene();
+
     // Returns 0 when the scene is ready to run, else the exit code to end with.
     int Build(Engine& engine, const Configuration& configuration, const CommandLine& line);
-    // What outlives the loop (services, backends) goes here, after the scene quit.
+    // What outlives the loop (services, transport) goes here, after the scene quit.
     void TearDown();
+
+    OVRA::OVRA_ServiceLayer* ServiceLayer() const { return serviceLayer; }
+    const std::string& ApiBase() const { return apiBase; }
+
+private:
+    bool ResolveApiBase(const Configuration& configuration);
+    void InstallHttp(Engine& engine);
+    void BuildServiceLayer(Engine& engine);
+
+    EmbeddedService embedded;
+    std::shared_ptr<HttpTransport> transport;
+    OVRA::OVRA_ServiceLayer* serviceLayer = nullptr;
+    std::string apiBase;
 };

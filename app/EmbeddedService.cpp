@@ -1,0 +1,38 @@
+#include "app/EmbeddedService.h"
+
+#include "platform/core/Log.h"
+#include "refservice/DemoCatalogue.h"
+#include "refservice/RefService.h"
+
+
+EmbeddedService::EmbeddedService() = default;
+
+EmbeddedService::~EmbeddedService() { Stop(); }
+
+bool EmbeddedService::Start(const std::string& cacheFolder) {
+    std::string catalogue = cacheFolder + "/catalogue";
+    if (!EnsureDemoCatalogue(catalogue)) {
+        Log::Error("The demo catalogue could not be made in " + catalogue);
+        return false;
+    }
+    service = std::make_unique<RefService>();
+    RefServiceOptions options;
+    options.catalogueDir = catalogue;
+    if (!service->Start(options)) {
+        Log::Error("The embedded course service could not start");
+        service.reset();
+        return false;
+    }
+    Log::Info("Course service: " + service->BaseUrl() +
+              " (embedded, demo catalogue; sign in as demo@example.com, password in the README)");
+    return true;
+}
+
+void EmbeddedService::Stop() {
+    if (!service) return;
+    service->Stop();
+    service.reset();
+    Log::Info("Embedded course service stopped");
+}
+
+std::string EmbeddedService::BaseUrl() const { return service ? service->BaseUrl() : std::string(); }
