@@ -169,11 +169,16 @@ bool WriteCatalogue(const fs::path& root, unsigned seed, bool large)
 }
 
 // Puts the finished folder at `target`. An earlier demo catalogue there is moved
-// aside first and removed after; if another process put a complete catalogue
-// there meanwhile, that one is kept.
-bool MoveIntoPlace(const fs::path& built, const fs::path& target)
+// aside first and removed after. When `replaceComplete` is false a complete
+// catalogue at `target` (perhaps put there by another process meanwhile) is kept,
+// so readers of it never see the folder vanish.
+bool MoveIntoPlace(const fs::path& built, const fs::path& target, bool replaceComplete)
 {
     std::error_code error;
+    if (!replaceComplete && HasMarker(target)) {
+        fs::remove_all(built, error);
+        return true;
+    }
     const fs::path retired = target.string() + retiredTag + std::to_string(::getpid());
     const bool replacing = fs::exists(target, error);
     if (replacing) {
@@ -198,9 +203,7 @@ bool MoveIntoPlace(const fs::path& built, const fs::path& target)
     return true;
 }
 
-}  // namespace
-
-bool MakeDemoCatalogue(const std::string& dir, unsigned seed, bool large)
+bool MakeCatalogue(const std::string& dir, unsigned seed, bool large, bool replaceComplete)
 {
     const auto started = std::chrono::steady_clock::now();
     std::error_code error;
@@ -211,7 +214,7 @@ bool MakeDemoCatalogue(const std::string& dir, unsigned seed, bool large)
     }
     if (HoldsForeignFiles(target)) {
         Log::Error("RefService: will not write the demo catalogue into " + target.string() +
-                   ": it holds files that are not a demo catalogue");
+                   ": it holds files that are not a demo catalogue (remove them or choose another folder)");
         return false;
     }
     fs::create_directories(target.parent_path(), error);
@@ -222,7 +225,7 @@ bool MakeDemoCatalogue(const std::string& dir, unsigned seed, bool large)
         Log::Error("RefService: cannot create " + built.string() + ": " + error.message());
         return false;
     }
-    if (!WriteCatalogue(built, seed, large) || !MoveIntoPlace(built, target)) {
+    if (!WriteCatalogue(built, seed, large) || !MoveIntoPlace(built, target, replaceComplete)) {
         fs::remove_all(built, error);
         return false;
     }
@@ -230,6 +233,13 @@ bool MakeDemoCatalogue(const std::string& dir, unsigned seed, bool large)
     Log::Info("RefService: made the demo catalogue in " + target.string() + " (" + std::to_string(elapsed.count()) +
               " ms)");
     return true;
+}
+
+}  // namespace
+
+bool MakeDemoCatalogue(const std::string& dir, unsigned seed, bool large)
+{
+    return MakeCatalogue(dir, seed, large, true);
 }
 
 bool IsDemoCatalogueComplete(const std::string& dir)
@@ -244,5 +254,5 @@ bool EnsureDemoCatalogue(const std::string& dir)
     if (IsDemoCatalogueComplete(dir)) {
         return true;
     }
-    return MakeDemoCatalogue(dir, DemoCatalogue::defaultSeed, false);
+    return MakeCatalogue(dir, DemoCatalogue::defaultSeed, false, false);
 }

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <sys/socket.h>
 #include <thread>
 
 namespace {
@@ -263,6 +264,13 @@ bool RefService::State::Bind()
     server->set_payload_max_length(maxBodyBytes);
     server->set_keep_alive_timeout(keepAliveSeconds);
     server->set_keep_alive_max_count(keepAliveRequests);
+    // httplib's default also sets SO_REUSEPORT, which lets a second service bind a
+    // port already in use and silently share its connections; address reuse alone
+    // keeps quick restarts working without that.
+    server->set_socket_options([](socket_t socket) {
+        int yes = 1;
+        ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    });
     if (options.port == 0) {
         port = server->bind_to_any_port(options.host);
     } else {

@@ -1,0 +1,128 @@
+#include "ServiceFixture.h"
+
+#include "refservice/Catalogue.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class MediaTest : public ServiceTest {
+protected:
+    void SetUp() override
+    {
+        ServiceTest::SetUp();
+        const Catalogue* catalogue = service.GetCatalogue();
+        ASSERT_NE(catalogue, nullptr);
+        course = &catalogue->Courses().front();
+        video = &course->chapters.front().sections.front().videos.front();
+        videoPath = Catalogue::VideoPath(*course, *video);
+        fileBytes = ReadFile(catalogue->Root() + "/" + video->file);
+        ASSERT_GT(fileBytes.size(), 1000u);
+    }
+
+    const CatalogueCourse* course = nullptr;
+    const CatalogueVideo* video = nullptr;
+    std::string videoPath;
+    std::string fileBytes;
+};
+
+TEST_F(MediaTest, WholeFileComesWithLengthTypeAndRangeSupport)
+{
+    const HttpResult result = Get(Url(videoPath));
+    ASSERT_EQ(result.code, CURLE_OK);
+    EXPECT_EQ(result.status, 200);
+    EXPECT_EQ(result.Header("content-length"), std::to_string(fileBytes.size()));
+    EXPECT_EQ(result.Header("content-type"), "video/mp4");
+    EXPECT_EQ(result.Header("accept-ranges"), "bytes");
+    EXPECT_TRUE(result.body == fileBytes);
+}
+
+TEST_F(MediaTest, HeadGivesTheLengthWithoutTheBody)
+{
+    HttpRequest request;
+    request.method = "HEAD";
+    request.url = Url(videoPath);
+    const HttpResult result = Http(request);
+    EXPECT_EQ(result.status, 200);
+    EXPECT_EQ(result.Header("content-length"), std::to_string(fileBytes.size()));
+    EXPECT_TRUE(result.body.empty());
+}
+
+TEST_F(MediaTest, RangeRequestsAreAnsweredPartiallyOrRefused)
+{
+    const std::uint64_t size = fileBytes.size();
+    const std::string sizeText = std::to_string(size);
+    const struct {
+        std::string range;
+        long status;
+        std::uint64_t first;
+        std::uint64_t length;
+        std::string contentRange;
+    } cases[] = {
+        {"bytes=0-99", 206, 0, 100, "bytes 0-99/" + sizeText},
+        {"bytes=100-", 206, 100, size - 100, "bytes 100-" + std::to_string(size - 1) + "/" + sizeText},
+        {"bytes=-50", 206, size - 50, 50, "bytes " + std::to_string(size - 50) + "-" + std::to_string(size - 1) + "/" + sizeText},
+        {"bytes=10-99999999999", 206, 10, size - 10, "bytes 10-" + std::to_string(size - 1) + "/" + sizeText},
+        {"bytes=" + std::to_string(size - 1) + "-", 206, size - 1, 1,
+         "bytes " + std::to_string(size - 1) + "-" + std::to_string(size - 1) + "/" + sizeText},
+        {"bytes=" + sizeText + "-", 416, 0, 0, "bytes */" + sizeText},
+        {"bytes=99999999999-", 416, 0, 0, "bytes */" + sizeText},
+        {"bytes=-0", 416, 0, 0, "bytes */" + sizeText},
+        {"bytes=0-9,20-29", 200, 0, size, ""},
+        // A range the HTTP layer cannot parse is refused before it reaches the service.
+        {"bytes=9-5", 416, 0, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.range);
+        const HttpResult result = Get(Url(videoPath), {"Range: " + c.range});
+        ASSERT_EQ(result.code, CURLE_OK);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.Header("content-range"), c.contentRange);
+        EXPECT_EQ(result.Header("content-length"), std::to_string(c.length));
+        EXPECT_TRUE(result.body == fileBytes.substr(c.first, c.length));
+    }
+}
+
+TEST_F(MediaTest, PathsThatClimbOutOfTheCatalogueFindNothing)
+{
+    const std::string paths[] = {
+        "/media/../catalogue.json",
+        "/media/%2e%2e/catalogue.json",
+        "/media/%2E%2E/%2E%2E/etc/passwd",
+        "/media/" + course->safetitle + "/..%2f..%2fcatalogue.json",
+        "/media/" + course->safetitle + "/%2e%2e/%2e%2e/catalogue.json",
+        "/video/../../catalogue.json",
+        "/../catalogue.json",
+        "/catalogue.json",
+        "/media/clips/clip-1.mp4",
+        "/media//etc/passwd",
+        "/media/" + course->safetitle + "/1.mp4%00.png",
+    };
+    for (const auto& path : paths) {
+        SCOPED_TRACE(path);
+        HttpRequest request;
+        request.url = Url(path);
+        request.pathAsIs = true;
+        const HttpResult result = Http(request);
+        EXPECT_EQ(result.status, 404);
+        EXPECT_EQ(result.body.find("accounts"), std::string::npos);
+        EXPECT_EQ(result.body.find("root:"), std::string::npos);
+    }
+}
+
+TEST_F(MediaTest, OversizedRequestBodiesAreRefused)
+{
+    const HttpResult result = PostForm(Url("/apiv2/authenticate"), std::string(200 * 1024, 'x'));
+    EXPECT_EQ(result.status, 413);
+}
+
+}  // namespace
