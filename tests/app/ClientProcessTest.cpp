@@ -40,6 +40,18 @@ TEST(ClientProcess, RunsHeadlessForTheGivenTimeAndLogsItsStartAndEnd) {
     EXPECT_TRUE(Files::FolderExists(profile / "data"));
 }
 
+TEST(ClientProcess, StartsTheEmbeddedServiceAndPassesTheConnectionTest) {
+    TempFolder profile;
+    Outcome run = RunClient("--headless --quit-after 2 --profile " + profile.Path());
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    auto log = Files::ReadText(profile / "ovra.log");
+    ASSERT_TRUE(log);
+    EXPECT_NE(log->find("Course service: http://127.0.0.1:"), std::string::npos) << *log;
+    EXPECT_NE(log->find("Passed Connection Test!"), std::string::npos) << *log;
+    EXPECT_TRUE(Files::FolderExists(profile / "cache/catalogue")) << "the demo catalogue lives in the cache";
+    EXPECT_TRUE(Files::List(profile / "data").empty()) << "nothing of the service in the storage root";
+}
+
 TEST(ClientProcess, BadOptionsAndConfigurationEndWithExitCodeTwo) {
     Outcome bogus = RunClient("--bogus");
     EXPECT_EQ(bogus.exitCode, 2);
