@@ -25,6 +25,7 @@ constexpr std::size_t maxBodyBytes = 64 * 1024;
 // Idle keep-alive connections are closed this soon, which bounds how long Stop waits.
 constexpr time_t keepAliveSeconds = 1;
 constexpr std::size_t keepAliveRequests = 1000;
+constexpr int listenBacklog = 256;
 
 std::string ReadWholeFile(const std::string& path, bool& ok)
 {
@@ -267,9 +268,11 @@ bool RefService::State::Bind()
     // httplib's default also sets SO_REUSEPORT, which lets a second service bind a
     // port already in use and silently share its connections; address reuse alone
     // keeps quick restarts working without that.
-    server->set_socket_options([](socket_t socket) {
+    int listenSocket = -1;
+    server->set_socket_options([&listenSocket](socket_t socket) {
         int yes = 1;
         ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+        listenSocket = socket;
     });
     if (options.port == 0) {
         port = server->bind_to_any_port(options.host);
@@ -280,6 +283,12 @@ bool RefService::State::Bind()
         Log::Error("RefService: cannot listen on " + options.host + ":" + std::to_string(options.port));
         server.reset();
         return false;
+    }
+    // httplib listens with a backlog of 5: a burst of parallel connects (a page of
+    // cover fetches) overflows it and the dropped ones wait a second for their SYN to
+    // be resent. Listening again on the bound socket only raises the backlog.
+    if (listenSocket >= 0) {
+        ::listen(listenSocket, listenBacklog);
     }
     baseUrl = "http://" + AddressHost(options.host) + ":" + std::to_string(port);
     return true;
@@ -410,6 +419,12 @@ void RefService::State::AddFallbackRoutes()
 void RefService::State::Serve(const httplib::Request& request, httplib::Response& response,
                               const std::function<Reply(const httplib::Request&)>& make)
 {
+    // httplib routes HEAD to the GET handlers; a HEAD must change nothing, and the
+    // API's GETs spend refresh tokens, so only media answer it.
+    if (request.method == "HEAD" && request.path.rfind("/apiv2/", 0) == 0) {
+        sender.Send(request, response, Reply::Text(405, "Use GET."), std::nullopt);
+        return;
+    }
     std::optional<FaultRule> fault;
     if (faultsEnabled) {
         fault = faults.Take(request.method, request.path);

@@ -163,6 +163,11 @@ TEST_F(SignInTest, RefreshWithoutALiveRefreshTokenIsRefused)
         {"other scheme", {"X-Authorization: Token " + demo.refresh}},
         {"standard header instead", {"Authorization: Bearer " + demo.refresh}},
     };
+    HttpRequest head;
+    head.method = "HEAD";
+    head.url = Url("/apiv2/reauthenticate");
+    head.headers = {"X-Authorization: Bearer " + demo.refresh};
+    EXPECT_EQ(Http(head).status, 405);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const HttpResult refused = Get(Url("/apiv2/reauthenticate"), c.headers);
@@ -171,7 +176,7 @@ TEST_F(SignInTest, RefreshWithoutALiveRefreshTokenIsRefused)
         EXPECT_EQ(reply["status"], "error");
         EXPECT_FALSE(reply["msg"].get<std::string>().empty());
     }
-    // None of the refused attempts spent the real refresh token.
+    // None of the refused attempts, nor the HEAD, spent the real refresh token.
     EXPECT_EQ(Get(Url("/apiv2/reauthenticate"), {"X-Authorization: Bearer " + demo.refresh}).status, 200);
 }
 
