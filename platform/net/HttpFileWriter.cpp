@@ -25,7 +25,10 @@ std::string HttpFileWriter::Open(const std::string& filePath, std::uint64_t offs
     if (static_cast<std::uint64_t>(info.st_size) < offset)
         return "cannot resume " + path + " at byte " + std::to_string(offset) + ": it holds only " +
                std::to_string(info.st_size) + " bytes";
-    if (::ftruncate(fd, static_cast<off_t>(offset)) != 0) return Failure("truncate");
+    // Cut only when there is something to cut: ext4 flushes a file on close when it
+    // was truncated to zero, which would stall the worker on every new download.
+    if (static_cast<std::uint64_t>(info.st_size) > offset && ::ftruncate(fd, static_cast<off_t>(offset)) != 0)
+        return Failure("truncate");
     if (::lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0) return Failure("seek in");
     return {};
 }
