@@ -81,6 +81,7 @@ struct RefService::State {
     int port = 0;
     std::string baseUrl;
 
+    bool Open(const RefServiceOptions& startOptions);
     bool LoadFaults();
     bool Bind();
     void Listen();
@@ -107,20 +108,10 @@ bool RefService::Start(const RefServiceOptions& options)
         Log::Warning("RefService: Start called while already running at " + state->baseUrl);
         return false;
     }
-    state->options = options;
-    state->catalogue = std::make_unique<Catalogue>();
-    if (!state->catalogue->Load(options.catalogueDir)) {
-        return false;
-    }
-    state->faultsEnabled = options.enableFaults || !options.faultsFile.empty();
-    state->faults.Replace({});
-    if (!options.faultsFile.empty() && !state->LoadFaults()) {
-        return false;
-    }
-    state->tokens = std::make_unique<TokenStore>(options.accessLifetime, options.refreshLifetime);
-    state->counter.Reset();
-    state->stop.Reset();
-    if (!state->Bind()) {
+    if (!state->Open(options)) {
+        state->faultsEnabled = false;
+        state->catalogue.reset();
+        state->tokens.reset();
         return false;
     }
     state->api = std::make_unique<ApiHandlers>(*state->catalogue, *state->tokens, state->baseUrl);
@@ -237,6 +228,25 @@ void RefService::AdvanceClock(std::chrono::seconds amount)
     if (state->tokens) {
         state->tokens->AdvanceClock(amount);
     }
+}
+
+// Everything that can fail at start: the catalogue, the faults file and the socket.
+bool RefService::State::Open(const RefServiceOptions& startOptions)
+{
+    options = startOptions;
+    catalogue = std::make_unique<Catalogue>();
+    if (!catalogue->Load(options.catalogueDir)) {
+        return false;
+    }
+    faultsEnabled = options.enableFaults || !options.faultsFile.empty();
+    faults.Replace({});
+    if (!options.faultsFile.empty() && !LoadFaults()) {
+        return false;
+    }
+    tokens = std::make_unique<TokenStore>(options.accessLifetime, options.refreshLifetime);
+    counter.Reset();
+    stop.Reset();
+    return Bind();
 }
 
 bool RefService::State::LoadFaults()
@@ -403,8 +413,8 @@ void RefService::State::AddAdminRoutes()
     server->Post("/admin/counts/reset", reset);
 }
 
-// Unknown paths are answered here rather than by httplib so that they too are
-// counted against fault rules and get a body.
+// Unknown paths are answered here rather than by httplib, so fault rules apply to
+// them too and the reply has a body.
 void RefService::State::AddFallbackRoutes()
 {
     const auto notFound = [this](const httplib::Request& request, httplib::Response& response) {
