@@ -1,0 +1,15 @@
+// The program's current display: the backend installs its Display at start; until
+// then (and in tests that install none) a built-in HeadlessDisplay answers. Screen
+// coordinates are pixels with the origin at the bottom-left.
+#pragma once
+
+#include "platform/render/Display.h"
+
+class Screen {
+public:
+    static int Width() { return GetDisplay().Width(); }
+    static int Height() { return GetDisplay().Height(); }
+    static Display& GetDisplay();
+    // The backend's display (not owned); null puts the built-in headless one back.
+    static void Install(Display* display);
+};

@@ -1,0 +1,73 @@
+// Plays an AnimatorController on its object: parameters by name (bool, float, int,
+// trigger), a playback speed multiplying every state's speed, and one layer (layer
+// 0). It advances once per frame after the per-frame steps and before the late ones
+// (as a frame task of its own), so late steps see the pose of this frame. Setting a
+// parameter that the controller lacks adds it (and logs nothing); reading one that
+// was never set gives false / 0.
+#pragma once
+
+#include "platform/core/Component.h"
+#include "platform/ui/AnimatorController.h"
+
+#include <map>
+#include <memory>
+#include <string>
+
+class Animator : public Component {
+public:
+    Animator() = default;
+    explicit Animator(std::shared_ptr<AnimatorController> controller) : controller(std::move(controller)) {}
+
+    std::shared_ptr<AnimatorController> controller;
+    float speed = 1;
+
+    void SetBool(const std::string& name, bool value);
+    bool GetBool(const std::string& name) const;
+    void SetFloat(const std::string& name, float value);
+    float GetFloat(const std::string& name) const;
+    void SetInteger(const std::string& name, int value);
+    int GetInteger(const std::string& name) const;
+    void SetTrigger(const std::string& name);
+    void ResetTrigger(const std::string& name);
+    bool HasParameter(const std::string& name) const;
+
+    float GetSpeed() const { return speed; }
+    void SetSpeed(float value) { speed = value; }
+
+    // The state playing on layer 0 ("" without a controller).
+    std::string CurrentStateName(int layer = 0) const;
+    // Length in seconds of the first clip playing on the layer (0 when none).
+    float CurrentClipLength(int layer = 0) const;
+    // Normalized time of the current state (1 = one full play of its clip).
+    float CurrentNormalizedTime(int layer = 0) const;
+    bool IsInTransition(int layer = 0) const { return layer == 0 && blendTime >= 0; }
+    // Jumps to a state at a normalized time, without a transition.
+    void Play(const std::string& stateName, float normalizedTime = 0);
+
+    // One step of the state machine and the pose (the frame task calls it with the
+    // scaled frame delta; tests may call it directly).
+    void Advance(float deltaSeconds);
+
+    void OnEnable() override;
+    void OnDisable() override;
+
+private:
+    const AnimatorState* Current() const;
+    void EnsureStarted();
+    bool ConditionsHold(const AnimatorTransition& transition) const;
+    void TakeTransitions();
+    void ConsumeTriggers(const AnimatorTransition& transition);
+    float StateSpeed(const AnimatorState& state) const;
+    float StateTime(const AnimatorState& state, float seconds) const;
+    void ApplyPose();
+    void ApplyBinding(const AnimationBinding& binding, float value);
+
+    std::map<std::string, float> values;
+    std::string state;
+    float stateSeconds = 0;       // time played in the current state
+    std::string previousState;    // blended out during a transition
+    float previousSeconds = 0;
+    float blendTime = -1;         // seconds into the transition, -1 when none
+    float blendDuration = 0;
+    bool started = false;
+};

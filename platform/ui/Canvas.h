@@ -1,0 +1,39 @@
+// The root of a tree of widgets drawn over the 3D view. A root canvas (no canvas
+// above it) covers the whole screen: its size in canvas units is the screen size
+// divided by its scale factor (from a CanvasScaler on the same object, else 1). An
+// overlay canvas maps canvas units to screen pixels directly; a screen-space camera
+// canvas sits planeDistance in front of its camera and fills that camera's view.
+// Root canvases draw in ascending sortingOrder, then in scene order.
+#pragma once
+
+#include "platform/core/Component.h"
+#include "platform/core/Ref.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Matrix4x4.h"
+#include "platform/render/Vector2.h"
+
+#include <vector>
+
+class Scene;
+
+enum class CanvasRenderMode { ScreenSpaceOverlay, ScreenSpaceCamera };
+
+class Canvas : public Component {
+public:
+    CanvasRenderMode renderMode = CanvasRenderMode::ScreenSpaceOverlay;
+    Ref<Camera> worldCamera;
+    float planeDistance = 100;
+    int sortingOrder = 0;
+
+    bool IsRootCanvas() const;
+    float ScaleFactor() const;
+    // Canvas units covered by a root canvas.
+    Vector2 CanvasSize() const;
+    // The camera in use (a screen-space camera canvas without one acts as overlay).
+    Camera* ActiveCamera() const;
+    // The root canvas's pose: position, rotation and per-unit scale in the world.
+    Matrix4x4 RootPose() const;
+
+    // Active, enabled root canvases in drawing order.
+    static std::vector<Canvas*> RootCanvases(const Scene& scene);
+};

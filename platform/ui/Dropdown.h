@@ -1,0 +1,70 @@
+// A control that shows one of its options (its caption) and lets the user pick
+// another from a list. Rules:
+// - Value() is the selected index; SetValue clamps it, updates the caption to that
+//   option's text and runs onValueChanged when the index changed;
+//   SetValueWithoutNotify does the same without the event.
+// - AddOption(s) and ClearOptions refresh the caption (empty when there are no
+//   options; ClearOptions also resets the index to 0). SetOptions replaces every
+//   option and leaves the caption and the index as they are (the index is clamped).
+// - SetCaptionText sets the shown text directly and runs no event.
+// - A click or submit opens the list (IsExpanded); the window backend draws it and
+//   calls Choose; Hide closes it. Headless nothing draws it: scripts call Choose.
+// The caption is shown by the captionText label when one is set (the renderer then
+// draws it as a normal label), otherwise the renderer draws CaptionText() itself.
+#pragma once
+
+#include "platform/core/CallbackList.h"
+#include "platform/core/Ref.h"
+#include "platform/ui/DropdownOption.h"
+#include "platform/ui/Selectable.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/UiImage.h"
+
+#include <string>
+#include <vector>
+
+class Dropdown : public Selectable, public PointerClickHandler, public SubmitHandler, public CancelHandler {
+public:
+    Ref<Text> captionText;
+    Ref<UiImage> captionImage;
+    CallbackList<int> onValueChanged;
+
+    const std::vector<DropdownOption>& Options() const { return options; }
+    int OptionCount() const { return static_cast<int>(options.size()); }
+    std::vector<std::string> OptionTexts() const;
+    void AddOption(DropdownOption option);
+    void AddOptions(const std::vector<std::string>& texts);
+    void AddOptions(const std::vector<DropdownOption>& list);
+    void ClearOptions();
+    void SetOptions(std::vector<DropdownOption> list);
+    // The index of the first option with this text, or -1.
+    int FindOption(const std::string& text) const;
+
+    int Value() const { return value; }
+    void SetValue(int index);
+    void SetValueWithoutNotify(int index);
+    // Shows the selected option's text (and picture) in the caption.
+    void RefreshShownValue();
+
+    std::string CaptionText() const;
+    void SetCaptionText(const std::string& text);
+
+    bool IsExpanded() const { return expanded; }
+    void Show();
+    void Hide();
+    // What picking an option from the open list does: select it (with the event)
+    // and close the list.
+    void Choose(int index);
+
+    void OnPointerClick(PointerEventData& data) override;
+    void OnSubmit(BaseEventData& data) override;
+    void OnCancel(BaseEventData& data) override;
+    void OnDisable() override;
+
+private:
+    void SetIndex(int index, bool notify);
+    std::vector<DropdownOption> options;
+    int value = 0;
+    std::string caption;
+    bool expanded = false;
+};

@@ -1,0 +1,80 @@
+// The UI event system: the current selection, pointer events from the mouse and
+// touches, and navigation. Rules:
+// - Current() is the first enabled event system on an active object.
+// - SetSelectedGameObject(object or null) sends deselect to the old selection and
+//   select to the new one (to their own handlers); selecting during a selection
+//   change is ignored. At first activation firstSelectedGameObject is selected.
+// - Each frame (OnUpdate) it updates the pointers: enter and exit as the topmost hit
+//   changes, down on press, up and then click (when released over the pressed
+//   object and no drag took it) on release, drags past pixelDragThreshold, and
+//   wheel scrolls; each goes to the first handler up the hierarchy. The pointer is
+//   ignored while the input feed marks it captured.
+// - Navigation: "Horizontal"/"Vertical" moves (beyond 0.5, repeated after repeatDelay
+//   at inputActionsPerSecond) go to the selection's move handler; "Submit" goes to its
+//   submit handler, "Cancel" to its cancel handler. With nothing selected, a move
+//   selects firstSelectedGameObject. Every frame the selection gets update-selected.
+// - A simulated press (SimulatedPress, a frame task) delivers pointer-enter, down,
+//   click, up and exit, 0.05 s apart, to one object's own handlers with one pointer
+//   record bound to the current event system; PressNow does the same in one call.
+#pragma once
+
+#include "platform/core/Component.h"
+#include "platform/core/Ref.h"
+#include "platform/core/Task.h"
+#include "platform/ui/PointerEventData.h"
+
+#include <map>
+#include <vector>
+
+class Scene;
+
+class EventSystem : public Component {
+public:
+    static constexpr double SimulatedPressStep = 0.05;
+
+    Ref<SceneObject> firstSelectedGameObject;
+    bool sendNavigationEvents = true;
+    float pixelDragThreshold = 10;
+    float repeatDelay = 0.5f;
+    float inputActionsPerSecond = 10;
+
+    static EventSystem* Current();
+
+    SceneObject* CurrentSelectedGameObject() const { return selected.Get(); }
+    void SetSelectedGameObject(SceneObject* object);
+    bool AlreadySelecting() const { return selecting; }
+
+    // The objects under a screen point that can take pointer events, topmost first.
+    std::vector<SceneObject*> RaycastAll(Vector2 screenPoint) const;
+    SceneObject* RaycastTopmost(Vector2 screenPoint) const;
+    bool IsPointerOverGameObject() const;
+
+    // Runs pointer and navigation processing once (OnUpdate calls it).
+    void Process();
+
+    static Task SimulatedPress(Ref<SceneObject> target);
+    static void PressNow(SceneObject& target);
+
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnStart() override;
+    void OnUpdate() override;
+
+private:
+    void ProcessPointers();
+    void ProcessPointer(PointerEventData& data, bool pressedNow, bool releasedNow, bool present);
+    void ProcessPress(PointerEventData& data, bool pressedNow, bool releasedNow);
+    void ProcessDrag(PointerEventData& data);
+    void ProcessScroll(PointerEventData& data);
+    void HandleEnterExit(PointerEventData& data, SceneObject* hit);
+    void ProcessNavigation();
+    bool SendMove();
+    void ReleasePointer(PointerEventData& data);
+
+    Ref<SceneObject> selected;
+    bool selecting = false;
+    std::map<int, PointerEventData> pointers;
+    double nextMoveTime = 0;
+    int consecutiveMoves = 0;
+    Vector2 lastMoveVector;
+};

@@ -1,0 +1,18 @@
+// The base of every drawn widget (image, raw image, text label): a colour and
+// whether the pointer can hit it. It draws over its RectTransform's rectangle.
+#pragma once
+
+#include "platform/core/Component.h"
+#include "platform/render/Color.h"
+
+class RectTransform;
+
+class Graphic : public Component {
+public:
+    Color color = Color::White();
+    // Whether pointer events can land on this graphic.
+    bool raycastTarget = true;
+
+    RectTransform* GetRectTransform() const;
+    void SetColor(Color value) { color = value; }
+};

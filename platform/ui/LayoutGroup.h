@@ -1,0 +1,35 @@
+// The base of layouts that place the children of their object: the active children
+// with a RectTransform, in sibling order, inactive ones skipped. The placement is
+// computed on demand (RectTransform::EffectiveLayout asks the parent's enabled
+// group), so the children's own layout fields are ignored while a group drives
+// them. PreferredSize is what the children need, for a content size fitter.
+#pragma once
+
+#include "platform/core/Component.h"
+#include "platform/render/Vector2.h"
+#include "platform/ui/RectLayout.h"
+#include "platform/ui/RectOffset.h"
+#include "platform/ui/TextAnchor.h"
+
+#include <vector>
+
+class RectTransform;
+
+class LayoutGroup : public Component {
+public:
+    RectOffset padding;
+    TextAnchor childAlignment = TextAnchor::UpperLeft;
+
+    // The children it places, in order.
+    std::vector<RectTransform*> LayoutChildren() const;
+    // The layout of one of them (index among LayoutChildren), or false when the
+    // child is not one it places.
+    bool ChildLayout(const RectTransform& child, RectLayout& out) const;
+    virtual Vector2 PreferredSize() const = 0;
+
+protected:
+    // The child's rectangle measured from the group rectangle's top-left corner
+    // (x right, y down), given the group's size.
+    virtual Rect CellOf(int index, int count, const RectTransform& child, Vector2 groupSize) const = 0;
+    RectTransform* OwnRect() const;
+};

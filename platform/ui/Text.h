@@ -1,0 +1,48 @@
+// A text label: the text (with the bold markup of TextMarkup when richText), its
+// colour, size in canvas units, style, alignment, wrapping and overflow. The window
+// backend draws Lines() with the regular and bold faces; Lines() is parsed once per
+// change of text.
+#pragma once
+
+#include "platform/ui/Graphic.h"
+#include "platform/ui/TextAnchor.h"
+#include "platform/ui/TextRun.h"
+
+#include <string>
+#include <vector>
+
+enum class FontStyle { Normal, Bold };
+enum class HorizontalWrapMode { Wrap, Overflow };
+enum class VerticalWrapMode { Truncate, Overflow };
+
+class Text : public Graphic {
+public:
+    Text() { color = Color(0.196f, 0.196f, 0.196f, 1); }
+    explicit Text(std::string text, int fontSize = 14) : Text() {
+        this->text = std::move(text);
+        this->fontSize = fontSize;
+    }
+
+    std::string text;
+    int fontSize = 14;
+    FontStyle fontStyle = FontStyle::Normal; // Bold makes every run bold
+    TextAnchor alignment = TextAnchor::UpperLeft;
+    HorizontalWrapMode horizontalOverflow = HorizontalWrapMode::Wrap;
+    VerticalWrapMode verticalOverflow = VerticalWrapMode::Truncate;
+    float lineSpacing = 1;
+    bool richText = true;
+
+    void SetText(std::string value) { text = std::move(value); }
+    const std::string& GetText() const { return text; }
+    // The text as lines of runs, with the label's own style applied.
+    const std::vector<TextLine>& Lines() const;
+    // The text without markup.
+    std::string PlainText() const;
+
+private:
+    mutable std::string parsedText;
+    mutable bool parsedRich = true;
+    mutable bool parsedBold = false;
+    mutable bool parsed = false;
+    mutable std::vector<TextLine> lines;
+};
