@@ -33,7 +33,9 @@ Task OVRA_ServiceLayer::AuthRoutine(std::string user, std::string pass) {
     form.Add("email", user);
     form.Add("password", Md5::PasswordDigest(pass));
     Http::OperationPtr operation = Http::PostForm(ApiAddress("/apiv2/authenticate"), form);
-    co_await WaitUntil([operation] { return operation->IsDone(); }, "sign-in reply");
+    // Polled rather than awaited through a capturing lambda: GCC 12 destroys such a
+    // temporary inside a co_await expression twice, dropping a reference too many.
+    while (!operation->IsDone()) co_await NextFrame();
     LogRequestError(*operation);
     co_await NextFrame();
 

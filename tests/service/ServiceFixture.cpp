@@ -1,0 +1,157 @@
+#include "ServiceFixture.h"
+
+#include "platform/core/Log.h"
+#include "platform/core/Platform.h"
+#include "platform/net/CurlTransport.h"
+#include "platform/net/Http.h"
+#include "platform/net/Md5.h"
+#include "platform/store/Files.h"
+#include "platform/store/Preferences.h"
+#include "service/JsonMapper.h"
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+using namespace OVRA;
+
+ServiceFixture::ServiceFixture() : store(profile / "prefs.json") {
+    Log::SetStandardOutput(false);
+    PlatformFolders folders;
+    folders.persistentData = Root();
+    folders.config = profile.Path();
+    folders.cache = profile / "cache";
+    Platform::Configure(folders);
+    Files::CreateFolders(Root());
+    Preferences::Install(&store);
+    Http::SetTransport(std::make_shared<CurlTransport>());
+    auto manual = std::make_unique<ManualClock>(1.0 / 60.0);
+    clock = manual.get();
+    engine = std::make_unique<Engine>(std::move(manual));
+    engine->AddHook(FrameHook::Input, [] { Http::PumpMainThread(); });
+}
+
+ServiceFixture::~ServiceFixture() {
+    if (HasFailure()) std::cerr << "---- log of the failed test ----\n" << log.Joined() << "\n";
+    engine->Shutdown();
+    engine.reset();
+    Http::SetTransport(nullptr);
+    service.Stop();
+    Preferences::Install(nullptr);
+    OVRA_ServiceLayer::baseURL.clear();
+}
+
+OVRA_ServiceLayer& ServiceFixture::AddService(const std::string& apiBase) {
+    auto& layer = engine->GetScene().CreateObject("Service").AddComponent<OVRA_ServiceLayer>();
+    layer.apiBase = apiBase;
+    return layer;
+}
+
+void ServiceFixture::Frames(int count) {
+    for (int i = 0; i < count; ++i) engine->RunFrame();
+}
+
+void ServiceFixture::ClearScene() {
+    Scene& scene = engine->GetScene();
+    while (!scene.Roots().empty()) scene.DestroyImmediate(*scene.Roots().front());
+}
+
+bool ServiceFixture::PumpUntil(const std::function<bool()>& condition, const std::string& what,
+                               std::chrono::milliseconds deadline) {
+    auto end = std::chrono::steady_clock::now() + deadline;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) {
+            ADD_FAILURE() << "timed out waiting for " << what;
+            return false;
+        }
+        engine->RunFrame();
+    }
+    return true;
+}
+
+std::shared_ptr<LessonData> ServiceFixture::WriteCourse(const std::string& safetitle, int id, int videos, int present,
+                                                        const std::string& fileName) {
+    auto data = std::make_shared<LessonData>("N-" + safetitle);
+    data->id = id;
+    data->safetitle = safetitle;
+    data->title = "Title of " + safetitle;
+    data->cover = "http://127.0.0.1:1/cover.png";
+    data->app.name = "App";
+    Sections section;
+    for (int number = 1; number <= videos; ++number) {
+        Videos video;
+        video.id = 100 + number;
+        video.number = number;
+        video.title = "Video " + std::to_string(number);
+        section.videos.push_back(video);
+    }
+    data->chapters.push_back(Chapters{"Chapter", {section}});
+    std::string folder = Path(safetitle);
+    Files::CreateFolders(folder);
+    Files::WriteText(folder + "/" + (fileName.empty() ? safetitle + ".json" : fileName), JsonMapper::ToText(*data));
+    for (int number = 1; number <= present; ++number)
+        Files::WriteText(folder + "/" + safetitle + "_" + std::to_string(number) + ".ovra", "video");
+    return data;
+}
+
+void ServiceFixture::WriteLoginFile(std::chrono::seconds age, const std::vector<CatalogueCourseSpec>& courses,
+                                    const std::string& access, const std::string& refresh) {
+    UserResponse record;
+    record.status = "success";
+    record.msg = "Welcome back";
+    record.data->tokens = {access, refresh};
+    record.data->user = {7, "user@example.com"};
+    for (const CatalogueCourseSpec& spec : courses) {
+        auto src = std::make_shared<LessonSource>();
+        src->id = spec.id;
+        src->safetitle = spec.safetitle;
+        src->safeurl = spec.safeurl.empty() ? spec.safetitle : spec.safeurl;
+        record.data->course.push_back(src);
+    }
+    record.timestamp = Platform::UtcNow() - age;
+    Files::WriteText(Path("auth"), JsonMapper::ToText(record));
+}
+
+void ServiceFixture::SetLastLogState(int value) {
+    store.SetInt("LastLogState", value);
+    store.Flush();
+}
+
+void ServiceFixture::StartService(const std::vector<CatalogueCourseSpec>& courses, bool faults) {
+    nlohmann::ordered_json document;
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    nlohmann::ordered_json owned = nlohmann::ordered_json::array();
+    for (const CatalogueCourseSpec& spec : courses) {
+        nlohmann::ordered_json videos = nlohmann::ordered_json::array();
+        for (int number = 1; number <= spec.videos; ++number)
+            videos.push_back({{"id", 1000 + number}, {"title", "Video " + std::to_string(number)}, {"duration", "0:01"}});
+        list.push_back({{"id", spec.id},
+                        {"safetitle", spec.safetitle},
+                        {"safeurl", spec.safeurl.empty() ? spec.safetitle : spec.safeurl},
+                        {"number", "N-" + spec.safetitle},
+                        {"title", "Title of " + spec.safetitle},
+                        {"app", {{"name", "App"}, {"safename", "app"}, {"genre", "g"}, {"grouping", "x"}}},
+                        {"chapters", {{{"name", "Chapter"}, {"sections", {{{"name", "Section"}, {"videos", videos}}}}}}}});
+        owned.push_back(spec.safetitle);
+    }
+    document["courses"] = list;
+    document["accounts"] = {{{"id", 7},
+                             {"email", "user@example.com"},
+                             {"password", Md5::PasswordDigest("user-password")},
+                             {"courses", owned}}};
+    std::ofstream(catalogue / "catalogue.json") << document.dump();
+    RefServiceOptions options;
+    options.catalogueDir = catalogue.Path();
+    options.enableFaults = faults;
+    ASSERT_TRUE(service.Start(options));
+}
+
+std::string ServiceFixture::ReadFile(const std::string& path) { return Files::ReadText(path).value_or(""); }
+
+unsigned ServiceFixture::ModeOf(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return 0;
+    return info.st_mode & 0777;
+}

@@ -1,0 +1,76 @@
+// Test set-up of the service layer: a fresh profile folder (storage root and
+// preference file) per test, an engine on the manual clock with the real HTTP client
+// pumped at its input phase, and helpers that write local course folders, login
+// files and small catalogues for the reference course service.
+#pragma once
+
+#include "platform/core/Engine.h"
+#include "platform/core/LogCapture.h"
+#include "platform/core/ManualClock.h"
+#include "platform/store/PreferenceStore.h"
+#include "refservice/RefService.h"
+#include "service/LessonData.h"
+#include "service/OVRA_ServiceLayer.h"
+#include "service/UserResponse.h"
+#include "tests/TempFolder.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// A course of a handmade catalogue: its name, its listed address name and how many
+// videos it has (none has media files, so none is downloadable).
+struct CatalogueCourseSpec {
+    std::string safetitle;
+    std::string safeurl;
+    int id = 0;
+    int videos = 0;
+};
+
+class ServiceFixture : public ::testing::Test {
+protected:
+    ServiceFixture();
+    ~ServiceFixture() override;
+
+    std::string Root() const { return profile / "data"; }
+    std::string Path(const std::string& relative) const { return Root() + "/" + relative; }
+
+    // The component on a new object; its creation runs at the first frame.
+    OVRA::OVRA_ServiceLayer& AddService(const std::string& apiBase);
+    void Frames(int count);
+    // Destroys every object, for tests that run several cases on one engine.
+    void ClearScene();
+    // Runs frames until the condition holds; fails the test when the wall-clock
+    // deadline passes first. True when it held.
+    bool PumpUntil(const std::function<bool()>& condition, const std::string& what,
+                   std::chrono::milliseconds deadline = std::chrono::seconds(10));
+
+    // A course-data file root/<folder>/<file> holding a course with `videos` videos
+    // numbered 1..n, and the video files for the first `present` of them.
+    std::shared_ptr<OVRA::LessonData> WriteCourse(const std::string& safetitle, int id, int videos, int present = 0,
+                                                  const std::string& fileName = "");
+    // The login file with a success record of these tokens and courses, `age` old.
+    void WriteLoginFile(std::chrono::seconds age, const std::vector<CatalogueCourseSpec>& courses = {},
+                        const std::string& access = "old-access", const std::string& refresh = "old-refresh");
+    void SetLastLogState(int value);
+
+    // Starts the reference service on a catalogue of these courses, owned by
+    // "user@example.com" / "user-password" in this order.
+    void StartService(const std::vector<CatalogueCourseSpec>& courses, bool faults = false);
+
+    static std::string ReadFile(const std::string& path);
+    static unsigned ModeOf(const std::string& path);
+
+    TempFolder profile;
+    TempFolder catalogue;
+    PreferenceStore store;
+    ManualClock* clock = nullptr;
+    std::unique_ptr<Engine> engine;
+    RefService service;
+    LogCapture log;
+};

@@ -1,0 +1,300 @@
+// Sign-in, refresh at start-up, the reply handling, the login file and sign-out,
+// against the reference course service on loopback (and a scripted transport where
+// the exact request is the point).
+#include "ServiceFixture.h"
+
+#include "platform/net/Http.h"
+#include "platform/net/HttpForm.h"
+#include "platform/net/Md5.h"
+#include "platform/net/ScriptedTransport.h"
+#include "platform/store/Files.h"
+#include "platform/store/PreferenceStore.h"
+#include "platform/store/Preferences.h"
+#include "service/JsonMapper.h"
+
+using namespace OVRA;
+using namespace std::chrono_literals;
+
+namespace {
+
+const char* email = "user@example.com";
+const char* password = "user-password";
+
+int StoredLastLogState(const std::string& prefsPath) {
+    PreferenceStore saved(prefsPath);
+    saved.Load();
+    return saved.GetInt("LastLogState", -1);
+}
+
+std::vector<std::string> Safetitles(const OVRA_ServiceLayer& layer) {
+    std::vector<std::string> names;
+    for (const auto& src : layer.availableLessons) names.push_back(src->safetitle);
+    return names;
+}
+
+} // namespace
+
+class SignIn : public ServiceFixture {
+protected:
+    // Counts onAuthResponse runs of the layer.
+    OVRA_ServiceLayer& AddCountingService() {
+        OVRA_ServiceLayer& layer = AddService(service.BaseUrl());
+        layer.onAuthResponse.Add([this] { ++events; });
+        return layer;
+    }
+    // A live token pair from the service, as an earlier run of the client kept it.
+    Tokens IssueTokens() {
+        HttpForm form;
+        form.Add("email", email).Add("password", Md5::PasswordDigest(password));
+        Http::OperationPtr operation = Http::PostForm(service.BaseUrl() + "/apiv2/authenticate", form);
+        PumpUntil([&] { return operation->IsDone(); }, "a token pair");
+        std::optional<UserResponse> reply = JsonMapper::FromText<UserResponse>(operation->Text());
+        EXPECT_TRUE(reply && reply->IsSuccess());
+        return reply ? reply->data->tokens : Tokens{};
+    }
+    void ExpectNoSecretInLog(const Tokens& tokens) {
+        std::string text = log.Joined();
+        for (const std::string& secret : {tokens.access, tokens.refresh, std::string(password), Md5::PasswordDigest(password)})
+            if (!secret.empty()) {
+                EXPECT_EQ(text.find(secret), std::string::npos) << "a secret reached the log";
+            }
+    }
+
+    int events = 0;
+};
+
+TEST_F(SignIn, SuccessListsTheCoursesAndKeepsTheSignIn) {
+    StartService({{"local", "", 1, 2}, {"remote", "shared", 2, 1}, {"duplicate", "shared", 3, 1}});
+    WriteCourse("local", 1, 2);
+    OVRA_ServiceLayer& layer = AddCountingService();
+    Frames(1);
+    ASSERT_TRUE(PumpUntil([&] { return log.Contains("Passed Connection Test!"); }, "the connection test"));
+    EXPECT_TRUE(layer.IsConnected());
+    EXPECT_FALSE(layer.IsSignedIn());
+
+    Platform::TimePoint before = Platform::UtcNow();
+    layer.SubmitCredentials(email, password);
+    ASSERT_TRUE(PumpUntil([&] { return events == 1; }, "the sign-in reply"));
+    EXPECT_TRUE(layer.IsSignedIn());
+    EXPECT_EQ(layer.userQuery->status, "success");
+    EXPECT_EQ(layer.userQuery->data->user.email, email);
+    EXPECT_EQ(Safetitles(layer), (std::vector<std::string>{"local", "remote"}));
+    EXPECT_TRUE(layer.availableLessons[0]->existsLocally);
+    EXPECT_FALSE(layer.availableLessons[1]->existsLocally);
+    EXPECT_GE(layer.userQuery->TimeStamp(), std::chrono::floor<FileTimeTicks>(before));
+    EXPECT_LE(layer.userQuery->TimeStamp(), std::chrono::floor<FileTimeTicks>(Platform::UtcNow()));
+
+    EXPECT_EQ(ModeOf(Path("auth")), 0600u);
+    EXPECT_EQ(ReadFile(Path("auth")), JsonMapper::ToText(*layer.userQuery));
+    PumpUntil([&] { return StoredLastLogState(profile / "prefs.json") == 1; }, "LastLogState 1 on disk");
+    EXPECT_EQ(store.GetInt("LastLogState"), 1);
+    EXPECT_EQ(service.RequestCount("/apiv2/authenticate"), 1);
+    ExpectNoSecretInLog(layer.userQuery->data->tokens);
+}
+
+TEST_F(SignIn, FailureKeepsTheMessageTheListAndTheFile) {
+    StartService({{"course", "", 1, 1}});
+    OVRA_ServiceLayer& layer = AddCountingService();
+    Frames(1);
+    layer.SubmitCredentials(email, password);
+    ASSERT_TRUE(PumpUntil([&] { return events == 1; }, "the first reply"));
+    ASSERT_TRUE(layer.IsSignedIn());
+    std::string fileBefore = ReadFile(Path("auth"));
+    std::vector<std::shared_ptr<LessonSource>> listBefore = layer.availableLessons;
+    Tokens tokens = layer.userQuery->data->tokens;
+
+    layer.SubmitCredentials(email, "wrong-password");
+    ASSERT_TRUE(PumpUntil([&] { return events == 2; }, "the failure reply"));
+    EXPECT_FALSE(layer.IsSignedIn());
+    EXPECT_NE(layer.userQuery->status, "success");
+    EXPECT_FALSE(layer.userQuery->msg.empty());
+    EXPECT_EQ(layer.availableLessons, listBefore);
+    EXPECT_EQ(ReadFile(Path("auth")), fileBefore);
+    EXPECT_EQ(store.GetInt("LastLogState"), 1);
+    ExpectNoSecretInLog(tokens);
+}
+
+TEST_F(SignIn, FailureFromSignedOutLeavesNoLoginFile) {
+    StartService({{"course", "", 1, 1}});
+    OVRA_ServiceLayer& layer = AddCountingService();
+    Frames(1);
+    layer.SubmitCredentials("nobody@example.com", password);
+    ASSERT_TRUE(PumpUntil([&] { return events == 1; }, "the failure reply"));
+    EXPECT_FALSE(layer.IsSignedIn());
+    EXPECT_FALSE(layer.userQuery->msg.empty());
+    EXPECT_TRUE(layer.availableLessons.empty());
+    EXPECT_FALSE(Files::Exists(Path("auth")));
+    EXPECT_FALSE(store.HasKey("LastLogState"));
+}
+
+TEST_F(SignIn, RefreshAtStartUpDependsOnTheAgeOfTheKeptSignIn) {
+    struct Case {
+        const char* name;
+        std::chrono::seconds age;
+        int lastLogState;
+        bool refreshes;
+        bool signedInAtOnce;
+    };
+    const std::vector<Case> cases = {
+        {"61 minutes", 61min, 1, true, false},
+        {"59 minutes", 59min, 1, false, true},
+        {"31 days", std::chrono::hours(24 * 31), 1, false, false},
+        {"signed out before", 5min, 0, false, false},
+    };
+    StartService({{"course", "", 1, 1}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearScene();
+        events = 0;
+        service.ResetRequestCounts();
+        Tokens tokens = IssueTokens();
+        WriteLoginFile(c.age, {{"course", "", 1}}, tokens.access, tokens.refresh);
+        std::string fileBefore = ReadFile(Path("auth"));
+        SetLastLogState(c.lastLogState);
+        OVRA_ServiceLayer& layer = AddCountingService();
+        Frames(1);
+        EXPECT_EQ(layer.IsSignedIn(), c.signedInAtOnce);
+        EXPECT_EQ(layer.availableLessons.size(), c.signedInAtOnce ? 1u : 0u);
+        if (c.refreshes) {
+            Platform::TimePoint before = Platform::UtcNow();
+            ASSERT_TRUE(PumpUntil([&] { return events == 1; }, "the refresh reply"));
+            EXPECT_TRUE(layer.IsSignedIn());
+            EXPECT_EQ(layer.availableLessons.size(), 1u);
+            EXPECT_EQ(service.RequestCount("/apiv2/reauthenticate"), 1);
+            // The service spends a refresh token once: the new pair differs.
+            std::optional<UserResponse> saved = JsonMapper::FromText<UserResponse>(ReadFile(Path("auth")));
+            ASSERT_TRUE(saved);
+            EXPECT_NE(saved->data->tokens.refresh, tokens.refresh);
+            EXPECT_NE(saved->data->tokens.access, tokens.access);
+            EXPECT_EQ(saved->data->tokens.refresh, layer.userQuery->data->tokens.refresh);
+            EXPECT_GE(saved->TimeStamp(), std::chrono::floor<FileTimeTicks>(before) - 1s);
+            EXPECT_EQ(ModeOf(Path("auth")), 0600u);
+            ExpectNoSecretInLog(tokens);
+            ExpectNoSecretInLog(saved->data->tokens);
+        } else {
+            Frames(30);
+            EXPECT_EQ(service.RequestCount("/apiv2/reauthenticate"), 0);
+            EXPECT_EQ(events, 0);
+            EXPECT_EQ(ReadFile(Path("auth")), fileBefore);
+            EXPECT_EQ(layer.IsSignedIn(), c.signedInAtOnce);
+        }
+        EXPECT_EQ(store.GetInt("LastLogState"), c.lastLogState);
+    }
+}
+
+TEST_F(SignIn, RefreshThatFailsKeepsTheFileAndRunsTheEvent) {
+    StartService({{"course", "", 1, 1}});
+    WriteLoginFile(2h, {{"course", "", 1}}, "stale-access", "stale-refresh");
+    std::string fileBefore = ReadFile(Path("auth"));
+    SetLastLogState(1);
+    OVRA_ServiceLayer& layer = AddCountingService();
+    Frames(1);
+    ASSERT_TRUE(PumpUntil([&] { return events == 1; }, "the refresh reply"));
+    EXPECT_FALSE(layer.IsSignedIn());
+    EXPECT_NE(layer.userQuery->status, "success");
+    EXPECT_EQ(ReadFile(Path("auth")), fileBefore);
+    EXPECT_EQ(store.GetInt("LastLogState"), 1);
+    EXPECT_EQ(service.RequestCount("/apiv2/reauthenticate"), 1);
+}
+
+TEST_F(SignIn, RepliesWithoutASignInRecordChangeNothing) {
+    struct Case {
+        const char* name;
+        FaultBody body;
+        bool refresh;
+    };
+    const std::vector<Case> cases = {
+        {"empty sign-in reply", FaultBody::Empty, false},
+        {"malformed sign-in reply", FaultBody::Malformed, false},
+        {"empty refresh reply", FaultBody::Empty, true},
+        {"malformed refresh reply", FaultBody::Malformed, true},
+    };
+    StartService({{"course", "", 1, 1}}, /*faults=*/true);
+    OVRA_ServiceLayer& layer = AddCountingService();
+    Frames(1);
+    layer.SubmitCredentials(email, password);
+    ASSERT_TRUE(PumpUntil([&] { return events == 1; }, "the first sign-in"));
+    Preferences::SetInt("LastLogState", 5); // a value no reply handling writes
+    std::string fileBefore = ReadFile(Path("auth"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FaultRule rule;
+        rule.path = c.refresh ? "/apiv2/reauthenticate" : "/apiv2/authenticate";
+        rule.body = c.body;
+        ASSERT_TRUE(service.SetFaults({rule}));
+        std::shared_ptr<UserResponse> recordBefore = layer.userQuery;
+        std::vector<std::shared_ptr<LessonSource>> listBefore = layer.availableLessons;
+        TaskHandle task = layer.StartTask(c.refresh ? layer.ReauthRoutine() : layer.AuthRoutine(email, password));
+        ASSERT_TRUE(PumpUntil([&] { return task.HasEnded(); }, "the attempt's end"));
+        EXPECT_EQ(events, 1);
+        EXPECT_TRUE(layer.IsSignedIn());
+        EXPECT_EQ(layer.userQuery, recordBefore);
+        EXPECT_EQ(layer.availableLessons, listBefore);
+        EXPECT_EQ(ReadFile(Path("auth")), fileBefore);
+        EXPECT_EQ(store.GetInt("LastLogState"), 5);
+    }
+}
+
+TEST_F(SignIn, LogOutSignsOutAndForgetsOnlyTheFlag) {
+    StartService({{"course", "", 1, 1}});
+    OVRA_ServiceLayer& layer = AddCountingService();
+    Frames(1);
+    layer.SubmitCredentials(email, password);
+    ASSERT_TRUE(PumpUntil([&] { return events == 1; }, "the sign-in"));
+    std::shared_ptr<UserResponse> record = layer.userQuery;
+    std::string file = ReadFile(Path("auth"));
+
+    EXPECT_FALSE(layer.LogOut());
+    EXPECT_FALSE(layer.IsSignedIn());
+    EXPECT_EQ(StoredLastLogState(profile / "prefs.json"), 0);
+    EXPECT_EQ(layer.userQuery, record);
+    EXPECT_EQ(layer.availableLessons.size(), 1u);
+    EXPECT_EQ(ReadFile(Path("auth")), file);
+}
+
+TEST_F(SignIn, RefreshCredentialsSendsTheRefreshToken) {
+    auto scripted = std::make_shared<ScriptedTransport>();
+    Http::SetTransport(scripted);
+    scripted->Reply("http://api.test/apiv2/reauthenticate", "");
+    OVRA_ServiceLayer& layer = AddService("http://api.test/");
+    layer.userQuery->data->tokens = {"the-access", "the-refresh"};
+    Frames(1);
+    layer.RefreshCredentials();
+    ASSERT_TRUE(PumpUntil([&] { return scripted->RequestCount("http://api.test/apiv2/reauthenticate") == 1; },
+                          "the refresh request"));
+    const HttpRequest& request = scripted->Requests().back();
+    EXPECT_EQ(request.method, HttpRequest::Method::Get);
+    EXPECT_EQ(request.headers, (HttpHeaders{{"X-Authorization", "Bearer the-refresh"}}));
+}
+
+TEST_F(SignIn, TheFormCarriesTheAddressAsTypedAndThePasswordDigest) {
+    auto scripted = std::make_shared<ScriptedTransport>();
+    Http::SetTransport(scripted);
+    const std::string url = "http://api.test/apiv2/authenticate";
+    scripted->Reply(url, "");
+    OVRA_ServiceLayer& layer = AddService("http://api.test");
+    Frames(1);
+    layer.SubmitCredentials(" Mixed.Case@Example.com ", "p\u00e4ssword");
+    layer.SubmitCredentials(" Mixed.Case@Example.com ", "p\u00f8ssword");
+    ASSERT_TRUE(PumpUntil([&] { return scripted->RequestCount(url) == 2; }, "both requests"));
+    const HttpRequest& first = scripted->Requests()[0];
+    EXPECT_EQ(first.method, HttpRequest::Method::Post);
+    EXPECT_EQ(first.contentType, "application/x-www-form-urlencoded");
+    EXPECT_EQ(first.body, HttpForm()
+                              .Add("email", " Mixed.Case@Example.com ")
+                              .Add("password", Md5::HexDigest("p?ssword"))
+                              .Encode());
+    EXPECT_EQ(scripted->Requests()[1].body, first.body);
+}
+
+TEST_F(SignIn, TheAccessTokenExpiresAfterExactlyOneHour) {
+    OVRA_ServiceLayer& layer = AddService("http://127.0.0.1:1");
+    Platform::TimePoint now = Platform::UtcNow();
+    layer.utcNow = [&now] { return now; };
+    layer.userQuery->timestamp = now - 1h;
+    EXPECT_FALSE(layer.IsTokenExpired());
+    now += std::chrono::microseconds(1);
+    EXPECT_TRUE(layer.IsTokenExpired());
+    layer.userQuery->timestamp = SerializedTimestamp();
+    EXPECT_TRUE(layer.IsTokenExpired());
+}

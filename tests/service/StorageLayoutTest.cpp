@@ -1,0 +1,133 @@
+// The plain-name rule for names that become paths, and hostile course names met by
+// the scan, the sign-in reply and the delete operation: nothing outside the root is
+// read, written or deleted.
+#include "ServiceFixture.h"
+
+#include "platform/net/Http.h"
+#include "platform/net/ScriptedTransport.h"
+#include "platform/store/Files.h"
+#include "service/JsonMapper.h"
+#include "service/StorageLayout.h"
+
+using namespace OVRA;
+
+TEST(StorageLayoutTest, PlainNames) {
+    struct Case {
+        std::string name;
+        bool plain;
+    };
+    const std::vector<Case> cases = {
+        {"course-1", true}, {"Course_Two.v2", true}, {"...", true}, {" spaced ", true}, {"\xC3\xBCml", true},
+        {"", false}, {".", false}, {"..", false}, {"a/b", false}, {"/abs", false}, {"../x", false},
+        {"a\\b", false}, {"..\\x", false}, {std::string("nul\0x", 5), false}, {"tab\tx", false},
+        {"line\nbreak", false}, {"del\x7F", false}, {"x/", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(StorageLayout::Printable(c.name));
+        EXPECT_EQ(StorageLayout::IsPlainName(c.name), c.plain);
+        EXPECT_EQ(StorageLayout::CourseFolder("/root", c.name).has_value(), c.plain);
+        EXPECT_EQ(StorageLayout::CourseDataFile("/root", c.name).has_value(), c.plain);
+        EXPECT_EQ(StorageLayout::CoverFile("/root", c.name).has_value(), c.plain);
+        EXPECT_EQ(StorageLayout::VideoFile("/root", c.name, 1).has_value(), c.plain);
+    }
+}
+
+TEST(StorageLayoutTest, PathsOfTheLayout) {
+    EXPECT_EQ(StorageLayout::LoginFile("/r"), "/r/auth");
+    EXPECT_EQ(StorageLayout::CourseFolder("/r", "c"), "/r/c");
+    EXPECT_EQ(StorageLayout::CourseDataFile("/r", "c"), "/r/c/c.json");
+    EXPECT_EQ(StorageLayout::CoverFile("/r", "c"), "/r/c/cover.png");
+    EXPECT_EQ(StorageLayout::VideoFile("/r", "c", 12), "/r/c/c_12.ovra");
+    EXPECT_EQ(StorageLayout::VideoFile("/r", "c", -3), "/r/c/c_-3.ovra");
+    // Without a root nothing is formed: "/" + name would be an absolute path.
+    EXPECT_FALSE(StorageLayout::LoginFile(""));
+    EXPECT_FALSE(StorageLayout::CourseFolder("", "c"));
+    EXPECT_EQ(StorageLayout::Printable(std::string("a\nb\0", 4)), "\"a\\x0Ab\\x00\"");
+}
+
+namespace {
+
+const std::vector<std::string> hostileNames = {"../outside", "/abs", "a/b", "..", "", ".", "..\\outside",
+                                               std::string("nul\0", 4), "line\nbreak"};
+
+} // namespace
+
+class HostileNames : public ServiceFixture {};
+
+TEST_F(HostileNames, ScanSkipsCourseDataWhoseNameIsNotPlain) {
+    for (std::size_t i = 0; i < hostileNames.size(); ++i) {
+        LessonData data;
+        data.safetitle = hostileNames[i];
+        data.id = static_cast<int>(i) + 1;
+        std::string folder = Path("folder" + std::to_string(i));
+        Files::CreateFolders(folder);
+        Files::WriteText(folder + "/course.json", JsonMapper::ToText(data));
+    }
+    WriteCourse("fine", 50, 1, 1);
+    OVRA_ServiceLayer& layer = AddService("http://127.0.0.1:1");
+    Frames(1);
+    EXPECT_TRUE(layer.IsPopulated());
+    ASSERT_EQ(layer.localLessons.size(), 1u);
+    EXPECT_EQ(layer.localLessons[0]->safetitle, "fine");
+    ASSERT_EQ(layer.availableLessons.size(), 1u);
+    for (std::size_t i = 0; i < hostileNames.size(); ++i) {
+        SCOPED_TRACE(StorageLayout::Printable(hostileNames[i]));
+        EXPECT_EQ(log.Count(LogLevel::Warning, Path("folder" + std::to_string(i) + "/course.json")), 1);
+    }
+}
+
+TEST_F(HostileNames, SignInReplyNeverLooksOutsideTheRoot) {
+    auto scripted = std::make_shared<ScriptedTransport>();
+    Http::SetTransport(scripted);
+    // Each name's would-be course-data file outside the root exists, so a lookup
+    // that escaped the root would mark the course local.
+    Files::WriteText(profile / "outside.json", "{}");
+    Files::CreateFolders(profile / "outside");
+    Files::WriteText(profile / "outside/outside.json", "{}");
+    UserResponse reply;
+    reply.status = "success";
+    int id = 1;
+    for (const std::string& name : hostileNames) {
+        auto src = std::make_shared<LessonSource>();
+        src->id = id++;
+        src->safetitle = name;
+        src->safeurl = "url" + std::to_string(id);
+        reply.data->course.push_back(src);
+    }
+    scripted->Reply("http://api.test/apiv2/authenticate", JsonMapper::ToText(reply));
+    OVRA_ServiceLayer& layer = AddService("http://api.test");
+    Frames(1);
+    layer.SubmitCredentials("user@example.com", "pw");
+    ASSERT_TRUE(PumpUntil([&] { return layer.IsSignedIn(); }, "the sign-in"));
+    ASSERT_EQ(layer.availableLessons.size(), hostileNames.size());
+    for (const auto& src : layer.availableLessons) {
+        SCOPED_TRACE(StorageLayout::Printable(src->safetitle));
+        EXPECT_FALSE(src->existsLocally);
+    }
+    EXPECT_TRUE(Files::FileExists(Path("auth")));
+    EXPECT_EQ(log.Count(LogLevel::Warning, "not a plain name"), static_cast<int>(hostileNames.size()));
+}
+
+TEST_F(HostileNames, DeleteNeverRemovesAnythingOutsideTheRoot) {
+    Files::CreateFolders(profile / "outside");
+    Files::WriteText(profile / "outside/keep.txt", "keep");
+    Files::WriteText(profile / "victim.txt", "keep");
+    OVRA_ServiceLayer& layer = AddService("http://127.0.0.1:1");
+    Frames(1);
+    for (const std::string& name : hostileNames) {
+        SCOPED_TRACE(StorageLayout::Printable(name));
+        auto data = std::make_shared<LessonData>("N");
+        data->source = std::make_shared<LessonSource>();
+        data->source->safetitle = name;
+        data->source->existsLocally = true;
+        layer.localLessons.push_back(data);
+        layer.DeleteCurrentLessonFromStorage(data);
+        EXPECT_TRUE(data->source->existsLocally);
+        EXPECT_EQ(layer.localLessons.size(), 1u);
+        layer.localLessons.clear();
+    }
+    EXPECT_TRUE(Files::FileExists(profile / "outside/keep.txt"));
+    EXPECT_TRUE(Files::FileExists(profile / "victim.txt"));
+    EXPECT_TRUE(Files::FolderExists(Root()));
+    EXPECT_FALSE(log.Contains("Deleting: "));
+}
