@@ -183,6 +183,10 @@ void NumberVideos(CatalogueCourse& course)
 
 bool Catalogue::Load(const std::string& dir)
 {
+    courses.clear();
+    accounts.clear();
+    courseIndex.clear();
+    media.clear();
     std::error_code error;
     const fs::path canonicalRoot = fs::canonical(dir, error);
     if (error || !fs::is_directory(canonicalRoot)) {
