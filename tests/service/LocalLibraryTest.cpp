@@ -258,8 +258,9 @@ TEST_F(LocalLibrary, StartUpPlaysVideoOneOfALocalCourseWhenOneIsComplete) {
 namespace {
 
 // Stands in for a download: runs until told to end, then lets go of its course the
-// way a download does.
-Task FakeDownload(std::shared_ptr<LessonSource> src, bool* finish, std::vector<std::string>* started) {
+// way a download does. It holds its course by plain pointer: the course holds the
+// task's handle, so a shared one would keep an unstarted task alive for ever.
+Task FakeDownload(LessonSource* src, bool* finish, std::vector<std::string>* started) {
     started->push_back(src->safetitle);
     co_await WaitUntil([finish] { return *finish; }, "finish");
     src->isDownloading = false;
@@ -280,23 +281,23 @@ TEST_F(LocalLibrary, PumpRunsOneDownloadAtATimeAndNumbersTheWaitingOnes) {
     auto a = Course("a"), b = Course("b"), c = Course("c");
     bool finishA = false, finishB = false, finishC = false;
     std::vector<std::string> started;
-    EXPECT_TRUE(layer.EnqueueRequest(a, FakeDownload(a, &finishA, &started)));
-    EXPECT_TRUE(layer.EnqueueRequest(b, FakeDownload(b, &finishB, &started)));
-    EXPECT_TRUE(layer.EnqueueRequest(c, FakeDownload(c, &finishC, &started)));
+    EXPECT_TRUE(layer.EnqueueRequest(a, FakeDownload(a.get(), &finishA, &started)));
+    EXPECT_TRUE(layer.EnqueueRequest(b, FakeDownload(b.get(), &finishB, &started)));
+    EXPECT_TRUE(layer.EnqueueRequest(c, FakeDownload(c.get(), &finishC, &started)));
     EXPECT_TRUE(started.empty());
     EXPECT_EQ(a->downloadMessage, "Waiting... ");
     EXPECT_TRUE(a->isDownloading);
     EXPECT_FALSE(a->request.IsStarted());
     // Queued or running again: refused, nothing changes.
-    EXPECT_FALSE(layer.EnqueueRequest(b, FakeDownload(b, &finishB, &started)));
-    EXPECT_FALSE(layer.EnqueueRequest(nullptr, FakeDownload(b, &finishB, &started)));
+    EXPECT_FALSE(layer.EnqueueRequest(b, FakeDownload(b.get(), &finishB, &started)));
+    EXPECT_FALSE(layer.EnqueueRequest(nullptr, FakeDownload(b.get(), &finishB, &started)));
 
     Frames(1);
     EXPECT_EQ(started, (std::vector<std::string>{"a"}));
     EXPECT_EQ(layer.CurrentRequestSource(), a);
     EXPECT_EQ(b->downloadMessage, "Waiting... 1");
     EXPECT_EQ(c->downloadMessage, "Waiting... 2");
-    EXPECT_FALSE(layer.EnqueueRequest(a, FakeDownload(a, &finishA, &started)));
+    EXPECT_FALSE(layer.EnqueueRequest(a, FakeDownload(a.get(), &finishA, &started)));
 
     Frames(3);
     EXPECT_EQ(started.size(), 1u);
@@ -314,7 +315,7 @@ TEST_F(LocalLibrary, PumpRunsOneDownloadAtATimeAndNumbersTheWaitingOnes) {
     EXPECT_EQ(started, (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_FALSE(b->isDownloading);
     EXPECT_TRUE(b->request.IsEmpty());
-    EXPECT_TRUE(layer.EnqueueRequest(b, FakeDownload(b, &finishB, &started)));
+    EXPECT_TRUE(layer.EnqueueRequest(b, FakeDownload(b.get(), &finishB, &started)));
 }
 
 // ---- The connection test ------------------------------------------------------------
