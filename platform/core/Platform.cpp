@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
+#include <cctype>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -71,12 +71,38 @@ std::optional<Platform::TimePoint> Platform::LocalToUtc(const std::tm& local) {
     return std::chrono::system_clock::from_time_t(seconds);
 }
 
+// scheme "://" host [":" port] [path, query or fragment]; the host is a name of
+// letters, digits, dots and dashes, or a bracketed IPv6 address.
 bool Platform::IsWebAddress(const std::string& address) {
-    static const std::regex pattern(R"(^https?://[A-Za-z0-9.\-]+(\[[0-9A-Fa-f:.]+\])?(:[0-9]{1,5})?([/?#][^\s]*)?$)",
-                                    std::regex::icase);
     for (unsigned char c : address)
-        if (c < 0x20 || c == 0x7f) return false;
-    return std::regex_match(address, pattern);
+        if (c <= 0x20 || c == 0x7f) return false;
+    std::string lower;
+    for (char c : address) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::size_t at = 0;
+    if (lower.rfind("http://", 0) == 0)
+        at = 7;
+    else if (lower.rfind("https://", 0) == 0)
+        at = 8;
+    else
+        return false;
+    std::size_t hostStart = at;
+    if (at < address.size() && address[at] == '[') {
+        std::size_t close = address.find(']', at);
+        if (close == std::string::npos || close == at + 1) return false;
+        for (std::size_t i = at + 1; i < close; ++i)
+            if (!std::isxdigit(static_cast<unsigned char>(address[i])) && address[i] != ':' && address[i] != '.') return false;
+        at = close + 1;
+    } else {
+        while (at < address.size() && (std::isalnum(static_cast<unsigned char>(address[at])) || address[at] == '.' || address[at] == '-'))
+            ++at;
+        if (at == hostStart) return false;
+    }
+    if (at < address.size() && address[at] == ':') {
+        std::size_t digits = ++at;
+        while (at < address.size() && std::isdigit(static_cast<unsigned char>(address[at]))) ++at;
+        if (at == digits || at - digits > 5) return false;
+    }
+    return at == address.size() || address[at] == '/' || address[at] == '?' || address[at] == '#';
 }
 
 bool Platform::OpenUrl(const std::string& address) {
