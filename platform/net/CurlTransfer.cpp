@@ -150,8 +150,10 @@ void CurlTransfer::SetOptions() {
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    // libcurl's own low-speed check is only a backstop (OnProgress measures the stall);
+    // setting it also makes libcurl wake the transfer every second.
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, options.stallSeconds);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, options.stallSeconds + 10);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, options.stallSeconds);
     if (request.method == HttpRequest::Method::Post) {
         curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
