@@ -16,7 +16,8 @@ public:
 
     // The Transform of the object, or of its nearest ancestor that has one.
     static Transform* Of(const SceneObject& object);
-    Transform* ParentTransform() const;
+    // Virtual so that a transform placed absolutely (a root canvas) can have none.
+    virtual Transform* ParentTransform() const;
     // Re-parents the scene object; with worldPositionStays the world pose is kept.
     void SetParent(Transform* parent, bool worldPositionStays = true);
     // True when this is the other transform or lies below it.

@@ -10,6 +10,7 @@
 
 enum class AnimatedProperty {
     CanvasGroupAlpha,
+    CanvasGroupInteractable, // above 0.5: interactable and blocking the pointer
     AnchoredPositionX, AnchoredPositionY,
     LocalPositionX, LocalPositionY, LocalPositionZ,
     LocalEulerX, LocalEulerY, LocalEulerZ,

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "platform/core/Component.h"
+#include "platform/core/TaskHandle.h"
 #include "platform/ui/AnimatorController.h"
 
 #include <map>
@@ -17,6 +18,9 @@ class Animator : public Component {
 public:
     Animator() = default;
     explicit Animator(std::shared_ptr<AnimatorController> controller) : controller(std::move(controller)) {}
+    // A copy (a clone) keeps the controller, speed and parameters and starts over
+    // in the default state.
+    Animator(const Animator& other);
 
     std::shared_ptr<AnimatorController> controller;
     float speed = 1;
@@ -52,6 +56,7 @@ public:
     void OnDisable() override;
 
 private:
+    Task Run();
     const AnimatorState* Current() const;
     void EnsureStarted();
     bool ConditionsHold(const AnimatorTransition& transition) const;
@@ -61,6 +66,7 @@ private:
     float StateTime(const AnimatorState& state, float seconds) const;
     void ApplyPose();
     void ApplyBinding(const AnimationBinding& binding, float value);
+    float ParameterOrDefault(const std::string& name) const;
 
     std::map<std::string, float> values;
     std::string state;
@@ -70,4 +76,5 @@ private:
     float blendTime = -1;         // seconds into the transition, -1 when none
     float blendDuration = 0;
     bool started = false;
+    TaskHandle runner;
 };

@@ -56,10 +56,9 @@ public:
     const AnimatorParameter* FindParameter(const std::string& name) const;
 
     // A menu panel's show and hide on the bool "State": "Hidden" (alpha 0, moved by
-    // hiddenOffset, inactive to the pointer) and "Shown" (alpha 1 at the rest
-    // position), each reached by a clip of the given duration. The panel's canvas
-    // group alpha and its anchored position are animated; restPosition is where it
-    // sits when shown.
+    // hiddenOffset, not interactable) and "Shown" (alpha 1 at restPosition,
+    // interactable), each reached by a clip of the given duration that animates the
+    // panel's canvas group and anchored position. It starts hidden.
     static std::shared_ptr<AnimatorController> PanelShowHide(float duration, Vector2 restPosition,
                                                              Vector2 hiddenOffset);
 };

@@ -9,7 +9,9 @@
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
 #include "platform/render/Camera.h"
-#include "platform/render/Matrix4x4.h"
+#include "platform/render/Quaternion.h"
+#include "platform/render/Rect.h"
+#include "platform/render/Vector3.h"
 #include "platform/render/Vector2.h"
 
 #include <vector>
@@ -31,8 +33,13 @@ public:
     Vector2 CanvasSize() const;
     // The camera in use (a screen-space camera canvas without one acts as overlay).
     Camera* ActiveCamera() const;
-    // The root canvas's pose: position, rotation and per-unit scale in the world.
-    Matrix4x4 RootPose() const;
+    // The root canvas's pose in the world: the position of its centre, its rotation
+    // and the world size of one canvas unit.
+    Vector3 RootPosition() const;
+    Quaternion RootRotation() const;
+    float RootScale() const;
+    // Pixels of what the canvas covers (the screen, or its camera's viewport).
+    Rect PixelRect() const;
 
     // Active, enabled root canvases in drawing order.
     static std::vector<Canvas*> RootCanvases(const Scene& scene);

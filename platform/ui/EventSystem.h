@@ -38,6 +38,10 @@ public:
     float repeatDelay = 0.5f;
     float inputActionsPerSecond = 10;
 
+    EventSystem() = default;
+    EventSystem(const EventSystem& other);
+    ~EventSystem() override;
+
     static EventSystem* Current();
 
     SceneObject* CurrentSelectedGameObject() const { return selected.Get(); }

@@ -65,5 +65,4 @@ private:
     void UpdateLabel();
     std::string text;
     bool focused = false;
-    bool activatedThisFrame = false;
 };

@@ -22,10 +22,11 @@ public:
 
     // The children it places, in order.
     std::vector<RectTransform*> LayoutChildren() const;
-    // The layout of one of them (index among LayoutChildren), or false when the
-    // child is not one it places.
-    bool ChildLayout(const RectTransform& child, RectLayout& out) const;
-    virtual Vector2 PreferredSize() const = 0;
+    // The layout of one of them in a group of this size, or false when the child
+    // is not one it places.
+    bool ChildLayout(const RectTransform& child, Vector2 groupSize, RectLayout& out) const;
+    // What the children need, given the size the group has before fitting.
+    virtual Vector2 PreferredSize(Vector2 currentSize) const = 0;
 
 protected:
     // The child's rectangle measured from the group rectangle's top-left corner

@@ -35,6 +35,11 @@ public:
     void SetLayout(const RectLayout& layout);
     // The layout in force: the own one, or the one its driver imposes.
     RectLayout EffectiveLayout() const;
+    // The same inside a parent rectangle already known (drawing walks use it).
+    RectLayout EffectiveLayoutIn(const Rect& parentRect) const;
+    // The rectangle (relative to the pivot) and the pivot's position in the parent
+    // for a known parent rectangle.
+    Rect RectIn(const Rect& parentRect, Vector2* pivotPosition = nullptr) const;
     // Who drives it, if anyone (for tools): a root canvas, a layout group or a fitter.
     bool IsDriven() const;
 
@@ -59,10 +64,14 @@ public:
     // Makes the size along the axis this value, keeping the anchors.
     void SetSizeWithCurrentAnchors(RectAxis axis, float size);
 
+    // The local depth (z), which the layout leaves alone.
+    float LocalZ() const { return localPosition.z; }
+
     RectTransform* ParentRect() const;
     // The canvas at the root of this element's hierarchy (none outside canvases).
     Canvas* RootCanvas() const;
 
+    Transform* ParentTransform() const override;
     Vector3 LocalPosition() const override;
     void SetLocalPosition(Vector3 value) override;
     Quaternion LocalRotation() const override;

@@ -2,8 +2,9 @@
 // slider, dropdown, input field). It tracks hover and press from pointer events and
 // the selection from the event system, and turns them into one state: Disabled when
 // not interactable (its own flag or a canvas group above), else Pressed while the
-// pointer is down on it, Highlighted while hovered, Selected while it is the current
-// selection, else Normal. Its target graphic shows the state's tint or sprite.
+// pointer is down on it (or just after a submit), else Selected while it is the
+// current selection, else Highlighted while hovered, else Normal. Its target graphic
+// shows the state's tint or sprite.
 #pragma once
 
 #include "platform/core/Component.h"

@@ -10,7 +10,7 @@ public:
     float spacing = 0;
     bool childForceExpandWidth = true;
 
-    Vector2 PreferredSize() const override;
+    Vector2 PreferredSize(Vector2 currentSize) const override;
 
 protected:
     Rect CellOf(int index, int count, const RectTransform& child, Vector2 groupSize) const override;

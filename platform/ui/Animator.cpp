@@ -1,0 +1,242 @@
+#include "platform/ui/Animator.h"
+
+#include "platform/core/SceneObject.h"
+#include "platform/core/Time.h"
+#include "platform/core/Waits.h"
+#include "platform/render/Transform.h"
+#include "platform/ui/CanvasGroup.h"
+#include "platform/ui/RectTransform.h"
+
+#include <cmath>
+#include <map>
+
+Animator::Animator(const Animator& other)
+    : Component(other), controller(other.controller), speed(other.speed), values(other.values) {}
+
+void Animator::SetBool(const std::string& name, bool value) { values[name] = value ? 1.0f : 0.0f; }
+bool Animator::GetBool(const std::string& name) const { return ParameterOrDefault(name) > 0.5f; }
+void Animator::SetFloat(const std::string& name, float value) { values[name] = value; }
+float Animator::GetFloat(const std::string& name) const { return ParameterOrDefault(name); }
+void Animator::SetInteger(const std::string& name, int value) { values[name] = static_cast<float>(value); }
+int Animator::GetInteger(const std::string& name) const { return static_cast<int>(std::lround(ParameterOrDefault(name))); }
+void Animator::SetTrigger(const std::string& name) { values[name] = 1; }
+void Animator::ResetTrigger(const std::string& name) { values[name] = 0; }
+
+bool Animator::HasParameter(const std::string& name) const {
+    return values.count(name) || (controller && controller->FindParameter(name));
+}
+
+float Animator::ParameterOrDefault(const std::string& name) const {
+    if (auto found = values.find(name); found != values.end()) return found->second;
+    if (controller)
+        if (const AnimatorParameter* parameter = controller->FindParameter(name)) return parameter->defaultValue;
+    return 0;
+}
+
+const AnimatorState* Animator::Current() const { return controller ? controller->FindState(state) : nullptr; }
+
+std::string Animator::CurrentStateName(int layer) const { return layer == 0 ? state : std::string(); }
+
+float Animator::CurrentClipLength(int layer) const {
+    if (layer != 0) return 0;
+    const AnimatorState* current = Current();
+    return current && current->clip ? current->clip->length : 0;
+}
+
+float Animator::CurrentNormalizedTime(int layer) const {
+    const AnimatorState* current = Current();
+    if (layer != 0 || !current) return 0;
+    if (!current->timeParameter.empty()) return ParameterOrDefault(current->timeParameter);
+    float length = current->clip ? current->clip->length : 0;
+    return length > 0 ? stateSeconds / length : 0;
+}
+
+void Animator::Play(const std::string& stateName, float normalizedTime) {
+    if (!controller || !controller->FindState(stateName)) return;
+    started = true;
+    state = stateName;
+    float length = CurrentClipLength();
+    stateSeconds = normalizedTime * length;
+    blendTime = -1;
+    ApplyPose();
+}
+
+void Animator::EnsureStarted() {
+    if (started || !controller || controller->states.empty()) return;
+    started = true;
+    state = controller->defaultState.empty() || !controller->FindState(controller->defaultState)
+                ? controller->states.front().name
+                : controller->defaultState;
+    stateSeconds = 0;
+}
+
+float Animator::StateSpeed(const AnimatorState& s) const {
+    float multiplier = s.speedParameter.empty() ? 1.0f : ParameterOrDefault(s.speedParameter);
+    return s.speed * multiplier;
+}
+
+// The clip time to pose: driven by the time parameter when the state has one, else
+// the time played, wrapped for looping clips and held at the end otherwise.
+float Animator::StateTime(const AnimatorState& s, float seconds) const {
+    float length = s.clip ? s.clip->length : 0;
+    if (length <= 0) return 0;
+    if (!s.timeParameter.empty()) {
+        float normalized = ParameterOrDefault(s.timeParameter);
+        if (s.clip->loop) normalized -= std::floor(normalized);
+        return std::clamp(normalized, 0.0f, 1.0f) * length;
+    }
+    if (s.clip->loop) {
+        float wrapped = std::fmod(seconds, length);
+        return wrapped < 0 ? wrapped + length : wrapped;
+    }
+    return std::clamp(seconds, 0.0f, length);
+}
+
+bool Animator::ConditionsHold(const AnimatorTransition& transition) const {
+    for (const auto& condition : transition.conditions) {
+        float value = ParameterOrDefault(condition.parameter);
+        bool holds = false;
+        switch (condition.mode) {
+        case ConditionMode::If: holds = value > 0.5f; break;
+        case ConditionMode::IfNot: holds = value <= 0.5f; break;
+        case ConditionMode::Greater: holds = value > condition.threshold; break;
+        case ConditionMode::Less: holds = value < condition.threshold; break;
+        case ConditionMode::Equals: holds = value == condition.threshold; break;
+        case ConditionMode::NotEqual: holds = value != condition.threshold; break;
+        }
+        if (!holds) return false;
+    }
+    return true;
+}
+
+void Animator::ConsumeTriggers(const AnimatorTransition& transition) {
+    for (const auto& condition : transition.conditions)
+        if (const AnimatorParameter* parameter = controller->FindParameter(condition.parameter);
+            parameter && parameter->type == AnimatorParameterType::Trigger)
+            values[condition.parameter] = 0;
+}
+
+// At most one transition per step; transitions from the current state come first,
+// then those from any state (never into the state already playing).
+void Animator::TakeTransitions() {
+    const AnimatorTransition* taken = nullptr;
+    for (int pass = 0; pass < 2 && !taken; ++pass)
+        for (const auto& transition : controller->transitions) {
+            bool fromHere = pass == 0 ? transition.from == state : transition.from.empty() && transition.to != state;
+            if (!fromHere || !controller->FindState(transition.to) || !ConditionsHold(transition)) continue;
+            if (transition.hasExitTime && CurrentNormalizedTime() < transition.exitTime) continue;
+            taken = &transition;
+            break;
+        }
+    if (!taken) return;
+    previousState = state;
+    previousSeconds = stateSeconds;
+    state = taken->to;
+    stateSeconds = 0;
+    blendDuration = taken->duration;
+    blendTime = taken->duration > 0 ? 0 : -1;
+    ConsumeTriggers(*taken);
+}
+
+void Animator::Advance(float deltaSeconds) {
+    if (!controller) return;
+    EnsureStarted();
+    float step = deltaSeconds * speed;
+    if (const AnimatorState* current = Current()) stateSeconds += step * StateSpeed(*current);
+    if (blendTime >= 0) {
+        if (const AnimatorState* previous = controller->FindState(previousState))
+            previousSeconds += step * StateSpeed(*previous);
+        blendTime += deltaSeconds * speed;
+        if (blendTime >= blendDuration) blendTime = -1;
+    }
+    TakeTransitions();
+    ApplyPose();
+}
+
+void Animator::ApplyPose() {
+    const AnimatorState* current = Current();
+    if (!current || !current->clip || !HasObject()) return;
+    std::map<std::pair<std::string, AnimatedProperty>, float> pose;
+    if (const AnimatorState* previous = blendTime >= 0 ? controller->FindState(previousState) : nullptr;
+        previous && previous->clip) {
+        float t = StateTime(*previous, previousSeconds);
+        for (const auto& binding : previous->clip->bindings) pose[{binding.path, binding.property}] = binding.curve.Evaluate(t);
+    }
+    float weight = blendTime >= 0 && blendDuration > 0 ? std::clamp(blendTime / blendDuration, 0.0f, 1.0f) : 1.0f;
+    float t = StateTime(*current, stateSeconds);
+    for (const auto& binding : current->clip->bindings) {
+        float value = binding.curve.Evaluate(t);
+        auto key = std::make_pair(binding.path, binding.property);
+        auto blended = pose.find(key);
+        pose[key] = blended == pose.end() ? value : blended->second + (value - blended->second) * weight;
+    }
+    for (const auto& [key, value] : pose) ApplyBinding({key.first, key.second, {}}, value);
+}
+
+void Animator::ApplyBinding(const AnimationBinding& binding, float value) {
+    SceneObject* target = binding.path.empty() ? &Object() : Object().FindDescendant(binding.path);
+    if (!target) return;
+    auto* transform = target->GetComponent<Transform>();
+    auto* rect = dynamic_cast<RectTransform*>(transform);
+    auto setAxis = [](Vector3 v, int axis, float x) {
+        (axis == 0 ? v.x : axis == 1 ? v.y : v.z) = x;
+        return v;
+    };
+    switch (binding.property) {
+    case AnimatedProperty::CanvasGroupAlpha:
+        if (auto* group = target->GetComponent<CanvasGroup>()) group->alpha = value;
+        break;
+    case AnimatedProperty::CanvasGroupInteractable:
+        if (auto* group = target->GetComponent<CanvasGroup>()) group->interactable = group->blocksRaycasts = value > 0.5f;
+        break;
+    case AnimatedProperty::AnchoredPositionX:
+        if (rect) rect->anchoredPosition.x = value;
+        break;
+    case AnimatedProperty::AnchoredPositionY:
+        if (rect) rect->anchoredPosition.y = value;
+        break;
+    case AnimatedProperty::LocalPositionX:
+    case AnimatedProperty::LocalPositionY:
+    case AnimatedProperty::LocalPositionZ:
+        if (transform)
+            transform->SetLocalPosition(setAxis(transform->LocalPosition(),
+                                                static_cast<int>(binding.property) - static_cast<int>(AnimatedProperty::LocalPositionX), value));
+        break;
+    case AnimatedProperty::LocalEulerX:
+    case AnimatedProperty::LocalEulerY:
+    case AnimatedProperty::LocalEulerZ:
+        if (transform)
+            transform->SetLocalEulerAngles(setAxis(transform->LocalEulerAngles(),
+                                                   static_cast<int>(binding.property) - static_cast<int>(AnimatedProperty::LocalEulerX), value));
+        break;
+    case AnimatedProperty::LocalScaleX:
+    case AnimatedProperty::LocalScaleY:
+    case AnimatedProperty::LocalScaleZ:
+        if (transform)
+            transform->SetLocalScale(setAxis(transform->LocalScale(),
+                                             static_cast<int>(binding.property) - static_cast<int>(AnimatedProperty::LocalScaleX), value));
+        break;
+    case AnimatedProperty::Active:
+        // The animator's own object cannot switch itself off: that would stop it.
+        if (target != &Object()) target->SetActive(value > 0.5f);
+        break;
+    }
+}
+
+// Poses once at once (so a panel that starts hidden never shows), then once a frame
+// after the per-frame steps.
+Task Animator::Run() {
+    EnsureStarted();
+    ApplyPose();
+    while (true) {
+        co_await NextFrame();
+        if (IsActiveAndEnabled()) Advance(Time::Delta());
+    }
+}
+
+void Animator::OnEnable() {
+    runner.Stop();
+    runner = StartTask(Run(), "animator");
+}
+
+void Animator::OnDisable() { runner.Stop(); }

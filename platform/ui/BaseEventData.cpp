@@ -1,0 +1,7 @@
+#include "platform/ui/BaseEventData.h"
+
+#include "platform/ui/EventSystem.h"
+
+SceneObject* BaseEventData::SelectedObject() const {
+    return eventSystem ? eventSystem->CurrentSelectedGameObject() : nullptr;
+}

@@ -1,0 +1,167 @@
+#include "platform/ui/RectTransform.h"
+
+#include "platform/core/SceneObject.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/ContentSizeFitter.h"
+#include "platform/ui/LayoutGroup.h"
+
+RectTransform::RectTransform(const RectLayout& layout) { SetLayout(layout); }
+
+void RectTransform::SetLayout(const RectLayout& layout) {
+    anchorMin = layout.anchorMin;
+    anchorMax = layout.anchorMax;
+    pivot = layout.pivot;
+    anchoredPosition = layout.anchoredPosition;
+    sizeDelta = layout.sizeDelta;
+}
+
+Canvas* RectTransform::OwnRootCanvas() const {
+    if (!HasObject()) return nullptr;
+    Canvas* canvas = Object().GetComponent<Canvas>();
+    return canvas && canvas->IsRootCanvas() ? canvas : nullptr;
+}
+
+Canvas* RectTransform::RootCanvas() const {
+    Canvas* root = nullptr;
+    for (const SceneObject* node = HasObject() ? &Object() : nullptr; node; node = node->Parent())
+        if (Canvas* canvas = node->GetComponent<Canvas>()) root = canvas;
+    return root;
+}
+
+RectTransform* RectTransform::ParentRect() const { return dynamic_cast<RectTransform*>(ParentTransform()); }
+
+Transform* RectTransform::ParentTransform() const {
+    if (OwnRootCanvas()) return nullptr; // a root canvas is placed on the screen itself
+    return Transform::ParentTransform();
+}
+
+Rect RectTransform::ParentRectOrEmpty() const {
+    RectTransform* parent = ParentRect();
+    return parent ? parent->GetRect() : Rect();
+}
+
+bool RectTransform::IsDriven() const {
+    if (!HasObject()) return false;
+    if (OwnRootCanvas()) return true;
+    if (auto* fitter = Object().GetComponent<ContentSizeFitter>(); fitter && fitter->IsEnabled()) return true;
+    const SceneObject* parent = Object().Parent();
+    LayoutGroup* group = parent ? parent->GetComponent<LayoutGroup>() : nullptr;
+    return group && group->IsEnabled() && Object().ActiveSelf();
+}
+
+RectLayout RectTransform::EffectiveLayout() const { return EffectiveLayoutIn(ParentRectOrEmpty()); }
+
+// A root canvas covers its canvas size around its centre; a layout group places its
+// children; a fitter then sizes the element to its own group's needs.
+RectLayout RectTransform::EffectiveLayoutIn(const Rect& parentRect) const {
+    if (Canvas* canvas = OwnRootCanvas()) return {{0, 0}, {0, 0}, {0.5f, 0.5f}, {0, 0}, canvas->CanvasSize()};
+    RectLayout layout = OwnLayout();
+    if (!HasObject()) return layout;
+    if (const SceneObject* parent = Object().Parent())
+        if (LayoutGroup* group = parent->GetComponent<LayoutGroup>(); group && group->IsEnabled())
+            group->ChildLayout(*this, parentRect.Size(), layout);
+    auto* fitter = Object().GetComponent<ContentSizeFitter>();
+    if (!fitter || !fitter->IsEnabled()) return layout;
+    LayoutGroup* own = Object().GetComponent<LayoutGroup>();
+    Vector2 parentSize = parentRect.Size();
+    Vector2 preferred = own && own->IsEnabled() ? own->PreferredSize(layout.SizeIn(parentSize)) : Vector2();
+    if (fitter->horizontalFit == FitMode::PreferredSize)
+        layout.sizeDelta.x = preferred.x - parentSize.x * (layout.anchorMax.x - layout.anchorMin.x);
+    if (fitter->verticalFit == FitMode::PreferredSize)
+        layout.sizeDelta.y = preferred.y - parentSize.y * (layout.anchorMax.y - layout.anchorMin.y);
+    return layout;
+}
+
+Rect RectTransform::RectIn(const Rect& parentRect, Vector2* pivotPosition) const {
+    RectLayout layout = EffectiveLayoutIn(parentRect);
+    if (pivotPosition) *pivotPosition = layout.PivotPositionIn(parentRect);
+    return layout.RectOfSize(layout.SizeIn(parentRect.Size()));
+}
+
+Rect RectTransform::GetRect() const { return RectIn(ParentRectOrEmpty()); }
+
+Vector3 RectTransform::LocalPosition() const {
+    if (Canvas* canvas = OwnRootCanvas()) return canvas->RootPosition();
+    Vector2 pivotPosition;
+    RectIn(ParentRectOrEmpty(), &pivotPosition);
+    return {pivotPosition.x, pivotPosition.y, localPosition.z};
+}
+
+// Moving a rect transform moves its anchored position by the same amount.
+void RectTransform::SetLocalPosition(Vector3 value) {
+    if (OwnRootCanvas()) return;
+    Vector3 current = LocalPosition();
+    anchoredPosition += Vector2(value.x - current.x, value.y - current.y);
+    localPosition.z = value.z;
+}
+
+Quaternion RectTransform::LocalRotation() const {
+    if (Canvas* canvas = OwnRootCanvas()) return canvas->RootRotation();
+    return localRotation;
+}
+
+Vector3 RectTransform::LocalScale() const {
+    if (Canvas* canvas = OwnRootCanvas()) {
+        float s = canvas->RootScale();
+        return {s, s, s};
+    }
+    return localScale;
+}
+
+std::array<Vector3, 4> RectTransform::LocalCorners() const {
+    Rect r = GetRect();
+    return {Vector3(r.XMin(), r.YMin(), 0), Vector3(r.XMin(), r.YMax(), 0), Vector3(r.XMax(), r.YMax(), 0),
+            Vector3(r.XMax(), r.YMin(), 0)};
+}
+
+std::array<Vector3, 4> RectTransform::WorldCorners() const {
+    Matrix4x4 world = LocalToWorldMatrix();
+    auto corners = LocalCorners();
+    for (auto& corner : corners) corner = world.MultiplyPoint3x4(corner);
+    return corners;
+}
+
+std::array<Vector2, 4> RectTransform::ScreenCorners() const {
+    auto world = WorldCorners();
+    Canvas* canvas = RootCanvas();
+    Camera* camera = canvas ? canvas->ActiveCamera() : nullptr;
+    std::array<Vector2, 4> screen;
+    for (std::size_t i = 0; i < 4; ++i) screen[i] = camera ? camera->WorldToScreenPoint(world[i]).XY() : world[i].XY();
+    return screen;
+}
+
+Rect RectTransform::ScreenRect() const {
+    auto corners = ScreenCorners();
+    float x0 = corners[0].x, x1 = corners[0].x, y0 = corners[0].y, y1 = corners[0].y;
+    for (const auto& c : corners) {
+        x0 = std::min(x0, c.x);
+        x1 = std::max(x1, c.x);
+        y0 = std::min(y0, c.y);
+        y1 = std::max(y1, c.y);
+    }
+    return Rect::MinMax(x0, y0, x1, y1);
+}
+
+// Anchors both ends of the axis at that parent edge, so the element keeps its
+// distance from the edge when the parent resizes.
+void RectTransform::SetInsetAndSizeFromParentEdge(RectEdge edge, float inset, float size) {
+    int axis = (edge == RectEdge::Top || edge == RectEdge::Bottom) ? 1 : 0;
+    bool end = edge == RectEdge::Top || edge == RectEdge::Right;
+    float anchor = end ? 1.0f : 0.0f;
+    float& minA = axis == 0 ? anchorMin.x : anchorMin.y;
+    float& maxA = axis == 0 ? anchorMax.x : anchorMax.y;
+    minA = maxA = anchor;
+    float& sizeD = axis == 0 ? sizeDelta.x : sizeDelta.y;
+    sizeD = size;
+    float pivotA = axis == 0 ? pivot.x : pivot.y;
+    float& pos = axis == 0 ? anchoredPosition.x : anchoredPosition.y;
+    pos = end ? -inset - size * (1 - pivotA) : inset + size * pivotA;
+}
+
+void RectTransform::SetSizeWithCurrentAnchors(RectAxis axis, float size) {
+    Vector2 parentSize = ParentRectOrEmpty().Size();
+    if (axis == RectAxis::Horizontal)
+        sizeDelta.x = size - parentSize.x * (anchorMax.x - anchorMin.x);
+    else
+        sizeDelta.y = size - parentSize.y * (anchorMax.y - anchorMin.y);
+}

@@ -1,0 +1,159 @@
+#include "platform/ui/UiDrawList.h"
+
+#include "platform/core/Scene.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/CanvasGroup.h"
+#include "platform/ui/Graphic.h"
+#include "platform/ui/RectMask.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/ScrollRect.h"
+#include "platform/ui/Selectable.h"
+#include "platform/ui/UiImage.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace {
+// What a walk carries from an object to its children.
+struct WalkState {
+    Matrix4x4 world;
+    Rect rect;          // the parent's rectangle in its local units
+    float alpha = 1;
+    bool interactable = true;
+    bool raycasts = true;
+    bool clipped = false;
+    Rect clip;
+};
+
+class Walker {
+public:
+    explicit Walker(const Scene& scene) {
+        for (Selectable* selectable : scene.FindAll<Selectable>())
+            if (Graphic* target = selectable->TargetGraphic()) controls.emplace(target, selectable);
+        for (ScrollRect* scroll : scene.FindAll<ScrollRect>())
+            if (RectTransform* view = scroll->ViewRect()) viewports.insert(view);
+    }
+
+    void WalkCanvas(Canvas& canvas) {
+        this->canvas = &canvas;
+        camera = canvas.ActiveCamera();
+        Visit(canvas.Object(), WalkState{});
+    }
+
+    std::vector<UiDrawItem> items;
+
+private:
+    Rect ToScreen(const Matrix4x4& world, const Rect& local) const {
+        Vector3 corners[4] = {{local.XMin(), local.YMin(), 0}, {local.XMin(), local.YMax(), 0},
+                              {local.XMax(), local.YMax(), 0}, {local.XMax(), local.YMin(), 0}};
+        float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        for (int i = 0; i < 4; ++i) {
+            Vector3 w = world.MultiplyPoint3x4(corners[i]);
+            Vector2 p = camera ? camera->WorldToScreenPoint(w).XY() : w.XY();
+            if (i == 0) {
+                x0 = x1 = p.x;
+                y0 = y1 = p.y;
+            }
+            x0 = std::min(x0, p.x);
+            x1 = std::max(x1, p.x);
+            y0 = std::min(y0, p.y);
+            y1 = std::max(y1, p.y);
+        }
+        return Rect::MinMax(x0, y0, x1, y1);
+    }
+
+    void Visit(SceneObject& object, WalkState state) {
+        if (!object.ActiveInHierarchy() || object.IsDestroyed()) return;
+        RectTransform* rect = object.GetComponent<RectTransform>();
+        Rect local = state.rect;
+        if (rect) {
+            Vector2 pivotPosition;
+            local = rect->RectIn(state.rect, &pivotPosition);
+            Matrix4x4 pose = rect == canvas->Object().GetComponent<RectTransform>()
+                                 ? Matrix4x4::TRS(canvas->RootPosition(), canvas->RootRotation(),
+                                                  Vector3(canvas->RootScale(), canvas->RootScale(), canvas->RootScale()))
+                                 : state.world * Matrix4x4::TRS(Vector3(pivotPosition, rect->LocalZ()),
+                                                                rect->LocalRotation(), rect->LocalScale());
+            state.world = pose;
+        }
+        ApplyGroups(object, state);
+        Rect screen = ToScreen(state.world, local);
+        AddGraphics(object, state, screen);
+        if (rect && (object.GetComponent<RectMask>() || viewports.count(rect))) {
+            state.clip = state.clipped ? state.clip.Intersection(screen) : screen;
+            state.clipped = true;
+        }
+        state.rect = local;
+        for (const auto& child : object.Children()) Visit(*child, state);
+    }
+
+    static void ApplyGroups(const SceneObject& object, WalkState& state) {
+        for (CanvasGroup* group : object.GetComponents<CanvasGroup>()) {
+            if (!group->IsEnabled()) continue;
+            if (group->ignoreParentGroups) {
+                state.alpha = 1;
+                state.interactable = state.raycasts = true;
+            }
+            state.alpha *= group->alpha;
+            state.interactable = state.interactable && group->interactable;
+            state.raycasts = state.raycasts && group->blocksRaycasts;
+        }
+    }
+
+    void AddGraphics(SceneObject& object, const WalkState& state, const Rect& screen) {
+        for (Graphic* graphic : object.GetComponents<Graphic>()) {
+            if (!graphic->IsEnabled()) continue;
+            UiDrawItem item;
+            item.graphic = graphic;
+            item.object = &object;
+            item.canvas = canvas;
+            item.screenRect = screen;
+            item.clipped = state.clipped;
+            item.clipRect = state.clip;
+            Color tint = Color::White();
+            if (auto found = controls.find(graphic); found != controls.end() && found->second->IsActiveAndEnabled()) {
+                item.control = found->second;
+                item.state = found->second->CurrentState();
+                tint = found->second->StateTint();
+                item.sprite = found->second->StateSprite();
+            }
+            if (!item.sprite)
+                if (auto* image = dynamic_cast<UiImage*>(graphic)) item.sprite = image->sprite;
+            item.color = graphic->color * tint;
+            item.color.a *= state.alpha;
+            bool visibleInClip = !state.clipped || state.clip.Overlaps(screen);
+            item.raycastable = graphic->raycastTarget && state.raycasts && visibleInClip;
+            items.push_back(std::move(item));
+        }
+    }
+
+    Canvas* canvas = nullptr;
+    Camera* camera = nullptr;
+    std::unordered_map<const Graphic*, Selectable*> controls;
+    std::unordered_set<const RectTransform*> viewports;
+};
+} // namespace
+
+std::vector<UiDrawItem> UiDrawList::Collect(const Scene& scene) {
+    Walker walker(scene);
+    for (Canvas* canvas : Canvas::RootCanvases(scene)) walker.WalkCanvas(*canvas);
+    return std::move(walker.items);
+}
+
+bool UiDrawList::ClipRectOf(const RectTransform& element, Rect& out) {
+    if (!element.HasObject()) return false;
+    bool clipped = false;
+    const Scene& scene = element.GetScene();
+    std::unordered_set<const RectTransform*> viewports;
+    for (ScrollRect* scroll : scene.FindAll<ScrollRect>())
+        if (RectTransform* view = scroll->ViewRect()) viewports.insert(view);
+    for (const SceneObject* node = element.Object().Parent(); node; node = node->Parent()) {
+        auto* rect = node->GetComponent<RectTransform>();
+        if (!rect || (!node->GetComponent<RectMask>() && !viewports.count(rect))) continue;
+        Rect screen = rect->ScreenRect();
+        out = clipped ? out.Intersection(screen) : screen;
+        clipped = true;
+    }
+    return clipped;
+}
