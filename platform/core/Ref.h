@@ -37,7 +37,7 @@ private:
 };
 
 template <class T>
-class Ref : public RefBase {
+class Ref final : public RefBase {
 public:
     Ref() = default;
     Ref(std::nullptr_t) {}
