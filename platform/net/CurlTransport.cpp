@@ -39,6 +39,7 @@ CurlTransport::~CurlTransport() {
     WakeWorker();
     if (worker.joinable()) worker.join();
     if (multi) curl_multi_cleanup(Multi(multi));
+    PumpMainThread(); // results that were already in keep them
     FailPending("the HTTP client was shut down");
 }
 
