@@ -1,7 +1,8 @@
 // The headless immediate GUI: records every control of each pass, and plays a user
 // into the next pass: ClickNext(caption) makes the first button with that caption
 // report a click in the next pass, TypeNext makes a text or password field return
-// new text. Tests read LastPass() (the pass completed most recently).
+// new text. Input for a control the next pass does not draw is dropped with a
+// warning. Tests read LastPass() (the pass completed most recently).
 #pragma once
 
 #include "platform/gui/GuiRecord.h"
@@ -41,7 +42,7 @@ public:
     // Records of the last pass of that kind, or that kind and text.
     std::vector<GuiRecord> Find(GuiControl kind) const;
     const GuiRecord* Find(GuiControl kind, const std::string& text) const;
-    // Clicks still waiting for a button of their caption.
+    // Clicks waiting for the next pass.
     const std::deque<std::string>& PendingClicks() const { return clicks; }
 
 private:

@@ -1,0 +1,65 @@
+#include "platform/headless/HeadlessBackend.h"
+
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/gui/Gui.h"
+#include "platform/input/Input.h"
+#include "platform/render/Camera.h"
+#include "platform/render/RenderDevice.h"
+#include "platform/render/Screen.h"
+#include "platform/render/ScreenCapture.h"
+
+HeadlessBackend::HeadlessBackend(Engine& engine, int width, int height) : engine(engine), display(width, height) {
+    Screen::Install(&display);
+    ScreenCapture::SetAvailable(false);
+    Input::Feed().Reset();
+    engine.SetBackend(this);
+}
+
+HeadlessBackend::~HeadlessBackend() {
+    if (engine.Backend() == this) engine.SetBackend(nullptr);
+    if (&Screen::GetDisplay() == &display) Screen::Install(nullptr);
+    if (Gui::Current() == &recorder) Gui::Install(nullptr);
+}
+
+bool HeadlessBackend::PollInput() {
+    InputFeed& feed = Input::Feed();
+    for (const auto& key : releaseNextFrame) feed.KeyUp(key);
+    releaseNextFrame.clear();
+    feed.NewFrame();
+    return true;
+}
+
+// Nothing is drawn; each camera still "renders" so that the steps that follow a
+// camera's rendering run in the same order as with a window.
+void HeadlessBackend::Render(Scene& scene) {
+    for (Camera* camera : Camera::AllCameras(scene)) scene.RunCameraRendered(*camera);
+}
+
+void HeadlessBackend::BeginGui() {
+    Gui::Install(&recorder);
+    recorder.BeginPass();
+}
+
+void HeadlessBackend::EndGui() {
+    recorder.EndPass();
+    Gui::Install(nullptr);
+}
+
+// Requests that came in after availability was checked are refused here.
+void HeadlessBackend::EndFrame() {
+    for (auto& request : ScreenCapture::TakePending()) {
+        request->done = true;
+        request->error = "no window to capture";
+        Log::Info("Screen capture skipped (no window): " + request->path);
+    }
+}
+
+void HeadlessBackend::MoveMouse(float x, float y) { Input::Feed().MouseMove({x, y}); }
+void HeadlessBackend::PressMouse(int button) { Input::Feed().MouseButtonDown(button); }
+void HeadlessBackend::ReleaseMouse(int button) { Input::Feed().MouseButtonUp(button); }
+
+void HeadlessBackend::TapKey(const std::string& keyName) {
+    Input::Feed().KeyDown(keyName);
+    releaseNextFrame.push_back(keyName);
+}

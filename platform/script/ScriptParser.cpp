@@ -1,0 +1,113 @@
+#include "platform/script/ScriptParser.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <regex>
+
+namespace {
+bool ParseSeconds(const std::string& text, double& seconds) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    double value = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size() || !std::isfinite(value) || value < 0) return false;
+    seconds = value;
+    return true;
+}
+
+// "rest less a trailing number": the number after the last single space, if any.
+void SplitTimeout(const std::string& rest, std::string& text, double& seconds) {
+    seconds = ScriptParser::DefaultTimeout;
+    text = rest;
+    std::size_t space = rest.rfind(' ');
+    if (space == std::string::npos || space == 0) return;
+    double value = 0;
+    if (!ParseSeconds(rest.substr(space + 1), value)) return;
+    text = rest.substr(0, space);
+    seconds = value;
+}
+
+void SplitWord(const std::string& rest, std::string& word, std::string& remainder) {
+    std::size_t space = rest.find(' ');
+    word = rest.substr(0, space);
+    remainder = space == std::string::npos ? std::string() : rest.substr(space + 1);
+}
+
+bool ValidRegex(const std::string& pattern, std::string& error) {
+    try {
+        std::regex compiled(pattern);
+        return true;
+    } catch (const std::regex_error& failure) {
+        error = std::string("invalid regular expression (") + failure.what() + ")";
+        return false;
+    }
+}
+
+bool ParseArguments(ScriptStep& step, const std::string& command, const std::string& rest, std::string& error) {
+    if (command == "press" || command == "key") {
+        step.command = command == "press" ? ScriptCommand::Press : ScriptCommand::Key;
+        step.name = rest;
+        if (step.name.empty()) error = command + " needs a name";
+    } else if (command == "type" || command == "choose") {
+        step.command = command == "type" ? ScriptCommand::Type : ScriptCommand::Choose;
+        SplitWord(rest, step.name, step.text);
+        if (step.name.empty()) error = command + " needs a name";
+        else if (command == "choose" && step.text.empty()) error = "choose needs an option";
+    } else if (command == "wait") {
+        step.command = ScriptCommand::Wait;
+        if (!ParseSeconds(rest, step.seconds)) error = "wait needs a number of seconds";
+    } else if (command == "wait-until-log" || command == "wait-until-file") {
+        bool log = command == "wait-until-log";
+        step.command = log ? ScriptCommand::WaitUntilLog : ScriptCommand::WaitUntilFile;
+        SplitTimeout(rest, step.text, step.seconds);
+        if (step.text.empty()) error = log ? "wait-until-log needs a pattern" : "wait-until-file needs a path";
+        else if (log) ValidRegex(step.text, error);
+    } else if (command == "screenshot") {
+        step.command = ScriptCommand::Screenshot;
+        step.text = rest;
+        if (step.text.empty()) error = "screenshot needs a file name";
+    } else if (command == "quit") {
+        step.command = ScriptCommand::Quit;
+        if (!rest.empty()) error = "quit takes no arguments";
+    } else {
+        error = "unknown step \"" + command + "\"";
+    }
+    return error.empty();
+}
+} // namespace
+
+bool ScriptParser::ParseLine(std::string_view raw, int lineNumber, ScriptStep& step, std::string& error) {
+    error.clear();
+    std::string line(raw);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::size_t first = line.find_first_not_of(" \t");
+    if (first == std::string::npos || line[first] == '#') return false;
+    step = ScriptStep();
+    step.lineNumber = lineNumber;
+    step.line = line;
+    std::size_t space = line.find(' ');
+    std::string command = line.substr(0, space);
+    std::string rest = space == std::string::npos ? std::string() : line.substr(space + 1);
+    if (ParseArguments(step, command, rest, error)) return true;
+    error = "line " + std::to_string(lineNumber) + ": " + line + ": " + error;
+    return false;
+}
+
+ScriptParseResult ScriptParser::Parse(std::string_view text) {
+    ScriptParseResult result;
+    int lineNumber = 0;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find('\n', start);
+        std::string_view line = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        ++lineNumber;
+        ScriptStep step;
+        std::string error;
+        if (ParseLine(line, lineNumber, step, error))
+            result.steps.push_back(std::move(step));
+        else if (!error.empty())
+            result.errors.push_back(std::move(error));
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+    }
+    return result;
+}
