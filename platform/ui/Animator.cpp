@@ -129,12 +129,11 @@ void Animator::TakeTransitions() {
             break;
         }
     if (!taken) return;
-    previousState = state;
-    previousSeconds = stateSeconds;
     state = taken->to;
     stateSeconds = 0;
     blendDuration = taken->duration;
     blendTime = taken->duration > 0 ? 0 : -1;
+    blendFrom = lastPose;
     ConsumeTriggers(*taken);
 }
 
@@ -144,8 +143,6 @@ void Animator::Advance(float deltaSeconds) {
     float step = deltaSeconds * speed;
     if (const AnimatorState* current = Current()) stateSeconds += step * StateSpeed(*current);
     if (blendTime >= 0) {
-        if (const AnimatorState* previous = controller->FindState(previousState))
-            previousSeconds += step * StateSpeed(*previous);
         blendTime += deltaSeconds * speed;
         if (blendTime >= blendDuration) blendTime = -1;
     }
@@ -156,12 +153,8 @@ void Animator::Advance(float deltaSeconds) {
 void Animator::ApplyPose() {
     const AnimatorState* current = Current();
     if (!current || !current->clip || !HasObject()) return;
-    std::map<std::pair<std::string, AnimatedProperty>, float> pose;
-    if (const AnimatorState* previous = blendTime >= 0 ? controller->FindState(previousState) : nullptr;
-        previous && previous->clip) {
-        float t = StateTime(*previous, previousSeconds);
-        for (const auto& binding : previous->clip->bindings) pose[{binding.path, binding.property}] = binding.curve.Evaluate(t);
-    }
+    std::map<PoseKey, float> pose;
+    if (blendTime >= 0) pose = blendFrom;
     float weight = blendTime >= 0 && blendDuration > 0 ? std::clamp(blendTime / blendDuration, 0.0f, 1.0f) : 1.0f;
     float t = StateTime(*current, stateSeconds);
     for (const auto& binding : current->clip->bindings) {
@@ -171,6 +164,7 @@ void Animator::ApplyPose() {
         pose[key] = blended == pose.end() ? value : blended->second + (value - blended->second) * weight;
     }
     for (const auto& [key, value] : pose) ApplyBinding({key.first, key.second, {}}, value);
+    lastPose = std::move(pose);
 }
 
 void Animator::ApplyBinding(const AnimationBinding& binding, float value) {

@@ -1,7 +1,9 @@
 // Plays an AnimatorController on its object: parameters by name (bool, float, int,
 // trigger), a playback speed multiplying every state's speed, and one layer (layer
 // 0). It advances once per frame after the per-frame steps and before the late ones
-// (as a frame task of its own), so late steps see the pose of this frame. Setting a
+// (as a frame task of its own), so late steps see the pose of this frame. A
+// transition blends from the pose shown when it began (so one that interrupts
+// another turns back from where things are) to its target state. Setting a
 // parameter that the controller lacks adds it (and logs nothing); reading one that
 // was never set gives false / 0.
 #pragma once
@@ -71,10 +73,11 @@ private:
     std::map<std::string, float> values;
     std::string state;
     float stateSeconds = 0;       // time played in the current state
-    std::string previousState;    // blended out during a transition
-    float previousSeconds = 0;
     float blendTime = -1;         // seconds into the transition, -1 when none
     float blendDuration = 0;
+    using PoseKey = std::pair<std::string, AnimatedProperty>;
+    std::map<PoseKey, float> lastPose;  // what was applied last
+    std::map<PoseKey, float> blendFrom; // the pose a transition started from
     bool started = false;
     TaskHandle runner;
 };

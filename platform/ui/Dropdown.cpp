@@ -18,7 +18,7 @@ void Dropdown::AddOptions(const std::vector<std::string>& texts) {
     RefreshShownValue();
 }
 
-void Dropdown::AddOptions(const std::vector<DropdownOption>& list) {
+void Dropdown::AddOptionsWithImages(const std::vector<DropdownOption>& list) {
     options.insert(options.end(), list.begin(), list.end());
     RefreshShownValue();
 }

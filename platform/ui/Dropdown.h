@@ -34,7 +34,7 @@ public:
     std::vector<std::string> OptionTexts() const;
     void AddOption(DropdownOption option);
     void AddOptions(const std::vector<std::string>& texts);
-    void AddOptions(const std::vector<DropdownOption>& list);
+    void AddOptionsWithImages(const std::vector<DropdownOption>& list);
     void ClearOptions();
     void SetOptions(std::vector<DropdownOption> list);
     // The index of the first option with this text, or -1.

@@ -97,14 +97,14 @@ void ScrollRect::MoveContent(Vector2 delta) {
     if (!(after == before)) onValueChanged.Run(after);
 }
 
-Vector2 ScrollRect::PointerInView(const PointerEventData& data) const {
+Vector2 ScrollRect::PointerInView(Vector2 screenPosition) const {
     RectTransform* view = ViewRect();
-    if (!view) return data.position;
+    if (!view) return screenPosition;
     Rect screen = view->ScreenRect();
     Rect local = view->GetRect();
     float sx = screen.width > 0 ? local.width / screen.width : 1;
     float sy = screen.height > 0 ? local.height / screen.height : 1;
-    return {data.position.x * sx, data.position.y * sy};
+    return {screenPosition.x * sx, screenPosition.y * sy};
 }
 
 void ScrollRect::OnInitializePotentialDrag(PointerEventData&) {}
@@ -112,13 +112,14 @@ void ScrollRect::OnInitializePotentialDrag(PointerEventData&) {}
 void ScrollRect::OnBeginDrag(PointerEventData& data) {
     if (!IsActiveAndEnabled() || data.button != PointerButton::Left) return;
     dragging = true;
-    pointerStart = PointerInView(data);
+    // From where the press was, so the content stays under the pointer.
+    pointerStart = PointerInView(data.pressPosition);
     contentStart = content.Get() ? content->anchoredPosition : Vector2();
 }
 
 void ScrollRect::OnDrag(PointerEventData& data) {
     if (!dragging || !IsActiveAndEnabled()) return;
-    Vector2 moved = PointerInView(data) - pointerStart;
+    Vector2 moved = PointerInView(data.position) - pointerStart;
     RectTransform* inner = content.Get();
     if (!inner) return;
     // Back to the start, then move by the whole drag as far as the edges allow.

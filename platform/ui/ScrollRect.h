@@ -49,7 +49,7 @@ private:
     void SetNormalized(float value, int axis);
     void MoveContent(Vector2 delta);
     Vector2 ClampedOffset(Vector2 delta) const;
-    Vector2 PointerInView(const PointerEventData& data) const;
+    Vector2 PointerInView(Vector2 screenPosition) const;
     bool dragging = false;
     Vector2 pointerStart;
     Vector2 contentStart;

@@ -1,0 +1,224 @@
+// Layout arithmetic: anchors, pivots, sizes, world corners, edge insets, canvas
+// scalers and layout groups, all resolved on demand.
+#include "UiFixture.h"
+
+#include "platform/ui/CanvasScaler.h"
+#include "platform/ui/ContentSizeFitter.h"
+#include "platform/ui/GridLayoutGroup.h"
+#include "platform/ui/VerticalLayoutGroup.h"
+
+namespace {
+void ExpectRect(const Rect& actual, const Rect& expected, const std::string& what) {
+    EXPECT_NEAR(actual.x, expected.x, 1e-3f) << what;
+    EXPECT_NEAR(actual.y, expected.y, 1e-3f) << what;
+    EXPECT_NEAR(actual.width, expected.width, 1e-3f) << what;
+    EXPECT_NEAR(actual.height, expected.height, 1e-3f) << what;
+}
+} // namespace
+
+TEST_F(UiTest, RootCanvasCoversTheScreenInPixels) {
+    SceneObject& canvas = MakeCanvas();
+    auto* rect = canvas.GetComponent<RectTransform>();
+    ExpectRect(rect->ScreenRect(), {0, 0, 1280, 720}, "root");
+    auto corners = rect->WorldCorners();
+    EXPECT_EQ(corners[0], Vector3(0, 0, 0));
+    EXPECT_EQ(corners[1], Vector3(0, 720, 0));
+    EXPECT_EQ(corners[2], Vector3(1280, 720, 0));
+    EXPECT_EQ(corners[3], Vector3(1280, 0, 0));
+    backend.Display().SetResolution(800, 600, false);
+    ExpectRect(rect->ScreenRect(), {0, 0, 800, 600}, "after a resize");
+}
+
+struct AnchorCase {
+    const char* what;
+    RectLayout layout;
+    Rect expectedScreen; // inside a 400 x 300 parent whose bottom-left is at (100, 50)
+    Vector3 expectedPivotWorld;
+};
+
+TEST_F(UiTest, AnchorsPivotAndSizeDeltaPlaceTheRectangle) {
+    const AnchorCase cases[] = {
+        {"centred, fixed size", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {100, 60}}, {250, 170, 100, 60}, {300, 200, 0}},
+        {"bottom-left corner", {{0, 0}, {0, 0}, {0, 0}, {10, 20}, {50, 40}}, {110, 70, 50, 40}, {110, 70, 0}},
+        {"top-right, pivot top-right", {{1, 1}, {1, 1}, {1, 1}, {-5, -5}, {50, 40}}, {445, 305, 50, 40}, {495, 345, 0}},
+        {"stretched with a margin", {{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-40, -40}}, {120, 70, 360, 260}, {300, 200, 0}},
+        {"stretched horizontally at the top", {{0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, 30}}, {100, 320, 400, 30}, {300, 350, 0}},
+        {"offset pivot moves the rectangle, not the point", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 1}, {0, 0}, {80, 20}}, {300, 180, 80, 20}, {300, 200, 0}},
+    };
+    SceneObject& canvas = MakeCanvas();
+    RectTransform& parent = MakeRect("Parent", canvas, At(100, 50, 400, 300));
+    for (const auto& c : cases) {
+        RectTransform& child = MakeRect(c.what, parent.Object(), c.layout);
+        ExpectRect(child.ScreenRect(), c.expectedScreen, c.what);
+        EXPECT_EQ(child.PivotWorldPosition(), c.expectedPivotWorld) << c.what;
+        auto corners = child.WorldCorners();
+        EXPECT_EQ(corners[0].XY(), c.expectedScreen.Min()) << c.what << ": bottom-left first";
+        EXPECT_EQ(corners[1].XY(), Vector2(c.expectedScreen.XMin(), c.expectedScreen.YMax())) << c.what << ": top-left";
+        EXPECT_EQ(corners[2].XY(), c.expectedScreen.Max()) << c.what << ": top-right";
+        EXPECT_EQ(corners[3].XY(), Vector2(c.expectedScreen.XMax(), c.expectedScreen.YMin())) << c.what << ": bottom-right";
+    }
+}
+
+TEST_F(UiTest, LocalScaleScalesTheWorldCornersAroundThePivot) {
+    SceneObject& canvas = MakeCanvas();
+    RectTransform& child = MakeRect("Scaled", canvas, {{0, 0}, {0, 0}, {0.5f, 0.5f}, {200, 100}, {100, 50}});
+    child.SetLocalScale({1, 0.5f, 1});
+    ExpectRect(child.ScreenRect(), {150, 87.5f, 100, 25}, "half height");
+    EXPECT_FLOAT_EQ(child.Height(), 50) << "the rectangle itself keeps its size";
+}
+
+struct EdgeCase {
+    RectEdge edge;
+    float inset, size;
+    Rect expected; // parent 400 x 300 at (100, 50); the child starts 60 x 60 in the centre
+};
+
+TEST_F(UiTest, InsetAndSizeFromAParentEdgeAnchorToThatEdge) {
+    const EdgeCase cases[] = {
+        {RectEdge::Left, 0, 10, {100, 170, 10, 60}},
+        {RectEdge::Left, 25, 200, {125, 170, 200, 60}},
+        {RectEdge::Right, 30, 100, {370, 170, 100, 60}},
+        {RectEdge::Top, 10, 50, {270, 290, 60, 50}},
+        {RectEdge::Bottom, 0, 20, {270, 50, 60, 20}},
+    };
+    SceneObject& canvas = MakeCanvas();
+    RectTransform& parent = MakeRect("Parent", canvas, At(100, 50, 400, 300));
+    for (const auto& c : cases) {
+        RectTransform& child = MakeRect("Child", parent.Object(), {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {60, 60}});
+        child.SetInsetAndSizeFromParentEdge(c.edge, c.inset, c.size);
+        ExpectRect(child.ScreenRect(), c.expected, "edge " + std::to_string(static_cast<int>(c.edge)));
+        // The element follows its edge when the parent grows.
+        parent.sizeDelta = {500, 400};
+        Rect grown = child.ScreenRect();
+        if (c.edge == RectEdge::Right) EXPECT_FLOAT_EQ(grown.XMax(), 600 - c.inset);
+        if (c.edge == RectEdge::Top) EXPECT_FLOAT_EQ(grown.YMax(), 450 - c.inset);
+        if (c.edge == RectEdge::Left) EXPECT_FLOAT_EQ(grown.XMin(), 100 + c.inset);
+        parent.sizeDelta = {400, 300};
+    }
+}
+
+TEST_F(UiTest, SizeWithCurrentAnchorsKeepsTheAnchors) {
+    SceneObject& canvas = MakeCanvas();
+    RectTransform& parent = MakeRect("Parent", canvas, At(0, 0, 1920, 1080));
+    RectTransform& panel = MakeRect("Panel", parent.Object(), {{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}});
+    panel.SetSizeWithCurrentAnchors(RectAxis::Horizontal, parent.Width() - 40);
+    panel.SetSizeWithCurrentAnchors(RectAxis::Vertical, parent.Height() - 40);
+    EXPECT_EQ(panel.Size(), Vector2(1880, 1040));
+    EXPECT_EQ(panel.anchorMin, Vector2(0, 0));
+    EXPECT_EQ(panel.anchorMax, Vector2(1, 1));
+    ExpectRect(panel.ScreenRect(), {20, 20, 1880, 1040}, "a 20-unit margin on every side");
+}
+
+struct ScalerCase {
+    const char* what;
+    CanvasScaleMode mode;
+    ScreenMatchMode match;
+    float matchWidthOrHeight;
+    float constant;
+    float screenW, screenH;
+    float expected;
+};
+
+TEST_F(UiTest, CanvasScalerFactorsFollowTheReferenceResolution) {
+    const ScalerCase cases[] = {
+        {"constant", CanvasScaleMode::ConstantPixelSize, ScreenMatchMode::MatchWidthOrHeight, 0, 1.5f, 1280, 720, 1.5f},
+        {"match width", CanvasScaleMode::ScaleWithScreenSize, ScreenMatchMode::MatchWidthOrHeight, 0, 1, 960, 1080, 0.5f},
+        {"match height", CanvasScaleMode::ScaleWithScreenSize, ScreenMatchMode::MatchWidthOrHeight, 1, 1, 960, 1080, 1.0f},
+        {"half way is the geometric mean", CanvasScaleMode::ScaleWithScreenSize, ScreenMatchMode::MatchWidthOrHeight, 0.5f, 1, 960, 1080, std::sqrt(0.5f)},
+        {"same size", CanvasScaleMode::ScaleWithScreenSize, ScreenMatchMode::MatchWidthOrHeight, 0.5f, 1, 1920, 1080, 1.0f},
+        {"expand keeps it all visible", CanvasScaleMode::ScaleWithScreenSize, ScreenMatchMode::Expand, 0, 1, 960, 1080, 0.5f},
+        {"shrink fills the screen", CanvasScaleMode::ScaleWithScreenSize, ScreenMatchMode::Shrink, 0, 1, 960, 1080, 1.0f},
+    };
+    for (const auto& c : cases) {
+        CanvasScaler scaler;
+        scaler.uiScaleMode = c.mode;
+        scaler.screenMatchMode = c.match;
+        scaler.matchWidthOrHeight = c.matchWidthOrHeight;
+        scaler.scaleFactor = c.constant;
+        scaler.referenceResolution = {1920, 1080};
+        EXPECT_NEAR(scaler.ComputeScaleFactor(c.screenW, c.screenH), c.expected, 1e-5f) << c.what;
+    }
+}
+
+TEST_F(UiTest, AScaledCanvasHasFewerUnitsButStillCoversTheScreen) {
+    SceneObject& canvas = MakeCanvas();
+    auto& scaler = canvas.AddComponent<CanvasScaler>();
+    scaler.uiScaleMode = CanvasScaleMode::ScaleWithScreenSize;
+    scaler.SetReferenceResolution({1920, 1080});
+    auto* root = canvas.GetComponent<RectTransform>();
+    EXPECT_NEAR(root->Width(), 1920, 1e-3f) << "1280 wide matched to 1920: two thirds of a pixel per unit";
+    EXPECT_NEAR(root->Height(), 1080, 1e-3f);
+    ExpectRect(root->ScreenRect(), {0, 0, 1280, 720}, "root on screen");
+    RectTransform& box = MakeRect("Box", canvas, At(960, 540, 300, 150));
+    ExpectRect(box.ScreenRect(), {640, 360, 200, 100}, "a box in reference units");
+}
+
+TEST_F(UiTest, GridPlacesActiveChildrenRowByRowSkippingInactiveOnes) {
+    SceneObject& canvas = MakeCanvas();
+    RectTransform& gridRect = MakeRect("Grid", canvas, At(0, 0, 350, 400));
+    auto& grid = gridRect.Object().AddComponent<GridLayoutGroup>();
+    grid.cellSize = {100, 50};
+    grid.spacing = {10, 5};
+    grid.padding = {20, 0, 10, 0};
+    std::vector<RectTransform*> cells;
+    for (int i = 0; i < 6; ++i) cells.push_back(&MakeRect("Cell" + std::to_string(i), gridRect.Object(), At(999, 999, 1, 1)));
+    cells[1]->Object().SetActive(false);
+    // Room for 3 columns: 20 + 3 * 100 + 2 * 10 = 340 <= 350.
+    EXPECT_EQ(grid.ColumnCount(5, 350), 3);
+    struct Expected { int cell; Rect rect; };
+    const Expected expected[] = {
+        {0, {20, 340, 100, 50}}, {2, {130, 340, 100, 50}}, {3, {240, 340, 100, 50}},
+        {4, {20, 285, 100, 50}}, {5, {130, 285, 100, 50}},
+    };
+    for (const auto& e : expected) ExpectRect(cells[static_cast<std::size_t>(e.cell)]->ScreenRect(), e.rect, "cell " + std::to_string(e.cell));
+    // Reordering siblings reorders the cells.
+    cells[5]->Object().SetAsFirstSibling();
+    ExpectRect(cells[5]->ScreenRect(), {20, 340, 100, 50}, "moved first");
+    ExpectRect(cells[0]->ScreenRect(), {130, 340, 100, 50}, "pushed to second");
+}
+
+TEST_F(UiTest, GridAlignmentAndFixedColumnCount) {
+    SceneObject& canvas = MakeCanvas();
+    RectTransform& gridRect = MakeRect("Grid", canvas, At(0, 0, 400, 200));
+    auto& grid = gridRect.Object().AddComponent<GridLayoutGroup>();
+    grid.cellSize = {100, 100};
+    grid.constraint = GridConstraint::FixedColumnCount;
+    grid.constraintCount = 2;
+    grid.childAlignment = TextAnchor::MiddleCenter;
+    RectTransform& a = MakeRect("A", gridRect.Object(), At(0, 0, 1, 1));
+    RectTransform& b = MakeRect("B", gridRect.Object(), At(0, 0, 1, 1));
+    RectTransform& c = MakeRect("C", gridRect.Object(), At(0, 0, 1, 1));
+    // A 200 x 200 block centred in 400 x 200.
+    ExpectRect(a.ScreenRect(), {100, 100, 100, 100}, "a");
+    ExpectRect(b.ScreenRect(), {200, 100, 100, 100}, "b");
+    ExpectRect(c.ScreenRect(), {100, 0, 100, 100}, "c");
+}
+
+TEST_F(UiTest, VerticalLayoutStacksChildrenWithTheirOwnHeights) {
+    SceneObject& canvas = MakeCanvas();
+    RectTransform& listRect = MakeRect("List", canvas, At(0, 0, 300, 500));
+    auto& list = listRect.Object().AddComponent<VerticalLayoutGroup>();
+    list.spacing = 10;
+    list.padding = {5, 5, 20, 0};
+    RectTransform& first = MakeRect("First", listRect.Object(), At(0, 0, 50, 40));
+    RectTransform& hidden = MakeRect("Hidden", listRect.Object(), At(0, 0, 50, 999));
+    RectTransform& second = MakeRect("Second", listRect.Object(), At(0, 0, 50, 60));
+    hidden.Object().SetActive(false);
+    ExpectRect(first.ScreenRect(), {5, 440, 290, 40}, "first under the top padding");
+    ExpectRect(second.ScreenRect(), {5, 370, 290, 60}, "second after the spacing; the hidden one takes no room");
+    EXPECT_EQ(list.PreferredSize({300, 500}), Vector2(60, 20 + 40 + 10 + 60));
+}
+
+TEST_F(UiTest, ContentSizeFitterGrowsScrollContentWithItsGrid) {
+    SceneObject& canvas = MakeCanvas();
+    RectTransform& view = MakeRect("View", canvas, At(0, 0, 320, 200));
+    RectTransform& content = MakeRect("Content", view.Object(), {{0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, 0}});
+    auto& grid = content.Object().AddComponent<GridLayoutGroup>();
+    grid.cellSize = {100, 100};
+    auto& fitter = content.Object().AddComponent<ContentSizeFitter>();
+    fitter.verticalFit = FitMode::PreferredSize;
+    for (int i = 0; i < 7; ++i) MakeRect("Tile", content.Object(), At(0, 0, 1, 1));
+    EXPECT_FLOAT_EQ(content.Height(), 300) << "7 tiles in 3 columns need 3 rows";
+    EXPECT_FLOAT_EQ(content.Width(), 320);
+    ExpectRect(content.ScreenRect(), {0, -100, 320, 300}, "hangs from the view's top");
+}
