@@ -243,7 +243,7 @@ bool RefService::State::Open(const RefServiceOptions& startOptions)
     if (!options.faultsFile.empty() && !LoadFaults()) {
         return false;
     }
-    tokens = std::make_unique<TokenStore>(options.accessLifetime, options.refreshLifetime);
+    tokens = std::make_unique<TokenStore>(options.accessLifetime, options.refreshLifetime, options.tokenFile);
     counter.Reset();
     stop.Reset();
     return Bind();

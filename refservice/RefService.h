@@ -23,6 +23,9 @@ struct RefServiceOptions {
     std::string faultsFile;
     // Enables faults and the admin routes without a file (in-process tests).
     bool enableFaults = false;
+    // Where the token grants are kept across restarts (digests only, never the
+    // tokens); empty keeps them in memory, so they end with the service.
+    std::string tokenFile;
     std::chrono::seconds accessLifetime = std::chrono::hours(1);
     std::chrono::seconds refreshLifetime = std::chrono::hours(24 * 30);
     int threadCount = 8;
@@ -59,7 +62,8 @@ public:
     std::map<std::string, int> RequestCounts() const;
     void ResetRequestCounts();
 
-    // Token lifetimes and the token clock, for tests of expiry without waiting.
+    // Token lifetimes and the token clock, for tests of expiry without waiting. The
+    // clock offset belongs to this run only: a token file stores wall-clock expiries.
     void SetTokenLifetimes(std::chrono::seconds access, std::chrono::seconds refresh);
     void AdvanceClock(std::chrono::seconds amount);
 

@@ -1,5 +1,5 @@
 // ovra-refservice: serves a catalogue folder, or writes the demo catalogue.
-//   ovra-refservice --catalogue DIR [--host 127.0.0.1] [--port N] [--faults FILE]
+//   ovra-refservice --catalogue DIR [--host 127.0.0.1] [--port N] [--faults FILE] [--tokens FILE]
 //   ovra-refservice --make-demo DIR [--seed N] [--large]
 #include "refservice/DemoAccounts.h"
 #include "refservice/DemoCatalogue.h"
@@ -22,12 +22,13 @@ struct Arguments {
     std::string host = "127.0.0.1";
     int port = 0;
     std::string faults;
+    std::string tokens;
     unsigned seed = DemoCatalogue::defaultSeed;
     bool large = false;
 };
 
 const char* const usage =
-    "usage: ovra-refservice --catalogue DIR [--host 127.0.0.1] [--port N] [--faults FILE]\n"
+    "usage: ovra-refservice --catalogue DIR [--host 127.0.0.1] [--port N] [--faults FILE] [--tokens FILE]\n"
     "       ovra-refservice --make-demo DIR [--seed N] [--large]\n";
 
 std::optional<long> ParseNumber(const std::string& text, long low, long high)
@@ -60,6 +61,8 @@ bool ParseOption(const std::string& name, const std::string& value, Arguments& a
         arguments.host = value;
     } else if (name == "--faults") {
         arguments.faults = value;
+    } else if (name == "--tokens") {
+        arguments.tokens = value;
     } else if (name == "--port") {
         const auto port = ParseNumber(value, 0, 65535);
         if (!port) {
@@ -128,6 +131,7 @@ int Serve(const Arguments& arguments)
     options.host = arguments.host;
     options.port = arguments.port;
     options.faultsFile = arguments.faults;
+    options.tokenFile = arguments.tokens;
     RefService service;
     if (!service.Start(options)) {
         return 1;

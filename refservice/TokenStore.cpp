@@ -1,15 +1,25 @@
 #include "refservice/TokenStore.h"
 
 #include "refservice/SecureRandom.h"
+#include "refservice/TokenDigest.h"
+
+#include "platform/core/Log.h"
+
+#include <utility>
 
 namespace {
 // 256 bits each: far beyond guessing, and still a short header.
 constexpr std::size_t tokenBytes = 32;
 }
 
-TokenStore::TokenStore(std::chrono::seconds accessLifetime, std::chrono::seconds refreshLifetime)
+TokenStore::TokenStore(std::chrono::seconds accessLifetime, std::chrono::seconds refreshLifetime,
+                       const std::string& tokenFile)
     : accessLifetime(accessLifetime), refreshLifetime(refreshLifetime)
 {
+    if (!tokenFile.empty()) {
+        file = std::make_unique<TokenFile>(tokenFile);
+        Restore();
+    }
 }
 
 void TokenStore::SetLifetimes(std::chrono::seconds access, std::chrono::seconds refresh)
@@ -32,19 +42,40 @@ std::optional<TokenPair> TokenStore::Issue(int accountId)
     if (!access || !refresh) {
         return std::nullopt;
     }
-    std::lock_guard lock(mutex);
-    const auto now = Now();
-    DropExpired(now);
-    accessTokens[*access] = Grant{accountId, now + accessLifetime};
-    refreshTokens[*refresh] = Grant{accountId, now + refreshLifetime};
-    return TokenPair{*access, *refresh};
+    auto accessDigest = TokenDigest::Of(*access);
+    auto refreshDigest = TokenDigest::Of(*refresh);
+    if (!accessDigest || !refreshDigest) {
+        Log::Error("RefService: the token digest failed; no token was issued");
+        return std::nullopt;
+    }
+    std::vector<StoredGrant> snapshot;
+    std::uint64_t generation = 0;
+    {
+        std::lock_guard lock(mutex);
+        const auto now = Now();
+        DropExpired(now);
+        accessGrants[*accessDigest] = Grant{accountId, now + accessLifetime};
+        refreshGrants[*refreshDigest] = Grant{accountId, now + refreshLifetime};
+        generation = ++changes;
+        if (file) {
+            snapshot = Snapshot();
+        }
+    }
+    // The pair is handed out only once the file holds it, so a crash right after the
+    // reply cannot forget a sign-in the client already stored.
+    WriteThrough(std::move(snapshot), generation);
+    return TokenPair{std::move(*access), std::move(*refresh)};
 }
 
 std::optional<int> TokenStore::AccountOfAccess(const std::string& token) const
 {
+    const auto digest = TokenDigest::Of(token);
+    if (!digest) {
+        return std::nullopt;
+    }
     std::lock_guard lock(mutex);
-    const auto found = accessTokens.find(token);
-    if (found == accessTokens.end() || !IsLive(found->second, Now())) {
+    const auto found = accessGrants.find(*digest);
+    if (found == accessGrants.end() || !IsLive(found->second, Now())) {
         return std::nullopt;
     }
     return found->second.accountId;
@@ -52,33 +83,100 @@ std::optional<int> TokenStore::AccountOfAccess(const std::string& token) const
 
 std::optional<int> TokenStore::SpendRefresh(const std::string& token)
 {
-    std::lock_guard lock(mutex);
-    const auto found = refreshTokens.find(token);
-    if (found == refreshTokens.end()) {
+    const auto digest = TokenDigest::Of(token);
+    if (!digest) {
         return std::nullopt;
     }
-    const Grant grant = found->second;
-    refreshTokens.erase(found);
-    if (!IsLive(grant, Now())) {
+    std::vector<StoredGrant> snapshot;
+    std::uint64_t generation = 0;
+    Grant grant;
+    bool live = false;
+    {
+        std::lock_guard lock(mutex);
+        const auto found = refreshGrants.find(*digest);
+        if (found == refreshGrants.end()) {
+            return std::nullopt;
+        }
+        grant = found->second;
+        live = IsLive(grant, Now());
+        refreshGrants.erase(found);
+        generation = ++changes;
+        if (file) {
+            snapshot = Snapshot();
+        }
+    }
+    // Written before the caller issues the next pair: a spent token must stay spent
+    // even when the process ends in between.
+    WriteThrough(std::move(snapshot), generation);
+    if (!live) {
         return std::nullopt;
     }
     return grant.accountId;
 }
 
-TokenStore::Clock::time_point TokenStore::Now() const
+std::chrono::sys_seconds TokenStore::Now() const
 {
-    return Clock::now() + clockOffset;
+    return std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()) + clockOffset;
 }
 
-// Keeps the maps from growing without bound in a long-running service.
-void TokenStore::DropExpired(Clock::time_point now)
+// Grants that ran out while no service ran are dropped at once, and the file is
+// rewritten only when that changed something.
+void TokenStore::Restore()
 {
-    std::erase_if(accessTokens, [now](const auto& entry) { return !IsLive(entry.second, now); });
-    std::erase_if(refreshTokens, [now](const auto& entry) { return !IsLive(entry.second, now); });
+    const std::vector<StoredGrant> stored = file->Load();
+    std::vector<StoredGrant> snapshot;
+    std::uint64_t generation = 0;
+    {
+        std::lock_guard lock(mutex);
+        for (const StoredGrant& grant : stored) {
+            Grants& grants = grant.kind == StoredGrant::Kind::Access ? accessGrants : refreshGrants;
+            grants[grant.digest] = Grant{grant.accountId, grant.expires};
+        }
+        if (!DropExpired(Now())) {
+            return;
+        }
+        generation = ++changes;
+        snapshot = Snapshot();
+    }
+    WriteThrough(std::move(snapshot), generation);
 }
 
-// A token lives through the whole of its lifetime, the last instant included.
-bool TokenStore::IsLive(const Grant& grant, Clock::time_point now)
+// Keeps the maps (and the file) from growing without bound in a long-running service.
+bool TokenStore::DropExpired(std::chrono::sys_seconds now)
+{
+    const auto expired = [now](const auto& entry) { return !IsLive(entry.second, now); };
+    const auto dropped = std::erase_if(accessGrants, expired) + std::erase_if(refreshGrants, expired);
+    return dropped > 0;
+}
+
+// A token lives through the whole of its lifetime, the last second included.
+bool TokenStore::IsLive(const Grant& grant, std::chrono::sys_seconds now)
 {
     return now <= grant.expires;
+}
+
+std::vector<StoredGrant> TokenStore::Snapshot() const
+{
+    std::vector<StoredGrant> grants;
+    grants.reserve(accessGrants.size() + refreshGrants.size());
+    for (const auto& [digest, grant] : accessGrants) {
+        grants.push_back(StoredGrant{StoredGrant::Kind::Access, digest, grant.accountId, grant.expires});
+    }
+    for (const auto& [digest, grant] : refreshGrants) {
+        grants.push_back(StoredGrant{StoredGrant::Kind::Refresh, digest, grant.accountId, grant.expires});
+    }
+    return grants;
+}
+
+void TokenStore::WriteThrough(std::vector<StoredGrant> grants, std::uint64_t generation)
+{
+    if (!file) {
+        return;
+    }
+    std::lock_guard lock(writeMutex);
+    if (generation <= written) {
+        return;
+    }
+    file->Save(grants);
+    written = generation;
 }

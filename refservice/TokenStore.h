@@ -1,13 +1,22 @@
 // The service's live access and refresh tokens. Each token names one account and
 // expires after its lifetime; a refresh token works once (rotation). Thread-safe.
-// Time is the steady clock plus a test offset, so tests move time instead of sleeping.
+// Grants are kept by the SHA-256 digest of their token, so a lookup's timing does
+// not depend on how much of a guessed token is right and the token text is kept
+// nowhere. With a token file every change is written through and the grants
+// survive a restart. Time is the wall clock (expiries mean the same to the next
+// process) plus a test offset, so tests move time instead of sleeping.
 #pragma once
 
+#include "refservice/TokenFile.h"
+
 #include <chrono>
+#include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 struct TokenPair {
     std::string access;
@@ -16,9 +25,10 @@ struct TokenPair {
 
 class TokenStore {
 public:
-    using Clock = std::chrono::steady_clock;
-
-    TokenStore(std::chrono::seconds accessLifetime, std::chrono::seconds refreshLifetime);
+    // An empty `tokenFile` keeps the grants in memory only; otherwise the grants of
+    // the file are read now (an unusable file is logged and counts as empty).
+    TokenStore(std::chrono::seconds accessLifetime, std::chrono::seconds refreshLifetime,
+               const std::string& tokenFile = {});
 
     void SetLifetimes(std::chrono::seconds accessLifetime, std::chrono::seconds refreshLifetime);
     void AdvanceClock(std::chrono::seconds amount);
@@ -33,17 +43,28 @@ public:
 private:
     struct Grant {
         int accountId = 0;
-        Clock::time_point expires;
+        std::chrono::sys_seconds expires;
     };
+    using Grants = std::unordered_map<std::string, Grant>;  // by token digest
 
-    Clock::time_point Now() const;
-    void DropExpired(Clock::time_point now);
-    static bool IsLive(const Grant& grant, Clock::time_point now);
+    std::chrono::sys_seconds Now() const;
+    void Restore();
+    bool DropExpired(std::chrono::sys_seconds now);
+    static bool IsLive(const Grant& grant, std::chrono::sys_seconds now);
+    std::vector<StoredGrant> Snapshot() const;
+    void WriteThrough(std::vector<StoredGrant> grants, std::uint64_t generation);
 
     mutable std::mutex mutex;
     std::chrono::seconds accessLifetime;
     std::chrono::seconds refreshLifetime;
     std::chrono::seconds clockOffset{0};
-    std::unordered_map<std::string, Grant> accessTokens;
-    std::unordered_map<std::string, Grant> refreshTokens;
+    Grants accessGrants;
+    Grants refreshGrants;
+
+    // Writes run outside `mutex` so lookups do not wait for the disk; a snapshot
+    // older than the one last written is dropped, so the file ends on the newest.
+    std::unique_ptr<TokenFile> file;
+    std::uint64_t changes = 0;  // under `mutex`
+    std::mutex writeMutex;
+    std::uint64_t written = 0;  // under `writeMutex`
 };

@@ -126,6 +126,35 @@ TEST(ProgramTest, MakesTheDemoThenServesItUntilTerminated)
     EXPECT_EQ(serve.WaitForExit(std::chrono::seconds(10)), 0);
 }
 
+TEST(ProgramTest, WithATokenFileASignInOutlivesTheProgram)
+{
+    TempFolder folder;
+    const std::string tokens = folder.Path() + "/tokens.json";
+    std::string access;
+    std::string course;
+    {
+        Program serve({"--catalogue", DemoCatalogueDir(), "--tokens", tokens});
+        const std::string line = serve.WaitForLine("Listening on ", std::chrono::seconds(10));
+        ASSERT_FALSE(line.empty());
+        const std::string base = line.substr(line.find("http://"));
+        const auto reply = ParseJson(PostForm(base + "/apiv2/authenticate",
+                                              "email=demo%40example.com&password=" + Md5Hex(DemoAccounts::demoPassword))
+                                         .body);
+        ASSERT_EQ(reply["status"], "success");
+        access = reply["data"]["tokens"]["access"];
+        course = reply["data"]["course"][0]["safetitle"];
+        serve.Signal(SIGTERM);
+        EXPECT_EQ(serve.WaitForExit(std::chrono::seconds(10)), 0);
+    }
+    Program again({"--catalogue", DemoCatalogueDir(), "--tokens", tokens});
+    const std::string line = again.WaitForLine("Listening on ", std::chrono::seconds(10));
+    ASSERT_FALSE(line.empty());
+    const std::string base = line.substr(line.find("http://"));
+    EXPECT_EQ(Get(base + "/apiv2/course/" + course, {"X-Authorization: Bearer " + access}).status, 200);
+    again.Signal(SIGTERM);
+    EXPECT_EQ(again.WaitForExit(std::chrono::seconds(10)), 0);
+}
+
 TEST(ProgramTest, BadArgumentsAreRefusedWithUsage)
 {
     const std::vector<std::vector<std::string>> cases = {
@@ -134,6 +163,7 @@ TEST(ProgramTest, BadArgumentsAreRefusedWithUsage)
         {"--catalogue", "a", "--make-demo", "b"},
         {"--catalogue", "a", "--port", "70000"},
         {"--catalogue", "a", "--port", "12x"},
+        {"--catalogue", "a", "--tokens"},
         {"--make-demo", "a", "--seed", "-1"},
         {"--frobnicate", "x"},
     };

@@ -1,0 +1,369 @@
+#include "ServiceFixture.h"
+
+#include "refservice/DemoAccounts.h"
+
+#include "platform/core/LogCapture.h"
+
+#include <openssl/evp.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <sys/stat.h>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::chrono::seconds thirtyDays = std::chrono::hours(24 * 30);
+
+std::string Sha256Hex(const std::string& text)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr);
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned int i = 0; i < length; ++i) {
+        hex.push_back(digits[digest[i] >> 4]);
+        hex.push_back(digits[digest[i] & 0x0f]);
+    }
+    return hex;
+}
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteText(const std::string& path, const std::string& text)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+// A token pair as a client keeps it, with a course its account owns.
+struct Pair {
+    long status = 0;
+    std::string access;
+    std::string refresh;
+    std::string course;
+};
+
+Pair PairOf(const HttpResult& result)
+{
+    Pair pair;
+    pair.status = result.status;
+    const auto reply = ParseJson(result.body);
+    if (reply.is_object() && reply.contains("data") && reply["data"].is_object()) {
+        pair.access = reply["data"]["tokens"].value("access", "");
+        pair.refresh = reply["data"]["tokens"].value("refresh", "");
+        if (!reply["data"]["course"].empty()) {
+            pair.course = reply["data"]["course"][0].value("safetitle", "");
+        }
+    }
+    return pair;
+}
+
+// The sign-ins of the file (digest to kind) read as plain JSON, or nothing when
+// the file is not what the service writes.
+std::map<std::string, std::string> GrantsInFile(const std::string& path)
+{
+    std::map<std::string, std::string> grants;
+    const auto document = ParseJson(ReadText(path));
+    if (!document.is_object() || !document.contains("grants")) {
+        return grants;
+    }
+    for (const auto& grant : document["grants"]) {
+        grants[grant.value("sha256", "")] = grant.value("kind", "");
+    }
+    return grants;
+}
+
+// Services started one after another on one token file, as the client's restarts do.
+class TokenFileTest : public ::testing::Test {
+protected:
+    bool StartOn(RefService& service, const std::string& file) const
+    {
+        RefServiceOptions options;
+        options.catalogueDir = DemoCatalogueDir();
+        options.tokenFile = file;
+        return service.Start(options);
+    }
+    bool Start(RefService& service) const { return StartOn(service, tokenFile); }
+
+    static Pair SignIn(const RefService& service, const char* email = DemoAccounts::demoEmail,
+                       const char* password = DemoAccounts::demoPassword)
+    {
+        return PairOf(PostForm(service.BaseUrl() + "/apiv2/authenticate",
+                               "email=" + FormEscape(email) + "&password=" + Md5Hex(password)));
+    }
+    static long CourseStatus(const RefService& service, const Pair& pair)
+    {
+        return Get(service.BaseUrl() + "/apiv2/course/" + pair.course, {"X-Authorization: Bearer " + pair.access})
+            .status;
+    }
+    static Pair Refresh(const RefService& service, const Pair& pair)
+    {
+        Pair renewed = PairOf(
+            Get(service.BaseUrl() + "/apiv2/reauthenticate", {"X-Authorization: Bearer " + pair.refresh}));
+        renewed.course = pair.course;
+        return renewed;
+    }
+
+    TempFolder folder;
+    const std::string tokenFile = folder.Path() + "/tokens.json";
+};
+
+TEST_F(TokenFileTest, APairOutlivesItsServiceAndRotationIsKept)
+{
+    Pair first;
+    {
+        RefService issuer;
+        ASSERT_TRUE(Start(issuer));
+        first = SignIn(issuer);
+        ASSERT_EQ(first.status, 200);
+        ASSERT_FALSE(first.course.empty());
+    }
+    Pair renewed;
+    {
+        RefService second;
+        ASSERT_TRUE(Start(second));
+        EXPECT_EQ(CourseStatus(second, first), 200);
+        renewed = Refresh(second, first);
+        ASSERT_EQ(renewed.status, 200);
+        EXPECT_NE(renewed.refresh, first.refresh);
+    }
+    {
+        RefService third;
+        ASSERT_TRUE(Start(third));
+        EXPECT_EQ(Refresh(third, first).status, 401);
+        EXPECT_EQ(CourseStatus(third, renewed), 200);
+        // The access token of a rotated pair keeps its own lifetime.
+        EXPECT_EQ(CourseStatus(third, first), 200);
+        EXPECT_EQ(Refresh(third, renewed).status, 200);
+    }
+    // Without the file a new service knows none of them, as before.
+    RefService inMemory;
+    ASSERT_TRUE(StartOn(inMemory, ""));
+    EXPECT_EQ(CourseStatus(inMemory, renewed), 401);
+}
+
+TEST_F(TokenFileTest, TheFileHoldsDigestsWithWallClockExpiriesOwnerOnly)
+{
+    // A file left readable by others is replaced by an owner-only one at the first write.
+    WriteText(tokenFile, "{\"format\":1,\"grants\":[]}\n");
+    ::chmod(tokenFile.c_str(), 0644);
+
+    LogCapture log;
+    RefService service;
+    ASSERT_TRUE(Start(service));
+    const auto before = std::chrono::system_clock::now();
+    const Pair demo = SignIn(service);
+    const Pair few = SignIn(service, DemoAccounts::fewEmail, DemoAccounts::fewPassword);
+    const auto after = std::chrono::system_clock::now();
+    ASSERT_EQ(demo.status, 200);
+    ASSERT_EQ(few.status, 200);
+
+    struct stat info {};
+    ASSERT_EQ(::stat(tokenFile.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    const std::string text = ReadText(tokenFile);
+    for (const std::string& token : {demo.access, demo.refresh, few.access, few.refresh}) {
+        EXPECT_EQ(text.find(token), std::string::npos);
+        EXPECT_EQ(log.Joined().find(token), std::string::npos);
+    }
+    EXPECT_EQ(GrantsInFile(tokenFile), (std::map<std::string, std::string>{{Sha256Hex(demo.access), "access"},
+                                                                          {Sha256Hex(demo.refresh), "refresh"},
+                                                                          {Sha256Hex(few.access), "access"},
+                                                                          {Sha256Hex(few.refresh), "refresh"}}));
+
+    const auto seconds = [](std::chrono::system_clock::time_point at) {
+        return std::chrono::duration_cast<std::chrono::seconds>(at.time_since_epoch()).count();
+    };
+    const auto document = ParseJson(text);
+    for (const auto& grant : document["grants"]) {
+        const std::chrono::seconds lifetime = grant["kind"] == "access" ? std::chrono::seconds(1h) : thirtyDays;
+        const long long expires = grant["expires"];
+        EXPECT_GE(expires, seconds(before + lifetime) - 1);
+        EXPECT_LE(expires, seconds(after + lifetime) + 1);
+    }
+
+    // Only the file itself remains: no temporary file is left beside it.
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder.Path())) {
+        names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"tokens.json"});
+}
+
+TEST_F(TokenFileTest, ABrokenFileStartsTheServiceWithNoSignIns)
+{
+    Pair kept;
+    {
+        RefService issuer;
+        ASSERT_TRUE(Start(issuer));
+        kept = SignIn(issuer);
+        ASSERT_EQ(kept.status, 200);
+    }
+    const std::string good = ReadText(tokenFile);
+    ASSERT_EQ(GrantsInFile(tokenFile).size(), 2u);
+    const auto edited = [&good](const std::function<void(nlohmann::ordered_json&)>& edit) {
+        auto document = ParseJson(good);
+        edit(document);
+        return document.dump();
+    };
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"cut short", good.substr(0, good.size() / 2)},
+        {"trailing garbage", good + "}{"},
+        {"empty", ""},
+        {"not an object", "[" + good + "]"},
+        {"unknown format", edited([](auto& d) { d["format"] = 2; })},
+        {"no grant list", edited([](auto& d) { d.erase("grants"); })},
+        {"unknown kind", edited([](auto& d) { d["grants"][1]["kind"] = "session"; })},
+        {"digest too short", edited([](auto& d) { d["grants"][1]["sha256"] = "abc123"; })},
+        {"digest in capitals", edited([](auto& d) {
+             std::string digest = d["grants"][1]["sha256"];
+             for (char& c : digest) {
+                 c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+             }
+             d["grants"][1]["sha256"] = digest;
+         })},
+        {"expiry as text", edited([](auto& d) { d["grants"][1]["expires"] = "tomorrow"; })},
+        {"negative expiry", edited([](auto& d) { d["grants"][1]["expires"] = -5; })},
+        {"account out of range", edited([](auto& d) { d["grants"][1]["account"] = 1LL << 40; })},
+        {"grant without account", edited([](auto& d) { d["grants"][1].erase("account"); })},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteText(tokenFile, c.text);
+        LogCapture log;
+        RefService service;
+        ASSERT_TRUE(Start(service));
+        EXPECT_EQ(log.Count(LogLevel::Warning, "token file " + tokenFile + " cannot be used"), 1) << log.Joined();
+        // A fault in one grant refuses the good one beside it as well.
+        EXPECT_EQ(CourseStatus(service, kept), 401);
+        EXPECT_EQ(Refresh(service, kept).status, 401);
+        // The next sign-in replaces the broken file with a sound one.
+        const Pair fresh = SignIn(service);
+        EXPECT_EQ(fresh.status, 200);
+        EXPECT_EQ(GrantsInFile(tokenFile), (std::map<std::string, std::string>{{Sha256Hex(fresh.access), "access"},
+                                                                              {Sha256Hex(fresh.refresh), "refresh"}}));
+    }
+}
+
+TEST_F(TokenFileTest, AnUnusablePlaceStillServesFromMemory)
+{
+    const std::string folderInTheWay = folder.Path() + "/a-folder";
+    fs::create_directories(folderInTheWay);
+    LogCapture log;
+    RefService service;
+    ASSERT_TRUE(StartOn(service, folderInTheWay));
+    EXPECT_EQ(log.Count(LogLevel::Warning, "token file " + folderInTheWay + " cannot be used"), 1) << log.Joined();
+    const Pair pair = SignIn(service);
+    ASSERT_EQ(pair.status, 200);
+    EXPECT_EQ(CourseStatus(service, pair), 200);
+    EXPECT_GE(log.Count(LogLevel::Error, "cannot write the token file " + folderInTheWay), 1) << log.Joined();
+    EXPECT_TRUE(fs::is_directory(folderInTheWay));
+}
+
+// Expiries are kept, not lifetimes: the service that reads the file runs with the
+// default lifetimes whatever those of the service that issued the pairs.
+TEST_F(TokenFileTest, ExpiryHoldsAcrossRestarts)
+{
+    const struct {
+        const char* name;
+        std::chrono::seconds access;
+        std::chrono::seconds refresh;
+        bool setByHook;
+    } cases[] = {
+        {"default lifetimes", 1h, thirtyDays, false},
+        {"lifetimes set by the test hook", 100s, 200s, true},
+    };
+    // Margins well above the real time a restart takes.
+    constexpr std::chrono::seconds margin = 10s;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(tokenFile);
+        Pair spent;
+        Pair left;
+        {
+            RefService issuer;
+            ASSERT_TRUE(Start(issuer));
+            if (c.setByHook) {
+                issuer.SetTokenLifetimes(c.access, c.refresh);
+            }
+            spent = SignIn(issuer);
+            left = SignIn(issuer);
+            ASSERT_EQ(spent.status, 200);
+            ASSERT_EQ(left.status, 200);
+        }
+        {
+            RefService second;
+            ASSERT_TRUE(Start(second));
+            second.AdvanceClock(c.access - margin);
+            EXPECT_EQ(CourseStatus(second, spent), 200);
+            second.AdvanceClock(2 * margin);
+            EXPECT_EQ(CourseStatus(second, spent), 401);
+        }
+        {
+            // The clock offset belonged to the run that set it.
+            RefService third;
+            ASSERT_TRUE(Start(third));
+            third.AdvanceClock(c.refresh - margin);
+            const Pair renewed = Refresh(third, spent);
+            EXPECT_EQ(renewed.status, 200);
+            third.AdvanceClock(2 * margin);
+            EXPECT_EQ(Refresh(third, left).status, 401);
+            // The issue swept the expired access grants and the refused spend the
+            // expired refresh grant: only the renewed pair is left in the file.
+            EXPECT_EQ(GrantsInFile(tokenFile),
+                      (std::map<std::string, std::string>{{Sha256Hex(renewed.access), "access"},
+                                                          {Sha256Hex(renewed.refresh), "refresh"}}));
+        }
+    }
+}
+
+TEST_F(TokenFileTest, ConcurrentSignInsAllReachTheFile)
+{
+    constexpr int count = 24;
+    std::vector<Pair> pairs(count);
+    {
+        RefService service;
+        ASSERT_TRUE(Start(service));
+        std::vector<std::thread> threads;
+        for (int i = 0; i < count; ++i) {
+            threads.emplace_back([&service, &pairs, i] { pairs[std::size_t(i)] = SignIn(service); });
+        }
+        for (auto& thread : threads) {
+            thread.join();
+        }
+    }
+    std::map<std::string, std::string> expected;
+    for (const Pair& pair : pairs) {
+        EXPECT_EQ(pair.status, 200);
+        expected[Sha256Hex(pair.access)] = "access";
+        expected[Sha256Hex(pair.refresh)] = "refresh";
+    }
+    EXPECT_EQ(GrantsInFile(tokenFile), expected);
+
+    RefService restarted;
+    ASSERT_TRUE(Start(restarted));
+    for (const Pair& pair : pairs) {
+        EXPECT_EQ(CourseStatus(restarted, pair), 200);
+    }
+}
+
+}  // namespace
