@@ -1,0 +1,294 @@
+#include "platform/window/GlRenderer.h"
+
+#include "platform/core/Log.h"
+#include "platform/core/Scene.h"
+#include "platform/render/Camera.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/RenderTexture.h"
+#include "platform/render/Transform.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace {
+const char* VertexSource = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+uniform mat4 uModel;
+uniform mat4 uViewProjection;
+uniform mat3 uNormalMatrix;
+uniform vec4 uUvTransform; // scale xy, offset zw
+out vec3 vNormal;
+out vec2 vUv;
+void main() {
+    vNormal = uNormalMatrix * aNormal;
+    vUv = aUv * uUvTransform.xy + uUvTransform.zw;
+    gl_Position = uViewProjection * (uModel * vec4(aPosition, 1.0));
+}
+)";
+
+const char* FragmentSource = R"(#version 330 core
+in vec3 vNormal;
+in vec2 vUv;
+uniform vec4 uColor;
+uniform sampler2D uTexture;
+uniform bool uLit;
+uniform vec3 uLightDirection; // towards the light, world space
+out vec4 fragColor;
+void main() {
+    vec4 color = uColor * texture(uTexture, vUv);
+    if (uLit) {
+        float diffuse = max(dot(normalize(vNormal), uLightDirection), 0.0);
+        color.rgb *= 0.35 + 0.65 * diffuse;
+    }
+    fragColor = color;
+}
+)";
+
+// The inverse transpose of the upper 3x3, column-major, so normals stay
+// perpendicular under non-uniform scale.
+std::array<float, 9> NormalMatrix(const Matrix4x4& model) {
+    Matrix4x4 inverse = model.Inverse();
+    std::array<float, 9> out{};
+    for (int column = 0; column < 3; ++column)
+        for (int row = 0; row < 3; ++row) out[static_cast<std::size_t>(column * 3 + row)] = inverse.At(column, row);
+    return out;
+}
+
+bool IsTranslucent(const Material& material) { return material.color.a < 0.999f; }
+
+void FlipRows(Image& image) {
+    std::size_t rowBytes = static_cast<std::size_t>(image.width) * 4;
+    std::vector<std::uint8_t> row(rowBytes);
+    for (int top = 0, bottom = image.height - 1; top < bottom; ++top, --bottom) {
+        std::uint8_t* a = image.pixels.data() + rowBytes * static_cast<std::size_t>(top);
+        std::uint8_t* b = image.pixels.data() + rowBytes * static_cast<std::size_t>(bottom);
+        std::memcpy(row.data(), a, rowBytes);
+        std::memcpy(a, b, rowBytes);
+        std::memcpy(b, row.data(), rowBytes);
+    }
+}
+
+bool ReadBound(int width, int height, Image& out) {
+    if (width <= 0 || height <= 0) return false;
+    out.width = width;
+    out.height = height;
+    out.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, out.pixels.data());
+    FlipRows(out);
+    return true;
+}
+} // namespace
+
+GlRenderer::~GlRenderer() = default;
+
+bool GlRenderer::Initialize(std::string& error) {
+    if (!program.Build(VertexSource, FragmentSource, error)) return false;
+    GLuint id = program.Id();
+    uModel = glGetUniformLocation(id, "uModel");
+    uViewProjection = glGetUniformLocation(id, "uViewProjection");
+    uNormalMatrix = glGetUniformLocation(id, "uNormalMatrix");
+    uColor = glGetUniformLocation(id, "uColor");
+    uTexture = glGetUniformLocation(id, "uTexture");
+    uLit = glGetUniformLocation(id, "uLit");
+    uLightDirection = glGetUniformLocation(id, "uLightDirection");
+    uUvTransform = glGetUniformLocation(id, "uUvTransform");
+    resources.Initialize();
+    return true;
+}
+
+void GlRenderer::Release() {
+    if (msaaFramebuffer) glDeleteFramebuffers(1, &msaaFramebuffer);
+    if (msaaColor) glDeleteRenderbuffers(1, &msaaColor);
+    if (msaaDepth) glDeleteRenderbuffers(1, &msaaDepth);
+    msaaFramebuffer = msaaColor = msaaDepth = 0;
+    msaaWidth = msaaHeight = msaaSamples = 0;
+    program.Release();
+    resources.Release();
+}
+
+void GlRenderer::BeginFrame(int width, int height) {
+    screenWidth = width;
+    screenHeight = height;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, width, height);
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glClearColor(0, 0, 0, 1);
+    glClearDepth(1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    msaaInUse = antiAliasing > 1 && EnsureMultisampleBuffer(width, height);
+    if (msaaInUse) {
+        glBindFramebuffer(GL_FRAMEBUFFER, msaaFramebuffer);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+}
+
+void GlRenderer::FinishCameras() {
+    if (!msaaInUse) return;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFramebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, screenWidth, screenHeight, 0, 0, screenWidth, screenHeight, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    msaaInUse = false;
+}
+
+bool GlRenderer::EnsureMultisampleBuffer(int width, int height) {
+    if (msaaFailed && msaaSamples == antiAliasing) return false;
+    if (msaaFramebuffer && msaaWidth == width && msaaHeight == height && msaaSamples == antiAliasing) return true;
+    if (msaaFramebuffer) glDeleteFramebuffers(1, &msaaFramebuffer);
+    if (msaaColor) glDeleteRenderbuffers(1, &msaaColor);
+    if (msaaDepth) glDeleteRenderbuffers(1, &msaaDepth);
+    GLint maxSamples = 1;
+    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+    int samples = std::min(antiAliasing, static_cast<int>(maxSamples));
+    glGenRenderbuffers(1, &msaaColor);
+    glBindRenderbuffer(GL_RENDERBUFFER, msaaColor);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
+    glGenRenderbuffers(1, &msaaDepth);
+    glBindRenderbuffer(GL_RENDERBUFFER, msaaDepth);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, width, height);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glGenFramebuffers(1, &msaaFramebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, msaaFramebuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msaaColor);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, msaaDepth);
+    bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    msaaWidth = width;
+    msaaHeight = height;
+    msaaSamples = antiAliasing;
+    msaaFailed = !complete;
+    if (!complete) Log::Warning("Anti-aliasing with " + std::to_string(samples) + " samples is not available; drawing without");
+    return complete;
+}
+
+GlRenderer::Target GlRenderer::Bind(Camera& camera) {
+    Target target;
+    if (camera.targetTexture) {
+        target.framebuffer = resources.Framebuffer(*camera.targetTexture);
+        target.width = camera.targetTexture->Width();
+        target.height = camera.targetTexture->Height();
+        if (!target.framebuffer) target.width = target.height = 0;
+    } else {
+        target.width = screenWidth;
+        target.height = screenHeight;
+        if (msaaInUse) {
+            target.framebuffer = msaaFramebuffer;
+            target.multisampled = true;
+        }
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+    return target;
+}
+
+void GlRenderer::Clear(Camera& camera, int x, int y, int w, int h) {
+    if (camera.clearFlags == CameraClear::Nothing) return;
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(x, y, w, h);
+    glDepthMask(GL_TRUE);
+    GLbitfield bits = GL_DEPTH_BUFFER_BIT;
+    if (camera.clearFlags == CameraClear::SolidColor) {
+        Color c = camera.backgroundColor;
+        glClearColor(c.r, c.g, c.b, c.a);
+        bits |= GL_COLOR_BUFFER_BIT;
+    }
+    glClearDepth(1);
+    glClear(bits);
+    glDisable(GL_SCISSOR_TEST);
+}
+
+void GlRenderer::RenderCamera(Camera& camera) {
+    if (!program.Id()) return;
+    Target target = Bind(camera);
+    if (target.width > 0 && target.height > 0) {
+        Rect pixels = camera.PixelRect();
+        int x = static_cast<int>(pixels.x), y = static_cast<int>(pixels.y);
+        int w = static_cast<int>(pixels.width), h = static_cast<int>(pixels.height);
+        if (w > 0 && h > 0) {
+            glViewport(x, y, w, h);
+            Clear(camera, x, y, w, h);
+            glEnable(GL_DEPTH_TEST);
+            glDepthFunc(GL_LEQUAL);
+            glEnable(GL_CULL_FACE);
+            glCullFace(GL_BACK);
+            glFrontFace(GL_CCW);
+            glUseProgram(program.Id());
+            glUniform1i(uTexture, 0);
+            Vector3 light = Vector3(0.3f, 0.8f, -0.5f).Normalized();
+            glUniform3f(uLightDirection, light.x, light.y, light.z);
+            glActiveTexture(GL_TEXTURE0);
+            DrawRenderers(camera, false);
+            DrawRenderers(camera, true);
+            glUseProgram(0);
+            glBindVertexArray(0);
+            glDisable(GL_DEPTH_TEST);
+            glDisable(GL_CULL_FACE);
+            glDisable(GL_BLEND);
+            glDepthMask(GL_TRUE);
+        }
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, screenWidth, screenHeight);
+    if (camera.HasObject()) camera.GetScene().RunCameraRendered(camera);
+}
+
+void GlRenderer::DrawRenderers(Camera& camera, bool translucent) {
+    if (translucent) {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+    } else {
+        glDisable(GL_BLEND);
+        glDepthMask(GL_TRUE);
+    }
+    Matrix4x4 viewProjection = camera.ViewProjectionMatrix();
+    glUniformMatrix4fv(uViewProjection, 1, GL_FALSE, viewProjection.m.data());
+    for (MeshRenderer* renderer : camera.GetScene().FindAll<MeshRenderer>()) {
+        if (!renderer->IsEnabled() || !renderer->mesh || !renderer->material) continue;
+        if (IsTranslucent(*renderer->material) != translucent) continue;
+        Draw(*renderer);
+    }
+}
+
+void GlRenderer::Draw(const MeshRenderer& renderer) {
+    const GlMesh* mesh = resources.MeshOf(*renderer.mesh);
+    if (!mesh) return;
+    Transform* transform = Transform::Of(renderer.Object());
+    Matrix4x4 model = transform ? transform->LocalToWorldMatrix() : Matrix4x4::Identity();
+    std::array<float, 9> normal = NormalMatrix(model);
+    const Material& material = *renderer.material;
+    glUniformMatrix4fv(uModel, 1, GL_FALSE, model.m.data());
+    glUniformMatrix3fv(uNormalMatrix, 1, GL_FALSE, normal.data());
+    glUniform4f(uColor, material.color.r, material.color.g, material.color.b, material.color.a);
+    glUniform1i(uLit, material.unlit ? 0 : 1);
+    glUniform4f(uUvTransform, material.mainTextureScale.x, material.mainTextureScale.y, material.mainTextureOffset.x,
+                material.mainTextureOffset.y);
+    glBindTexture(GL_TEXTURE_2D, resources.TextureId(material.mainTexture.get()));
+    glBindVertexArray(mesh->vertexArray);
+    glDrawElements(GL_TRIANGLES, mesh->indexCount, GL_UNSIGNED_INT, nullptr);
+}
+
+bool GlRenderer::ReadPixels(const RenderTexture& texture, Image& out) {
+    GLuint framebuffer = resources.Framebuffer(texture);
+    if (!framebuffer) {
+        Log::Warning("Render texture '" + texture.name + "' has no pixels to read");
+        return false;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    bool read = ReadBound(texture.Width(), texture.Height(), out);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return read;
+}
+
+bool GlRenderer::ReadScreen(Image& out) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    if (!ReadBound(screenWidth, screenHeight, out)) return false;
+    for (std::size_t i = 3; i < out.pixels.size(); i += 4) out.pixels[i] = 255;
+    return true;
+}

@@ -1,0 +1,69 @@
+// Draws the 3D scene for the window backend and answers the render layer's device
+// calls. One camera at a time: its target (screen or render texture) and viewport,
+// its clear, then every active mesh renderer with its material (colour times main
+// texture, lit by one directional light unless the material is unlit), opaque ones
+// first, then the translucent ones blended. After each camera the scene's
+// camera-rendered steps run. Anti-aliased screen cameras draw into a multisampled
+// buffer that is resolved onto the screen.
+#pragma once
+
+#include "platform/core/Image.h"
+#include "platform/render/Matrix4x4.h"
+#include "platform/render/RenderDevice.h"
+#include "platform/window/GlProgram.h"
+#include "platform/window/GlResources.h"
+
+#include <string>
+
+class Camera;
+class MeshRenderer;
+class RenderTexture;
+
+class GlRenderer : public RenderDevice {
+public:
+    GlRenderer() = default;
+    ~GlRenderer() override;
+
+    // With the context current: compiles the shader and reads the limits.
+    bool Initialize(std::string& error);
+    void Release();
+
+    // Starts a frame on the screen: the whole drawing area cleared to black.
+    void BeginFrame(int width, int height);
+    // After the frame's cameras: the multisampled screen buffer resolved onto the
+    // screen (nothing to do without anti-aliasing).
+    void FinishCameras();
+    void RenderCamera(Camera& camera) override;
+    bool ReadPixels(const RenderTexture& texture, Image& out) override;
+    // The screen's pixels (rows top to bottom, opaque), read from the back buffer.
+    bool ReadScreen(Image& out);
+
+    // Samples per pixel for cameras drawing on the screen (0 or 1: none).
+    void SetAntiAliasing(int samples) { antiAliasing = samples; }
+    int AntiAliasing() const { return antiAliasing; }
+    GlResources& Resources() { return resources; }
+
+private:
+    struct Target {
+        GLuint framebuffer = 0;
+        int width = 0;
+        int height = 0;
+        bool multisampled = false;
+    };
+    Target Bind(Camera& camera);
+    bool EnsureMultisampleBuffer(int width, int height);
+    void Clear(Camera& camera, int x, int y, int w, int h);
+    void DrawRenderers(Camera& camera, bool translucent);
+    void Draw(const MeshRenderer& renderer);
+
+    GlProgram program;
+    GlResources resources;
+    GLint uModel = -1, uViewProjection = -1, uNormalMatrix = -1, uColor = -1, uTexture = -1, uLit = -1,
+          uLightDirection = -1, uUvTransform = -1;
+    int screenWidth = 0, screenHeight = 0;
+    int antiAliasing = 0;
+    GLuint msaaFramebuffer = 0, msaaColor = 0, msaaDepth = 0;
+    int msaaWidth = 0, msaaHeight = 0, msaaSamples = 0;
+    bool msaaFailed = false;
+    bool msaaInUse = false; // this frame's screen cameras draw into it
+};

@@ -1,0 +1,258 @@
+#include "platform/window/GlResources.h"
+
+#include "platform/core/Log.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+struct GlResources::GlTexture {
+    const bool* owner = nullptr;
+    GLuint texture = 0;
+    GLuint framebuffer = 0;
+    GLuint depth = 0;
+    int width = 0;
+    int height = 0;
+    bool mipmaps = false;
+    unsigned sampling = 0;
+};
+
+namespace {
+struct OwnedMesh {
+    const bool* owner = nullptr;
+    GlMesh mesh;
+};
+
+bool ExtensionPresent(const char* name) {
+    GLint count = 0;
+    glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+    for (GLint i = 0; i < count; ++i) {
+        const char* extension = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
+        if (extension && std::strcmp(extension, name) == 0) return true;
+    }
+    return false;
+}
+} // namespace
+
+GlResources::GlResources() : alive(std::make_shared<bool>(true)) {}
+
+GlResources::~GlResources() { *alive = false; }
+
+void GlResources::Initialize() {
+    *alive = false;
+    alive = std::make_shared<bool>(true);
+    if (ExtensionPresent("GL_EXT_texture_filter_anisotropic") || ExtensionPresent("GL_ARB_texture_filter_anisotropic"))
+        glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maxAnisotropy);
+    const unsigned char whitePixel[4] = {255, 255, 255, 255};
+    glGenTextures(1, &white);
+    glBindTexture(GL_TEXTURE_2D, white);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, whitePixel);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+void GlResources::Release() {
+    if (white) glDeleteTextures(1, &white);
+    white = 0;
+    // Copies still held by textures see the token fall and skip their GL calls; the
+    // context that owns their names is about to go, which frees them.
+    *alive = false;
+}
+
+void GlResources::SetSampling(int mode, bool low) {
+    if (mode == anisotropicMode && low == lowQuality) return;
+    anisotropicMode = mode;
+    lowQuality = low;
+    ++samplingVersion;
+}
+
+std::shared_ptr<void> GlResources::NewTexture() {
+    auto* gpu = new GlTexture;
+    gpu->owner = alive.get();
+    std::weak_ptr<bool> token = alive;
+    return std::shared_ptr<void>(gpu, [token](void* raw) {
+        auto* doomed = static_cast<GlTexture*>(raw);
+        auto owner = token.lock();
+        if (owner && *owner) {
+            if (doomed->framebuffer) glDeleteFramebuffers(1, &doomed->framebuffer);
+            if (doomed->depth) glDeleteRenderbuffers(1, &doomed->depth);
+            if (doomed->texture) glDeleteTextures(1, &doomed->texture);
+        }
+        delete doomed;
+    });
+}
+
+GlResources::GlTexture* GlResources::Current(const std::shared_ptr<void>& data) const {
+    auto* gpu = static_cast<GlTexture*>(data.get());
+    return gpu && gpu->owner == alive.get() && *alive ? gpu : nullptr;
+}
+
+GLuint GlResources::TextureId(const Texture* texture) {
+    if (!texture || texture->Width() <= 0 || texture->Height() <= 0) return white;
+    GlTexture* gpu = Current(texture->backendData);
+    if (!gpu) {
+        texture->backendData = NewTexture();
+        texture->backendVersion = 0;
+        gpu = static_cast<GlTexture*>(texture->backendData.get());
+    }
+    if (texture->backendVersion != texture->Version()) {
+        if (texture->IsRenderTexture())
+            MakeTarget(static_cast<const RenderTexture&>(*texture), *gpu);
+        else
+            Upload(*texture, *gpu);
+        texture->backendVersion = texture->Version();
+    }
+    if (!gpu->texture) return white;
+    if (gpu->sampling != samplingVersion) ApplySampling(*texture, *gpu);
+    return gpu->texture;
+}
+
+void GlResources::Upload(const Texture& texture, GlTexture& gpu) {
+    const Image& image = texture.Pixels();
+    if (image.IsEmpty() || image.pixels.size() < static_cast<std::size_t>(image.width) * image.height * 4) {
+        Log::Warning("Texture '" + texture.name + "' has no pixels to upload");
+        return;
+    }
+    // Bottom row first: OpenGL's first row is v = 0.
+    std::size_t rowBytes = static_cast<std::size_t>(image.width) * 4;
+    std::vector<std::uint8_t> flipped(rowBytes * static_cast<std::size_t>(image.height));
+    for (int row = 0; row < image.height; ++row)
+        std::memcpy(flipped.data() + rowBytes * static_cast<std::size_t>(row),
+                    image.pixels.data() + rowBytes * static_cast<std::size_t>(image.height - 1 - row), rowBytes);
+    if (!gpu.texture) glGenTextures(1, &gpu.texture);
+    glBindTexture(GL_TEXTURE_2D, gpu.texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (gpu.width == image.width && gpu.height == image.height)
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, image.width, image.height, GL_RGBA, GL_UNSIGNED_BYTE, flipped.data());
+    else
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, flipped.data());
+    gpu.width = image.width;
+    gpu.height = image.height;
+    gpu.mipmaps = texture.filterMode == FilterMode::Trilinear;
+    if (gpu.mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
+    gpu.sampling = 0;
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+void GlResources::MakeTarget(const RenderTexture& texture, GlTexture& gpu) {
+    if (gpu.framebuffer) glDeleteFramebuffers(1, &gpu.framebuffer);
+    if (gpu.depth) glDeleteRenderbuffers(1, &gpu.depth);
+    if (gpu.texture) glDeleteTextures(1, &gpu.texture);
+    gpu.framebuffer = gpu.depth = gpu.texture = 0;
+    gpu.width = texture.Width();
+    gpu.height = texture.Height();
+    gpu.mipmaps = false;
+    gpu.sampling = 0;
+
+    glGenTextures(1, &gpu.texture);
+    glBindTexture(GL_TEXTURE_2D, gpu.texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, gpu.width, gpu.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glGenFramebuffers(1, &gpu.framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, gpu.framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, gpu.texture, 0);
+    if (texture.DepthBits() > 0) {
+        glGenRenderbuffers(1, &gpu.depth);
+        glBindRenderbuffer(GL_RENDERBUFFER, gpu.depth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, gpu.width, gpu.height);
+        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, gpu.depth);
+    }
+    GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    // A new target starts transparent black rather than with whatever memory held.
+    if (status == GL_FRAMEBUFFER_COMPLETE) {
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT | (gpu.depth ? GL_DEPTH_BUFFER_BIT : 0));
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
+        Log::Error("Render texture '" + texture.name + "' (" + std::to_string(gpu.width) + "x" +
+                   std::to_string(gpu.height) + ") cannot be a render target");
+        glDeleteFramebuffers(1, &gpu.framebuffer);
+        gpu.framebuffer = 0;
+    }
+}
+
+void GlResources::ApplySampling(const Texture& texture, GlTexture& gpu) {
+    glBindTexture(GL_TEXTURE_2D, gpu.texture);
+    GLint magnify = texture.filterMode == FilterMode::Point ? GL_NEAREST : GL_LINEAR;
+    GLint minify = magnify;
+    if (gpu.mipmaps) minify = lowQuality ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_LINEAR;
+    GLint wrap = texture.wrapMode == WrapMode::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minify);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magnify);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    if (maxAnisotropy > 1) {
+        float level = 1;
+        if (anisotropicMode == 1) level = static_cast<float>(std::max(1, texture.anisoLevel));
+        if (anisotropicMode == 2) level = std::max(16.0f, static_cast<float>(texture.anisoLevel));
+        glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, std::min(level, maxAnisotropy));
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+    gpu.sampling = samplingVersion;
+}
+
+GLuint GlResources::Framebuffer(const RenderTexture& texture) {
+    TextureId(&texture);
+    GlTexture* gpu = Current(texture.backendData);
+    return gpu ? gpu->framebuffer : 0;
+}
+
+const GlMesh* GlResources::MeshOf(const Mesh& mesh) {
+    auto* owned = static_cast<OwnedMesh*>(mesh.backendData.get());
+    if (!owned || owned->owner != alive.get()) {
+        owned = new OwnedMesh;
+        owned->owner = alive.get();
+        std::weak_ptr<bool> token = alive;
+        mesh.backendData = std::shared_ptr<void>(owned, [token](void* raw) {
+            auto* doomed = static_cast<OwnedMesh*>(raw);
+            auto owner = token.lock();
+            if (owner && *owner) {
+                glDeleteVertexArrays(1, &doomed->mesh.vertexArray);
+                glDeleteBuffers(1, &doomed->mesh.vertexBuffer);
+                glDeleteBuffers(1, &doomed->mesh.indexBuffer);
+            }
+            delete doomed;
+        });
+        mesh.backendVersion = 0;
+        glGenVertexArrays(1, &owned->mesh.vertexArray);
+        glGenBuffers(1, &owned->mesh.vertexBuffer);
+        glGenBuffers(1, &owned->mesh.indexBuffer);
+    }
+    if (mesh.backendVersion != mesh.Version()) {
+        // Interleaved position, normal, uv; missing normals or uvs read as zero.
+        std::vector<float> vertices;
+        vertices.reserve(mesh.vertices.size() * 8);
+        for (std::size_t i = 0; i < mesh.vertices.size(); ++i) {
+            Vector3 p = mesh.vertices[i];
+            Vector3 n = i < mesh.normals.size() ? mesh.normals[i] : Vector3();
+            Vector2 t = i < mesh.uv.size() ? mesh.uv[i] : Vector2();
+            vertices.insert(vertices.end(), {p.x, p.y, p.z, n.x, n.y, n.z, t.x, t.y});
+        }
+        std::vector<std::uint32_t> indices;
+        indices.reserve(mesh.indices.size());
+        for (std::uint32_t index : mesh.indices)
+            if (index < mesh.vertices.size()) indices.push_back(index);
+        indices.resize(indices.size() - indices.size() % 3);
+        GlMesh& gpu = owned->mesh;
+        glBindVertexArray(gpu.vertexArray);
+        glBindBuffer(GL_ARRAY_BUFFER, gpu.vertexBuffer);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(float)), vertices.data(), GL_STATIC_DRAW);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.indexBuffer);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)), indices.data(), GL_STATIC_DRAW);
+        const GLsizei stride = 8 * sizeof(float);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(0));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(3 * sizeof(float)));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(6 * sizeof(float)));
+        glBindVertexArray(0);
+        gpu.indexCount = static_cast<GLsizei>(indices.size());
+        mesh.backendVersion = mesh.Version();
+    }
+    return owned->mesh.indexCount > 0 ? &owned->mesh : nullptr;
+}

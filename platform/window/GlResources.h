@@ -1,0 +1,65 @@
+// The GPU copies of textures, render targets and meshes. Each lives in the
+// backendData of its Texture or Mesh (freed with it) and is refreshed when the
+// object's version moves on. GPU objects made by an earlier context are recognised
+// by their owner token and made again, and a copy freed after its context is gone
+// only releases memory. Image textures are uploaded bottom row first, so texture
+// coordinate v grows upwards for image and render textures alike.
+#pragma once
+
+#include "platform/render/Mesh.h"
+#include "platform/render/RenderTexture.h"
+#include "platform/render/Texture.h"
+#include "platform/window/GlApi.h"
+
+#include <memory>
+
+struct GlMesh {
+    GLuint vertexArray = 0;
+    GLuint vertexBuffer = 0;
+    GLuint indexBuffer = 0;
+    GLsizei indexCount = 0;
+};
+
+class GlResources {
+public:
+    GlResources();
+    ~GlResources();
+    GlResources(const GlResources&) = delete;
+    GlResources& operator=(const GlResources&) = delete;
+
+    // Reads the limits of the context (call with it current).
+    void Initialize();
+    // The texture object to sample, uploaded or refreshed as needed; a 1x1 white
+    // texture for none or an empty one.
+    GLuint TextureId(const Texture* texture);
+    GLuint WhiteTexture() const { return white; }
+    // The framebuffer a camera draws into for this render texture (made on demand,
+    // remade when the texture was resized).
+    GLuint Framebuffer(const RenderTexture& texture);
+    // Null when the mesh has no triangles.
+    const GlMesh* MeshOf(const Mesh& mesh);
+
+    // Sampling settings applied to every texture (re-applied lazily on next use).
+    // anisotropicMode: 0 off, 1 the texture's own level, 2 at least 16 (capped by the
+    // driver). lowQuality turns trilinear filtering into bilinear.
+    void SetSampling(int anisotropicMode, bool lowQuality);
+    bool HasAnisotropy() const { return maxAnisotropy > 1; }
+
+    // Frees every GPU object this context made (before the context goes).
+    void Release();
+
+private:
+    struct GlTexture;
+    GlTexture* Current(const std::shared_ptr<void>& data) const;
+    void Upload(const Texture& texture, GlTexture& gpu);
+    void MakeTarget(const RenderTexture& texture, GlTexture& gpu);
+    void ApplySampling(const Texture& texture, GlTexture& gpu);
+    std::shared_ptr<void> NewTexture();
+
+    std::shared_ptr<bool> alive;
+    GLuint white = 0;
+    float maxAnisotropy = 1;
+    int anisotropicMode = 1;
+    bool lowQuality = false;
+    unsigned samplingVersion = 1;
+};

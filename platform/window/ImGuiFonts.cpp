@@ -1,0 +1,64 @@
+#include "platform/window/ImGuiFonts.h"
+
+#include <imgui.h>
+
+#include <filesystem>
+
+namespace {
+// Latin with its extensions, the punctuation and symbols the screens use (bullets
+// for password masks, arrows and shapes for transport buttons).
+const ImWchar GlyphRanges[] = {
+    0x0020, 0x024F, // Basic Latin to Latin Extended-B
+    0x2000, 0x206F, // General Punctuation
+    0x20A0, 0x20CF, // Currency Symbols
+    0x2190, 0x21FF, // Arrows
+    0x25A0, 0x25FF, // Geometric Shapes
+    0,
+};
+const ImWchar MaskRanges[] = {0x0020, 0x002A, 0x2022, 0x2022, 0};
+const char* const Bullet = "\u2022";
+
+std::size_t Index(float pixelSize) {
+    for (std::size_t i = 0; i < ImGuiFonts::BakedSizes.size(); ++i)
+        if (ImGuiFonts::BakedSizes[i] >= pixelSize - 0.5f) return i;
+    return ImGuiFonts::BakedSizes.size() - 1;
+}
+} // namespace
+
+bool ImGuiFonts::Load(std::string& error) {
+    for (const char* path : {RegularPath, BoldPath}) {
+        if (!std::filesystem::exists(path)) {
+            error = std::string("font not found: ") + path + " (install fonts-dejavu-core)";
+            return false;
+        }
+    }
+    ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+    for (std::size_t i = 0; i < BakedSizes.size(); ++i) {
+        ImFontConfig config;
+        // Horizontal oversampling sharpens small text; large sizes do not need it.
+        config.OversampleH = BakedSizes[i] <= 24 ? 2 : 1;
+        config.OversampleV = 1;
+        regular[i] = atlas->AddFontFromFileTTF(RegularPath, BakedSizes[i], &config, GlyphRanges);
+        bold[i] = atlas->AddFontFromFileTTF(BoldPath, BakedSizes[i], &config, GlyphRanges);
+        bullet[i] = atlas->AddFontFromFileTTF(RegularPath, BakedSizes[i], &config, MaskRanges);
+        if (!regular[i] || !bold[i] || !bullet[i]) {
+            error = "cannot load the DejaVu fonts";
+            return false;
+        }
+    }
+    // Remapping needs the built glyph tables; the renderer then finds the atlas built.
+    if (!atlas->Build()) {
+        error = "cannot build the font atlas";
+        return false;
+    }
+    for (ImFont* face : bullet) face->AddRemapChar('*', 0x2022);
+    return true;
+}
+
+ImFont* ImGuiFonts::PickMask(const std::string& maskChar, float pixelSize) const {
+    return maskChar == Bullet ? bullet[Index(pixelSize)] : regular[Index(pixelSize)];
+}
+
+ImFont* ImGuiFonts::Pick(bool wantBold, float pixelSize) const {
+    return (wantBold ? bold : regular)[Index(pixelSize)];
+}

@@ -1,0 +1,32 @@
+// The regular and bold DejaVu Sans faces in Dear ImGui's font atlas, each baked at a
+// few pixel sizes; a text is drawn with the smallest baked size at least as large as
+// it asks for (or the largest), scaled to the exact size. The first regular size is
+// ImGui's default font. ImGui masks password text with '*': the mask faces draw that
+// as a bullet (U+2022) for fields that ask for one. Load with an ImGui context
+// current, before its first frame.
+#pragma once
+
+#include <array>
+#include <string>
+
+struct ImFont;
+
+class ImGuiFonts {
+public:
+    static constexpr const char* RegularPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    static constexpr const char* BoldPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+    static constexpr float DefaultSize = 16;
+    static constexpr std::array<float, 4> BakedSizes{16, 24, 36, 56};
+
+    bool Load(std::string& error);
+    ImFont* Pick(bool bold, float pixelSize) const;
+    ImFont* Default() const { return regular[0]; }
+    // The face for a password box masking with this character ("*" or a bullet;
+    // others fall back to "*").
+    ImFont* PickMask(const std::string& maskChar, float pixelSize) const;
+
+private:
+    std::array<ImFont*, BakedSizes.size()> regular{};
+    std::array<ImFont*, BakedSizes.size()> bold{};
+    std::array<ImFont*, BakedSizes.size()> bullet{};
+};

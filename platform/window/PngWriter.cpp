@@ -1,0 +1,48 @@
+#include "platform/window/PngWriter.h"
+
+#include "platform/store/Files.h"
+
+#include <stb_image_write.h>
+
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+namespace {
+void Append(void* context, void* data, int size) {
+    auto* out = static_cast<std::vector<char>*>(context);
+    const char* bytes = static_cast<const char*>(data);
+    out->insert(out->end(), bytes, bytes + size);
+}
+} // namespace
+
+bool PngWriter::Write(const Image& image, const std::string& path, std::string& error) {
+    if (image.IsEmpty() || image.pixels.size() < static_cast<std::size_t>(image.width) * image.height * 4) {
+        error = "no picture";
+        return false;
+    }
+    std::vector<char> encoded;
+    if (!stbi_write_png_to_func(Append, &encoded, image.width, image.height, 4, image.pixels.data(), image.width * 4)) {
+        error = "PNG encoding failed";
+        return false;
+    }
+    if (!Files::WriteAtomic(path, std::string_view(encoded.data(), encoded.size()))) {
+        error = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
+Image PngWriter::Enlarge(const Image& image, int factor) {
+    if (factor <= 1 || image.IsEmpty()) return image;
+    Image out;
+    out.width = image.width * factor;
+    out.height = image.height * factor;
+    out.pixels.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height) * 4);
+    for (int y = 0; y < out.height; ++y) {
+        const std::uint8_t* source = image.pixels.data() + static_cast<std::size_t>(y / factor) * image.width * 4;
+        std::uint8_t* target = out.pixels.data() + static_cast<std::size_t>(y) * out.width * 4;
+        for (int x = 0; x < out.width; ++x) std::memcpy(target + x * 4, source + (x / factor) * 4, 4);
+    }
+    return out;
+}

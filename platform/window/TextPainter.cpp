@@ -1,0 +1,131 @@
+#include "platform/window/TextPainter.h"
+
+#include "platform/window/ImGuiFonts.h"
+
+#include <cfloat>
+
+namespace {
+std::size_t Utf8Length(const char* p, const char* end) {
+    auto lead = static_cast<unsigned char>(*p);
+    std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 1;
+    return static_cast<std::size_t>(end - p) < length ? static_cast<std::size_t>(end - p) : length;
+}
+
+bool IsSpace(char c) { return c == ' ' || c == '\t'; }
+
+// One word (its pieces may come from several runs) or one stretch of spaces.
+struct Token {
+    std::size_t first = 0;
+    std::size_t count = 0;
+    bool space = false;
+};
+} // namespace
+
+float TextPainter::Width(const char* begin, const char* end, bool bold, float size) const {
+    if (begin == end) return 0;
+    ImFont* font = fonts.Pick(bold, size);
+    return font->CalcTextSizeA(size, FLT_MAX, 0, begin, end).x;
+}
+
+float TextPainter::Measure(const std::string& text, bool bold, float size) const {
+    return Width(text.data(), text.data() + text.size(), bold, size);
+}
+
+void TextPainter::LayOutLine(const TextLine& line, float wrapWidth, const TextStyle& style, std::vector<Row>& out) const {
+    // Split the runs into pieces at the borders between spaces and the rest.
+    std::vector<Piece> pieces;
+    for (const TextRun& run : line.runs) {
+        const char* p = run.text.data();
+        const char* end = p + run.text.size();
+        while (p < end) {
+            bool space = IsSpace(*p);
+            const char* q = p;
+            while (q < end && IsSpace(*q) == space) ++q;
+            pieces.push_back({p, q, run.bold, Width(p, q, run.bold, style.size)});
+            p = q;
+        }
+    }
+    std::vector<Token> tokens;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        bool space = IsSpace(*pieces[i].begin);
+        if (!tokens.empty() && tokens.back().space == space && !space)
+            ++tokens.back().count; // a word continuing into the next run
+        else
+            tokens.push_back({i, 1, space});
+    }
+
+    Row row;
+    auto finish = [&] {
+        out.push_back(row);
+        row = Row();
+    };
+    for (const Token& token : tokens) {
+        float tokenWidth = 0;
+        for (std::size_t i = 0; i < token.count; ++i) tokenWidth += pieces[token.first + i].width;
+        if (token.space) {
+            if (row.pieces.empty() && !out.empty() && style.wrap) continue; // no leading spaces on wrapped rows
+            row.pieces.push_back(pieces[token.first]);
+            row.fullWidth += tokenWidth;
+            continue;
+        }
+        if (style.wrap && row.width > 0 && row.fullWidth + tokenWidth > wrapWidth) finish();
+        if (style.wrap && tokenWidth > wrapWidth && row.pieces.empty()) {
+            // Too long for any row: break between characters.
+            for (std::size_t i = 0; i < token.count; ++i) {
+                const Piece& piece = pieces[token.first + i];
+                const char* start = piece.begin;
+                float width = 0;
+                for (const char* p = piece.begin; p < piece.end;) {
+                    std::size_t length = Utf8Length(p, piece.end);
+                    float glyph = Width(p, p + length, piece.bold, style.size);
+                    if (row.fullWidth + width + glyph > wrapWidth && (row.width > 0 || p > start)) {
+                        if (p > start) row.pieces.push_back({start, p, piece.bold, width});
+                        row.fullWidth += width;
+                        row.width = row.fullWidth;
+                        finish();
+                        start = p;
+                        width = 0;
+                    }
+                    width += glyph;
+                    p += length;
+                }
+                if (piece.end > start) row.pieces.push_back({start, piece.end, piece.bold, width});
+                row.fullWidth += width;
+                row.width = row.fullWidth;
+            }
+            continue;
+        }
+        for (std::size_t i = 0; i < token.count; ++i) row.pieces.push_back(pieces[token.first + i]);
+        row.fullWidth += tokenWidth;
+        row.width = row.fullWidth;
+    }
+    finish();
+}
+
+void TextPainter::Draw(ImDrawList& list, const std::vector<TextLine>& lines, ImVec2 min, ImVec2 max,
+                       const TextStyle& style) {
+    if (lines.empty() || style.size <= 0.5f) return;
+    float boxWidth = max.x - min.x, boxHeight = max.y - min.y;
+    rows.clear();
+    for (const TextLine& line : lines) LayOutLine(line, boxWidth, style, rows);
+
+    float lineHeight = style.size * style.lineSpacing;
+    std::size_t shown = rows.size();
+    if (style.truncate) {
+        // A row is shown when its glyph box fits; the last one needs no spacing below.
+        shown = 0;
+        while (shown < rows.size() && lineHeight * static_cast<float>(shown) + style.size <= boxHeight + 0.5f) ++shown;
+    }
+    if (shown == 0) return;
+    float blockHeight = lineHeight * static_cast<float>(shown - 1) + style.size;
+    float y = min.y + (boxHeight - blockHeight) * (1.0f - AnchorY(style.alignment));
+    for (std::size_t r = 0; r < shown; ++r, y += lineHeight) {
+        const Row& row = rows[r];
+        float x = min.x + (boxWidth - row.width) * AnchorX(style.alignment);
+        for (const Piece& piece : row.pieces) {
+            if (!IsSpace(*piece.begin))
+                list.AddText(fonts.Pick(piece.bold, style.size), style.size, ImVec2(x, y), style.color, piece.begin, piece.end);
+            x += piece.width;
+        }
+    }
+}

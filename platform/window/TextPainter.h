@@ -1,0 +1,51 @@
+// Lays out and draws label text on an ImGui draw list: lines of regular and bold runs,
+// wrapped at spaces to the rectangle's width (a word longer than the width breaks
+// between characters), aligned per line and as a block, lines that do not fit wholly
+// dropped when truncating. Positions and sizes are ImGui units (top-left origin).
+#pragma once
+
+#include "platform/ui/TextAnchor.h"
+#include "platform/ui/TextRun.h"
+
+#include <imgui.h>
+
+#include <string>
+#include <vector>
+
+class ImGuiFonts;
+
+struct TextStyle {
+    float size = 16;
+    TextAnchor alignment = TextAnchor::UpperLeft;
+    bool wrap = true;
+    bool truncate = true;
+    float lineSpacing = 1;
+    ImU32 color = IM_COL32_WHITE;
+};
+
+class TextPainter {
+public:
+    explicit TextPainter(const ImGuiFonts& fonts) : fonts(fonts) {}
+
+    void Draw(ImDrawList& list, const std::vector<TextLine>& lines, ImVec2 min, ImVec2 max, const TextStyle& style);
+    // Width of one run of text at a size.
+    float Measure(const std::string& text, bool bold, float size) const;
+
+private:
+    struct Piece {
+        const char* begin;
+        const char* end;
+        bool bold;
+        float width;
+    };
+    struct Row {
+        std::vector<Piece> pieces;
+        float width = 0;      // without trailing spaces
+        float fullWidth = 0;  // with them
+    };
+    void LayOutLine(const TextLine& line, float wrapWidth, const TextStyle& style, std::vector<Row>& rows) const;
+    float Width(const char* begin, const char* end, bool bold, float size) const;
+
+    const ImGuiFonts& fonts;
+    std::vector<Row> rows; // reused between labels
+};

@@ -1,0 +1,347 @@
+#include "platform/window/WindowBackend.h"
+
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/gui/Gui.h"
+#include "platform/input/Input.h"
+#include "platform/render/Camera.h"
+#include "platform/render/RenderDevice.h"
+#include "platform/render/Screen.h"
+#include "platform/render/ScreenCapture.h"
+#include "platform/ui/InputField.h"
+#include "platform/window/CanvasPainter.h"
+#include "platform/window/GlApi.h"
+#include "platform/window/GlRenderer.h"
+#include "platform/window/ImGuiFonts.h"
+#include "platform/window/ImGuiImmediateGui.h"
+#include "platform/window/PngWriter.h"
+#include "platform/window/SdlInput.h"
+#include "platform/window/TextPainter.h"
+#include "platform/window/WindowDisplay.h"
+
+#include <SDL.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <backends/imgui_impl_sdl.h>
+#include <imgui.h>
+
+#include <algorithm>
+#include <cmath>
+
+struct WindowBackend::Parts {
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    ImGuiContext* imgui = nullptr;
+    bool imguiPlatform = false;
+    bool imguiRenderer = false;
+    GlRenderer renderer;
+    std::unique_ptr<WindowDisplay> display;
+    std::unique_ptr<SdlInput> input;
+    ImGuiFonts fonts;
+    std::unique_ptr<TextPainter> text;
+    std::unique_ptr<CanvasPainter> painter;
+    std::unique_ptr<ImGuiImmediateGui> immediate;
+    bool pointerCaptured = false;
+    bool gamepads = false;
+};
+
+namespace {
+constexpr Uint32 VideoSystems = SDL_INIT_VIDEO | SDL_INIT_EVENTS;
+
+ImVec2 PointScale() {
+    ImVec2 scale = ImGui::GetIO().DisplayFramebufferScale;
+    return {scale.x > 0 ? scale.x : 1.0f, scale.y > 0 ? scale.y : 1.0f};
+}
+} // namespace
+
+WindowBackend::WindowBackend(Engine& engine) : engine(engine) {}
+
+WindowBackend::~WindowBackend() { Close(); }
+
+bool WindowBackend::IsOpen() const { return parts && parts->window; }
+
+WindowDisplay& WindowBackend::Display() { return *parts->display; }
+
+GlRenderer& WindowBackend::Renderer() { return parts->renderer; }
+
+std::size_t WindowBackend::WidgetsDrawn() const { return parts && parts->painter ? parts->painter->DrawnCount() : 0; }
+
+std::string WindowBackend::RendererName() const {
+    if (!IsOpen()) return {};
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    return std::string(name ? name : "?") + ", OpenGL " + (version ? version : "?");
+}
+
+bool WindowBackend::Open(const WindowOptions& options) {
+    if (IsOpen()) return true;
+    openError.clear();
+    parts = std::make_unique<Parts>();
+    if (!OpenWindow(options) || !OpenGui()) {
+        std::string reason = openError;
+        Close();
+        openError = reason;
+        Log::Error("Window: " + openError);
+        return false;
+    }
+    Install();
+    Log::Info("Window: " + std::to_string(parts->display->Width()) + "x" + std::to_string(parts->display->Height()) +
+              " on " + RendererName());
+    return true;
+}
+
+bool WindowBackend::OpenWindow(const WindowOptions& options) {
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    if (SDL_InitSubSystem(VideoSystems) != 0) {
+        openError = std::string("no display to open a window on (") + SDL_GetError() + ")";
+        return false;
+    }
+    videoStarted = true;
+    // Controllers are welcome but not needed: a system without them still gets a window.
+    parts->gamepads = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+    if (!parts->gamepads) Log::Warning(std::string("Window: no game controller support: ") + SDL_GetError());
+
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
+    if (options.fullScreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    parts->window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                     options.width > 0 ? options.width : 1280, options.height > 0 ? options.height : 720,
+                                     flags);
+    if (!parts->window) {
+        openError = std::string("cannot open a window (") + SDL_GetError() + ")";
+        return false;
+    }
+    parts->context = SDL_GL_CreateContext(parts->window);
+    if (!parts->context) {
+        openError = std::string("no OpenGL 3.3 core context (") + SDL_GetError() + ")";
+        return false;
+    }
+    SDL_GL_MakeCurrent(parts->window, parts->context);
+    parts->display = std::make_unique<WindowDisplay>(parts->window, parts->renderer);
+    parts->display->SetVSyncCount(options.vSyncCount);
+    parts->display->SetAntiAliasing(options.antiAliasing);
+    std::string error;
+    if (!parts->renderer.Initialize(error)) {
+        openError = "the 3D shader does not build: " + error;
+        return false;
+    }
+    parts->input = std::make_unique<SdlInput>(parts->window, Input::Feed());
+    return true;
+}
+
+bool WindowBackend::OpenGui() {
+    IMGUI_CHECKVERSION();
+    parts->imgui = ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr; // nothing written to the working folder
+    io.LogFilename = nullptr;
+    ImGui::StyleColorsDark();
+    std::string error;
+    if (!parts->fonts.Load(error)) {
+        openError = error;
+        return false;
+    }
+    parts->imguiPlatform = ImGui_ImplSDL2_InitForOpenGL(parts->window, parts->context);
+    parts->imguiRenderer = parts->imguiPlatform && ImGui_ImplOpenGL3_Init("#version 330 core");
+    if (!parts->imguiRenderer) {
+        openError = "Dear ImGui cannot start on this window";
+        return false;
+    }
+    io.FontDefault = parts->fonts.Default();
+    parts->text = std::make_unique<TextPainter>(parts->fonts);
+    parts->painter = std::make_unique<CanvasPainter>(parts->renderer.Resources(), parts->fonts);
+    parts->immediate = std::make_unique<ImGuiImmediateGui>(parts->fonts, *parts->text);
+    return true;
+}
+
+void WindowBackend::Install() {
+    Input::Feed().Reset();
+    Screen::Install(parts->display.get());
+    RenderDevice::Install(&parts->renderer);
+    ScreenCapture::SetAvailable(true);
+    InputField::UseExternalEditor(true);
+    engine.SetBackend(this);
+}
+
+void WindowBackend::Uninstall() {
+    if (engine.Backend() == this) engine.SetBackend(nullptr);
+    if (!parts) return;
+    if (parts->display && &Screen::GetDisplay() == parts->display.get()) Screen::Install(nullptr);
+    if (RenderDevice::Current() == &parts->renderer) RenderDevice::Install(nullptr);
+    if (Gui::Current() == parts->immediate.get()) Gui::Install(nullptr);
+    ScreenCapture::SetAvailable(false);
+    InputField::UseExternalEditor(false);
+}
+
+void WindowBackend::Close() {
+    bool wasOpen = IsOpen();
+    Uninstall();
+    if (parts) {
+        if (imguiFrameOpen) ImGui::EndFrame();
+        imguiFrameOpen = false;
+        if (parts->imguiRenderer) ImGui_ImplOpenGL3_Shutdown();
+        if (parts->imguiPlatform) ImGui_ImplSDL2_Shutdown();
+        if (parts->imgui) ImGui::DestroyContext(parts->imgui);
+        parts->input.reset();
+        if (parts->context) parts->renderer.Release();
+        if (parts->context) SDL_GL_DeleteContext(parts->context);
+        if (parts->window) SDL_DestroyWindow(parts->window);
+        if (parts->gamepads) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+        parts.reset();
+    }
+    if (videoStarted) SDL_QuitSubSystem(VideoSystems);
+    videoStarted = false;
+    quitAsked = false;
+    if (wasOpen) Log::Info("Window closed");
+}
+
+void WindowBackend::ToggleFullScreen() {
+    if (IsOpen()) parts->display->SetFullScreen(!parts->display->IsFullScreen());
+}
+
+bool WindowBackend::PollInput() {
+    if (!IsOpen()) return true;
+    if (imguiFrameOpen) ImGui::EndFrame(); // a frame that never reached its GUI pass
+    imguiFrameOpen = false;
+    parts->input->SetTextCaptured(ImGui::GetIO().WantTextInput);
+    Uint32 windowId = SDL_GetWindowID(parts->window);
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        ImGui_ImplSDL2_ProcessEvent(&event);
+        if (event.type == SDL_QUIT) quitAsked = true;
+        if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE && event.window.windowID == windowId)
+            quitAsked = true;
+        if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_F11 && !event.key.repeat) ToggleFullScreen();
+        parts->input->Handle(event);
+    }
+    InputFeed& feed = Input::Feed();
+    feed.SetPointerCaptured(parts->pointerCaptured);
+    feed.NewFrame();
+    BeginImGuiFrame();
+    return !quitAsked;
+}
+
+void WindowBackend::BeginImGuiFrame() {
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    ImGui::NewFrame();
+    imguiFrameOpen = true;
+}
+
+void WindowBackend::Render(Scene& scene) {
+    if (!IsOpen()) return;
+    if (!imguiFrameOpen) BeginImGuiFrame();
+    int width = parts->display->Width(), height = parts->display->Height();
+    parts->renderer.BeginFrame(width, height);
+    for (Camera* camera : Camera::AllCameras(scene)) parts->renderer.RenderCamera(*camera);
+    parts->renderer.FinishCameras();
+    parts->painter->Paint(scene, static_cast<float>(height), PointScale());
+}
+
+void WindowBackend::BeginGui() {
+    if (!IsOpen()) return;
+    if (!imguiFrameOpen) BeginImGuiFrame();
+    parts->immediate->BeginPass(PointScale());
+    Gui::Install(parts->immediate.get());
+}
+
+// The whole picture is drawn here, so the frame's end-of-frame steps see it finished.
+void WindowBackend::EndGui() {
+    if (!IsOpen() || !imguiFrameOpen) return;
+    parts->immediate->EndPass();
+    if (Gui::Current() == parts->immediate.get()) Gui::Install(nullptr);
+    parts->pointerCaptured = parts->painter->CapturesPointer() || parts->immediate->CapturesPointer();
+    ImGui::Render();
+    imguiFrameOpen = false;
+    glViewport(0, 0, parts->display->Width(), parts->display->Height());
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+}
+
+void WindowBackend::EndFrame() {
+    if (!IsOpen()) return;
+    if (imguiFrameOpen) EndGui();
+    ServeCaptures();
+    SDL_GL_SwapWindow(parts->window);
+}
+
+void WindowBackend::ServeCaptures() {
+    auto pending = ScreenCapture::TakePending();
+    if (pending.empty()) return;
+    Image screen;
+    bool read = parts->renderer.ReadScreen(screen);
+    for (auto& request : pending) {
+        std::string error = read ? "" : "the screen cannot be read";
+        bool written = read && PngWriter::Write(PngWriter::Enlarge(screen, request->superSize), request->path, error);
+        request->succeeded = written;
+        request->error = error;
+        request->done = true;
+        if (written)
+            Log::Info("Screenshot written: " + request->path);
+        else
+            Log::Warning("Screenshot " + request->path + " failed: " + error);
+    }
+}
+
+void WindowBackend::WarpPointer(Vector2 pixel) {
+    if (!IsOpen()) return;
+    int w = 0, h = 0, pw = 0, ph = 0;
+    SDL_GetWindowSize(parts->window, &w, &h);
+    SDL_GL_GetDrawableSize(parts->window, &pw, &ph);
+    float sx = w > 0 ? static_cast<float>(pw) / static_cast<float>(w) : 1.0f;
+    float sy = h > 0 ? static_cast<float>(ph) / static_cast<float>(h) : 1.0f;
+    SDL_WarpMouseInWindow(parts->window, static_cast<int>(std::floor(pixel.x / sx)),
+                          static_cast<int>(std::floor((static_cast<float>(ph) - pixel.y) / sy)));
+}
+
+void WindowBackend::PostMouseButton(int button, bool down) {
+    if (!IsOpen()) return;
+    static const Uint8 buttons[] = {SDL_BUTTON_LEFT, SDL_BUTTON_RIGHT, SDL_BUTTON_MIDDLE};
+    if (button < 0 || button > 2) return;
+    SDL_Event event{};
+    event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    event.button.windowID = SDL_GetWindowID(parts->window);
+    event.button.which = 0;
+    event.button.button = buttons[button];
+    event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.button.clicks = 1;
+    SDL_GetMouseState(&event.button.x, &event.button.y);
+    SDL_PushEvent(&event);
+}
+
+bool WindowBackend::PostKey(const std::string& keyName, bool down) {
+    int code = SdlInput::KeyCode(keyName);
+    if (!IsOpen() || code == 0) return false;
+    SDL_Event event{};
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.windowID = SDL_GetWindowID(parts->window);
+    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.sym = code;
+    event.key.keysym.scancode = SDL_GetScancodeFromKey(code);
+    SDL_PushEvent(&event);
+    return true;
+}
+
+void WindowBackend::PostText(const std::string& text) {
+    if (!IsOpen()) return;
+    // One event per character: SDL's text events carry a short UTF-8 text.
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t length = 1;
+        auto lead = static_cast<unsigned char>(text[i]);
+        if (lead >= 0xF0) length = 4;
+        else if (lead >= 0xE0) length = 3;
+        else if (lead >= 0xC0) length = 2;
+        SDL_Event event{};
+        event.type = SDL_TEXTINPUT;
+        event.text.windowID = SDL_GetWindowID(parts->window);
+        text.copy(event.text.text, std::min(length, text.size() - i), i);
+        SDL_PushEvent(&event);
+        i += length;
+    }
+}

@@ -1,0 +1,82 @@
+// The backend with a window: SDL2 window and input, an OpenGL 3.3 core context, the
+// 3D scene drawn by GlRenderer and the widgets and developer panels by Dear ImGui.
+// Implements: window (resizable, full screen, closing asks to quit; F11 toggles full
+// screen), display facts (WindowDisplay), input from keyboard, mouse, touch and game
+// controllers into the input feed (SdlInput), cameras in camera order into the
+// screen or their render textures, the canvases over them (CanvasPainter), the
+// immediate GUI (ImGuiImmediateGui), screenshots to PNG served after the frame is
+// drawn, render-texture read-back.
+// Frame: PollInput takes SDL's events and opens the ImGui frame; Render draws the
+// cameras, then the widgets; BeginGui/EndGui bracket the developer panels; EndFrame
+// draws ImGui's lists, serves the screenshots and presents.
+// Open installs the display, the render device, the immediate GUI and screenshots in
+// the program and sets this as the engine's backend; Close (or the destructor) takes
+// them out again. Open fails with a reason when there is no display to open on.
+#pragma once
+
+#include "platform/core/FrameBackend.h"
+#include "platform/render/Vector2.h"
+#include "platform/window/WindowOptions.h"
+
+#include <memory>
+#include <string>
+
+class Engine;
+class Scene;
+class WindowDisplay;
+class GlRenderer;
+struct SDL_Window;
+
+class WindowBackend : public FrameBackend {
+public:
+    explicit WindowBackend(Engine& engine);
+    ~WindowBackend() override;
+    WindowBackend(const WindowBackend&) = delete;
+    WindowBackend& operator=(const WindowBackend&) = delete;
+
+    // False when the window cannot be opened (no display, no OpenGL 3.3); the
+    // reason is in OpenError().
+    bool Open(const WindowOptions& options = {});
+    const std::string& OpenError() const { return openError; }
+    bool IsOpen() const;
+    void Close();
+
+    bool PollInput() override;
+    void Render(Scene& scene) override;
+    void BeginGui() override;
+    void EndGui() override;
+    void EndFrame() override;
+
+    WindowDisplay& Display();
+    GlRenderer& Renderer();
+    void ToggleFullScreen();
+    // Widgets drawn in the last frame.
+    std::size_t WidgetsDrawn() const;
+    // The OpenGL renderer's name (for logs and benchmarks).
+    std::string RendererName() const;
+
+    // For automation and window tests: the system pointer moved to a point in pixels
+    // (origin bottom-left), and a mouse button pressed or released through SDL's
+    // event queue, so both reach the program as a user's would.
+    void WarpPointer(Vector2 screenPixel);
+    void PostMouseButton(int button, bool down);
+    // A key (by its input name) pressed or released, and typed text, the same way.
+    bool PostKey(const std::string& keyName, bool down);
+    void PostText(const std::string& text);
+
+private:
+    struct Parts;
+    bool OpenWindow(const WindowOptions& options);
+    bool OpenGui();
+    void Install();
+    void Uninstall();
+    void BeginImGuiFrame();
+    void ServeCaptures();
+
+    Engine& engine;
+    std::unique_ptr<Parts> parts;
+    std::string openError;
+    bool quitAsked = false;
+    bool imguiFrameOpen = false;
+    bool videoStarted = false;
+};

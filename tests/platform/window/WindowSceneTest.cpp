@@ -1,0 +1,174 @@
+// The window draws a 3D scene and widgets over it: checked on the screenshot the
+// program itself writes.
+#include "tests/platform/window/WindowFixture.h"
+
+#include "platform/core/Scene.h"
+#include "platform/render/Camera.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/Transform.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Dropdown.h"
+#include "platform/ui/EventSystem.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Slider.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/UiImage.h"
+
+namespace {
+const Rgba PanelGrey{230, 230, 230, 255};
+const Rgba HoverOrange{255, 140, 26, 255};
+
+// A 2 x 2 picture, rows top to bottom: blue, yellow / green, magenta.
+Image Checker() {
+    Image image;
+    image.width = image.height = 2;
+    image.pixels = {0, 0, 255, 255, 255, 255, 0, 255, 0, 255, 0, 255, 255, 0, 255, 255};
+    return image;
+}
+
+Rect Grown(const Rect& r, float by) { return {r.x - by, r.y - by, r.width + 2 * by, r.height + 2 * by}; }
+
+// The pixels of the ring between the rectangle and the rectangle grown by `by`.
+int CountDifferentAround(const Image& image, const Rect& r, float by, Rgba base) {
+    return WindowTest::CountDifferent(image, Grown(r, by), base) - WindowTest::CountDifferent(image, r, base);
+}
+} // namespace
+
+class WindowSceneTest : public WindowTest {
+protected:
+    void BuildScene() {
+        SceneObject& eye = scene().CreateObject("Main Camera");
+        eye.tag = "MainCamera";
+        eye.AddComponent<Transform>(Vector3(0, 0, -10));
+        camera = &eye.AddComponent<Camera>();
+        camera->backgroundColor = Color(0.1f, 0.1f, 0.15f);
+
+        MeshRenderer& cube = MeshRenderer::CreatePrimitive(scene(), PrimitiveType::Cube, "Cube");
+        cubeTransform = cube.GetComponent<Transform>();
+        cubeTransform->SetLocalPosition({-3, 1.5f, 0});
+        cubeTransform->SetLocalEulerAngles({20, 30, 0});
+        cubeTransform->SetLocalScale({2, 2, 2});
+        cube.material->SetColor(Color::Red());
+
+        MeshRenderer& quad = MeshRenderer::CreatePrimitive(scene(), PrimitiveType::Quad, "Quad");
+        quadTransform = quad.GetComponent<Transform>();
+        quadTransform->SetLocalPosition({3, 1.5f, 0});
+        quadTransform->SetLocalScale({3, 3, 1});
+        auto texture = Texture::FromImage(Checker());
+        texture->filterMode = FilterMode::Point;
+        quad.material->SetMainTexture(texture);
+
+        scene().CreateObject("EventSystem").AddComponent<EventSystem>();
+        SceneObject& canvas = MakeCanvas();
+        SceneObject& panel = MakeImage("Panel", canvas, panelRect, Color::FromBytes(230, 230, 230)).Object();
+        regular = &MakeLabel("Regular", panel, regularRect, "Label text", 24);
+        bold = &MakeLabel("Bold", panel, boldRect, "<b>Label text</b>", 24);
+
+        UiImage& buttonImage = MakeImage("Button", panel, buttonRect, Color::White());
+        button = &buttonImage.Object().AddComponent<Button>();
+        button->colors.highlightedColor = Color::FromBytes(255, 140, 26);
+        Text& caption = MakeLabel("Caption", buttonImage.Object(), {60, 12, 80, 26}, "Go", 18);
+        caption.alignment = TextAnchor::MiddleCenter;
+
+        UiImage& dropdownImage = MakeImage("Dropdown", panel, dropdownRect, Color::White());
+        dropdown = &dropdownImage.Object().AddComponent<Dropdown>();
+        dropdown->captionText = Ref<Text>(&MakeLabel("Choice", dropdownImage.Object(), {10, 0, 150, 40}, "", 20));
+        dropdown->captionText->alignment = TextAnchor::MiddleLeft;
+        dropdown->AddOptions({"First", "Second", "Third"});
+
+        RectTransform& sliderRect = MakeRect("Slider", panel, sliderArea);
+        MakeImage("Background", sliderRect.Object(), {0, 0, sliderArea.width, sliderArea.height}, Color::Grey());
+        RectTransform& fill = *MakeImage("Fill", sliderRect.Object(), {}, Color::Green()).GetRectTransform();
+        fill.anchorMin = {0, 0};
+        fill.anchorMax = {0, 1};
+        fill.sizeDelta = {0, 0};
+        RectTransform& handle = *MakeImage("Handle", sliderRect.Object(), {}, Color::Black()).GetRectTransform();
+        handle.pivot = {0.5f, 0.5f};
+        handle.sizeDelta = {12, 0};
+        handle.anchorMin = {0, 0};
+        handle.anchorMax = {0, 1};
+        slider = &sliderRect.Object().AddComponent<Slider>();
+        slider->fillRect = Ref<RectTransform>(&fill);
+        slider->handleRect = Ref<RectTransform>(&handle);
+        slider->targetGraphic = Ref<Graphic>(handle.Object().GetComponent<UiImage>());
+        slider->SetValue(0.5f);
+    }
+
+    // Where a point on a mesh lands on the screen.
+    Vector2 OnScreen(Transform& transform, Vector3 local) { return camera->WorldToScreenPoint(transform.TransformPoint(local)).XY(); }
+
+    static Rect OnPanel(const Rect& r) { return {panelRect.x + r.x, panelRect.y + r.y, r.width, r.height}; }
+
+    static constexpr Rect panelRect{40, 40, 600, 300};
+    static constexpr Rect regularRect{20, 230, 260, 40};
+    static constexpr Rect boldRect{20, 175, 260, 40};
+    static constexpr Rect buttonRect{320, 220, 200, 50};
+    static constexpr Rect dropdownRect{320, 150, 200, 40};
+    static constexpr Rect sliderArea{20, 50, 400, 30};
+
+    Camera* camera = nullptr;
+    Transform* cubeTransform = nullptr;
+    Transform* quadTransform = nullptr;
+    Text* regular = nullptr;
+    Text* bold = nullptr;
+    Button* button = nullptr;
+    Dropdown* dropdown = nullptr;
+    Slider* slider = nullptr;
+};
+
+TEST_F(WindowSceneTest, DrawsTheCameraAndTheWidgetsOverIt) {
+    BuildScene();
+    Frames(2);
+    Rect buttonOnScreen = OnPanel(buttonRect);
+    Vector2 corner(buttonOnScreen.x + 8, buttonOnScreen.y + 8); // inside the button, away from its caption
+    Image before = Capture();
+    EXPECT_TRUE(Near(At(before, static_cast<int>(corner.x), static_cast<int>(corner.y)), {255, 255, 255, 255}))
+        << "the button before the pointer came";
+
+    backend->WarpPointer(buttonOnScreen.Center());
+    ASSERT_TRUE(FramesUntil([&] { return button->IsHovered(); })) << "the pointer never reached the button";
+    Image screen = Capture();
+    ASSERT_EQ(screen.width, 1280);
+    ASSERT_EQ(screen.height, 720);
+
+    // 3D: the unlit cube in its own colour at its centre, the quad's texture the right way up.
+    Vector2 cubeCentre = OnScreen(*cubeTransform, {0, 0, 0});
+    EXPECT_TRUE(Near(At(screen, static_cast<int>(cubeCentre.x), static_cast<int>(cubeCentre.y)), {255, 0, 0, 255}))
+        << "cube centre";
+    struct Quarter {
+        Vector3 local;
+        Rgba colour;
+        const char* name;
+    };
+    for (const Quarter& q : {Quarter{{-0.25f, 0.25f, 0}, {0, 0, 255, 255}, "top left"},
+                             Quarter{{0.25f, 0.25f, 0}, {255, 255, 0, 255}, "top right"},
+                             Quarter{{-0.25f, -0.25f, 0}, {0, 255, 0, 255}, "bottom left"},
+                             Quarter{{0.25f, -0.25f, 0}, {255, 0, 255, 255}, "bottom right"}}) {
+        Vector2 p = OnScreen(*quadTransform, q.local);
+        EXPECT_TRUE(Near(At(screen, static_cast<int>(p.x), static_cast<int>(p.y)), q.colour)) << "quad " << q.name;
+    }
+    EXPECT_TRUE(Near(At(screen, 700, 650), {26, 26, 38, 255})) << "the camera's background";
+
+    // Text: ink inside each label's rectangle, none around it; the bold face inks more.
+    Rect regularOnScreen = OnPanel(regularRect), boldOnScreen = OnPanel(boldRect);
+    int regularInk = CountDifferent(screen, regularOnScreen, PanelGrey);
+    int boldInk = CountDifferent(screen, boldOnScreen, PanelGrey);
+    EXPECT_GT(regularInk, 150);
+    EXPECT_GT(boldInk, regularInk * 6 / 5) << "the bold label should use the bold face";
+    EXPECT_EQ(CountDifferentAround(screen, regularOnScreen, 6, PanelGrey), 0);
+    EXPECT_EQ(CountDifferentAround(screen, boldOnScreen, 6, PanelGrey), 0);
+
+    // The hovered button shows its highlight tint; its caption is drawn on it.
+    EXPECT_TRUE(Near(At(screen, static_cast<int>(corner.x), static_cast<int>(corner.y)), HoverOrange));
+    EXPECT_GT(CountDifferent(screen, OnPanel({buttonRect.x + 60, buttonRect.y + 12, 80, 26}), HoverOrange), 20);
+
+    // The dropdown shows its first option; the slider's fill reaches half way.
+    Rect dropdownOnScreen = OnPanel(dropdownRect);
+    EXPECT_EQ(dropdown->CaptionText(), "First");
+    EXPECT_GT(CountDifferent(screen, dropdownOnScreen, {255, 255, 255, 255}), 40);
+    Rect sliderOnScreen = OnPanel(sliderArea);
+    int y = static_cast<int>(sliderOnScreen.Center().y);
+    EXPECT_TRUE(Near(At(screen, static_cast<int>(sliderOnScreen.x + sliderOnScreen.width * 0.25f), y), {0, 255, 0, 255}));
+    EXPECT_TRUE(Near(At(screen, static_cast<int>(sliderOnScreen.x + sliderOnScreen.width * 0.75f), y), {128, 128, 128, 255}));
+    EXPECT_TRUE(Near(At(screen, static_cast<int>(sliderOnScreen.Center().x), y), {0, 0, 0, 255})) << "the handle";
+}
