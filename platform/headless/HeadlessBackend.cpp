@@ -25,8 +25,10 @@ HeadlessBackend::~HeadlessBackend() {
 bool HeadlessBackend::PollInput() {
     InputFeed& feed = Input::Feed();
     for (const auto& key : releaseNextFrame) feed.KeyUp(key);
-    releaseNextFrame.clear();
     feed.NewFrame();
+    // Keys tapped before this poll are down in this frame and go up in the next.
+    releaseNextFrame.swap(tappedSincePoll);
+    tappedSincePoll.clear();
     return true;
 }
 
@@ -61,5 +63,5 @@ void HeadlessBackend::ReleaseMouse(int button) { Input::Feed().MouseButtonUp(but
 
 void HeadlessBackend::TapKey(const std::string& keyName) {
     Input::Feed().KeyDown(keyName);
-    releaseNextFrame.push_back(keyName);
+    tappedSincePoll.push_back(keyName);
 }

@@ -10,6 +10,9 @@
 #include "platform/gui/GuiRecorder.h"
 #include "platform/render/HeadlessDisplay.h"
 
+#include <string>
+#include <vector>
+
 class Engine;
 
 class HeadlessBackend : public FrameBackend {
@@ -42,5 +45,6 @@ private:
     Engine& engine;
     HeadlessDisplay display;
     GuiRecorder recorder;
+    std::vector<std::string> tappedSincePoll;
     std::vector<std::string> releaseNextFrame;
 };
