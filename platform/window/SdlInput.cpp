@@ -31,26 +31,6 @@ bool IsCharacterKey(SDL_Keycode key) {
     return key == SDLK_SPACE || (key >= SDLK_a && key <= SDLK_z) || (key >= SDLK_0 && key <= SDLK_9);
 }
 
-bool ControllerButtonOf(Uint8 button, ControllerButton& out) {
-    switch (button) {
-    case SDL_CONTROLLER_BUTTON_A: out = ControllerButton::A; return true;
-    case SDL_CONTROLLER_BUTTON_B: out = ControllerButton::B; return true;
-    case SDL_CONTROLLER_BUTTON_X: out = ControllerButton::X; return true;
-    case SDL_CONTROLLER_BUTTON_Y: out = ControllerButton::Y; return true;
-    case SDL_CONTROLLER_BUTTON_BACK: out = ControllerButton::Back; return true;
-    case SDL_CONTROLLER_BUTTON_GUIDE: out = ControllerButton::Guide; return true;
-    case SDL_CONTROLLER_BUTTON_START: out = ControllerButton::Start; return true;
-    case SDL_CONTROLLER_BUTTON_LEFTSTICK: out = ControllerButton::LeftStick; return true;
-    case SDL_CONTROLLER_BUTTON_RIGHTSTICK: out = ControllerButton::RightStick; return true;
-    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: out = ControllerButton::LeftShoulder; return true;
-    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: out = ControllerButton::RightShoulder; return true;
-    case SDL_CONTROLLER_BUTTON_DPAD_UP: out = ControllerButton::DPadUp; return true;
-    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: out = ControllerButton::DPadDown; return true;
-    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: out = ControllerButton::DPadLeft; return true;
-    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: out = ControllerButton::DPadRight; return true;
-    default: return false;
-    }
-}
 
 bool ControllerAxisOf(Uint8 axis, ControllerAxis& out) {
     switch (axis) {
@@ -62,6 +42,33 @@ bool ControllerAxisOf(Uint8 axis, ControllerAxis& out) {
     case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: out = ControllerAxis::RightTrigger; return true;
     default: return false;
     }
+}
+
+const std::pair<Uint8, ControllerButton> ButtonTable[] = {
+    {SDL_CONTROLLER_BUTTON_A, ControllerButton::A},
+    {SDL_CONTROLLER_BUTTON_B, ControllerButton::B},
+    {SDL_CONTROLLER_BUTTON_X, ControllerButton::X},
+    {SDL_CONTROLLER_BUTTON_Y, ControllerButton::Y},
+    {SDL_CONTROLLER_BUTTON_BACK, ControllerButton::Back},
+    {SDL_CONTROLLER_BUTTON_GUIDE, ControllerButton::Guide},
+    {SDL_CONTROLLER_BUTTON_START, ControllerButton::Start},
+    {SDL_CONTROLLER_BUTTON_LEFTSTICK, ControllerButton::LeftStick},
+    {SDL_CONTROLLER_BUTTON_RIGHTSTICK, ControllerButton::RightStick},
+    {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, ControllerButton::LeftShoulder},
+    {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, ControllerButton::RightShoulder},
+    {SDL_CONTROLLER_BUTTON_DPAD_UP, ControllerButton::DPadUp},
+    {SDL_CONTROLLER_BUTTON_DPAD_DOWN, ControllerButton::DPadDown},
+    {SDL_CONTROLLER_BUTTON_DPAD_LEFT, ControllerButton::DPadLeft},
+    {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, ControllerButton::DPadRight},
+};
+
+bool ControllerButtonOf(Uint8 button, ControllerButton& out) {
+    for (const auto& [sdl, ours] : ButtonTable)
+        if (sdl == button) {
+            out = ours;
+            return true;
+        }
+    return false;
 }
 
 int MouseButtonOf(Uint8 button) {
@@ -95,6 +102,12 @@ int SdlInput::KeyCode(const std::string& name) {
     for (const auto& [code, text] : NamedKeys())
         if (text == name) return code;
     return 0;
+}
+
+int SdlInput::SdlButton(ControllerButton button) {
+    for (const auto& [sdl, ours] : ButtonTable)
+        if (ours == button) return sdl;
+    return SDL_CONTROLLER_BUTTON_INVALID;
 }
 
 float SdlInput::ToPixelsX(float windowX) const {

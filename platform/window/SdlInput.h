@@ -6,6 +6,8 @@
 // While an immediate-GUI text box has the keyboard, characters go to it alone.
 #pragma once
 
+#include "platform/input/GameController.h"
+
 #include <map>
 #include <string>
 
@@ -28,6 +30,8 @@ public:
     static std::string KeyName(int keycode);
     // The SDL key code for a feed key name, 0 when there is none.
     static int KeyCode(const std::string& keyName);
+    // SDL's number for a controller button.
+    static int SdlButton(ControllerButton button);
 
 private:
     void HandleKey(const SDL_Event& event, bool down);

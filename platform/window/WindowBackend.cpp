@@ -345,3 +345,30 @@ void WindowBackend::PostText(const std::string& text) {
         i += length;
     }
 }
+
+void WindowBackend::PostControllerButton(ControllerButton button, bool down) {
+    if (!IsOpen()) return;
+    SDL_Event event{};
+    event.type = down ? SDL_CONTROLLERBUTTONDOWN : SDL_CONTROLLERBUTTONUP;
+    event.cbutton.button = static_cast<Uint8>(SdlInput::SdlButton(button));
+    event.cbutton.state = down ? SDL_PRESSED : SDL_RELEASED;
+    SDL_PushEvent(&event);
+}
+
+void WindowBackend::PostTouch(int finger, Vector2 pixel, TouchPhase phase) {
+    if (!IsOpen()) return;
+    SDL_Event event{};
+    switch (phase) {
+    case TouchPhase::Began: event.type = SDL_FINGERDOWN; break;
+    case TouchPhase::Ended:
+    case TouchPhase::Cancelled: event.type = SDL_FINGERUP; break;
+    default: event.type = SDL_FINGERMOTION; break;
+    }
+    float w = static_cast<float>(parts->display->Width()), h = static_cast<float>(parts->display->Height());
+    event.tfinger.windowID = SDL_GetWindowID(parts->window);
+    event.tfinger.fingerId = finger;
+    event.tfinger.x = pixel.x / w;
+    event.tfinger.y = 1.0f - pixel.y / h;
+    event.tfinger.pressure = 1;
+    SDL_PushEvent(&event);
+}

@@ -15,6 +15,8 @@
 #pragma once
 
 #include "platform/core/FrameBackend.h"
+#include "platform/input/GameController.h"
+#include "platform/input/Touch.h"
 #include "platform/render/Vector2.h"
 #include "platform/window/WindowOptions.h"
 
@@ -63,6 +65,9 @@ public:
     // A key (by its input name) pressed or released, and typed text, the same way.
     bool PostKey(const std::string& keyName, bool down);
     void PostText(const std::string& text);
+    // A game-controller button and a finger on the screen (pixels, bottom-left).
+    void PostControllerButton(ControllerButton button, bool down);
+    void PostTouch(int finger, Vector2 screenPixel, TouchPhase phase);
 
 private:
     struct Parts;
