@@ -121,12 +121,16 @@ std::array<Vector3, 4> RectTransform::WorldCorners() const {
     return corners;
 }
 
+Vector2 RectTransform::WorldToScreenPoint(const Camera* camera, Vector3 world) {
+    return camera ? camera->WorldToScreenPoint(world).XY() : world.XY();
+}
+
 std::array<Vector2, 4> RectTransform::ScreenCorners() const {
     auto world = WorldCorners();
     Canvas* canvas = RootCanvas();
     Camera* camera = canvas ? canvas->ActiveCamera() : nullptr;
     std::array<Vector2, 4> screen;
-    for (std::size_t i = 0; i < 4; ++i) screen[i] = camera ? camera->WorldToScreenPoint(world[i]).XY() : world[i].XY();
+    for (std::size_t i = 0; i < 4; ++i) screen[i] = WorldToScreenPoint(camera, world[i]);
     return screen;
 }
 

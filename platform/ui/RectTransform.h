@@ -13,6 +13,7 @@
 
 #include <array>
 
+class Camera;
 class Canvas;
 
 enum class RectEdge { Left, Right, Top, Bottom };
@@ -57,6 +58,10 @@ public:
     Rect ScreenRect() const;
     // The world position of the pivot.
     Vector3 PivotWorldPosition() const { return Position(); }
+
+    // A world point on the screen as UI code converts it: through the camera, or
+    // the point's own x and y when there is none (overlay canvases).
+    static Vector2 WorldToScreenPoint(const Camera* camera, Vector3 world);
 
     // Anchors this element to one edge of its parent with an inset from that edge
     // and a size along that axis (the other axis is left alone).

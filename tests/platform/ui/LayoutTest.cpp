@@ -2,6 +2,7 @@
 // scalers and layout groups, all resolved on demand.
 #include "UiFixture.h"
 
+#include "platform/render/Camera.h"
 #include "platform/ui/CanvasScaler.h"
 #include "platform/ui/ContentSizeFitter.h"
 #include "platform/ui/GridLayoutGroup.h"
@@ -221,4 +222,26 @@ TEST_F(UiTest, ContentSizeFitterGrowsScrollContentWithItsGrid) {
     EXPECT_FLOAT_EQ(content.Height(), 300) << "7 tiles in 3 columns need 3 rows";
     EXPECT_FLOAT_EQ(content.Width(), 320);
     ExpectRect(content.ScreenRect(), {0, -100, 320, 300}, "hangs from the view's top");
+}
+
+TEST_F(UiTest, ACameraCanvasFillsItsCameraViewAndProjectsToTheSamePixels) {
+    SceneObject& cameraObject = scene().CreateObject("UI Camera");
+    auto& cameraTransform = cameraObject.AddComponent<Transform>(Vector3(3, 1, -20));
+    cameraTransform.SetLocalEulerAngles({0, 30, 0});
+    auto& camera = cameraObject.AddComponent<Camera>();
+    SceneObject& canvas = MakeCanvas();
+    auto* settings = canvas.GetComponent<Canvas>();
+    settings->renderMode = CanvasRenderMode::ScreenSpaceCamera;
+    settings->worldCamera = &camera;
+    settings->planeDistance = 10;
+    RectTransform& box = MakeRect("Box", canvas, At(100, 50, 200, 100));
+    ExpectRect(canvas.GetComponent<RectTransform>()->ScreenRect(), {0, 0, 1280, 720}, "the canvas fills the view");
+    ExpectRect(box.ScreenRect(), {100, 50, 200, 100}, "canvas units are still pixels on screen");
+    auto corners = box.WorldCorners();
+    Vector3 inView = camera.WorldToViewportPoint(corners[0]);
+    EXPECT_NEAR(inView.z, 10, 1e-3f) << "the canvas lies planeDistance in front of its camera";
+    Vector2 viaCamera = RectTransform::WorldToScreenPoint(&camera, corners[2]);
+    EXPECT_NEAR(viaCamera.x, 300, 1e-2f);
+    EXPECT_NEAR(viaCamera.y, 150, 1e-2f);
+    EXPECT_EQ(RectTransform::WorldToScreenPoint(nullptr, {7, 8, 9}), Vector2(7, 8));
 }
