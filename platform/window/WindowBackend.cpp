@@ -97,6 +97,14 @@ bool WindowBackend::OpenWindow(const WindowOptions& options) {
         return false;
     }
     videoStarted = true;
+    // SDL falls back to drivers that draw nowhere (offscreen, dummy) when no display
+    // answers; those count as no display unless asked for by name.
+    std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if ((driver == "offscreen" || driver == "dummy" || driver == "evdev") && !(asked && driver == asked)) {
+        openError = "no display to open a window on (only SDL's " + driver + " driver answered)";
+        return false;
+    }
     // Controllers are welcome but not needed: a system without them still gets a window.
     parts->gamepads = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
     if (!parts->gamepads) Log::Warning(std::string("Window: no game controller support: ") + SDL_GetError());

@@ -1,0 +1,164 @@
+// The 3D side of the window: depth, render textures, read-back, anti-aliasing and
+// the display facts the window answers.
+#include "tests/platform/window/WindowFixture.h"
+
+#include "platform/core/Scene.h"
+#include "platform/render/Camera.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/RenderDevice.h"
+#include "platform/render/RenderTexture.h"
+#include "platform/render/Screen.h"
+#include "platform/render/ScreenCapture.h"
+#include "platform/render/Transform.h"
+#include "platform/ui/RawImage.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/window/WindowDisplay.h"
+
+#include <stb_image.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+Camera& MakeCamera(Scene& scene, const std::string& name, Vector3 position) {
+    SceneObject& object = scene.CreateObject(name);
+    object.AddComponent<Transform>(position);
+    Camera& camera = object.AddComponent<Camera>();
+    camera.backgroundColor = Color::Black();
+    return camera;
+}
+
+MeshRenderer& MakeCube(Scene& scene, const std::string& name, Vector3 position, Color color) {
+    MeshRenderer& cube = MeshRenderer::CreatePrimitive(scene, PrimitiveType::Cube, name);
+    cube.GetComponent<Transform>()->SetLocalPosition(position);
+    cube.material->SetColor(color);
+    return cube;
+}
+} // namespace
+
+using WindowRenderTest = WindowTest;
+
+// The nearer cube covers the farther one, in whichever order they were made.
+TEST_F(WindowRenderTest, NearerMeshCoversFartherWhateverTheOrder) {
+    Camera& camera = MakeCamera(scene(), "Camera", {0, 0, -6});
+    MakeCube(scene(), "Far first", {0, 0, 2}, Color::Blue());
+    MakeCube(scene(), "Near", {0, 0, 0}, Color::Red());
+    MakeCube(scene(), "Far last", {0, 0, 3}, Color::Green());
+    Frames(1);
+    Image screen = Capture();
+    Vector2 centre = camera.WorldToScreenPoint({0, 0, 0}).XY();
+    EXPECT_TRUE(Near(At(screen, static_cast<int>(centre.x), static_cast<int>(centre.y)), {255, 0, 0, 255}));
+}
+
+TEST_F(WindowRenderTest, CameraDrawsIntoItsRenderTextureWhichARawImageShows) {
+    auto target = RenderTexture::Create(64, 48);
+    target->name = "probe";
+    Camera& offscreen = MakeCamera(scene(), "Offscreen", {100, 0, -4});
+    offscreen.targetTexture = target;
+    offscreen.depth = -1;
+    MakeCube(scene(), "Seen offscreen", {100, 0, 0}, Color::Green());
+    MakeCamera(scene(), "Main", {0, 0, -10}).depth = 0;
+    SceneObject& canvas = MakeCanvas();
+    RawImage& raw = MakeRect("Raw", canvas, {500, 300, 160, 120}).Object().AddComponent<RawImage>(target);
+    (void)raw;
+    Frames(2);
+
+    Image pixels;
+    ASSERT_TRUE(RenderDevice::ReadTexturePixels(*target, pixels));
+    ASSERT_EQ(pixels.width, 64);
+    ASSERT_EQ(pixels.height, 48);
+    auto texel = [&](int x, int row) {
+        const std::uint8_t* p = pixels.pixels.data() + (static_cast<std::size_t>(row) * 64 + static_cast<std::size_t>(x)) * 4;
+        return Rgba{p[0], p[1], p[2], p[3]};
+    };
+    EXPECT_TRUE(Near(texel(32, 24), {0, 255, 0, 255})) << "the cube in the texture's middle";
+    EXPECT_TRUE(Near(texel(1, 1), {0, 0, 0, 255})) << "the camera's background in its corner";
+
+    Image screen = Capture();
+    EXPECT_TRUE(Near(At(screen, 580, 360), {0, 255, 0, 255})) << "the raw image shows the texture";
+    EXPECT_TRUE(Near(At(screen, 505, 305), {0, 0, 0, 255}));
+}
+
+TEST_F(WindowRenderTest, AntiAliasingBlendsEdgesAndKeepsFaces) {
+    backend->Display().SetAntiAliasing(4);
+    EXPECT_EQ(backend->Display().AntiAliasing(), 4);
+    Camera& camera = MakeCamera(scene(), "Camera", {0, 0, -4});
+    MeshRenderer& cube = MakeCube(scene(), "Cube", {0, 0, 0}, Color::White());
+    cube.GetComponent<Transform>()->SetLocalEulerAngles({0, 0, 30});
+    Frames(1);
+    Image screen = Capture();
+    Vector2 centre = camera.WorldToScreenPoint({0, 0, 0}).XY();
+    EXPECT_TRUE(Near(At(screen, static_cast<int>(centre.x), static_cast<int>(centre.y)), {255, 255, 255, 255}));
+    int partial = 0;
+    for (std::size_t i = 0; i < screen.pixels.size(); i += 4)
+        if (screen.pixels[i] > 20 && screen.pixels[i] < 235) ++partial;
+    EXPECT_GT(partial, 100) << "slanted edges get partly covered pixels";
+}
+
+TEST_F(WindowRenderTest, ScreenshotAtAMultiplierIsThatManyTimesLarger) {
+    std::string path = *folder / "big.png";
+    auto request = ScreenCapture::CaptureScreenshot(path, 2);
+    ASSERT_TRUE(FramesUntil([&] { return request->done; }, 5));
+    ASSERT_TRUE(request->succeeded) << request->error;
+    int w = 0, h = 0, channels = 0;
+    ASSERT_TRUE(stbi_info(path.c_str(), &w, &h, &channels));
+    EXPECT_EQ(w, 2560);
+    EXPECT_EQ(h, 1440);
+}
+
+TEST_F(WindowRenderTest, DisplayFactsComeFromTheWindow) {
+    WindowDisplay& display = backend->Display();
+    EXPECT_EQ(&Screen::GetDisplay(), &display);
+    EXPECT_EQ(display.Width(), 1280);
+    EXPECT_EQ(display.Height(), 720);
+    auto modes = display.SupportedResolutions();
+    ASSERT_FALSE(modes.empty());
+    for (const Resolution& mode : modes) EXPECT_GT(mode.refreshRate, 0) << mode.ToString();
+    EXPECT_TRUE(std::is_sorted(modes.begin(), modes.end(), [](const Resolution& a, const Resolution& b) {
+        return a.width * 100000 + a.height < b.width * 100000 + b.height;
+    }));
+    EXPECT_EQ(display.CurrentResolution().width, 1280);
+    EXPECT_EQ(display.DeviceType(), DeviceKind::Desktop);
+    EXPECT_EQ(display.QualityNames(), (std::vector<std::string>{"Low", "High", "Best"}));
+
+    EXPECT_EQ(display.VSyncCount(), 0) << "opened with vertical sync off";
+    display.SetVSyncCount(1);
+    EXPECT_EQ(display.VSyncCount(), 1);
+    display.SetVSyncCount(0);
+    display.SetQualityLevel(7);
+    EXPECT_EQ(display.QualityLevel(), 2);
+    display.SetAnisotropicMode(2);
+    EXPECT_EQ(display.AnisotropicMode(), 2);
+
+    display.SetResolution(800, 600, false);
+    ASSERT_TRUE(FramesUntil([&] { return Screen::Width() == 800 && Screen::Height() == 600; }, 120))
+        << Screen::Width() << "x" << Screen::Height();
+    EXPECT_FALSE(display.IsFullScreen());
+    // Xvfb runs no window manager to stretch a full-screen window, so only the state
+    // can be checked here.
+    display.SetFullScreen(true);
+    EXPECT_TRUE(display.IsFullScreen());
+    Frames(2);
+    display.SetFullScreen(false);
+    EXPECT_TRUE(FramesUntil([&] { return !display.IsFullScreen(); }, 120));
+}
+
+// Not a fixture test: no Xvfb, no DISPLAY at all.
+TEST(WindowWithoutDisplay, OpeningFailsWithAReasonAndInstallsNothing) {
+    const char* names[] = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+    std::vector<std::pair<std::string, std::string>> saved;
+    for (const char* name : names)
+        if (const char* value = std::getenv(name)) saved.emplace_back(name, value);
+    for (const char* name : names) ::unsetenv(name);
+
+    Engine engine(std::make_unique<ManualClock>(0.1));
+    WindowBackend backend(engine);
+    EXPECT_FALSE(backend.Open());
+    EXPECT_NE(backend.OpenError().find("display"), std::string::npos) << backend.OpenError();
+    EXPECT_FALSE(backend.IsOpen());
+    EXPECT_EQ(engine.Backend(), nullptr);
+    EXPECT_FALSE(ScreenCapture::IsAvailable());
+    engine.RunFrame(); // a frame without a backend still runs
+
+    for (const auto& [name, value] : saved) ::setenv(name.c_str(), value.c_str(), 1);
+}
