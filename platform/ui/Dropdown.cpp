@@ -2,6 +2,11 @@
 
 #include <algorithm>
 
+Dropdown::Dropdown(const Dropdown& other)
+    : Selectable(other), PointerClickHandler(other), SubmitHandler(other), CancelHandler(other),
+      captionText(other.captionText), captionImage(other.captionImage), onValueChanged(other.onValueChanged),
+      options(other.options), value(other.value), caption(other.caption) {}
+
 std::vector<std::string> Dropdown::OptionTexts() const {
     std::vector<std::string> texts;
     for (const auto& option : options) texts.push_back(option.text);

@@ -25,6 +25,10 @@
 
 class Dropdown : public Selectable, public PointerClickHandler, public SubmitHandler, public CancelHandler {
 public:
+    Dropdown() = default;
+    // A copy keeps the options, selection and caption, with its list closed.
+    Dropdown(const Dropdown& other);
+
     Ref<Text> captionText;
     Ref<UiImage> captionImage;
     CallbackList<int> onValueChanged;

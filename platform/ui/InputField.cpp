@@ -27,6 +27,13 @@ std::size_t PrefixBytes(const std::string& text, std::size_t n) {
 }
 } // namespace
 
+InputField::InputField(const InputField& other)
+    : Selectable(other), PointerClickHandler(other), UpdateSelectedHandler(other), SubmitHandler(other),
+      textComponent(other.textComponent), placeholder(other.placeholder), contentType(other.contentType),
+      lineType(other.lineType), asteriskChar(other.asteriskChar), characterLimit(other.characterLimit),
+      readOnly(other.readOnly), onValueChanged(other.onValueChanged), onEndEdit(other.onEndEdit),
+      onSubmit(other.onSubmit), text(other.text) {}
+
 void InputField::UseExternalEditor(bool external) { externalEditor = external; }
 bool InputField::ExternalEditor() { return externalEditor; }
 

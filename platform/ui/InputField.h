@@ -25,6 +25,10 @@ enum class InputLineType { SingleLine, MultiLine };
 
 class InputField : public Selectable, public PointerClickHandler, public UpdateSelectedHandler, public SubmitHandler {
 public:
+    InputField() = default;
+    // A copy keeps the text and settings; it is not being edited.
+    InputField(const InputField& other);
+
     Ref<Text> textComponent;
     Ref<Graphic> placeholder;
     InputContentType contentType = InputContentType::Standard;

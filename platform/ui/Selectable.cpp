@@ -9,6 +9,12 @@
 #include <algorithm>
 #include <cmath>
 
+Selectable::Selectable(const Selectable& other)
+    : Component(other), PointerEnterHandler(other), PointerExitHandler(other), PointerDownHandler(other),
+      PointerUpHandler(other), SelectHandler(other), DeselectHandler(other), MoveHandler(other),
+      interactable(other.interactable), transition(other.transition), colors(other.colors),
+      spriteState(other.spriteState), targetGraphic(other.targetGraphic), navigation(other.navigation) {}
+
 bool Selectable::IsInteractable() const {
     return interactable && HasObject() && CanvasGroup::AllowsInteraction(Object());
 }

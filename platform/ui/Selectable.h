@@ -35,6 +35,10 @@ class Selectable : public Component,
                    public DeselectHandler,
                    public MoveHandler {
 public:
+    Selectable() = default;
+    // A copy (a clone) is neither hovered nor pressed, whatever the original was.
+    Selectable(const Selectable& other);
+
     bool interactable = true;
     SelectableTransition transition = SelectableTransition::ColorTint;
     ColorBlock colors;

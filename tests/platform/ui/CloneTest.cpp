@@ -58,3 +58,16 @@ TEST_F(UiTest, CloneKeepsTheClickActionsAndAddsToThemSeparately) {
     button.Press();
     EXPECT_EQ(clicks, 12) << "the template's list did not get the copy's action";
 }
+
+TEST_F(UiTest, ACloneStartsWithoutTheOriginalsPointerState) {
+    SceneObject& canvas = MakeCanvas();
+    MakeEventSystem();
+    Button& button = MakeButton("Template", canvas, 100, 100);
+    backend.MoveMouse(110, 110);
+    backend.PressMouse();
+    Frames(1);
+    ASSERT_TRUE(button.IsPressed());
+    SceneObject& copy = scene().Clone(button.Object(), &canvas);
+    EXPECT_FALSE(copy.GetComponent<Button>()->IsPressed());
+    EXPECT_FALSE(copy.GetComponent<Button>()->IsHovered());
+}
