@@ -18,6 +18,8 @@ bool EmbeddedService::Start(const std::string& cacheFolder) {
     service = std::make_unique<RefService>();
     RefServiceOptions options;
     options.catalogueDir = catalogue;
+    // Sign-ins survive a restart of the client, as they would with a real service.
+    options.tokenFile = cacheFolder + "/service-tokens.json";
     if (!service->Start(options)) {
         Log::Error("The embedded course service could not start");
         service.reset();
