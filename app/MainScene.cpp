@@ -3,8 +3,11 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Platform.h"
+#include "platform/headless/HeadlessBackend.h"
 #include "platform/net/CurlTransport.h"
 #include "platform/net/Http.h"
+#include "platform/script/ScriptDriver.h"
+#include "platform/ui/EventSystem.h"
 #include "service/OVRA_ServiceLayer.h"
 
 #include <cstdio>
@@ -13,13 +16,37 @@ MainScene::MainScene() = default;
 MainScene::~MainScene() { TearDown(); }
 
 int MainScene::Build(Engine& engine, const Configuration& configuration, const CommandLine& line) {
+    if (int code = OpenBackend(engine, line)) return code;
+    if (!ResolveApiBase(configuration)) return 1;
+    InstallHttp(engine);
+    BuildEventSystem(engine);
+    BuildServiceLayer(engine);
+    if (line.script) return AttachScript(engine, *line.script);
+    return 0;
+}
+
+int MainScene::OpenBackend(Engine& engine, const CommandLine& line) {
     if (!line.headless) {
         std::fprintf(stderr, "ovra: this build has no window backend yet; run with --headless\n");
         return 2;
     }
-    if (!ResolveApiBase(configuration)) return 1;
-    InstallHttp(engine);
-    BuildServiceLayer(engine);
+    backend = std::make_unique<HeadlessBackend>(engine);
+    return 0;
+}
+
+void MainScene::BuildEventSystem(Engine& engine) {
+    engine.GetScene().CreateObject("EventSystem").AddComponent<EventSystem>();
+}
+
+// A script that cannot be read or has lines the driver does not understand stops
+// the start, as bad options do; a step that fails later ends the run with code 3.
+int MainScene::AttachScript(Engine& engine, const std::string& path) {
+    script = std::make_unique<ScriptDriver>();
+    if (!script->Load(path)) {
+        for (const std::string& error : script->Errors()) std::fprintf(stderr, "ovra: %s\n", error.c_str());
+        return 2;
+    }
+    script->Attach(engine);
     return 0;
 }
 
@@ -49,6 +76,8 @@ void MainScene::BuildServiceLayer(Engine& engine) {
 
 void MainScene::TearDown() {
     serviceLayer = nullptr;
+    script.reset();
+    backend.reset();
     if (transport) {
         Http::SetTransport(nullptr);
         transport.reset();

@@ -11,7 +11,9 @@
 #include <string>
 
 class Engine;
+class FrameBackend;
 class HttpTransport;
+class ScriptDriver;
 
 namespace OVRA {
 class OVRA_ServiceLayer;
@@ -31,10 +33,15 @@ public:
     const std::string& ApiBase() const { return apiBase; }
 
 private:
+    int OpenBackend(Engine& engine, const CommandLine& line);
     bool ResolveApiBase(const Configuration& configuration);
     void InstallHttp(Engine& engine);
+    void BuildEventSystem(Engine& engine);
     void BuildServiceLayer(Engine& engine);
+    int AttachScript(Engine& engine, const std::string& path);
 
+    std::unique_ptr<FrameBackend> backend;
+    std::unique_ptr<ScriptDriver> script;
     EmbeddedService embedded;
     std::shared_ptr<HttpTransport> transport;
     OVRA::OVRA_ServiceLayer* serviceLayer = nullptr;

@@ -65,6 +65,26 @@ TEST(ClientProcess, BadOptionsAndConfigurationEndWithExitCodeTwo) {
     EXPECT_NE(broken.output.find(profile / "config.json: line 1"), std::string::npos) << broken.output;
 }
 
+TEST(ClientProcess, RunsAScriptHeadlessAndEndsWithCodeThreeOnAFailedStep) {
+    TempFolder profile;
+    Files::WriteText(profile / "ok.script",
+                     "# waits for the service layer, then quits\n"
+                     "wait-until-log Passed Connection Test! 10\n"
+                     "screenshot " + profile / "shot.png" + "\n"
+                     "quit\n");
+    Outcome ok = RunClient("--headless --script " + profile / "ok.script" + " --profile " + profile.Path());
+    EXPECT_EQ(ok.exitCode, 0) << ok.output;
+    EXPECT_FALSE(Files::Exists(profile / "shot.png")) << "no screenshot without a window";
+
+    Files::WriteText(profile / "bad.script", "wait 0.1\npress NoSuchButton\nquit\n");
+    Outcome bad = RunClient("--headless --script " + profile / "bad.script" + " --profile " + profile.Path());
+    EXPECT_EQ(bad.exitCode, 3) << bad.output;
+    EXPECT_NE(bad.output.find("script line 2: press NoSuchButton"), std::string::npos) << bad.output;
+
+    Outcome missing = RunClient("--headless --script " + profile / "none.script" + " --profile " + profile.Path());
+    EXPECT_EQ(missing.exitCode, 2) << missing.output;
+}
+
 TEST(ClientProcess, HelpPrintsTheUsage) {
     Outcome help = RunClient("--help");
     EXPECT_EQ(help.exitCode, 0);
