@@ -7,6 +7,10 @@
 #include <cstdio>
 
 namespace {
+// Frame times are sums of deltas: 3 x (1/60) may land a hair below 0.05. A wait ends
+// at the frame whose time reaches its end up to this much.
+constexpr double timeTolerance = 1e-9;
+
 std::string SecondsText(double seconds) {
     char text[32];
     std::snprintf(text, sizeof text, "%g s", seconds);
@@ -223,7 +227,7 @@ void Scheduler::RunTimedWaits() {
     if (timed.empty()) return;
     std::vector<TaskState*> due;
     std::erase_if(timed, [&](TimedWait& wait) {
-        if (IsLive(*wait.state) && (wait.queuedFrame >= frame || time < wait.resumeAt)) return false;
+        if (IsLive(*wait.state) && (wait.queuedFrame >= frame || time + timeTolerance < wait.resumeAt)) return false;
         due.push_back(wait.state);
         return true;
     });

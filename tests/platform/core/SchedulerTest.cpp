@@ -93,6 +93,26 @@ TEST_F(EngineTest, WaitSecondsMeasuresScaledTimeOnBothSidesOfTheThreshold) {
     }
 }
 
+// Sixtieths do not add up exactly in binary; 0.05 s is still three frames of 1/60 s.
+TEST_F(EngineTest, WaitSecondsIsNotThrownOffByRoundingOfTheFrameTimes) {
+    for (int start = 0; start < 6; ++start) {
+        SCOPED_TRACE(start);
+        engine = std::make_unique<Engine>(std::make_unique<ManualClock>(1.0 / 60));
+        auto& host = scene().CreateObject("host").AddComponent<Recorder>();
+        Frames(1 + start);
+        bool resumed = false;
+        auto body = [](bool& flag) -> Task {
+            co_await WaitSeconds(0.05);
+            flag = true;
+        };
+        host.StartTask(body(resumed));
+        Frames(2);
+        EXPECT_FALSE(resumed);
+        Frames(1);
+        EXPECT_TRUE(resumed);
+    }
+}
+
 TEST_F(EngineTest, WaitUntilIsTestedEachFrameFromTheNextOn) {
     auto& host = scene().CreateObject("host").AddComponent<Recorder>();
     Frames(1);
