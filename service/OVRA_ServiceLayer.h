@@ -3,9 +3,11 @@
 // queue and the storage root. Screens poll its state each frame and call its
 // operations; it answers through the callbacks on each course and `onAuthResponse`.
 // Rules: everything runs on the main thread; frame tasks it returns (AuthRoutine,
-// ReauthRoutine, TestConnection) use the component and must be started on it. A name
-// from outside becomes a path only through StorageLayout, so nothing is read or
-// written outside `baseURL`. Tokens and passwords never reach the log.
+// ReauthRoutine, TestConnection, RequestDataRoutine, RequestLessonRoutine) use the
+// component and must be started on it; RequestCover uses only the storage root and
+// may run on any component. A name from outside becomes a path only through
+// StorageLayout, so nothing is read or written outside `baseURL`, and only http(s)
+// addresses from the service are fetched. Tokens and passwords never reach the log.
 #pragma once
 
 #include "platform/core/CallbackList.h"
@@ -13,6 +15,7 @@
 #include "platform/core/Platform.h"
 #include "platform/core/Ref.h"
 #include "platform/core/Task.h"
+#include "platform/ui/RawImage.h"
 #include "service/LessonData.h"
 #include "service/LessonSource.h"
 #include "service/SerializedTimestamp.h"
@@ -22,9 +25,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+class HttpOperation;
 class Reachability;
 
 namespace OVRA {
@@ -37,6 +42,18 @@ public:
     using PlayLessonHook =
         std::function<void(Component& player, const std::shared_ptr<LessonData>& data, int number, bool show)>;
     using UtcClock = std::function<Platform::TimePoint()>;
+    // Free bytes of the file system that holds a path; empty when it cannot be told.
+    using FreeSpaceQuery = std::function<std::optional<std::uint64_t>(const std::string& path)>;
+
+    // What the running download task has counted (kept after its end until the next
+    // download starts), for developer panels and tests.
+    struct DownloadTaskState {
+        std::shared_ptr<LessonData> data;
+        float accumulatedProgress = 0; // units of work done: the course data, then one per video
+        float totalProgressLimit = 0;  // 2 + the number of videos
+        int walkPosition = -1;         // index of the current video in walk order
+        std::int32_t currentVideo = 0; // its number
+    };
 
     static constexpr const char* lastLogStateKey = "LastLogState";
 
@@ -66,6 +83,9 @@ public:
     std::string apiBase;
     // The current UTC time; tests put a fixed clock here.
     UtcClock utcNow = [] { return Platform::UtcNow(); };
+    // The free space of the storage root before a video is received; tests put a
+    // small disk here.
+    FreeSpaceQuery freeSpace;
 
     bool IsConnected() const { return isConnected; }
     bool IsSignedIn() const { return signedIn; }
@@ -98,6 +118,29 @@ public:
     // absent course, one that already has a live task, or one already queued.
     bool EnqueueRequest(const std::shared_ptr<LessonSource>& src, Task downloadTask);
 
+    // Course data and covers.
+    void RequestLessonData(std::shared_ptr<LessonSource> src);
+    Task RequestDataRoutine(std::shared_ptr<LessonSource> src);
+    // Shows the course's cover in `coverArt` (when it is still there): the cover file
+    // when there is one, else the `cover` address, kept as the cover file when the
+    // course folder does not exist yet. Uses nothing of the layer but the root.
+    static Task RequestCover(std::shared_ptr<LessonSource> src, Ref<RawImage> coverArt);
+    // The same for a tile that carries its picture as `coverArt`; a null tile shows
+    // nothing (the cover may still be kept).
+    template <class Tile>
+        requires requires(Tile* tile) { Ref<RawImage>(tile->coverArt); }
+    static Task RequestCover(std::shared_ptr<LessonSource> src, Tile* tile) {
+        return RequestCover(std::move(src), tile ? Ref<RawImage>(tile->coverArt) : Ref<RawImage>());
+    }
+
+    // The download queue.
+    void RequestLessonDownload(std::shared_ptr<LessonSource> src);
+    // The download task of `currentRequestSource`, as the queue pump starts it.
+    Task RequestLessonRoutine();
+    void CancelRequest(std::shared_ptr<LessonSource> target, std::shared_ptr<LessonData> data);
+    float GetRequestProgress() const;
+    const DownloadTaskState& DownloadState() const { return downloadState; }
+
 private:
     // Start-up.
     void RestoreSignIn();
@@ -123,11 +166,35 @@ private:
 
     std::shared_ptr<LessonSource> FindBySafetitle(const std::string& safetitle) const;
     bool ContainsEqual(const std::shared_ptr<LessonSource>& src) const;
+    // The name as it is for a plain name, else quoted with control characters escaped.
+    static std::string LogName(const std::string& name);
+
+    // Course-data fetch.
+    std::string AccessToken() const;
+    std::shared_ptr<HttpOperation> SendCourseDataRequest(const std::string& safetitle) const;
+    TaskHandle SharedRefresh();
+    void TakeCourseDataReply(const std::shared_ptr<LessonSource>& src, const std::string& body);
+    void KeepReceivedData(const std::shared_ptr<LessonData>& data);
+    static void KeepFetchedCover(const std::string& root, const std::string& safetitle, const Image& image);
+
+    // Download task.
+    std::shared_ptr<LessonData> FindLocalData(const std::string& safetitle) const;
+    bool WriteCourseDataFile(const LessonData& data) const;
+    bool SkipsVideo(const Videos& video, const std::string& path) const;
+    // Receives one video into its ".part" file and renames it; *fetched says whether
+    // it worked (the warning is logged when not).
+    Task FetchVideoRoutine(std::string url, std::string path, bool* fetched);
+    std::string MissingSpace(const HttpOperation& operation) const;
+    void EndRequest(const std::shared_ptr<LessonSource>& src);
 
     float progress = 0;
     std::vector<std::shared_ptr<LessonSource>> requests;
     std::shared_ptr<LessonSource> currentRequestSource;
     std::shared_ptr<Reachability> reachability;
+    DownloadTaskState downloadState;
+    // The refresh run for a refused access token; fetches refused meanwhile wait for
+    // the same one, so one refresh token is never sent twice.
+    TaskHandle tokenRefresh;
 };
 
 } // namespace OVRA

@@ -65,4 +65,16 @@ std::optional<std::string> StorageLayout::VideoFile(const std::string& root, std
     return Folder(root, safetitle) + "/" + std::string(safetitle) + "_" + std::to_string(number) + videoEnding;
 }
 
+std::optional<std::string> StorageLayout::PartialVideoFile(const std::string& root, std::string_view safetitle,
+                                                           std::int32_t number) {
+    std::optional<std::string> video = VideoFile(root, safetitle, number);
+    if (!video) return std::nullopt;
+    return *video + partialEnding;
+}
+
+bool StorageLayout::IsVideoFileName(std::string_view fileName) {
+    std::string_view ending = videoEnding;
+    return fileName.size() > ending.size() && fileName.substr(fileName.size() - ending.size()) == ending;
+}
+
 } // namespace OVRA

@@ -25,11 +25,19 @@ public:
     static std::optional<std::string> CoverFile(const std::string& root, std::string_view safetitle);
     static std::optional<std::string> VideoFile(const std::string& root, std::string_view safetitle,
                                                 std::int32_t number);
+    // Where a video is received while its fetch runs: the video file's name + ".part",
+    // renamed to the video file only once the whole video has arrived.
+    static std::optional<std::string> PartialVideoFile(const std::string& root, std::string_view safetitle,
+                                                       std::int32_t number);
+    // Whether a file name in a course folder names a finished video file: it ends in
+    // ".ovra" (a partial download, ending in ".part", never does).
+    static bool IsVideoFileName(std::string_view fileName);
 
     static constexpr const char* loginFileName = "auth";
     static constexpr const char* coverFileName = "cover.png";
     static constexpr const char* courseDataEnding = ".json";
     static constexpr const char* videoEnding = ".ovra";
+    static constexpr const char* partialEnding = ".part";
 };
 
 } // namespace OVRA

@@ -9,13 +9,47 @@
 #include "platform/store/Preferences.h"
 #include "service/JsonMapper.h"
 
+#include <stb_image_write.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 
 using namespace OVRA;
+
+namespace {
+
+// Bytes that differ from course to course and video to video, so a file put
+// together from the wrong pieces never matches.
+std::string MediaBytes(const std::string& seed, std::size_t size) {
+    std::string bytes(size, '\0');
+    std::uint32_t state = 2166136261u;
+    for (char c : seed) state = (state ^ static_cast<unsigned char>(c)) * 16777619u;
+    for (std::size_t i = 0; i < size; ++i) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        bytes[i] = static_cast<char>(state >> 24);
+    }
+    return bytes;
+}
+
+void WritePng(const std::string& path, const std::string& seed) {
+    const int width = 24, height = 12;
+    std::string pixels = MediaBytes(seed, static_cast<std::size_t>(width * height * 4));
+    for (std::size_t i = 3; i < pixels.size(); i += 4) pixels[i] = static_cast<char>(0xFF);
+    stbi_write_png(path.c_str(), width, height, 4, pixels.data(), width * 4);
+}
+
+std::string VideoFileName(const std::string& safetitle, int number) {
+    return "media/" + safetitle + "-" + std::to_string(number) + ".mp4";
+}
+
+std::string CoverFileName(const std::string& safetitle) { return "media/" + safetitle + "-cover.png"; }
+
+} // namespace
 
 ServiceFixture::ServiceFixture() : store(profile / "prefs.json") {
     Log::SetStandardOutput(false);
@@ -44,8 +78,13 @@ ServiceFixture::~ServiceFixture() {
 }
 
 OVRA_ServiceLayer& ServiceFixture::AddService(const std::string& apiBase) {
-    auto& layer = engine->GetScene().CreateObject("Service").AddComponent<OVRA_ServiceLayer>();
+    // Made inactive so that the address is set before the creation step, which runs
+    // at once for a component added while frames run.
+    SceneObject& object = engine->GetScene().CreateObject("Service");
+    object.SetActive(false);
+    auto& layer = object.AddComponent<OVRA_ServiceLayer>();
     layer.apiBase = apiBase;
+    object.SetActive(true);
     return layer;
 }
 
@@ -124,16 +163,32 @@ void ServiceFixture::StartService(const std::vector<CatalogueCourseSpec>& course
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     nlohmann::ordered_json owned = nlohmann::ordered_json::array();
     for (const CatalogueCourseSpec& spec : courses) {
+        std::filesystem::create_directories(catalogue / "media");
         nlohmann::ordered_json videos = nlohmann::ordered_json::array();
-        for (int number = 1; number <= spec.videos; ++number)
-            videos.push_back({{"id", 1000 + number}, {"title", "Video " + std::to_string(number)}, {"duration", "0:01"}});
-        list.push_back({{"id", spec.id},
-                        {"safetitle", spec.safetitle},
-                        {"safeurl", spec.safeurl.empty() ? spec.safetitle : spec.safeurl},
-                        {"number", "N-" + spec.safetitle},
-                        {"title", "Title of " + spec.safetitle},
-                        {"app", {{"name", "App"}, {"safename", "app"}, {"genre", "g"}, {"grouping", "x"}}},
-                        {"chapters", {{{"name", "Chapter"}, {"sections", {{{"name", "Section"}, {"videos", videos}}}}}}}});
+        for (int number = 1; number <= spec.videos; ++number) {
+            nlohmann::ordered_json video = {
+                {"id", 1000 + number}, {"title", "Video " + std::to_string(number)}, {"duration", "0:01"}};
+            if (spec.videoBytes > 0) {
+                std::string file = VideoFileName(spec.safetitle, number);
+                std::ofstream(catalogue / file, std::ios::binary)
+                    << MediaBytes(spec.safetitle + "/" + std::to_string(number), spec.videoBytes);
+                video["file"] = file;
+            }
+            videos.push_back(video);
+        }
+        nlohmann::ordered_json course = {
+            {"id", spec.id},
+            {"safetitle", spec.safetitle},
+            {"safeurl", spec.safeurl.empty() ? spec.safetitle : spec.safeurl},
+            {"number", "N-" + spec.safetitle},
+            {"title", "Title of " + spec.safetitle},
+            {"app", {{"name", "App"}, {"safename", "app"}, {"genre", "g"}, {"grouping", "x"}}},
+            {"chapters", {{{"name", "Chapter"}, {"sections", {{{"name", "Section"}, {"videos", videos}}}}}}}};
+        if (spec.cover) {
+            WritePng(catalogue / CoverFileName(spec.safetitle), spec.safetitle);
+            course["cover"] = CoverFileName(spec.safetitle);
+        }
+        list.push_back(course);
         owned.push_back(spec.safetitle);
     }
     document["courses"] = list;
@@ -147,6 +202,26 @@ void ServiceFixture::StartService(const std::vector<CatalogueCourseSpec>& course
     options.enableFaults = faults;
     ASSERT_TRUE(service.Start(options));
 }
+
+void ServiceFixture::SignInToService(OVRA_ServiceLayer& layer) {
+    if (!PumpUntil([&] { return layer.IsConnected(); }, "the connection test")) return;
+    layer.SubmitCredentials("user@example.com", "user-password");
+    PumpUntil([&] { return layer.IsSignedIn(); }, "the sign-in");
+}
+
+std::string ServiceFixture::ServedVideo(const std::string& safetitle, int number) const {
+    return ReadFile(catalogue / VideoFileName(safetitle, number));
+}
+
+std::string ServiceFixture::ServedCover(const std::string& safetitle) const {
+    return ReadFile(catalogue / CoverFileName(safetitle));
+}
+
+std::string ServiceFixture::VideoPath(const std::string& safetitle, int number) {
+    return "/media/" + safetitle + "/" + std::to_string(number) + ".mp4";
+}
+
+std::string ServiceFixture::CoverPath(const std::string& safetitle) { return "/media/" + safetitle + "/cover.png"; }
 
 std::string ServiceFixture::ReadFile(const std::string& path) { return Files::ReadText(path).value_or(""); }
 

@@ -23,13 +23,17 @@
 #include <string>
 #include <vector>
 
-// A course of a handmade catalogue: its name, its listed address name and how many
-// videos it has (none has media files, so none is downloadable).
+// A course of a handmade catalogue: its name, its listed address name, how many
+// videos it has and, when videoBytes is above 0, the size of each video's media file
+// (without media the videos have no addresses, so none is downloadable); with
+// `cover` the course has a PNG cover picture.
 struct CatalogueCourseSpec {
     std::string safetitle;
     std::string safeurl;
     int id = 0;
     int videos = 0;
+    std::size_t videoBytes = 0;
+    bool cover = false;
 };
 
 class ServiceFixture : public ::testing::Test {
@@ -40,7 +44,8 @@ protected:
     std::string Root() const { return profile / "data"; }
     std::string Path(const std::string& relative) const { return Root() + "/" + relative; }
 
-    // The component on a new object; its creation runs at the first frame.
+    // The component on a new object, its address set before its creation step (which
+    // runs at the first frame, or at once when frames already run).
     OVRA::OVRA_ServiceLayer& AddService(const std::string& apiBase);
     void Frames(int count);
     // Destroys every object, for tests that run several cases on one engine.
@@ -62,6 +67,15 @@ protected:
     // Starts the reference service on a catalogue of these courses, owned by
     // "user@example.com" / "user-password" in this order.
     void StartService(const std::vector<CatalogueCourseSpec>& courses, bool faults = false);
+    // Runs frames until the layer has passed its connection test, then signs in as
+    // the catalogue's user and runs frames until the reply is handled.
+    void SignInToService(OVRA::OVRA_ServiceLayer& layer);
+    // The bytes the service serves for video `number` of a course and for its cover,
+    // and the request paths of both (as the service counts them).
+    std::string ServedVideo(const std::string& safetitle, int number) const;
+    std::string ServedCover(const std::string& safetitle) const;
+    static std::string VideoPath(const std::string& safetitle, int number);
+    static std::string CoverPath(const std::string& safetitle);
 
     static std::string ReadFile(const std::string& path);
     static unsigned ModeOf(const std::string& path);

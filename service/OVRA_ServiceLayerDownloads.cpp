@@ -1,0 +1,232 @@
+// The download queue of OVRA_ServiceLayer: queueing, the download task with its
+// progress, the fetch of one video into its ".part" file, and cancelling.
+#include "service/OVRA_ServiceLayer.h"
+
+#include "platform/core/Log.h"
+#include "platform/core/Waits.h"
+#include "platform/net/Http.h"
+#include "platform/store/Files.h"
+#include "service/JsonMapper.h"
+#include "service/StorageLayout.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace OVRA {
+
+namespace {
+
+std::string Amount(std::uint64_t bytes) {
+    if (bytes < 1024 * 1024) return std::to_string(bytes) + " bytes";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.1f MiB", static_cast<double>(bytes) / (1024.0 * 1024.0));
+    return std::string(text) + " (" + std::to_string(bytes) + " bytes)";
+}
+
+// A ranged request the service could not answer from the kept bytes: the part no
+// longer fits the video (416), or the rest it sent starts elsewhere than asked.
+bool ResumeRefused(const HttpOperation& operation, std::uint64_t offset) {
+    if (operation.Status() == 416) return true;
+    return operation.Status() == 206 &&
+           operation.Header("Content-Range").rfind("bytes " + std::to_string(offset) + "-", 0) != 0;
+}
+
+} // namespace
+
+// ---- Queueing ---------------------------------------------------------------------
+
+// The task is made here but holds nothing of the course (it reads currentRequestSource
+// once started), so a course that is queued and never started keeps no cycle.
+void OVRA_ServiceLayer::RequestLessonDownload(std::shared_ptr<LessonSource> src) {
+    if (!src) return;
+    EnqueueRequest(src, RequestLessonRoutine());
+}
+
+void OVRA_ServiceLayer::CancelRequest(std::shared_ptr<LessonSource> target, std::shared_ptr<LessonData>) {
+    if (!target || !target->isDownloading || target->request.IsEmpty()) return;
+    TaskHandle task = target->request;
+    task.Stop();
+    if (target == currentRequestSource)
+        currentRequestSource.reset();
+    else
+        requests.erase(std::remove(requests.begin(), requests.end(), target), requests.end());
+    target->isDownloading = false;
+    target->request = {};
+}
+
+float OVRA_ServiceLayer::GetRequestProgress() const { return currentRequestSource ? progress : 0.0f; }
+
+// ---- The download task ------------------------------------------------------------
+
+// The course is held from the first step on: a running task's frame is destroyed
+// when it ends or is stopped, so the course and its task refer to each other only
+// while the download runs.
+Task OVRA_ServiceLayer::RequestLessonRoutine() {
+    std::shared_ptr<LessonSource> src = currentRequestSource;
+    if (!src) co_return;
+    while (!(isConnected && signedIn)) co_await EndOfFrame();
+
+    Task fetch = RequestDataRoutine(src);
+    co_await std::move(fetch).Named("RequestDataRoutine");
+
+    std::shared_ptr<LessonData> data = FindLocalData(src->safetitle);
+    if (!data || !WriteCourseDataFile(*data)) {
+        EndRequest(src);
+        co_return;
+    }
+    src->existsLocally = true;
+
+    downloadState = DownloadTaskState{};
+    downloadState.data = data;
+    downloadState.accumulatedProgress = 1;
+    downloadState.totalProgressLimit = 2.0f + static_cast<float>(data->GetVideoCount());
+    const std::vector<Videos> videos = data->GetVideoList();
+    for (std::size_t i = 0; i < videos.size(); ++i) {
+        const Videos& video = videos[i];
+        downloadState.walkPosition = static_cast<int>(i);
+        downloadState.currentVideo = video.number;
+        std::string path = StorageLayout::VideoFile(baseURL, data->safetitle, video.number).value_or("");
+        if (SkipsVideo(video, path)) {
+            downloadState.accumulatedProgress += 1;
+            continue;
+        }
+        bool fetched = false;
+        Task receive = FetchVideoRoutine(video.hashedUrl, path, &fetched);
+        co_await std::move(receive).Named("FetchVideoRoutine");
+        if (!fetched) {
+            EndRequest(src);
+            co_return;
+        }
+        downloadState.accumulatedProgress += 1;
+    }
+
+    data->CheckComplete();
+    src->finishedDownloading.Run(data);
+    src->downloadMessage = "Finished!";
+    EndRequest(src);
+}
+
+std::shared_ptr<LessonData> OVRA_ServiceLayer::FindLocalData(const std::string& safetitle) const {
+    for (const std::shared_ptr<LessonData>& data : localLessons)
+        if (data && data->safetitle == safetitle) return data;
+    return nullptr;
+}
+
+// A course-data file that cannot be written would leave a course that the next start
+// does not know: the download ends instead, with a warning.
+bool OVRA_ServiceLayer::WriteCourseDataFile(const LessonData& data) const {
+    std::optional<std::string> folder = StorageLayout::CourseFolder(baseURL, data.safetitle);
+    std::optional<std::string> file = StorageLayout::CourseDataFile(baseURL, data.safetitle);
+    if (!folder || !file) {
+        Log::Warning("OVRA: not downloading " + LogName(data.safetitle) + ": its name is not a plain name");
+        return false;
+    }
+    if (!Files::FolderExists(*folder) && !Files::CreateFolders(*folder)) {
+        Log::Warning("OVRA: not downloading " + data.safetitle + ": the folder " + *folder + " cannot be created");
+        return false;
+    }
+    if (!Files::WriteAtomic(*file, JsonMapper::ToText(data))) {
+        Log::Warning("OVRA: not downloading " + data.safetitle + ": the course-data file " + *file +
+                     " cannot be written");
+        return false;
+    }
+    return true;
+}
+
+// Present, without an address, or with one that is not http(s): counted as done.
+bool OVRA_ServiceLayer::SkipsVideo(const Videos& video, const std::string& path) const {
+    if (path.empty() || Files::FileExists(path) || video.hashedUrl.empty()) return true;
+    if (!Platform::IsWebAddress(video.hashedUrl)) {
+        Log::Info("OVRA: skipped video " + std::to_string(video.number) + ": \"" + video.hashedUrl +
+                  "\" is not an http or https address");
+        return true;
+    }
+    return false;
+}
+
+void OVRA_ServiceLayer::EndRequest(const std::shared_ptr<LessonSource>& src) {
+    src->isDownloading = false;
+    src->request = {};
+    if (currentRequestSource == src) currentRequestSource.reset();
+}
+
+// ---- One video --------------------------------------------------------------------
+
+// The reply streams into path + ".part" and becomes the video file only once all of
+// it has arrived with the announced length, so a video file is always whole and
+// memory stays bounded whatever the video's size. A part kept from an interrupted
+// fetch is resumed with a Range request; when the service cannot resume it (416, a
+// reply that starts elsewhere, a length that does not add up) the video is fetched
+// once more from the start. A 200 to the ranged request is written from the start
+// by the HTTP client itself.
+Task OVRA_ServiceLayer::FetchVideoRoutine(std::string url, std::string path, bool* fetched) {
+    *fetched = false;
+    const std::string part = path + StorageLayout::partialEnding;
+    std::string failure;
+    for (int attempt = 0; attempt < 2 && failure.empty(); ++attempt) {
+        const std::uint64_t offset = Files::FileExists(part) ? Files::FileSize(part).value_or(0) : 0;
+        if (offset > 0) Log::Info("OVRA: resuming " + url + " at byte " + std::to_string(offset));
+        Http::OperationPtr operation = Http::GetToFile(url, part, offset);
+        bool spaceChecked = false;
+        while (!operation->IsDone()) {
+            progress = (downloadState.accumulatedProgress + operation->Progress()) / downloadState.totalProgressLimit;
+            if (!spaceChecked && operation->ExpectedLength() >= 0) {
+                spaceChecked = true;
+                failure = MissingSpace(*operation);
+                if (!failure.empty()) break;
+            }
+            co_await NextFrame();
+        }
+        if (!failure.empty()) break;
+
+        const bool retry = offset > 0 && attempt == 0;
+        if (!operation->Error().empty()) {
+            if (retry && ResumeRefused(*operation, offset)) {
+                Log::Info("OVRA: " + url + " cannot be resumed (" + operation->Error() + "); fetching it again");
+                Files::Delete(part);
+                continue;
+            }
+            failure = operation->Error();
+            break;
+        }
+        const std::uint64_t size = Files::FileSize(part).value_or(0);
+        const std::int64_t expected = operation->ExpectedLength();
+        if (expected >= 0 && size != static_cast<std::uint64_t>(expected)) {
+            if (retry) {
+                Log::Info("OVRA: " + url + " came to " + std::to_string(size) + " bytes of " +
+                          std::to_string(expected) + " after resuming; fetching it again");
+                Files::Delete(part);
+                continue;
+            }
+            failure = "received " + std::to_string(size) + " bytes of " + std::to_string(expected);
+            break;
+        }
+        if (size == 0) {
+            // A reply without bytes writes no video file; the video counts as done.
+            Files::Delete(part);
+            *fetched = true;
+            co_return;
+        }
+        if (!Files::Move(part, path)) {
+            failure = "cannot rename " + part + " to " + path;
+            break;
+        }
+        *fetched = true;
+        co_return;
+    }
+    if (failure.empty()) failure = "the video could not be fetched";
+    Log::Warning(url + " : " + failure);
+}
+
+// Empty when the storage root has room for the rest of the video, else what is missing.
+std::string OVRA_ServiceLayer::MissingSpace(const HttpOperation& operation) const {
+    const std::uint64_t expected = static_cast<std::uint64_t>(operation.ExpectedLength());
+    const std::uint64_t present = operation.ResumedFrom() + operation.BytesReceived();
+    const std::uint64_t needed = expected > present ? expected - present : 0;
+    std::optional<std::uint64_t> available = freeSpace ? freeSpace(baseURL) : Files::FreeSpace(baseURL);
+    if (!available || *available >= needed) return {};
+    return "not enough free space in " + baseURL + ": " + Amount(needed - *available) +
+           " more needed for the rest of the video, " + Amount(needed);
+}
+
+} // namespace OVRA

@@ -1,0 +1,380 @@
+// The course-data fetch and the cover fetch against the reference course service on
+// loopback, and the exact request through the scripted transport.
+#include "ServiceFixture.h"
+
+#include "platform/net/Http.h"
+#include "platform/net/ScriptedTransport.h"
+#include "platform/render/Texture.h"
+#include "platform/store/Files.h"
+#include "platform/ui/RawImage.h"
+#include "service/JsonMapper.h"
+
+#include <stb_image.h>
+#include <stb_image_write.h>
+
+#include <algorithm>
+
+using namespace OVRA;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::shared_ptr<LessonSource> Listed(const OVRA_ServiceLayer& layer, const std::string& safetitle) {
+    for (const auto& src : layer.availableLessons)
+        if (src && src->safetitle == safetitle) return src;
+    return nullptr;
+}
+
+Image Decode(const std::string& bytes) {
+    Image image;
+    int channels = 0;
+    stbi_uc* pixels = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), static_cast<int>(bytes.size()),
+                                            &image.width, &image.height, &channels, 4);
+    if (!pixels) return Image{};
+    image.pixels.assign(pixels, pixels + static_cast<std::size_t>(image.width * image.height * 4));
+    stbi_image_free(pixels);
+    return image;
+}
+
+void AppendTo(void* context, void* data, int size) {
+    static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<std::size_t>(size));
+}
+
+// A small PNG of one colour, unlike any cover the service serves.
+std::string OwnPng() {
+    std::vector<unsigned char> pixels(8 * 4 * 4, 0x40);
+    std::string png;
+    stbi_write_png_to_func(&AppendTo, &png, 8, 4, 4, pixels.data(), 8 * 4);
+    return png;
+}
+
+} // namespace
+
+class LessonDataFetch : public ServiceFixture {
+protected:
+    OVRA_ServiceLayer& SignedInLayer() {
+        OVRA_ServiceLayer& layer = AddService(service.BaseUrl());
+        Frames(1);
+        SignInToService(layer);
+        return layer;
+    }
+};
+
+// ---- Course data --------------------------------------------------------------------
+
+TEST_F(LessonDataFetch, ReceivedDataIsKeptLinkedAndAnnounced) {
+    StartService({{"first", "", 1, 2, 100}, {"second", "", 2, 3, 100}});
+    OVRA_ServiceLayer& layer = SignedInLayer();
+    std::shared_ptr<LessonSource> first = Listed(layer, "first"), second = Listed(layer, "second");
+    ASSERT_TRUE(first && second);
+    std::vector<std::shared_ptr<LessonData>> announced;
+    first->dataAvailable.Add([&](const std::shared_ptr<LessonData>& data) { announced.push_back(data); });
+
+    layer.RequestLessonData(first);
+    EXPECT_EQ(first->downloadMessage, "Downloading...");
+    EXPECT_EQ(log.Count(LogLevel::Info, "Downloading: first"), 1);
+    ASSERT_TRUE(PumpUntil([&] { return announced.size() == 1; }, "the course data"));
+    std::shared_ptr<LessonData> data = announced[0];
+    EXPECT_EQ(data->safetitle, "first");
+    EXPECT_EQ(data->GetVideoCount(), 2);
+    EXPECT_EQ(data->source, first);
+    EXPECT_EQ(layer.localLessons, (std::vector<std::shared_ptr<LessonData>>{data}));
+    EXPECT_TRUE(Files::List(Root()).size() == 1u) << "the fetch alone writes nothing but the login file";
+
+    // A second reply for the same course replaces the first at its position; a course
+    // that left the list (a sign-in refilled it) is still kept, unlinked.
+    layer.RequestLessonData(second);
+    ASSERT_TRUE(PumpUntil([&] { return layer.localLessons.size() == 2; }, "the second course"));
+    layer.availableLessons.erase(std::remove(layer.availableLessons.begin(), layer.availableLessons.end(), first),
+                                 layer.availableLessons.end());
+    layer.RequestLessonData(first);
+    ASSERT_TRUE(PumpUntil([&] { return announced.size() == 2; }, "the course data again"));
+    ASSERT_EQ(layer.localLessons.size(), 2u);
+    EXPECT_EQ(layer.localLessons[0], announced[1]);
+    EXPECT_NE(announced[1], announced[0]);
+    EXPECT_EQ(announced[1]->source, nullptr);
+    EXPECT_EQ(layer.localLessons[1]->safetitle, "second");
+    EXPECT_EQ(layer.localLessons[1]->source, second);
+    EXPECT_EQ(service.RequestCount("/apiv2/course/first"), 2);
+}
+
+TEST_F(LessonDataFetch, ARequestMadeWhileSignedOutIsSentOnceSignedIn) {
+    StartService({{"course", "", 1, 1}});
+    OVRA_ServiceLayer& layer = AddService(service.BaseUrl());
+    Frames(1);
+    auto src = std::make_shared<LessonSource>();
+    src->safetitle = "course";
+    int announced = 0;
+    src->dataAvailable.Add([&](const std::shared_ptr<LessonData>&) { ++announced; });
+    layer.RequestLessonData(src);
+    layer.RequestLessonData(nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return layer.IsConnected(); }, "the connection test"));
+    Frames(30);
+    EXPECT_EQ(service.RequestCount("/apiv2/course/course"), 0);
+    EXPECT_EQ(src->downloadMessage, "");
+
+    layer.SubmitCredentials("user@example.com", "user-password");
+    ASSERT_TRUE(PumpUntil([&] { return announced == 1; }, "the course data"));
+    EXPECT_EQ(service.RequestCount("/apiv2/course/course"), 1);
+    ASSERT_EQ(layer.localLessons.size(), 1u);
+    // Not the entry of the list the sign-in made, but linked to it by name.
+    EXPECT_EQ(layer.localLessons[0]->source, Listed(layer, "course"));
+}
+
+TEST_F(LessonDataFetch, RepliesWithoutCourseDataChangeNothing) {
+    struct Case {
+        const char* name;
+        FaultRule rule;
+    };
+    auto rule = [](FaultBody body, int status = 0, std::string text = "") {
+        FaultRule fault;
+        fault.path = "/apiv2/course/course";
+        fault.body = text.empty() ? body : FaultBody::Text;
+        fault.bodyText = std::move(text);
+        fault.status = status;
+        return fault;
+    };
+    const std::vector<Case> cases = {
+        {"empty body", rule(FaultBody::Empty)},
+        {"malformed body", rule(FaultBody::Malformed)},
+        {"an error without data", rule(FaultBody::Text, 404, R"({"status":"error","msg":"gone"})")},
+        {"data without a safetitle", rule(FaultBody::Text, 0, R"({"status":"success","data":{"title":"x"}})")},
+        {"data that is not an object", rule(FaultBody::Text, 0, R"({"status":"success","data":[1,2]})")},
+    };
+    StartService({{"course", "", 1, 1, 100}}, /*faults=*/true);
+    OVRA_ServiceLayer& layer = SignedInLayer();
+    std::shared_ptr<LessonSource> src = Listed(layer, "course");
+    int announced = 0;
+    src->dataAvailable.Add([&](const std::shared_ptr<LessonData>&) { ++announced; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(service.SetFaults({c.rule}));
+        TaskHandle fetch = layer.StartTask(layer.RequestDataRoutine(src));
+        ASSERT_TRUE(PumpUntil([&] { return fetch.HasEnded(); }, "the fetch's end"));
+        EXPECT_EQ(announced, 0);
+        EXPECT_TRUE(layer.localLessons.empty());
+        EXPECT_EQ(src->downloadMessage, "Downloading...");
+    }
+    EXPECT_FALSE(Files::Exists(Path("course")));
+}
+
+TEST_F(LessonDataFetch, ARefusedAccessTokenIsRenewedOnceAndTheRequestSentAgain) {
+    struct Case {
+        const char* name;
+        bool alwaysRefused;     // the service refuses every course-data request
+        bool signInPast30Days;  // the client's sign-in is too old to renew
+        int courseRequests;
+        int refreshes;
+        bool dataArrives;
+    };
+    const std::vector<Case> cases = {
+        {"expired access token", false, false, 2, 1, true},
+        {"refused again after the refresh", true, false, 2, 1, false},
+        {"refresh token past its 30 days", false, true, 1, 0, false},
+    };
+    StartService({{"first", "", 1, 1, 100}, {"second", "", 2, 1, 100}}, /*faults=*/true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearScene();
+        service.ClearFaults();
+        SetLastLogState(0);
+        OVRA_ServiceLayer& layer = SignedInLayer();
+        ASSERT_TRUE(layer.IsSignedIn());
+        Tokens before = layer.userQuery->data->tokens;
+        service.ResetRequestCounts();
+        service.AdvanceClock(2h); // the access token has lapsed, the refresh token lives
+        if (c.signInPast30Days) layer.utcNow = [] { return Platform::UtcNow() + std::chrono::hours(24 * 31); };
+        if (c.alwaysRefused) {
+            FaultRule refused;
+            refused.path = "/apiv2/course/*";
+            refused.status = 401;
+            refused.body = FaultBody::Text;
+            refused.bodyText = R"({"status":"error","msg":"refused"})";
+            ASSERT_TRUE(service.SetFaults({refused}));
+        }
+        // Two fetches refused at once share one refresh.
+        std::shared_ptr<LessonSource> first = Listed(layer, "first"), second = Listed(layer, "second");
+        TaskHandle a = layer.StartTask(layer.RequestDataRoutine(first));
+        TaskHandle b = layer.StartTask(layer.RequestDataRoutine(second));
+        ASSERT_TRUE(PumpUntil([&] { return a.HasEnded() && b.HasEnded(); }, "both fetches"));
+        EXPECT_EQ(service.RequestCount("/apiv2/course/first"), c.courseRequests);
+        EXPECT_EQ(service.RequestCount("/apiv2/course/second"), c.courseRequests);
+        EXPECT_EQ(service.RequestCount("/apiv2/reauthenticate"), c.refreshes);
+        EXPECT_EQ(layer.localLessons.size(), c.dataArrives ? 2u : 0u);
+        if (c.refreshes > 0) {
+            EXPECT_TRUE(layer.IsSignedIn());
+            EXPECT_NE(layer.userQuery->data->tokens.access, before.access);
+            std::optional<UserResponse> saved = JsonMapper::FromText<UserResponse>(ReadFile(Path("auth")));
+            ASSERT_TRUE(saved);
+            EXPECT_EQ(saved->data->tokens.refresh, layer.userQuery->data->tokens.refresh);
+        }
+        for (const std::string& secret : {before.access, before.refresh})
+            EXPECT_EQ(log.Joined().find(secret), std::string::npos) << "a token reached the log";
+    }
+}
+
+TEST_F(LessonDataFetch, TheRequestCarriesTheAccessTokenAndAnEncodedName) {
+    struct Case {
+        const char* safetitle;
+        const char* path;
+    };
+    const std::vector<Case> cases = {
+        {"plain-Name_1.2~x", "/apiv2/course/plain-Name_1.2~x"},
+        {"a b", "/apiv2/course/a%20b"},
+        {"../x", "/apiv2/course/..%2Fx"},
+        {"..", "/apiv2/course/%2E%2E"},
+        {"a?b#c", "/apiv2/course/a%3Fb%23c"},
+        {"", "/apiv2/course/"},
+    };
+    StartService({}); // only reachable: the replies come from the script
+    auto scripted = std::make_shared<ScriptedTransport>();
+    Http::SetTransport(scripted);
+    WriteLoginFile(5min, {}, "the-access", "the-refresh");
+    SetLastLogState(1);
+    OVRA_ServiceLayer& layer = AddService(service.BaseUrl());
+    Frames(1);
+    ASSERT_TRUE(layer.IsSignedIn());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.safetitle);
+        const std::string url = service.BaseUrl() + c.path;
+        scripted->Reply(url, "");
+        auto src = std::make_shared<LessonSource>();
+        src->safetitle = c.safetitle;
+        layer.RequestLessonData(src);
+        ASSERT_TRUE(PumpUntil([&] { return scripted->RequestCount(url) == 1; }, url));
+        const HttpRequest& request = scripted->Requests().back();
+        EXPECT_EQ(request.method, HttpRequest::Method::Get);
+        EXPECT_EQ(request.headers, (HttpHeaders{{"X-Authorization", "Bearer the-access"}}));
+    }
+}
+
+// ---- Covers -------------------------------------------------------------------------
+
+class CoverFetch : public ServiceFixture {
+protected:
+    RawImage& AddTile() { return engine->GetScene().CreateObject("Tile").AddComponent<RawImage>(); }
+    // Runs the fetches on a component of their own, as the library grid does.
+    void RunCovers(const std::vector<std::pair<std::shared_ptr<LessonSource>, RawImage*>>& fetches) {
+        Component& grid = engine->GetScene().CreateObject("Grid").AddComponent<Component>();
+        std::vector<TaskHandle> tasks;
+        for (const auto& [src, tile] : fetches)
+            tasks.push_back(grid.StartTask(OVRA_ServiceLayer::RequestCover(src, Ref<RawImage>(tile))));
+        PumpUntil([&] { return std::all_of(tasks.begin(), tasks.end(), [](const TaskHandle& t) { return t.HasEnded(); }); },
+                  "the cover fetches");
+    }
+};
+
+TEST_F(CoverFetch, TheCoverIsReadLocallyOrFetchedAndKeptOnlyWhenTheFolderIsNew) {
+    struct Case {
+        const char* name;
+        bool coverFile;    // a cover file is there already
+        bool folder;       // the course folder is there already
+        bool emptyCover;   // the course lists no cover address
+        int fetches;       // fetches run at once
+        int served;        // cover requests the service sees
+        bool shown;
+        bool written;
+    };
+    const std::vector<Case> cases = {
+        {"cover file present", true, true, false, 1, 0, true, false},
+        {"no file, no folder", false, false, false, 2, 2, true, true},
+        {"folder already there", false, true, false, 2, 2, true, false},
+        {"empty cover", false, false, true, 1, 0, false, false},
+    };
+    StartService({{"course", "", 1, 1, 100, true}});
+    const Image served = Decode(ServedCover("course"));
+    ASSERT_FALSE(served.IsEmpty());
+    const std::string own = OwnPng();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearScene();
+        Files::Delete(Path("course"));
+        service.ResetRequestCounts();
+        log.Clear();
+        if (c.folder) Files::CreateFolders(Path("course"));
+        if (c.coverFile) Files::WriteText(Path("course/cover.png"), own);
+        OVRA_ServiceLayer::baseURL = Root();
+        auto src = std::make_shared<LessonSource>();
+        src->safetitle = "course";
+        src->cover = c.emptyCover ? "" : service.BaseUrl() + CoverPath("course");
+        std::vector<std::pair<std::shared_ptr<LessonSource>, RawImage*>> fetches;
+        std::vector<RawImage*> tiles;
+        for (int i = 0; i < c.fetches; ++i) {
+            tiles.push_back(&AddTile());
+            fetches.emplace_back(src, tiles.back());
+        }
+        RunCovers(fetches);
+
+        EXPECT_EQ(service.RequestCount(CoverPath("course")), c.served);
+        const Image& expected = c.coverFile ? Decode(own) : served;
+        for (RawImage* tile : tiles) {
+            ASSERT_EQ(tile->texture != nullptr, c.shown);
+            if (tile->texture) EXPECT_EQ(tile->texture->Pixels().pixels, expected.pixels);
+        }
+        EXPECT_EQ(log.Count(LogLevel::Info, "OVRA: Wrote texture to: course"), c.written ? 1 : 0);
+        if (c.coverFile) EXPECT_EQ(ReadFile(Path("course/cover.png")), own);
+        else if (c.written) EXPECT_EQ(Decode(ReadFile(Path("course/cover.png"))).pixels, served.pixels);
+        else EXPECT_FALSE(Files::Exists(Path("course/cover.png")));
+        EXPECT_EQ(Files::FolderExists(Path("course")), c.folder || c.written);
+    }
+}
+
+TEST_F(CoverFetch, AFailedOrUndecodableCoverShowsNothingAndWritesNothing) {
+    struct Case {
+        const char* name;
+        FaultRule rule;
+        const char* logged;
+    };
+    FaultRule missing;
+    missing.path = CoverPath("course");
+    missing.status = 404;
+    FaultRule text = missing;
+    text.status = 0;
+    text.body = FaultBody::Text;
+    text.bodyText = "this is no picture";
+    FaultRule cut = missing;
+    cut.status = 0;
+    cut.cutAfterBytes = 20;
+    const std::vector<Case> cases = {
+        {"404", missing, "could not be fetched"},
+        {"not a picture", text, "is not a picture"},
+        {"cut short", cut, "could not be fetched"},
+    };
+    StartService({{"course", "", 1, 1, 100, true}}, /*faults=*/true);
+    OVRA_ServiceLayer::baseURL = Root();
+    auto src = std::make_shared<LessonSource>();
+    src->safetitle = "course";
+    src->cover = service.BaseUrl() + CoverPath("course");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(service.SetFaults({c.rule}));
+        log.Clear();
+        RawImage& tile = AddTile();
+        auto before = std::make_shared<Texture>();
+        tile.texture = before;
+        RunCovers({{src, &tile}});
+        EXPECT_EQ(tile.texture, before);
+        EXPECT_FALSE(Files::Exists(Path("course")));
+        EXPECT_EQ(log.Count(LogLevel::Info, c.logged), 1);
+        EXPECT_FALSE(log.Contains("Wrote texture"));
+    }
+}
+
+TEST_F(CoverFetch, ATileDestroyedDuringTheFetchIsLeftAlone) {
+    StartService({{"course", "", 1, 1, 100, true}}, /*faults=*/true);
+    FaultRule slow;
+    slow.path = CoverPath("course");
+    slow.delayMs = 100;
+    ASSERT_TRUE(service.SetFaults({slow}));
+    OVRA_ServiceLayer::baseURL = Root();
+    auto src = std::make_shared<LessonSource>();
+    src->safetitle = "course";
+    src->cover = service.BaseUrl() + CoverPath("course");
+    RawImage& tile = AddTile();
+    Component& grid = engine->GetScene().CreateObject("Grid").AddComponent<Component>();
+    TaskHandle task = grid.StartTask(OVRA_ServiceLayer::RequestCover(src, Ref<RawImage>(&tile)));
+    engine->GetScene().Destroy(tile.Object());
+    ASSERT_TRUE(PumpUntil([&] { return task.HasEnded(); }, "the cover fetch"));
+    // The cover is still kept for the course.
+    EXPECT_TRUE(Files::FileExists(Path("course/cover.png")));
+}
