@@ -27,6 +27,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class HttpOperation;
@@ -186,6 +187,7 @@ private:
     Task FetchVideoRoutine(std::string url, std::string path, bool* fetched);
     std::string MissingSpace(const HttpOperation& operation) const;
     void EndRequest(const std::shared_ptr<LessonSource>& src);
+    static bool ReplaceFile(const std::string& path, std::string_view content);
 
     float progress = 0;
     std::vector<std::shared_ptr<LessonSource>> requests;

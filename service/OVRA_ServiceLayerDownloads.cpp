@@ -125,7 +125,7 @@ bool OVRA_ServiceLayer::WriteCourseDataFile(const LessonData& data) const {
         Log::Warning("OVRA: not downloading " + data.safetitle + ": the folder " + *folder + " cannot be created");
         return false;
     }
-    if (!Files::WriteAtomic(*file, JsonMapper::ToText(data))) {
+    if (!ReplaceFile(*file, JsonMapper::ToText(data))) {
         Log::Warning("OVRA: not downloading " + data.safetitle + ": the course-data file " + *file +
                      " cannot be written");
         return false;
@@ -141,6 +141,16 @@ bool OVRA_ServiceLayer::SkipsVideo(const Videos& video, const std::string& path)
                   "\" is not an http or https address");
         return true;
     }
+    return false;
+}
+
+// Written beside the target and renamed over it: a crash or a full disk leaves the
+// old file or the new one, never a torn one. Not synced: a sync takes milliseconds
+// of the frame, and both files this writes can be fetched again.
+bool OVRA_ServiceLayer::ReplaceFile(const std::string& path, std::string_view content) {
+    const std::string temporary = path + ".tmp";
+    if (Files::WriteText(temporary, content) && Files::Move(temporary, path)) return true;
+    Files::Delete(temporary);
     return false;
 }
 

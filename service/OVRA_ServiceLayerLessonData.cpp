@@ -199,7 +199,7 @@ void OVRA_ServiceLayer::KeepFetchedCover(const std::string& root, const std::str
         return;
     }
     if (!Files::CreateFolders(*folder)) return;
-    if (!Files::WriteAtomic(*file, png)) {
+    if (!ReplaceFile(*file, png)) {
         // The folder is new and empty: without it the next fetch tries again.
         Files::Delete(*folder);
         Log::Warning("OVRA: the cover of " + safetitle + " could not be written to " + *file);

@@ -6,6 +6,8 @@
 #include "platform/net/Http.h"
 #include "platform/net/ScriptedTransport.h"
 #include "platform/store/Files.h"
+#include "refservice/DemoAccounts.h"
+#include "refservice/DemoCatalogue.h"
 #include "service/JsonMapper.h"
 #include "service/StorageLayout.h"
 
@@ -248,6 +250,55 @@ TEST_F(DownloadQueue, AQueuedCourseEndsFinishedWithEveryFileAsTheServiceHasIt) {
     layer.RequestLessonDownload(src);
     ASSERT_TRUE(PumpUntil([&] { return Finished(*src); }, "the second download"));
     for (int number = 1; number <= 3; ++number) EXPECT_EQ(service.RequestCount(VideoPath("course", number)), 1);
+}
+
+TEST_F(DownloadQueue, ADemoCourseDownloadsWholeFromTheEmbeddedService) {
+    ASSERT_TRUE(EnsureDemoCatalogue(OVRA_TEST_DEMO_CATALOGUE));
+    RefServiceOptions options;
+    options.catalogueDir = OVRA_TEST_DEMO_CATALOGUE;
+    ASSERT_TRUE(service.Start(options));
+    OVRA_ServiceLayer& layer = AddService(service.BaseUrl());
+    Frames(1);
+    ASSERT_TRUE(PumpUntil([&] { return layer.IsConnected(); }, "the connection test"));
+    layer.SubmitCredentials(DemoAccounts::demoEmail, DemoAccounts::demoPassword);
+    ASSERT_TRUE(PumpUntil([&] { return layer.IsSignedIn(); }, "the sign-in"));
+    ASSERT_FALSE(layer.availableLessons.empty());
+    // The course with the most videos, so that several chapters and sections are walked.
+    std::shared_ptr<LessonSource> src;
+    int most = -1;
+    for (const auto& course : layer.availableLessons) {
+        Task fetch = layer.RequestDataRoutine(course);
+        TaskHandle handle = layer.StartTask(std::move(fetch));
+        ASSERT_TRUE(PumpUntil([&] { return handle.HasEnded(); }, "course data"));
+        int count = layer.localLessons.back()->GetVideoCount();
+        if (count > most) most = count, src = course;
+    }
+    TaskHandle cover = layer.StartTask(OVRA_ServiceLayer::RequestCover(src, nullptr));
+    ASSERT_TRUE(PumpUntil([&] { return cover.HasEnded(); }, "the cover"));
+    layer.RequestLessonDownload(src);
+    ASSERT_TRUE(PumpUntil([&] { return Finished(*src); }, "the download", std::chrono::seconds(30)));
+
+    std::shared_ptr<LessonData> data;
+    for (const auto& entry : layer.localLessons)
+        if (entry->safetitle == src->safetitle) data = entry;
+    ASSERT_TRUE(data);
+    EXPECT_TRUE(data->isComplete);
+    EXPECT_EQ(ReadFile(Path(src->safetitle + "/" + src->safetitle + ".json")), JsonMapper::ToText(*data));
+    std::vector<Http::OperationPtr> served;
+    for (const Videos& video : data->GetVideoList()) served.push_back(Http::Get(video.hashedUrl));
+    Http::OperationPtr servedCover = Http::Get(data->cover);
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            return servedCover->IsDone() &&
+                   std::all_of(served.begin(), served.end(), [](const auto& op) { return op->IsDone(); });
+        },
+        "the service's files"));
+    std::vector<Videos> videos = data->GetVideoList();
+    for (std::size_t i = 0; i < videos.size(); ++i)
+        EXPECT_TRUE(ReadFile(VideoFile(src->safetitle, videos[i].number)) == served[i]->Text())
+            << "video " << videos[i].number;
+    EXPECT_FALSE(HasPartialFile(Path(src->safetitle)));
+    EXPECT_EQ(Pixels(ReadFile(Path(src->safetitle + "/cover.png"))), Pixels(servedCover->Text()));
 }
 
 TEST_F(DownloadQueue, AVideoCutShortEndsTheRequestAndResumesWithRangeWhenQueuedAgain) {

@@ -253,12 +253,19 @@ TEST_F(LessonDataFetch, TheRequestCarriesTheAccessTokenAndAnEncodedName) {
 class CoverFetch : public ServiceFixture {
 protected:
     RawImage& AddTile() { return engine->GetScene().CreateObject("Tile").AddComponent<RawImage>(); }
+    // What the cover fetch needs of a library tile: its picture element.
+    struct TileStandIn {
+        Ref<RawImage> coverArt;
+    };
     // Runs the fetches on a component of their own, as the library grid does.
     void RunCovers(const std::vector<std::pair<std::shared_ptr<LessonSource>, RawImage*>>& fetches) {
         Component& grid = engine->GetScene().CreateObject("Grid").AddComponent<Component>();
         std::vector<TaskHandle> tasks;
-        for (const auto& [src, tile] : fetches)
-            tasks.push_back(grid.StartTask(OVRA_ServiceLayer::RequestCover(src, Ref<RawImage>(tile))));
+        std::vector<TileStandIn> tiles(fetches.size());
+        for (std::size_t i = 0; i < fetches.size(); ++i) {
+            tiles[i].coverArt = fetches[i].second;
+            tasks.push_back(grid.StartTask(OVRA_ServiceLayer::RequestCover(fetches[i].first, &tiles[i])));
+        }
         PumpUntil([&] { return std::all_of(tasks.begin(), tasks.end(), [](const TaskHandle& t) { return t.HasEnded(); }); },
                   "the cover fetches");
     }
