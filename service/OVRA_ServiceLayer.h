@@ -47,7 +47,7 @@ public:
     using FreeSpaceQuery = std::function<std::optional<std::uint64_t>(const std::string& path)>;
 
     // What the running download task has counted (kept after its end until the next
-    // download starts), for developer panels and tests.
+    // download begins counting), for developer panels and tests.
     struct DownloadTaskState {
         std::shared_ptr<LessonData> data;
         float accumulatedProgress = 0; // units of work done: the course data, then one per video
@@ -84,8 +84,8 @@ public:
     std::string apiBase;
     // The current UTC time; tests put a fixed clock here.
     UtcClock utcNow = [] { return Platform::UtcNow(); };
-    // The free space of the storage root before a video is received; tests put a
-    // small disk here.
+    // Asked for the free space of the storage root once a video's length is known;
+    // empty: the file system's own answer. Tests put a small disk here.
     FreeSpaceQuery freeSpace;
 
     bool IsConnected() const { return isConnected; }
