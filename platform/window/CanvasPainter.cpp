@@ -80,23 +80,54 @@ void CanvasPainter::Paint(const Scene& scene, float height, ImVec2 scale) {
     drawn = 0;
     std::vector<UiDrawItem> items = UiDrawList::Collect(scene);
     Collect(items);
-    ImDrawList& list = *ImGui::GetBackgroundDrawList();
+    std::vector<const UiDrawItem*> shown;
+    std::vector<BatchEntry> entries;
+    shown.reserve(items.size());
+    entries.reserve(items.size());
     for (const UiDrawItem& item : items) {
-        if (Hidden(item)) continue;
-        if (item.clipped) {
-            if (item.clipRect.IsEmpty()) continue;
-            list.PushClipRect(Min(item.clipRect), Max(item.clipRect), true);
-        }
+        if (Hidden(item) || item.screenRect.IsEmpty() || item.color.a <= 0) continue;
+        if (item.clipped && !item.clipRect.Overlaps(item.screenRect)) continue;
+        shown.push_back(&item);
+        entries.push_back(EntryOf(item));
+    }
+    ImDrawList& list = *ImGui::GetBackgroundDrawList();
+    for (std::size_t index : DrawBatcher::Order(entries)) {
+        const UiDrawItem& item = *shown[index];
+        if (item.clipped) list.PushClipRect(Min(item.clipRect), Max(item.clipRect), true);
         DrawItem(list, item);
         if (item.clipped) list.PopClipRect();
-        ++drawn;
     }
+    drawn = shown.size();
+    text.EndFrame();
     listOpen = false;
     for (auto& [dropdown, item] : openDropdowns) ShowList(*dropdown, *item);
     CloseLists();
     editorHovered = editorActive = false;
     if (!editedFields.empty()) ShowEditor(*editedFields.front().first, *editedFields.front().second);
     else editorField = nullptr;
+}
+
+// What the item draws with: ImGui's font atlas for text and plain colour, else
+// its texture; a control drawing both a textured image and its own caption is
+// given a key no other item has.
+BatchEntry CanvasPainter::EntryOf(const UiDrawItem& item) {
+    BatchEntry entry;
+    entry.bounds = item.clipped ? item.clipRect.Intersection(item.screenRect) : item.screenRect;
+    auto atlas = reinterpret_cast<std::uintptr_t>(ImGui::GetIO().Fonts->TexID);
+    entry.key.texture = atlas;
+    entry.key.clipped = item.clipped;
+    if (item.clipped) entry.key.clip = item.clipRect;
+    if (auto* label = dynamic_cast<const Text*>(item.graphic)) {
+        entry.unbounded = label->horizontalOverflow == HorizontalWrapMode::Overflow ||
+                          label->verticalOverflow == VerticalWrapMode::Overflow;
+    } else if (auto* raw = dynamic_cast<const RawImage*>(item.graphic)) {
+        if (raw->texture) entry.key.texture = reinterpret_cast<std::uintptr_t>(TextureOf(raw->texture.get()));
+    } else if (item.sprite && item.sprite->texture) {
+        entry.key.texture = reinterpret_cast<std::uintptr_t>(TextureOf(item.sprite->texture.get()));
+    }
+    if (auto* dropdown = dynamic_cast<const Dropdown*>(item.control))
+        if (!dropdown->captionText && entry.key.texture != atlas) entry.key.texture = reinterpret_cast<std::uintptr_t>(&item) | 1;
+    return entry;
 }
 
 void CanvasPainter::Collect(const std::vector<UiDrawItem>& items) {
@@ -123,7 +154,6 @@ bool CanvasPainter::Hidden(const UiDrawItem& item) const {
 }
 
 void CanvasPainter::DrawItem(ImDrawList& list, const UiDrawItem& item) {
-    if (item.screenRect.IsEmpty() || item.color.a <= 0) return;
     if (auto* image = dynamic_cast<const UiImage*>(item.graphic))
         DrawImage(list, item, *image);
     else if (auto* raw = dynamic_cast<const RawImage*>(item.graphic))
@@ -139,7 +169,7 @@ void CanvasPainter::DrawImage(ImDrawList& list, const UiDrawItem& item, const Ui
     const std::shared_ptr<Sprite>& sprite = item.sprite;
     if (!sprite || !sprite->texture) {
         if (image.type == ImageType::Filled)
-            DrawFilled(list, item, image, TextureOf(nullptr), Rect(0, 0, 1, 1), color);
+            DrawFilled(list, item, image, nullptr, Rect(0, 0, 1, 1), color);
         else
             list.AddRectFilled(Min(item.screenRect), Max(item.screenRect), color);
         return;
@@ -226,10 +256,17 @@ void CanvasPainter::DrawFilled(ImDrawList& list, const UiDrawItem& item, const U
         area.height = height;
         uv.height = uvHeight;
     }
-    list.AddImage(texture, Min(area), Max(area), ImVec2(uv.x, uv.YMax()), ImVec2(uv.XMax(), uv.y), color);
+    if (!texture)
+        list.AddRectFilled(Min(area), Max(area), color);
+    else
+        list.AddImage(texture, Min(area), Max(area), ImVec2(uv.x, uv.YMax()), ImVec2(uv.XMax(), uv.y), color);
 }
 
 void CanvasPainter::DrawRawImage(ImDrawList& list, const UiDrawItem& item, const RawImage& image) {
+    if (!image.texture) {
+        list.AddRectFilled(Min(item.screenRect), Max(item.screenRect), ToColor(item.color));
+        return;
+    }
     const Rect& uv = image.uvRect;
     list.AddImage(TextureOf(image.texture.get()), Min(item.screenRect), Max(item.screenRect), ImVec2(uv.x, uv.YMax()),
                   ImVec2(uv.XMax(), uv.y), ToColor(item.color));
@@ -243,7 +280,7 @@ void CanvasPainter::DrawText(ImDrawList& list, const UiDrawItem& item, const Tex
     style.truncate = label.verticalOverflow == VerticalWrapMode::Truncate;
     style.lineSpacing = label.lineSpacing;
     style.color = ToColor(item.color);
-    text.Draw(list, label.Lines(), Min(item.screenRect), Max(item.screenRect), style);
+    text.Draw(list, label.Lines(), Min(item.screenRect), Max(item.screenRect), style, &label);
 }
 
 void CanvasPainter::DrawCaption(ImDrawList& list, const UiDrawItem& item, const Dropdown& dropdown) {

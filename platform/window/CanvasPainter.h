@@ -1,7 +1,8 @@
-// Draws the widgets of the scene's canvases for the window backend, in the order of
-// UiDrawList (the order the pointer hits them from the other end): images (plain,
-// sliced, filled), raw images and text labels on ImGui's background draw list, each
-// in its final colour and clipped by the masks above it. Over them, as ImGui
+// Draws the widgets of the scene's canvases for the window backend as UiDrawList
+// orders them (the order the pointer hits them from the other end; DrawBatcher may
+// swap widgets that do not overlap, to draw fewer batches): images (plain, sliced,
+// filled), raw images and text labels on ImGui's background draw list, each in its
+// final colour and clipped by the masks above it. Over them, as ImGui
 // windows: the list of an open dropdown (picking calls Dropdown::Choose, a click
 // elsewhere hides it) and the text box of the input field being edited (ImGui's own
 // text editing; the field's label and placeholder give way to it meanwhile).
@@ -9,6 +10,7 @@
 
 #include "platform/render/Rect.h"
 #include "platform/ui/UiDrawItem.h"
+#include "platform/window/DrawBatcher.h"
 #include "platform/window/TextPainter.h"
 
 #include <imgui.h>
@@ -49,6 +51,7 @@ private:
     float PixelScale(const UiDrawItem& item) const;
 
     void Collect(const std::vector<UiDrawItem>& items);
+    BatchEntry EntryOf(const UiDrawItem& item);
     bool Hidden(const UiDrawItem& item) const;
     void DrawItem(ImDrawList& list, const UiDrawItem& item);
     void DrawImage(ImDrawList& list, const UiDrawItem& item, const UiImage& image);

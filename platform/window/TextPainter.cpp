@@ -102,13 +102,44 @@ void TextPainter::LayOutLine(const TextLine& line, float wrapWidth, const TextSt
     finish();
 }
 
-void TextPainter::Draw(ImDrawList& list, const std::vector<TextLine>& lines, ImVec2 min, ImVec2 max,
-                       const TextStyle& style) {
-    if (lines.empty() || style.size <= 0.5f) return;
-    float boxWidth = max.x - min.x, boxHeight = max.y - min.y;
-    rows.clear();
-    for (const TextLine& line : lines) LayOutLine(line, boxWidth, style, rows);
+void TextPainter::LayOut(const std::vector<TextLine>& lines, float wrapWidth, const TextStyle& style,
+                         std::vector<Row>& out) const {
+    out.clear();
+    for (const TextLine& line : lines) LayOutLine(line, wrapWidth, style, out);
+}
 
+void TextPainter::Draw(ImDrawList& list, const std::vector<TextLine>& lines, ImVec2 min, ImVec2 max,
+                       const TextStyle& style, const void* owner) {
+    if (lines.empty() || style.size <= 0.5f) return;
+    float width = max.x - min.x;
+    if (!owner) {
+        LayOut(lines, width, style, scratch);
+        DrawRows(list, scratch, min, max, style);
+        return;
+    }
+    Layout& layout = layouts[owner];
+    if (layout.lastFrame == 0 || layout.size != style.size || layout.width != width || layout.wrap != style.wrap ||
+        layout.lines != lines) {
+        layout.lines = lines;
+        layout.size = style.size;
+        layout.width = width;
+        layout.wrap = style.wrap;
+        LayOut(layout.lines, width, style, layout.rows);
+    }
+    layout.lastFrame = frame;
+    DrawRows(list, layout.rows, min, max, style);
+}
+
+void TextPainter::EndFrame() {
+    constexpr unsigned KeepFrames = 120;
+    if (++frame % KeepFrames != 0) return;
+    for (auto it = layouts.begin(); it != layouts.end();)
+        it = frame - it->second.lastFrame > KeepFrames ? layouts.erase(it) : std::next(it);
+}
+
+void TextPainter::DrawRows(ImDrawList& list, const std::vector<Row>& rows, ImVec2 min, ImVec2 max,
+                           const TextStyle& style) const {
+    float boxWidth = max.x - min.x, boxHeight = max.y - min.y;
     float lineHeight = style.size * style.lineSpacing;
     std::size_t shown = rows.size();
     if (style.truncate) {

@@ -2,6 +2,9 @@
 // wrapped at spaces to the rectangle's width (a word longer than the width breaks
 // between characters), aligned per line and as a block, lines that do not fit wholly
 // dropped when truncating. Positions and sizes are ImGui units (top-left origin).
+// A label that draws every frame passes itself as owner: its layout is then kept
+// while its lines, size and width stay the same, and dropped a while after the
+// label stops drawing.
 #pragma once
 
 #include "platform/ui/TextAnchor.h"
@@ -10,6 +13,7 @@
 #include <imgui.h>
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class ImGuiFonts;
@@ -27,7 +31,11 @@ class TextPainter {
 public:
     explicit TextPainter(const ImGuiFonts& fonts) : fonts(fonts) {}
 
-    void Draw(ImDrawList& list, const std::vector<TextLine>& lines, ImVec2 min, ImVec2 max, const TextStyle& style);
+    void Draw(ImDrawList& list, const std::vector<TextLine>& lines, ImVec2 min, ImVec2 max, const TextStyle& style,
+              const void* owner = nullptr);
+    // Once per frame: forgets the layouts of owners that no longer draw.
+    void EndFrame();
+    std::size_t RememberedLayouts() const { return layouts.size(); }
     // Width of one run of text at a size.
     float Measure(const std::string& text, bool bold, float size) const;
 
@@ -43,9 +51,21 @@ private:
         float width = 0;      // without trailing spaces
         float fullWidth = 0;  // with them
     };
+    struct Layout {
+        std::vector<TextLine> lines; // the rows point into these
+        float size = 0;
+        float width = 0;
+        bool wrap = false;
+        std::vector<Row> rows;
+        unsigned lastFrame = 0;
+    };
+    void LayOut(const std::vector<TextLine>& lines, float wrapWidth, const TextStyle& style, std::vector<Row>& out) const;
     void LayOutLine(const TextLine& line, float wrapWidth, const TextStyle& style, std::vector<Row>& rows) const;
     float Width(const char* begin, const char* end, bool bold, float size) const;
+    void DrawRows(ImDrawList& list, const std::vector<Row>& rows, ImVec2 min, ImVec2 max, const TextStyle& style) const;
 
     const ImGuiFonts& fonts;
-    std::vector<Row> rows; // reused between labels
+    std::vector<Row> scratch; // rows of labels drawn without an owner
+    std::unordered_map<const void*, Layout> layouts;
+    unsigned frame = 1;
 };

@@ -1,0 +1,98 @@
+#include "platform/window/DrawBatcher.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <tuple>
+
+namespace {
+// Earlier entries are found through a grid of square cells, so an entry is only
+// compared with those near it.
+constexpr float CellSize = 128;
+constexpr int MaxCells = 4096;
+
+auto Tie(const BatchKey& k) { return std::tie(k.texture, k.clipped, k.clip.x, k.clip.y, k.clip.width, k.clip.height); }
+
+struct CellRange {
+    int x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+};
+
+class Grid {
+public:
+    explicit Grid(const std::vector<BatchEntry>& entries) {
+        bool any = false;
+        for (const BatchEntry& e : entries) {
+            if (e.unbounded || e.bounds.IsEmpty()) continue;
+            if (!any) {
+                minX = e.bounds.x;
+                minY = e.bounds.y;
+                any = true;
+            }
+            minX = std::min(minX, e.bounds.x);
+            minY = std::min(minY, e.bounds.y);
+            maxX = std::max(maxX, e.bounds.XMax());
+            maxY = std::max(maxY, e.bounds.YMax());
+        }
+        columns = std::clamp(static_cast<int>(std::ceil((maxX - minX) / CellSize)), 1, 64);
+        rows = std::clamp(static_cast<int>(std::ceil((maxY - minY) / CellSize)), 1, MaxCells / columns);
+        cells.resize(static_cast<std::size_t>(columns * rows));
+    }
+
+    CellRange RangeOf(const Rect& r) const {
+        auto column = [&](float x) { return std::clamp(static_cast<int>((x - minX) / (maxX - minX + 1e-3f) * columns), 0, columns - 1); };
+        auto row = [&](float y) { return std::clamp(static_cast<int>((y - minY) / (maxY - minY + 1e-3f) * rows), 0, rows - 1); };
+        return {column(r.x), row(r.y), column(r.XMax()), row(r.YMax())};
+    }
+    std::vector<std::size_t>& Cell(int x, int y) { return cells[static_cast<std::size_t>(y * columns + x)]; }
+
+private:
+    float minX = 0, minY = 0, maxX = 1, maxY = 1;
+    int columns = 1, rows = 1;
+    std::vector<std::vector<std::size_t>> cells;
+};
+} // namespace
+
+// Each entry's layer is one above the highest earlier entry of another key that it
+// overlaps (the same layer for one of its own key); drawing layer by layer, each
+// layer grouped by key, keeps every overlapping pair in its order.
+std::vector<std::size_t> DrawBatcher::Order(const std::vector<BatchEntry>& entries) {
+    std::vector<int> layers(entries.size(), 0);
+    std::vector<std::size_t> seen(entries.size(), static_cast<std::size_t>(-1));
+    std::vector<std::size_t> unbounded;
+    Grid grid(entries);
+    auto raise = [&](std::size_t i, std::size_t j, int& layer) {
+        if (layers[j] + 1 <= layer) return;
+        const BatchEntry& a = entries[i];
+        const BatchEntry& b = entries[j];
+        if (a.unbounded || b.unbounded || a.bounds.Overlaps(b.bounds))
+            layer = std::max(layer, layers[j] + (a.key == b.key ? 0 : 1));
+    };
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const BatchEntry& entry = entries[i];
+        int layer = 0;
+        if (entry.unbounded) {
+            for (std::size_t j = 0; j < i; ++j) raise(i, j, layer);
+            unbounded.push_back(i);
+        } else if (!entry.bounds.IsEmpty()) {
+            for (std::size_t j : unbounded) raise(i, j, layer);
+            CellRange range = grid.RangeOf(entry.bounds);
+            for (int y = range.y0; y <= range.y1; ++y)
+                for (int x = range.x0; x <= range.x1; ++x)
+                    for (std::size_t j : grid.Cell(x, y))
+                        if (seen[j] != i) {
+                            seen[j] = i;
+                            raise(i, j, layer);
+                        }
+            for (int y = range.y0; y <= range.y1; ++y)
+                for (int x = range.x0; x <= range.x1; ++x) grid.Cell(x, y).push_back(i);
+        }
+        layers[i] = layer;
+    }
+    std::vector<std::size_t> order(entries.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        if (layers[a] != layers[b]) return layers[a] < layers[b];
+        return Tie(entries[a].key) < Tie(entries[b].key);
+    });
+    return order;
+}

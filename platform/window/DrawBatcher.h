@@ -1,0 +1,30 @@
+// Orders widgets for drawing so that those sharing a texture and a clip rectangle
+// draw as one batch, without changing what the screen shows: a widget still draws
+// after every earlier widget it overlaps, unless both are in the same batch, where
+// their order is kept. Software renderers pay per draw call, so this is most of a
+// frame's cost with many small textured widgets.
+#pragma once
+
+#include "platform/render/Rect.h"
+
+#include <cstdint>
+#include <vector>
+
+struct BatchKey {
+    std::uintptr_t texture = 0;
+    bool clipped = false;
+    Rect clip;
+    bool operator==(const BatchKey&) const = default;
+};
+
+struct BatchEntry {
+    Rect bounds;             // where it may draw
+    bool unbounded = false;  // may draw anywhere (text let overflow its rectangle)
+    BatchKey key;
+};
+
+class DrawBatcher {
+public:
+    // Indices into entries in drawing order.
+    static std::vector<std::size_t> Order(const std::vector<BatchEntry>& entries);
+};
