@@ -1,5 +1,6 @@
 #include "app/MainScene.h"
 
+#include "app/StartScreen.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Platform.h"
@@ -8,6 +9,7 @@
 #include "platform/net/Http.h"
 #include "platform/script/ScriptDriver.h"
 #include "platform/ui/EventSystem.h"
+#include "platform/window/WindowBackend.h"
 #include "service/OVRA_ServiceLayer.h"
 
 #include <cstdio>
@@ -21,16 +23,24 @@ int MainScene::Build(Engine& engine, const Configuration& configuration, const C
     InstallHttp(engine);
     BuildEventSystem(engine);
     BuildServiceLayer(engine);
+    StartScreen::Build(engine.GetScene(), *serviceLayer, apiBase, configuration.copyrightNotice);
     if (line.script) return AttachScript(engine, *line.script);
     return 0;
 }
 
 int MainScene::OpenBackend(Engine& engine, const CommandLine& line) {
-    if (!line.headless) {
-        std::fprintf(stderr, "ovra: this build has no window backend yet; run with --headless\n");
+    if (line.headless) {
+        backend = std::make_unique<HeadlessBackend>(engine);
+        return 0;
+    }
+    auto window = std::make_unique<WindowBackend>(engine);
+    if (!window->Open()) {
+        std::fprintf(stderr, "ovra: cannot open a window (%s); run with --headless to use the client without one\n",
+                     window->OpenError().c_str());
         return 2;
     }
-    backend = std::make_unique<HeadlessBackend>(engine);
+    Log::Info("Window open: " + window->RendererName());
+    backend = std::move(window);
     return 0;
 }
 

@@ -1,0 +1,30 @@
+// The start screen's status lines: which course service the client talks to, the
+// connection test, the sign-in, the courses known and kept, and the running download.
+// Refreshed each frame from the service layer; a missing label is skipped.
+#pragma once
+
+#include "platform/core/Component.h"
+#include "platform/core/Ref.h"
+#include "platform/ui/Text.h"
+#include "service/OVRA_ServiceLayer.h"
+
+#include <string>
+
+class StatusPanel : public Component {
+public:
+    Ref<OVRA::OVRA_ServiceLayer> serviceLayer;
+    Ref<Text> serviceLine;
+    Ref<Text> connectionLine;
+    Ref<Text> accountLine;
+    Ref<Text> libraryLine;
+    Ref<Text> downloadLine;
+    std::string serviceAddress;
+
+    void OnUpdate() override;
+
+    // The texts the lines show, as pure functions of the service layer's state.
+    static std::string ConnectionText(const OVRA::OVRA_ServiceLayer& service, double secondsRunning);
+    static std::string AccountText(const OVRA::OVRA_ServiceLayer& service);
+    static std::string LibraryText(const OVRA::OVRA_ServiceLayer& service);
+    static std::string DownloadText(const OVRA::OVRA_ServiceLayer& service);
+};
