@@ -1,5 +1,6 @@
 #include "platform/window/CanvasPainter.h"
 
+#include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Dropdown.h"
@@ -49,7 +50,12 @@ int LimitCharacters(ImGuiInputTextCallbackData* data) {
 } // namespace
 
 CanvasPainter::CanvasPainter(GlResources& resources, const ImGuiFonts& fonts)
-    : resources(resources), fonts(fonts), text(fonts) {}
+    : resources(resources), fonts(fonts), text(fonts, &labels) {
+    std::string error;
+    if (!labels.Initialize(error)) Log::Warning("Labels are drawn glyph by glyph: " + error);
+}
+
+CanvasPainter::~CanvasPainter() { labels.Release(); }
 
 ImVec2 CanvasPainter::ToGui(Vector2 screen) const {
     return {screen.x / pointScale.x, (screenHeight - screen.y) / pointScale.y};
@@ -78,6 +84,7 @@ void CanvasPainter::Paint(const Scene& scene, float height, ImVec2 scale) {
     screenHeight = height;
     pointScale = scale;
     drawn = 0;
+    labels.BeginFrame();
     std::vector<UiDrawItem> items = UiDrawList::Collect(scene);
     Collect(items);
     std::vector<const UiDrawItem*> shown;
@@ -98,6 +105,7 @@ void CanvasPainter::Paint(const Scene& scene, float height, ImVec2 scale) {
         if (item.clipped) list.PopClipRect();
     }
     drawn = shown.size();
+    labels.Flush();
     text.EndFrame();
     listOpen = false;
     for (auto& [dropdown, item] : openDropdowns) ShowList(*dropdown, *item);
@@ -120,6 +128,14 @@ BatchEntry CanvasPainter::EntryOf(const UiDrawItem& item) {
     if (auto* label = dynamic_cast<const Text*>(item.graphic)) {
         entry.unbounded = label->horizontalOverflow == HorizontalWrapMode::Overflow ||
                           label->verticalOverflow == VerticalWrapMode::Overflow;
+        // A label that fits its rectangle draws as a picture from the label cache
+        // (glyph by glyph from the atlas only when the cache is full: then it may
+        // break a batch, never the order).
+        if (!entry.unbounded && labels.IsReady()) {
+            entry.key.texture = reinterpret_cast<std::uintptr_t>(labels.Texture());
+            entry.bounds = Rect(entry.bounds.x - LabelCache::Margin - 1, entry.bounds.y - LabelCache::Margin - 1,
+                                entry.bounds.width + 2 * LabelCache::Margin + 2, entry.bounds.height + 2 * LabelCache::Margin + 2);
+        }
     } else if (auto* raw = dynamic_cast<const RawImage*>(item.graphic)) {
         if (raw->texture) entry.key.texture = reinterpret_cast<std::uintptr_t>(TextureOf(raw->texture.get()));
     } else if (item.sprite && item.sprite->texture) {

@@ -11,6 +11,7 @@
 #include "platform/render/Rect.h"
 #include "platform/ui/UiDrawItem.h"
 #include "platform/window/DrawBatcher.h"
+#include "platform/window/LabelCache.h"
 #include "platform/window/TextPainter.h"
 
 #include <imgui.h>
@@ -31,7 +32,9 @@ class UiImage;
 
 class CanvasPainter {
 public:
+    // With the OpenGL context and ImGui's renderer started.
     CanvasPainter(GlResources& resources, const ImGuiFonts& fonts);
+    ~CanvasPainter();
 
     // screenHeight in pixels; pointScale: pixels per ImGui unit on each axis.
     void Paint(const Scene& scene, float screenHeight, ImVec2 pointScale);
@@ -67,6 +70,7 @@ private:
 
     GlResources& resources;
     const ImGuiFonts& fonts;
+    LabelCache labels;
     TextPainter text;
     float screenHeight = 0;
     ImVec2 pointScale{1, 1};

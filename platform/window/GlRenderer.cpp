@@ -186,10 +186,15 @@ GlRenderer::Target GlRenderer::Bind(Camera& camera) {
     return target;
 }
 
-void GlRenderer::Clear(Camera& camera, int x, int y, int w, int h) {
+void GlRenderer::Clear(Camera& camera, int x, int y, int w, int h, int targetWidth, int targetHeight) {
     if (camera.clearFlags == CameraClear::Nothing) return;
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(x, y, w, h);
+    // A clear of the whole target is nearly free on tiled and software renderers; a
+    // scissored one is drawn, so the scissor is only used for a partial viewport.
+    bool partial = x > 0 || y > 0 || x + w < targetWidth || y + h < targetHeight;
+    if (partial) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(x, y, w, h);
+    }
     glDepthMask(GL_TRUE);
     GLbitfield bits = GL_DEPTH_BUFFER_BIT;
     if (camera.clearFlags == CameraClear::SolidColor) {
@@ -199,7 +204,7 @@ void GlRenderer::Clear(Camera& camera, int x, int y, int w, int h) {
     }
     glClearDepth(1);
     glClear(bits);
-    glDisable(GL_SCISSOR_TEST);
+    if (partial) glDisable(GL_SCISSOR_TEST);
 }
 
 void GlRenderer::RenderCamera(Camera& camera) {
@@ -211,7 +216,7 @@ void GlRenderer::RenderCamera(Camera& camera) {
         int w = static_cast<int>(pixels.width), h = static_cast<int>(pixels.height);
         if (w > 0 && h > 0) {
             glViewport(x, y, w, h);
-            Clear(camera, x, y, w, h);
+            Clear(camera, x, y, w, h, target.width, target.height);
             glEnable(GL_DEPTH_TEST);
             glDepthFunc(GL_LEQUAL);
             glEnable(GL_CULL_FACE);

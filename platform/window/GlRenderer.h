@@ -52,7 +52,7 @@ private:
     };
     Target Bind(Camera& camera);
     bool EnsureMultisampleBuffer(int width, int height);
-    void Clear(Camera& camera, int x, int y, int w, int h);
+    void Clear(Camera& camera, int x, int y, int w, int h, int targetWidth, int targetHeight);
     void DrawRenderers(Camera& camera, bool translucent);
     void Draw(const MeshRenderer& renderer);
 

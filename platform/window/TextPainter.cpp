@@ -1,8 +1,10 @@
 #include "platform/window/TextPainter.h"
 
 #include "platform/window/ImGuiFonts.h"
+#include "platform/window/LabelCache.h"
 
 #include <cfloat>
+#include <cmath>
 
 namespace {
 std::size_t Utf8Length(const char* p, const char* end) {
@@ -118,8 +120,9 @@ void TextPainter::Draw(ImDrawList& list, const std::vector<TextLine>& lines, ImV
         return;
     }
     Layout& layout = layouts[owner];
-    if (layout.lastFrame == 0 || layout.size != style.size || layout.width != width || layout.wrap != style.wrap ||
-        layout.lines != lines) {
+    bool changed = layout.lastFrame == 0 || layout.size != style.size || layout.width != width ||
+                   layout.wrap != style.wrap || layout.lines != lines;
+    if (changed) {
         layout.lines = lines;
         layout.size = style.size;
         layout.width = width;
@@ -127,7 +130,39 @@ void TextPainter::Draw(ImDrawList& list, const std::vector<TextLine>& lines, ImV
         LayOut(layout.lines, width, style, layout.rows);
     }
     layout.lastFrame = frame;
-    DrawRows(list, layout.rows, min, max, style);
+    if (!DrawPicture(list, layout, changed, min, max, style)) DrawRows(list, layout.rows, min, max, style);
+}
+
+// Text that wraps and truncates stays inside its rectangle, so the rectangle (and a
+// margin) is its picture. False when it has to be drawn glyph by glyph.
+bool TextPainter::DrawPicture(ImDrawList& list, Layout& layout, bool changed, ImVec2 min, ImVec2 max,
+                              const TextStyle& style) {
+    if (!cache || !cache->IsReady() || !style.wrap || !style.truncate) return false;
+    float height = max.y - min.y;
+    changed = changed || layout.generation != cache->Generation() || layout.height != height ||
+              layout.lineSpacing != style.lineSpacing || layout.alignment != style.alignment;
+    if (changed) {
+        int w = static_cast<int>(std::ceil(max.x - min.x)) + 2 * LabelCache::Margin;
+        int h = static_cast<int>(std::ceil(height)) + 2 * LabelCache::Margin;
+        ImVec2 slot;
+        layout.generation = 0;
+        if (!cache->Allocate(w, h, slot)) return false;
+        TextStyle white = style;
+        white.color = IM_COL32_WHITE;
+        ImVec2 origin(slot.x + LabelCache::Margin, slot.y + LabelCache::Margin);
+        DrawRows(cache->Pending(), layout.rows, origin, ImVec2(origin.x + max.x - min.x, origin.y + height), white);
+        layout.generation = cache->Generation();
+        layout.slot = slot;
+        layout.pictureSize = ImVec2(static_cast<float>(w), static_cast<float>(h));
+        layout.height = height;
+        layout.lineSpacing = style.lineSpacing;
+        layout.alignment = style.alignment;
+    }
+    ImVec2 at(std::floor(min.x) - LabelCache::Margin, std::floor(min.y) - LabelCache::Margin);
+    ImVec2 end(at.x + layout.pictureSize.x, at.y + layout.pictureSize.y);
+    ImVec2 slotEnd(layout.slot.x + layout.pictureSize.x, layout.slot.y + layout.pictureSize.y);
+    list.AddImage(cache->Texture(), at, end, LabelCache::Uv(layout.slot), LabelCache::Uv(slotEnd), style.color);
+    return true;
 }
 
 void TextPainter::EndFrame() {

@@ -4,7 +4,8 @@
 // dropped when truncating. Positions and sizes are ImGui units (top-left origin).
 // A label that draws every frame passes itself as owner: its layout is then kept
 // while its lines, size and width stay the same, and dropped a while after the
-// label stops drawing.
+// label stops drawing; with a LabelCache, such a label that stays inside its
+// rectangle is drawn as one picture (placed to the whole pixel).
 #pragma once
 
 #include "platform/ui/TextAnchor.h"
@@ -17,6 +18,7 @@
 #include <vector>
 
 class ImGuiFonts;
+class LabelCache;
 
 struct TextStyle {
     float size = 16;
@@ -29,7 +31,7 @@ struct TextStyle {
 
 class TextPainter {
 public:
-    explicit TextPainter(const ImGuiFonts& fonts) : fonts(fonts) {}
+    explicit TextPainter(const ImGuiFonts& fonts, LabelCache* cache = nullptr) : fonts(fonts), cache(cache) {}
 
     void Draw(ImDrawList& list, const std::vector<TextLine>& lines, ImVec2 min, ImVec2 max, const TextStyle& style,
               const void* owner = nullptr);
@@ -58,13 +60,22 @@ private:
         bool wrap = false;
         std::vector<Row> rows;
         unsigned lastFrame = 0;
+        // The picture in the cache and what it was drawn with.
+        unsigned generation = 0;
+        ImVec2 slot;
+        ImVec2 pictureSize;
+        float height = 0;
+        float lineSpacing = 0;
+        TextAnchor alignment = TextAnchor::UpperLeft;
     };
+    bool DrawPicture(ImDrawList& list, Layout& layout, bool changed, ImVec2 min, ImVec2 max, const TextStyle& style);
     void LayOut(const std::vector<TextLine>& lines, float wrapWidth, const TextStyle& style, std::vector<Row>& out) const;
     void LayOutLine(const TextLine& line, float wrapWidth, const TextStyle& style, std::vector<Row>& rows) const;
     float Width(const char* begin, const char* end, bool bold, float size) const;
     void DrawRows(ImDrawList& list, const std::vector<Row>& rows, ImVec2 min, ImVec2 max, const TextStyle& style) const;
 
     const ImGuiFonts& fonts;
+    LabelCache* cache;
     std::vector<Row> scratch; // rows of labels drawn without an owner
     std::unordered_map<const void*, Layout> layouts;
     unsigned frame = 1;

@@ -194,6 +194,10 @@ void WindowBackend::Close() {
     if (parts) {
         if (imguiFrameOpen) ImGui::EndFrame();
         imguiFrameOpen = false;
+        // What holds GL objects or draw lists goes while the context and ImGui are there.
+        parts->painter.reset();
+        parts->immediate.reset();
+        parts->text.reset();
         if (parts->imguiRenderer) ImGui_ImplOpenGL3_Shutdown();
         if (parts->imguiPlatform) ImGui_ImplSDL2_Shutdown();
         if (parts->imgui) ImGui::DestroyContext(parts->imgui);

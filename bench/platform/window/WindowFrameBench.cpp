@@ -57,6 +57,25 @@ Image Picture(int size, std::uint8_t shade) {
     return image;
 }
 
+// Moves every tile's progress bar and rewrites its status text each frame, as a
+// screen of downloads does.
+class Progress : public Component {
+public:
+    std::vector<UiImage*> fills;
+    std::vector<Text*> statuses;
+    void OnUpdate() override {
+        ++step;
+        for (std::size_t i = 0; i < fills.size(); ++i) {
+            int percent = static_cast<int>((step + i * 7) % 100);
+            fills[i]->fillAmount = static_cast<float>(percent) / 100.0f;
+            statuses[i]->SetText("Loading " + std::to_string(percent) + "%");
+        }
+    }
+
+private:
+    std::size_t step = 0;
+};
+
 class SceneBuilder {
 public:
     explicit SceneBuilder(Scene& scene) : scene(scene) {
@@ -104,6 +123,7 @@ public:
         UiImage& fill = Image("Fill", tile, 6, 19, 148, 3, Color(0.2f, 0.7f, 0.3f));
         fill.type = ImageType::Filled;
         fill.fillAmount = 0.1f + 0.035f * static_cast<float>(index);
+        fills.push_back(&fill);
         ButtonWithLabel("Open", tile, 6, 2, 70, 15, "Open");
         ButtonWithLabel("Get", tile, 84, 2, 70, 15, "Download");
         for (int i = 0; i < 4; ++i)
@@ -111,7 +131,9 @@ public:
                   10, 10, Color::White(), icon);
         UiImage& badge = Image("Badge", tile, 120, 112, 34, 15, Color(0.9f, 0.3f, 0.2f));
         Label("Badge text", badge.Object(), 0, 0, 34, 15, "NEW", 9).alignment = TextAnchor::MiddleCenter;
-        Label("Status", tile, 8, 114, 100, 14, "Purchased", 10).color = Color::White();
+        Text& status = Label("Status", tile, 8, 114, 100, 14, "Purchased", 10);
+        status.color = Color::White();
+        statuses.push_back(&status);
         Image("Divider", tile, 6, 35, 148, 1, Color(0.7f, 0.7f, 0.7f));
         Image("Selection", tile, 0, 0, 160, 135, Color(1, 1, 1, 0.4f), frame).type = ImageType::Sliced;
     }
@@ -176,9 +198,16 @@ public:
         scroll.content = Ref<RectTransform>(&content);
         scroll.horizontal = false;
         for (int i = 0; i < 24; ++i) Tile(content.Object(), i);
+        progress = &scene.CreateObject("Progress").AddComponent<Progress>();
+        progress->fills = fills;
+        progress->statuses = statuses;
+        progress->SetEnabled(false);
     }
 
     int widgets = 0;
+    Progress* progress = nullptr;
+    std::vector<UiImage*> fills;
+    std::vector<Text*> statuses;
 
 private:
     Scene& scene;
@@ -245,7 +274,7 @@ int main(int argc, char** argv) {
     }
     // Rounds alternate the empty and the full screen, so a change in the machine's
     // load between them shows in both.
-    std::vector<double> empties, fulls, ratios;
+    std::vector<double> empties, fulls, changing, ratios;
     for (int round = 0; round < rounds; ++round) {
         SetSceneActive(engine.GetScene(), false);
         for (int i = 0; i < 10; ++i) engine.RunFrame();
@@ -253,11 +282,14 @@ int main(int argc, char** argv) {
         SetSceneActive(engine.GetScene(), true);
         for (int i = 0; i < 10; ++i) engine.RunFrame();
         double full = FramesPerSecond(engine, frames);
+        builder.progress->SetEnabled(true);
+        changing.push_back(FramesPerSecond(engine, frames));
+        builder.progress->SetEnabled(false);
         empties.push_back(empty);
         fulls.push_back(full);
         ratios.push_back(full / empty);
     }
-    double empty = Median(empties), full = Median(fulls);
+    double empty = Median(empties), full = Median(fulls), moving = Median(changing);
 
     std::printf("renderer        %s\n", backend.RendererName().c_str());
     std::printf("screen          %dx%d, vertical sync off, %d rounds of %d frames each, medians\n", 1280, 720, rounds,
@@ -265,10 +297,13 @@ int main(int argc, char** argv) {
     std::printf("empty frame     %8.1f frames/s  (%.3f ms)\n", empty, 1000.0 / empty);
     std::printf("600 widgets     %8.1f frames/s  (%.3f ms)  widgets built %d, drawn %zu\n", full, 1000.0 / full,
                 builder.widgets, drawn);
+    std::printf("  changing      %8.1f frames/s  (%.3f ms)  24 bars and 24 labels rewritten every frame\n", moving,
+                1000.0 / moving);
     std::printf("ratio           %8.3f  (600 widgets / empty, median of the rounds' ratios)\n", Median(ratios));
     std::printf("range           600 widgets %.1f .. %.1f frames/s over the rounds\n",
                 *std::min_element(fulls.begin(), fulls.end()), *std::max_element(fulls.begin(), fulls.end()));
-    std::printf("goal            at least 120 frames/s with 600 widgets: %s\n", full >= 120 ? "met" : "NOT met");
+    std::printf("goal            at least 120 frames/s with 600 widgets: %s (changing: %s)\n", full >= 120 ? "met" : "NOT met",
+                moving >= 120 ? "met" : "NOT met");
     engine.Shutdown();
     return 0;
 }
