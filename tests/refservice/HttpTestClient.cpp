@@ -95,11 +95,11 @@ HttpResult PostForm(const std::string& url, const std::string& body)
     return Http(request);
 }
 
-std::string Md5Hex(const std::string& text)
+std::string DigestHex(const std::string& text, const EVP_MD* kind)
 {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr);
+    EVP_Digest(text.data(), text.size(), digest, &length, kind, nullptr);
     static const char digits[] = "0123456789abcdef";
     std::string hex;
     for (unsigned int i = 0; i < length; ++i) {
@@ -107,6 +107,16 @@ std::string Md5Hex(const std::string& text)
         hex.push_back(digits[digest[i] & 0x0f]);
     }
     return hex;
+}
+
+std::string Md5Hex(const std::string& text)
+{
+    return DigestHex(text, EVP_md5());
+}
+
+std::string Sha256Hex(const std::string& text)
+{
+    return DigestHex(text, EVP_sha256());
 }
 
 std::string FormEscape(const std::string& text)

@@ -34,5 +34,6 @@ HttpResult PostForm(const std::string& url, const std::string& body);
 
 // MD5 of the text as 32 lower-case hex digits, as the client sends passwords.
 std::string Md5Hex(const std::string& text);
+std::string Sha256Hex(const std::string& text);
 // Form encoding of one value ("%XX" for everything but unreserved characters).
 std::string FormEscape(const std::string& text);

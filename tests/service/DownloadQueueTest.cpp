@@ -51,17 +51,6 @@ std::map<std::string, std::uintmax_t> Tree(const std::string& folder) {
     return files;
 }
 
-void AppendTo(void* context, void* data, int size) {
-    static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<std::size_t>(size));
-}
-
-std::string SmallPng() {
-    std::vector<unsigned char> pixels(4 * 4 * 4, 0x80);
-    std::string png;
-    stbi_write_png_to_func(&AppendTo, &png, 4, 4, 4, pixels.data(), 4 * 4);
-    return png;
-}
-
 bool HasPartialFile(const std::string& folder) {
     for (const FolderEntry& entry : Files::List(folder))
         if (Files::EndsWithIgnoringCase(entry.name, StorageLayout::partialEnding)) return true;
@@ -591,7 +580,7 @@ TEST_F(DownloadQueue, HostileNamesAndAddressesReachNothingOutsideTheStorageRoot)
                                  "/apiv2/course/%2E%2E", "/apiv2/course/", "/apiv2/course/good"})
             scripted->Reply(service.BaseUrl() + path, body);
         scripted->Reply("http://media.test/v.mp4", "video bytes");
-        scripted->Reply("http://media.test/c.png", SmallPng());
+        scripted->Reply("http://media.test/c.png", PngOfOneShade(4, 4, 0x80));
         WriteLoginFile(5min);
         SetLastLogState(1);
         const auto before = Tree(profile.Path());

@@ -36,17 +36,8 @@ Image Decode(const std::string& bytes) {
     return image;
 }
 
-void AppendTo(void* context, void* data, int size) {
-    static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<std::size_t>(size));
-}
-
 // A small PNG of one colour, unlike any cover the service serves.
-std::string OwnPng() {
-    std::vector<unsigned char> pixels(8 * 4 * 4, 0x40);
-    std::string png;
-    stbi_write_png_to_func(&AppendTo, &png, 8, 4, 4, pixels.data(), 8 * 4);
-    return png;
-}
+std::string OwnPng() { return PngOfOneShade(8, 4, 0x40); }
 
 } // namespace
 

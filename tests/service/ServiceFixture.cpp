@@ -51,6 +51,19 @@ std::string CoverFileName(const std::string& safetitle) { return "media/" + safe
 
 } // namespace
 
+namespace {
+void AppendTo(void* context, void* data, int size) {
+    static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<std::size_t>(size));
+}
+} // namespace
+
+std::string PngOfOneShade(int width, int height, unsigned char shade) {
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(width * height * 4), shade);
+    std::string png;
+    stbi_write_png_to_func(&AppendTo, &png, width, height, 4, pixels.data(), width * 4);
+    return png;
+}
+
 ServiceFixture::ServiceFixture() : store(profile / "prefs.json") {
     Log::SetStandardOutput(false);
     PlatformFolders folders;
