@@ -327,6 +327,19 @@ void WindowBackend::PostMouseButton(int button, bool down) {
     SDL_PushEvent(&event);
 }
 
+void WindowBackend::PostMouseWheel(Vector2 notches) {
+    if (!IsOpen()) return;
+    SDL_Event event{};
+    event.type = SDL_MOUSEWHEEL;
+    event.wheel.windowID = SDL_GetWindowID(parts->window);
+    event.wheel.x = static_cast<Sint32>(notches.x);
+    event.wheel.y = static_cast<Sint32>(notches.y);
+    event.wheel.preciseX = notches.x;
+    event.wheel.preciseY = notches.y;
+    event.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    SDL_PushEvent(&event);
+}
+
 bool WindowBackend::PostKey(const std::string& keyName, bool down) {
     int code = SdlInput::KeyCode(keyName);
     if (!IsOpen() || code == 0) return false;

@@ -62,6 +62,8 @@ public:
     // event queue, so both reach the program as a user's would.
     void WarpPointer(Vector2 screenPixel);
     void PostMouseButton(int button, bool down);
+    // Wheel notches; y > 0 scrolls up (away from the user).
+    void PostMouseWheel(Vector2 notches);
     // A key (by its input name) pressed or released, and typed text, the same way.
     bool PostKey(const std::string& keyName, bool down);
     void PostText(const std::string& text);

@@ -69,7 +69,7 @@ protected:
     SceneObject* canvas = nullptr;
 };
 
-TEST_F(WindowInputTest, MouseTouchAndControllerEachClickAButton) {
+TEST_F(WindowInputTest, MouseTouchControllerAndKeyboardEachClickAButton) {
     int clicks = 0;
     Button& button = MakeButton("Button", {100, 100, 200, 60}, &clicks);
     Frames(2);
@@ -88,8 +88,11 @@ TEST_F(WindowInputTest, MouseTouchAndControllerEachClickAButton) {
     backend->PostControllerButton(ControllerButton::A, false);
     ASSERT_TRUE(FramesUntil([&] { return clicks == 3; }, 10)) << "controller A submits the selection";
 
+    Tap("return");
+    ASSERT_TRUE(FramesUntil([&] { return clicks == 4; }, 10)) << "the keyboard's return submits it too";
+
     Click({600, 500});
-    EXPECT_EQ(clicks, 3) << "a click beside the button";
+    EXPECT_EQ(clicks, 4) << "a click beside the button";
 }
 
 TEST_F(WindowInputTest, DropdownListOpensOnAClickAndPicksTheOptionClicked) {

@@ -10,6 +10,7 @@
 #include "platform/ui/Dropdown.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/ScrollRect.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiImage.h"
@@ -171,4 +172,90 @@ TEST_F(WindowSceneTest, DrawsTheCameraAndTheWidgetsOverIt) {
     EXPECT_TRUE(Near(At(screen, static_cast<int>(sliderOnScreen.x + sliderOnScreen.width * 0.25f), y), {0, 255, 0, 255}));
     EXPECT_TRUE(Near(At(screen, static_cast<int>(sliderOnScreen.x + sliderOnScreen.width * 0.75f), y), {128, 128, 128, 255}));
     EXPECT_TRUE(Near(At(screen, static_cast<int>(sliderOnScreen.Center().x), y), {0, 0, 0, 255})) << "the handle";
+}
+
+// Each state of a control shows its own tint.
+TEST_F(WindowSceneTest, ControlsShowTheTintOfTheirState) {
+    EventSystem& events = scene().CreateObject("EventSystem").AddComponent<EventSystem>();
+    SceneObject& canvas = MakeCanvas();
+    struct Look {
+        const char* name;
+        Rect rect;
+        Color tint;
+    };
+    const Look looks[] = {
+        {"Normal", {100, 500, 150, 60}, Color::FromBytes(250, 250, 250)},
+        {"Hovered", {300, 500, 150, 60}, Color::FromBytes(255, 140, 26)},
+        {"Pressed", {500, 500, 150, 60}, Color::FromBytes(40, 80, 250)},
+        {"Selected", {700, 500, 150, 60}, Color::FromBytes(30, 200, 60)},
+        {"Disabled", {900, 500, 150, 60}, Color::FromBytes(120, 120, 120)},
+    };
+    std::vector<Button*> buttons;
+    for (const Look& look : looks) {
+        Button& button = MakeImage(look.name, canvas, look.rect, Color::White()).Object().AddComponent<Button>();
+        button.colors.normalColor = Color::FromBytes(250, 250, 250);
+        button.colors.highlightedColor = looks[1].tint;
+        button.colors.pressedColor = looks[2].tint;
+        button.colors.selectedColor = looks[3].tint;
+        button.colors.disabledColor = looks[4].tint;
+        buttons.push_back(&button);
+    }
+    buttons[4]->SetInteractable(false);
+    events.SetSelectedGameObject(&buttons[3]->Object());
+    Frames(2);
+
+    backend->WarpPointer(looks[1].rect.Center());
+    ASSERT_TRUE(FramesUntil([&] { return buttons[1]->IsHovered(); }));
+    Image hovering = Capture();
+    backend->WarpPointer(looks[2].rect.Center());
+    ASSERT_TRUE(FramesUntil([&] { return buttons[2]->IsHovered(); }));
+    backend->PostMouseButton(0, true);
+    ASSERT_TRUE(FramesUntil([&] { return buttons[2]->IsPressed(); }));
+    Image pressing = Capture();
+    backend->PostMouseButton(0, false);
+    Frames(2);
+
+    auto colour = [](Color c) {
+        return Rgba{static_cast<int>(c.r * 255 + 0.5f), static_cast<int>(c.g * 255 + 0.5f), static_cast<int>(c.b * 255 + 0.5f), 255};
+    };
+    for (int i : {0, 1, 3, 4}) {
+        Vector2 p = looks[i].rect.Center();
+        EXPECT_TRUE(Near(At(hovering, static_cast<int>(p.x), static_cast<int>(p.y)), colour(looks[i].tint))) << looks[i].name;
+    }
+    Vector2 p = looks[2].rect.Center();
+    EXPECT_TRUE(Near(At(pressing, static_cast<int>(p.x), static_cast<int>(p.y)), colour(looks[2].tint))) << "Pressed";
+    Vector2 h = looks[1].rect.Center();
+    EXPECT_TRUE(Near(At(pressing, static_cast<int>(h.x), static_cast<int>(h.y)), colour(looks[0].tint)))
+        << "the first button lost its highlight when the pointer left";
+}
+
+// A scroll view shows its content only inside its viewport, and the wheel moves it.
+TEST_F(WindowSceneTest, ScrollViewClipsItsContentAndTheWheelScrollsIt) {
+    scene().CreateObject("EventSystem").AddComponent<EventSystem>();
+    SceneObject& canvas = MakeCanvas();
+    UiImage& viewport = MakeImage("Viewport", canvas, {400, 200, 300, 200}, Color::FromBytes(20, 20, 20));
+    RectTransform& content = MakeRect("Content", viewport.Object(), {0, -400, 300, 600});
+    // Three bands, top to bottom: red, green, blue, 200 each.
+    MakeImage("Red", content.Object(), {0, 400, 300, 200}, Color::Red());
+    MakeImage("Green", content.Object(), {0, 200, 300, 200}, Color::Green());
+    MakeImage("Blue", content.Object(), {0, 0, 300, 200}, Color::Blue());
+    ScrollRect& scroll = viewport.Object().AddComponent<ScrollRect>();
+    scroll.content = Ref<RectTransform>(&content);
+    scroll.horizontal = false;
+    scroll.scrollSensitivity = 50;
+    Frames(2);
+
+    Image top = Capture();
+    EXPECT_TRUE(Near(At(top, 550, 300), {255, 0, 0, 255})) << "the top band in the view";
+    EXPECT_TRUE(Near(At(top, 550, 150), {0, 0, 0, 255})) << "the green band below the view is clipped";
+    EXPECT_TRUE(Near(At(top, 550, 10), {0, 0, 0, 255})) << "the blue band below the view is clipped";
+
+    backend->WarpPointer({550, 300});
+    Frames(2);
+    backend->PostMouseWheel({0, -4}); // four notches towards the user: content moves up 200
+    ASSERT_TRUE(FramesUntil([&] { return content.anchoredPosition.y > -400 + 150; }, 20))
+        << "content at " << content.anchoredPosition.y;
+    Image scrolled = Capture();
+    EXPECT_TRUE(Near(At(scrolled, 550, 300), {0, 255, 0, 255})) << "the middle band scrolled into the view";
+    EXPECT_TRUE(Near(At(scrolled, 550, 450), {0, 0, 0, 255})) << "the red band above the view is clipped";
 }
