@@ -92,17 +92,25 @@ bool WindowBackend::Open(const WindowOptions& options) {
 bool WindowBackend::OpenWindow(const WindowOptions& options) {
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+#if defined(__linux__)
+    // Without either variable no desktop is there to ask; probing would only print
+    // the display libraries' complaints.
+    if (!asked && !SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY")) {
+        openError = "no display: neither DISPLAY nor WAYLAND_DISPLAY is set";
+        return false;
+    }
+#endif
     if (SDL_InitSubSystem(VideoSystems) != 0) {
-        openError = std::string("no display to open a window on (") + SDL_GetError() + ")";
+        openError = std::string("no display: ") + SDL_GetError();
         return false;
     }
     videoStarted = true;
     // SDL falls back to drivers that draw nowhere (offscreen, dummy) when no display
     // answers; those count as no display unless asked for by name.
     std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
-    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
     if ((driver == "offscreen" || driver == "dummy" || driver == "evdev") && !(asked && driver == asked)) {
-        openError = "no display to open a window on (only SDL's " + driver + " driver answered)";
+        openError = "no display: SDL found only its " + driver + " driver";
         return false;
     }
     // Controllers are welcome but not needed: a system without them still gets a window.

@@ -143,22 +143,25 @@ TEST_F(WindowRenderTest, DisplayFactsComeFromTheWindow) {
     EXPECT_TRUE(FramesUntil([&] { return !display.IsFullScreen(); }, 120));
 }
 
-// Not a fixture test: no Xvfb, no DISPLAY at all.
+// Not a fixture test: no Xvfb. No display named, and one named that is not there
+// (SDL then falls back to drivers that draw nowhere).
 TEST(WindowWithoutDisplay, OpeningFailsWithAReasonAndInstallsNothing) {
     const char* names[] = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
     std::vector<std::pair<std::string, std::string>> saved;
     for (const char* name : names)
         if (const char* value = std::getenv(name)) saved.emplace_back(name, value);
+    for (const char* display : {"", ":54321"}) {
+        for (const char* name : names) ::unsetenv(name);
+        if (*display) ::setenv("DISPLAY", display, 1);
+        Engine engine(std::make_unique<ManualClock>(0.1));
+        WindowBackend backend(engine);
+        EXPECT_FALSE(backend.Open()) << "DISPLAY=" << display;
+        EXPECT_NE(backend.OpenError().find("no display"), std::string::npos) << backend.OpenError();
+        EXPECT_FALSE(backend.IsOpen());
+        EXPECT_EQ(engine.Backend(), nullptr);
+        EXPECT_FALSE(ScreenCapture::IsAvailable());
+        engine.RunFrame(); // a frame without a backend still runs
+    }
     for (const char* name : names) ::unsetenv(name);
-
-    Engine engine(std::make_unique<ManualClock>(0.1));
-    WindowBackend backend(engine);
-    EXPECT_FALSE(backend.Open());
-    EXPECT_NE(backend.OpenError().find("display"), std::string::npos) << backend.OpenError();
-    EXPECT_FALSE(backend.IsOpen());
-    EXPECT_EQ(engine.Backend(), nullptr);
-    EXPECT_FALSE(ScreenCapture::IsAvailable());
-    engine.RunFrame(); // a frame without a backend still runs
-
     for (const auto& [name, value] : saved) ::setenv(name.c_str(), value.c_str(), 1);
 }
