@@ -4,6 +4,7 @@
 #include "platform/window/ImGuiFonts.h"
 #include "platform/window/TextPainter.h"
 
+#include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
 #include <algorithm>
@@ -42,6 +43,9 @@ void ImGuiImmediateGui::Open() {
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
     ImGui::Begin("##ImmediateGui", nullptr, PassFlags);
+    // Behind every other ImGui window (dropdown lists, the text box of a widget being
+    // edited), also when the panels appear after them.
+    ImGui::BringWindowToDisplayBack(ImGui::GetCurrentWindow());
     ImGui::PopStyleVar(2);
     open = true;
     origins.push_back(ImGui::GetWindowPos());
