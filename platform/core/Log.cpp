@@ -1,6 +1,8 @@
 #include "platform/core/Log.h"
 
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -25,6 +27,20 @@ void WriteLine(std::FILE* stream, LogLevel level, std::string_view message) {
     std::fflush(stream);
 }
 
+// The file's lines carry the UTC time to the millisecond, for reading a run afterwards.
+void WriteStampedLine(std::FILE* stream, LogLevel level, std::string_view message) {
+    auto now = std::chrono::system_clock::now();
+    std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &utc);
+    std::fprintf(stream, "%s.%03dZ %s %.*s\n", stamp, static_cast<int>(millis), LogLevelName(level),
+                 static_cast<int>(message.size()), message.data());
+    std::fflush(stream);
+}
+
 } // namespace
 
 const char* LogLevelName(LogLevel level) {
@@ -44,7 +60,7 @@ void Log::Write(LogLevel level, std::string_view message) {
     LogState& state = State();
     std::lock_guard lock(state.mutex);
     if (state.standardOutput) WriteLine(stdout, level, message);
-    if (state.file) WriteLine(state.file, level, message);
+    if (state.file) WriteStampedLine(state.file, level, message);
     for (auto& [id, sink] : state.sinks) sink(level, message);
 }
 
