@@ -47,6 +47,7 @@ void BuildStage(Scene& scene) {
     transform->SetLocalEulerAngles({25, 35, 0});
     transform->SetLocalScale({2.5f, 2.5f, 2.5f});
     cube.material->SetColor(Color(0.2f, 0.45f, 0.85f));
+    cube.material->unlit = false;
     cube.Object().AddComponent<Spinner>().degreesPerSecond = {6, 18, 0};
 }
 
