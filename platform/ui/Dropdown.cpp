@@ -80,6 +80,7 @@ void Dropdown::SetCaptionText(const std::string& text) {
 void Dropdown::Show() {
     if (!IsActiveAndEnabled() || !IsInteractable()) return;
     expanded = true;
+    highlighted = value;
 }
 
 void Dropdown::Hide() { expanded = false; }
@@ -87,6 +88,23 @@ void Dropdown::Hide() { expanded = false; }
 void Dropdown::Choose(int index) {
     if (index >= 0 && index < OptionCount()) SetValue(index);
     Hide();
+}
+
+int Dropdown::HighlightedIndex() const {
+    if (!expanded || options.empty()) return -1;
+    return std::clamp(highlighted, 0, OptionCount() - 1);
+}
+
+void Dropdown::Highlight(int index) {
+    if (!expanded || options.empty()) return;
+    highlighted = std::clamp(index, 0, OptionCount() - 1);
+}
+
+// The list runs top to bottom, so up points at the option before.
+void Dropdown::MoveHighlight(MoveDirection direction) {
+    int current = HighlightedIndex();
+    if (direction == MoveDirection::Up) Highlight(current - 1);
+    if (direction == MoveDirection::Down) Highlight(current + 1);
 }
 
 void Dropdown::OnPointerClick(PointerEventData& data) {
@@ -97,15 +115,31 @@ void Dropdown::OnPointerClick(PointerEventData& data) {
         Show();
 }
 
-void Dropdown::OnSubmit(BaseEventData& data) {
+// While the list is open every move is its own, so navigation cannot carry the
+// selection to another control and strand the open list.
+void Dropdown::OnMove(AxisEventData& data) {
+    if (!expanded) {
+        Selectable::OnMove(data);
+        return;
+    }
     data.Use();
-    if (expanded)
-        Hide();
-    else
-        Show();
+    MoveHighlight(data.moveDir);
 }
 
-void Dropdown::OnCancel(BaseEventData&) { Hide(); }
+void Dropdown::OnSubmit(BaseEventData& data) {
+    data.Use();
+    if (!expanded) {
+        Show();
+        return;
+    }
+    Choose(HighlightedIndex());
+}
+
+void Dropdown::OnCancel(BaseEventData& data) {
+    if (!expanded) return;
+    data.Use();
+    Hide();
+}
 
 void Dropdown::OnDisable() {
     Selectable::OnDisable();

@@ -9,6 +9,11 @@
 // - SetCaptionText sets the shown text directly and runs no event.
 // - A click or submit opens the list (IsExpanded); the window backend draws it and
 //   calls Choose; Hide closes it. Headless nothing draws it: scripts call Choose.
+// - While the list is open the keyboard and game pad drive it, not navigation: an
+//   up or down move shifts the highlighted option (stopping at the first and the
+//   last), a sideways move does nothing, submit chooses the highlighted option as a
+//   click on it would and cancel closes the list unchanged; the dropdown stays the
+//   selection. Opening the list highlights the selected option.
 // The caption is shown by the captionText label when one is set (the renderer then
 // draws it as a normal label), otherwise the renderer draws CaptionText() itself.
 #pragma once
@@ -59,16 +64,25 @@ public:
     // What picking an option from the open list does: select it (with the event)
     // and close the list.
     void Choose(int index);
+    // The option the keyboard or game pad points at in the open list (the backend
+    // draws it as the hovered row); -1 while the list is closed or empty.
+    int HighlightedIndex() const;
+    // Points at an option of the open list (clamped); the backend calls it when the
+    // mouse moves over a row, so one row is highlighted whatever moved last.
+    void Highlight(int index);
 
     void OnPointerClick(PointerEventData& data) override;
+    void OnMove(AxisEventData& data) override;
     void OnSubmit(BaseEventData& data) override;
     void OnCancel(BaseEventData& data) override;
     void OnDisable() override;
 
 private:
     void SetIndex(int index, bool notify);
+    void MoveHighlight(MoveDirection direction);
     std::vector<DropdownOption> options;
     int value = 0;
     std::string caption;
     bool expanded = false;
+    int highlighted = 0;
 };

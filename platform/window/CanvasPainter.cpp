@@ -32,6 +32,13 @@ const ImGuiWindowFlags OverlayFlags = ImGuiWindowFlags_NoDecoration | ImGuiWindo
 constexpr float CaptionFontSize = 14;
 constexpr float CaptionPadding = 10;
 
+// An open list's colours: the selected option, the highlighted (hovered) row and a
+// row being clicked.
+const ImU32 ListBackground = IM_COL32(255, 255, 255, 255);
+const ImU32 SelectedRow = IM_COL32(200, 215, 240, 255);
+const ImU32 HoveredRow = IM_COL32(225, 235, 250, 255);
+const ImU32 PressedRow = IM_COL32(180, 200, 235, 255);
+
 // Keeps ImGui's edit buffer within the field's character limit.
 int LimitCharacters(ImGuiInputTextCallbackData* data) {
     auto* field = static_cast<InputField*>(data->UserData);
@@ -344,21 +351,15 @@ void CanvasPainter::ShowList(Dropdown& dropdown, const UiDrawItem& item) {
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 0));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0);
     ImGui::PushStyleVar(ImGuiStyleVar_SelectableTextAlign, ImVec2(0, 0.5f));
-    ImGui::PushStyleColor(ImGuiCol_PopupBg, IM_COL32(255, 255, 255, 255));
+    ImGui::PushStyleColor(ImGuiCol_PopupBg, ListBackground);
     ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(50, 50, 50, 255));
-    ImGui::PushStyleColor(ImGuiCol_Header, IM_COL32(200, 215, 240, 255));
-    ImGui::PushStyleColor(ImGuiCol_HeaderHovered, IM_COL32(225, 235, 250, 255));
-    ImGui::PushStyleColor(ImGuiCol_HeaderActive, IM_COL32(180, 200, 235, 255));
+    ImGui::PushStyleColor(ImGuiCol_Header, SelectedRow);
+    ImGui::PushStyleColor(ImGuiCol_HeaderActive, PressedRow);
     int chosen = -1;
     if (ImGui::BeginPopup("list", OverlayFlags)) {
         ImGui::PushFont(font);
         ImGui::SetWindowFontScale(fontSize / font->FontSize);
-        for (int i = 0; i < dropdown.OptionCount(); ++i) {
-            ImGui::PushID(i);
-            std::string label = "  " + dropdown.Options()[static_cast<std::size_t>(i)].text;
-            if (ImGui::Selectable(label.c_str(), i == dropdown.Value(), 0, ImVec2(0, rowHeight))) chosen = i;
-            ImGui::PopID();
-        }
+        chosen = ShowRows(dropdown, rowHeight);
         ImGui::PopFont();
         ImGui::EndPopup();
         listOpen = true;
@@ -367,13 +368,36 @@ void CanvasPainter::ShowList(Dropdown& dropdown, const UiDrawItem& item) {
         listsShown.erase(&dropdown);
         dropdown.Hide();
     }
-    ImGui::PopStyleColor(5);
+    ImGui::PopStyleColor(4);
     ImGui::PopStyleVar(4);
     ImGui::PopID();
     if (chosen >= 0) {
         dropdown.Choose(chosen);
         listsShown.erase(&dropdown);
     }
+}
+
+// The rows of an open list; gives the row clicked, or -1. The hovered look marks the
+// dropdown's highlighted row and no other, so the keyboard, the game pad and the
+// mouse share one highlight: a mouse moving over a row moves it there.
+int CanvasPainter::ShowRows(Dropdown& dropdown, float rowHeight) {
+    const ImGuiIO& io = ImGui::GetIO();
+    bool mouseMoved = io.MouseDelta.x != 0 || io.MouseDelta.y != 0;
+    int highlighted = dropdown.HighlightedIndex();
+    int chosen = -1, pointed = -1;
+    for (int i = 0; i < dropdown.OptionCount(); ++i) {
+        bool lit = i == highlighted, selected = i == dropdown.Value();
+        ImGui::PushID(i);
+        ImGui::PushStyleColor(ImGuiCol_HeaderHovered, lit ? HoveredRow : selected ? SelectedRow : ListBackground);
+        if (lit) ImGui::PushStyleColor(ImGuiCol_Header, HoveredRow);
+        std::string label = "  " + dropdown.Options()[static_cast<std::size_t>(i)].text;
+        if (ImGui::Selectable(label.c_str(), selected || lit, 0, ImVec2(0, rowHeight))) chosen = i;
+        if (mouseMoved && ImGui::IsItemHovered()) pointed = i;
+        ImGui::PopStyleColor(lit ? 2 : 1);
+        ImGui::PopID();
+    }
+    if (pointed >= 0) dropdown.Highlight(pointed);
+    return chosen;
 }
 
 // Popups of dropdowns that closed (or went away) without ImGui closing them.

@@ -4,7 +4,7 @@
 // filled), raw images and text labels on ImGui's background draw list, each in its
 // final colour and clipped by the masks above it. Over them, as ImGui
 // windows: the list of an open dropdown (picking calls Dropdown::Choose, a click
-// elsewhere hides it) and the text box of the input field being edited (ImGui's own
+// elsewhere hides it; its highlighted option has the hovered look) and the text box of the input field being edited (ImGui's own
 // text editing; the field's label and placeholder give way to it meanwhile).
 #pragma once
 
@@ -64,6 +64,7 @@ private:
     void DrawText(ImDrawList& list, const UiDrawItem& item, const Text& text);
     void DrawCaption(ImDrawList& list, const UiDrawItem& item, const Dropdown& dropdown);
     void ShowList(Dropdown& dropdown, const UiDrawItem& item);
+    int ShowRows(Dropdown& dropdown, float rowHeight);
     void CloseLists();
     void ShowEditor(InputField& field, const UiDrawItem& item);
     ImTextureID TextureOf(const Texture* texture);
