@@ -31,6 +31,7 @@
 #include <vector>
 
 class HttpOperation;
+class ImageWriteOperation;
 class Reachability;
 
 namespace OVRA {
@@ -176,7 +177,10 @@ private:
     TaskHandle SharedRefresh();
     void TakeCourseDataReply(const std::shared_ptr<LessonSource>& src, const std::string& body);
     void KeepReceivedData(const std::shared_ptr<LessonData>& data);
-    static void KeepFetchedCover(const std::string& root, const std::string& safetitle, const Image& image);
+    static std::shared_ptr<ImageWriteOperation> StartKeepingCover(const std::string& root,
+                                                                  const std::string& safetitle, const Image& image);
+    static void FinishKeepingCover(const std::string& root, const std::string& safetitle,
+                                   const ImageWriteOperation& write);
 
     // Download task.
     std::shared_ptr<LessonData> FindLocalData(const std::string& safetitle) const;

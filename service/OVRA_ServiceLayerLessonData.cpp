@@ -3,16 +3,15 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/Waits.h"
+#include "platform/media/ImageEncoder.h"
+#include "platform/media/ImageWriteWait.h"
 #include "platform/net/Http.h"
 #include "platform/render/Texture.h"
 #include "platform/store/Files.h"
 #include "service/JsonMapper.h"
 #include "service/StorageLayout.h"
 
-#include <stb_image_write.h>
-
 #include <algorithm>
-#include <climits>
 
 namespace OVRA {
 
@@ -41,21 +40,6 @@ std::string PathSegment(const std::string& name) {
         }
     }
     return encoded;
-}
-
-void AppendBytes(void* context, void* data, int size) {
-    if (size > 0) static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<std::size_t>(size));
-}
-
-// PNG bytes of the picture; empty when it cannot be encoded.
-std::string EncodePng(const Image& image) {
-    std::string png;
-    if (image.IsEmpty() || image.width > INT_MAX / 4) return png;
-    if (image.pixels.size() < static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4)
-        return png;
-    if (stbi_write_png_to_func(&AppendBytes, &png, image.width, image.height, 4, image.pixels.data(), image.width * 4) == 0)
-        png.clear();
-    return png;
 }
 
 } // namespace
@@ -179,33 +163,45 @@ Task OVRA_ServiceLayer::RequestCover(std::shared_ptr<LessonSource> src, Ref<RawI
         Log::Info("OVRA: the cover of " + LogName(src->safetitle) + " from " + address + " is not a picture");
         co_return;
     }
-    if (!local) KeepFetchedCover(root, src->safetitle, image);
+    // The encode and write run on the image encoder's worker while the tile already
+    // shows the picture and the frames go on.
+    std::shared_ptr<ImageWriteOperation> write;
+    if (!local) write = StartKeepingCover(root, src->safetitle, image);
     if (coverArt) coverArt->SetTexture(Texture::FromImage(std::move(image)));
+    if (!write) co_return;
+    co_await write;
+    FinishKeepingCover(root, src->safetitle, *write);
 }
 
-// Writes the cover only when the course folder is not there yet, testing and writing
-// in one step, so two fetches of one course write it at most once.
-void OVRA_ServiceLayer::KeepFetchedCover(const std::string& root, const std::string& safetitle, const Image& image) {
+// Writes the cover only when the course folder is not there yet. The test and the
+// folder's creation happen in this one step on the main thread, so a second fetch
+// of the course finds the folder and two fetches write the cover at most once.
+std::shared_ptr<ImageWriteOperation> OVRA_ServiceLayer::StartKeepingCover(const std::string& root,
+                                                                         const std::string& safetitle,
+                                                                         const Image& image) {
     std::optional<std::string> folder = StorageLayout::CourseFolder(root, safetitle);
     std::optional<std::string> file = StorageLayout::CoverFile(root, safetitle);
     if (!folder || !file) {
         Log::Info("OVRA: the cover of " + LogName(safetitle) + " is not kept: its name is not a plain name");
+        return nullptr;
+    }
+    if (Files::Exists(*folder)) return nullptr;
+    if (!Files::CreateFolders(*folder)) return nullptr;
+    return ImageEncoder::Shared().WritePng(image, *file);
+}
+
+void OVRA_ServiceLayer::FinishKeepingCover(const std::string& root, const std::string& safetitle,
+                                           const ImageWriteOperation& write) {
+    if (write.Succeeded()) {
+        Log::Info("OVRA: Wrote texture to: " + safetitle);
         return;
     }
-    if (Files::Exists(*folder)) return;
-    std::string png = EncodePng(image);
-    if (png.empty()) {
-        Log::Warning("OVRA: the cover of " + safetitle + " could not be encoded as PNG; not kept");
-        return;
-    }
-    if (!Files::CreateFolders(*folder)) return;
-    if (!ReplaceFile(*file, png)) {
-        // The folder is new and empty: without it the next fetch tries again.
-        Files::Delete(*folder);
-        Log::Warning("OVRA: the cover of " + safetitle + " could not be written to " + *file);
-        return;
-    }
-    Log::Info("OVRA: Wrote texture to: " + safetitle);
+    // Without the folder the next fetch tries again. A download may have put its
+    // files in it while the write ran: a folder with content stays.
+    std::optional<std::string> folder = StorageLayout::CourseFolder(root, safetitle);
+    if (folder && Files::FolderExists(*folder) && Files::List(*folder).empty()) Files::Delete(*folder);
+    Log::Warning("OVRA: the cover of " + safetitle + " could not be written to " + write.Path() + ": " +
+                 write.Error());
 }
 
 } // namespace OVRA
