@@ -130,6 +130,41 @@ TEST_F(WindowInputTest, DropdownListOpensOnAClickAndPicksTheOptionClicked) {
     EXPECT_EQ(clicks, 1) << "with the list closed the button takes clicks again";
 }
 
+TEST_F(WindowInputTest, DropdownListIsDrivenByTheKeyboard) {
+    UiImage& image = MakeImage("Dropdown", *canvas, {100, 440, 300, 40}, Color::White());
+    Dropdown& dropdown = image.Object().AddComponent<Dropdown>();
+    dropdown.AddOptions({"First", "Second", "Third"});
+    std::vector<int> changes;
+    dropdown.onValueChanged.Add([&](int index) { changes.push_back(index); });
+    events->SetSelectedGameObject(&dropdown.Object());
+    backend->WarpPointer({900, 600}); // away from the list, so only the keys act on it
+    Frames(2);
+
+    Tap("return");
+    ASSERT_TRUE(dropdown.IsExpanded()) << "return opens the list";
+    EXPECT_EQ(dropdown.HighlightedIndex(), 0) << "at the current value";
+    Tap("down");
+    ASSERT_TRUE(dropdown.IsExpanded());
+    EXPECT_EQ(dropdown.HighlightedIndex(), 1);
+    Frames(1);
+    Image open = Capture();
+    // Rows of 40 pixels below the control: the first (the value) keeps the selected
+    // look, the second has the hovered look, the third none.
+    EXPECT_TRUE(Near(At(open, 390, 420), {200, 215, 240, 255})) << "the selected option";
+    EXPECT_TRUE(Near(At(open, 390, 380), {225, 235, 250, 255})) << "the highlighted option";
+    EXPECT_TRUE(Near(At(open, 390, 340), {255, 255, 255, 255})) << "an option neither selected nor highlighted";
+
+    Tap("return");
+    EXPECT_FALSE(dropdown.IsExpanded()) << "return chooses and closes";
+    EXPECT_EQ(dropdown.Value(), 1);
+    EXPECT_EQ(dropdown.CaptionText(), "Second");
+    EXPECT_EQ(changes, std::vector<int>{1});
+    EXPECT_EQ(events->CurrentSelectedGameObject(), &dropdown.Object()) << "the dropdown stays selected";
+    Frames(1);
+    Image closed = Capture();
+    EXPECT_TRUE(Near(At(closed, 390, 380), At(closed, 900, 300))) << "the list is gone: bare background there";
+}
+
 TEST_F(WindowInputTest, InputFieldEditsThroughTheTextBoxAndReturnSubmits) {
     UiImage& image = MakeImage("Field", *canvas, {100, 400, 400, 40}, Color::White());
     InputField& field = image.Object().AddComponent<InputField>();
