@@ -47,7 +47,7 @@ void Engine::RunFrame() {
     scene.RunDestruction();
     if (backend) backend->EndFrame();
 
-    if (quitAfter > 0 && Time::FrameTime() >= quitAfter) Quit();
+    if (quitAfter > 0 && Time::UnscaledTime() >= quitAfter) Quit();
 }
 
 int Engine::Run() {

@@ -44,7 +44,8 @@ public:
     int Run();
     void Quit(int exitCode = 0);
     bool QuitRequested() const { return quitRequested; }
-    // Ends the loop once this much frame time has passed (0 or less: never).
+    // Ends the loop once this much unscaled frame time has passed (0 or less: never),
+    // so a time scale of 0 (a paused game) does not keep the program from quitting.
     void QuitAfter(double seconds) { quitAfter = seconds; }
     // The quit steps and the destruction of the scene; Run calls it, tests may too.
     void Shutdown();
