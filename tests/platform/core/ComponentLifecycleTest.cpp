@@ -104,11 +104,17 @@ TEST_F(EngineTest, QuitRunsEveryQuitStepThenDestroysEverything) {
     EXPECT_EQ(journal, (Journal{"a.quit", "b.quit", "a.disable", "a.destroy", "b.disable", "b.destroy"}));
 }
 
-TEST_F(EngineTest, QuitAfterEndsTheLoopOnceThatMuchFrameTimeHasPassed) {
-    engine->QuitAfter(1.0);
-    EXPECT_EQ(engine->Run(), 0);
-    EXPECT_DOUBLE_EQ(Time::FrameTime(), 1.0);
-    EXPECT_EQ(Time::FrameCount(), 4);
+TEST_F(EngineTest, QuitAfterEndsTheLoopOnceThatMuchTimeHasPassedEvenWhenPaused) {
+    for (float scale : {1.0f, 0.0f}) {
+        SCOPED_TRACE(scale);
+        engine = std::make_unique<Engine>(std::make_unique<ManualClock>(0.25));
+        Time::SetScale(scale);
+        engine->QuitAfter(1.0);
+        EXPECT_EQ(engine->Run(), 0);
+        EXPECT_DOUBLE_EQ(Time::UnscaledTime(), 1.0);
+        EXPECT_EQ(Time::FrameCount(), 4) << "frames at 0, 0.25, 0.5, 0.75 go on; the one at 1.0 is the last";
+        Time::SetScale(1.0f);
+    }
 }
 
 TEST_F(EngineTest, HierarchyLookupsAndSiblingOrder) {
