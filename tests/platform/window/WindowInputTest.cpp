@@ -163,6 +163,20 @@ TEST_F(WindowInputTest, DropdownListIsDrivenByTheKeyboard) {
     Frames(1);
     Image closed = Capture();
     EXPECT_TRUE(Near(At(closed, 390, 380), At(closed, 900, 300))) << "the list is gone: bare background there";
+
+    // The mouse and the keys share the highlight: the pointer moving over a row moves it.
+    Tap("return");
+    ASSERT_TRUE(dropdown.IsExpanded());
+    EXPECT_EQ(dropdown.HighlightedIndex(), 1);
+    backend->WarpPointer({250, 340});
+    ASSERT_TRUE(FramesUntil([&] { return dropdown.HighlightedIndex() == 2; }, 10)) << "the third row, under the pointer";
+    Tap("up");
+    EXPECT_EQ(dropdown.HighlightedIndex(), 1) << "the keys move on from where the pointer left it";
+    Tap("escape");
+    EXPECT_FALSE(dropdown.IsExpanded()) << "escape closes the list";
+    EXPECT_EQ(dropdown.Value(), 1);
+    EXPECT_EQ(changes, std::vector<int>{1}) << "nothing chosen";
+    EXPECT_EQ(events->CurrentSelectedGameObject(), &dropdown.Object());
 }
 
 TEST_F(WindowInputTest, InputFieldEditsThroughTheTextBoxAndReturnSubmits) {
