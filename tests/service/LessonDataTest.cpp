@@ -4,6 +4,7 @@
 
 #include "platform/net/Http.h"
 #include "platform/net/ScriptedTransport.h"
+#include "tests/platform/media/WorkerGate.h"
 #include "platform/render/Texture.h"
 #include "platform/store/Files.h"
 #include "platform/ui/RawImage.h"
@@ -375,4 +376,117 @@ TEST_F(CoverFetch, ATileDestroyedDuringTheFetchIsLeftAlone) {
     ASSERT_TRUE(PumpUntil([&] { return task.HasEnded(); }, "the cover fetch"));
     // The cover is still kept for the course.
     EXPECT_TRUE(Files::FileExists(Path("course/cover.png")));
+}
+
+// A cover fetch of "course" from the reference service, on a component of its own.
+class CoverWrite : public CoverFetch {
+protected:
+    TaskHandle StartFetch(RawImage& tile) {
+        auto src = std::make_shared<LessonSource>();
+        src->safetitle = "course";
+        src->cover = service.BaseUrl() + CoverPath("course");
+        Component& grid = engine->GetScene().CreateObject("Grid").AddComponent<Component>();
+        return grid.StartTask(OVRA_ServiceLayer::RequestCover(src, Ref<RawImage>(&tile)));
+    }
+};
+
+TEST_F(CoverWrite, TheFramesGoOnWhileTheCoverIsWrittenAndTheLineFollowsTheWrite) {
+    StartService({{"course", "", 1, 1, 100, true}});
+    OVRA_ServiceLayer::baseURL = Root();
+    const Image served = Decode(ServedCover("course"));
+    RawImage& tile = AddTile();
+    TaskHandle task;
+    {
+        WorkerGate gate;
+        task = StartFetch(tile);
+        ASSERT_TRUE(PumpUntil([] { return WorkerGate::Reached(); }, "the cover write"));
+        // The worker is held inside the write: the frames and the tile go on.
+        Frames(10);
+        EXPECT_FALSE(task.HasEnded());
+        ASSERT_TRUE(tile.texture);
+        EXPECT_EQ(tile.texture->Pixels().pixels, served.pixels);
+        EXPECT_TRUE(Files::FolderExists(Path("course")));
+        EXPECT_FALSE(Files::Exists(Path("course/cover.png")));
+        EXPECT_FALSE(log.Contains("Wrote texture"));
+    }
+    ASSERT_TRUE(PumpUntil([&] { return task.HasEnded(); }, "the cover fetch"));
+    EXPECT_EQ(log.Count(LogLevel::Info, "OVRA: Wrote texture to: course"), 1);
+    EXPECT_EQ(Decode(ReadFile(Path("course/cover.png"))).pixels, served.pixels);
+    EXPECT_EQ(Files::List(Path("course")).size(), 1u);
+}
+
+TEST_F(CoverWrite, TwoFetchesAnsweredInTheSameFrameWriteTheCoverOnce) {
+    auto scripted = std::make_shared<ScriptedTransport>();
+    Http::SetTransport(scripted);
+    const std::string url = "http://covers.example/course.png";
+    const std::string png = PngOfOneShade(480, 270, 0x60);
+    scripted->Reply(url, png);
+    OVRA_ServiceLayer::baseURL = Root();
+    auto src = std::make_shared<LessonSource>();
+    src->safetitle = "course";
+    src->cover = url;
+    RawImage& first = AddTile();
+    RawImage& second = AddTile();
+    Component& grid = engine->GetScene().CreateObject("Grid").AddComponent<Component>();
+    TaskHandle one, two;
+    {
+        WorkerGate gate;
+        one = grid.StartTask(OVRA_ServiceLayer::RequestCover(src, Ref<RawImage>(&first)));
+        two = grid.StartTask(OVRA_ServiceLayer::RequestCover(src, Ref<RawImage>(&second)));
+        Frames(1);
+        // Both replies were taken in that one frame; one fetch made the folder and
+        // waits for its write, the other found the folder and is done.
+        EXPECT_TRUE(first.texture && second.texture);
+        EXPECT_NE(one.HasEnded(), two.HasEnded());
+        ASSERT_TRUE(PumpUntil([] { return WorkerGate::Reached(); }, "the cover write"));
+    }
+    ASSERT_TRUE(PumpUntil([&] { return one.HasEnded() && two.HasEnded(); }, "the cover fetches"));
+    EXPECT_EQ(scripted->RequestCount(url), 2u);
+    EXPECT_EQ(WorkerGate::Held(), 1);
+    EXPECT_EQ(log.Count(LogLevel::Info, "OVRA: Wrote texture to: course"), 1);
+    EXPECT_EQ(Decode(ReadFile(Path("course/cover.png"))).pixels, Decode(png).pixels);
+}
+
+TEST_F(CoverWrite, AFailedWriteIsLoggedWithItsReasonAndLeavesNoCover) {
+    struct Case {
+        const char* name;
+        std::function<void()> meanwhile; // done while the worker is held
+        const char* reason;
+        bool folderStays;
+    };
+    const std::vector<Case> cases = {
+        {"the folder removed meanwhile", [this] { Files::Delete(Path("course")); },
+         "No such file or directory", false},
+        // A download that began meanwhile keeps its files: the folder is not removed.
+        {"the cover's name taken and a download's file added meanwhile",
+         [this] {
+             Files::CreateFolders(Path("course/cover.png/inside"));
+             Files::WriteText(Path("course/data.json"), "{}");
+         },
+         "cannot rename", true},
+    };
+    StartService({{"course", "", 1, 1, 100, true}});
+    OVRA_ServiceLayer::baseURL = Root();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearScene();
+        Files::Delete(Path("course"));
+        log.Clear();
+        RawImage& tile = AddTile();
+        TaskHandle task;
+        {
+            WorkerGate gate;
+            task = StartFetch(tile);
+            ASSERT_TRUE(PumpUntil([] { return WorkerGate::Reached(); }, "the cover write"));
+            c.meanwhile();
+        }
+        ASSERT_TRUE(PumpUntil([&] { return task.HasEnded(); }, "the cover fetch"));
+        EXPECT_FALSE(log.Contains("Wrote texture"));
+        EXPECT_EQ(log.Count(LogLevel::Warning, "OVRA: the cover of course could not be written to"), 1);
+        EXPECT_EQ(log.Count(LogLevel::Warning, c.reason), 1);
+        EXPECT_FALSE(Files::FileExists(Path("course/cover.png")));
+        EXPECT_EQ(Files::FolderExists(Path("course")), c.folderStays);
+        if (c.folderStays) EXPECT_EQ(ReadFile(Path("course/data.json")), "{}");
+        EXPECT_TRUE(tile.texture);
+    }
 }

@@ -6,15 +6,14 @@
 #include "platform/core/ManualClock.h"
 #include "platform/media/ImageEncoder.h"
 #include "platform/media/ImageWriteWait.h"
+#include "tests/platform/media/WorkerGate.h"
 #include "tests/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
-#include <mutex>
 #include <thread>
 
 namespace {
@@ -59,44 +58,6 @@ bool AwaitDone(const ImageWriteOperation& operation, std::chrono::seconds deadli
     }
     return true;
 }
-
-// Holds the shared worker before its next write until released (or destroyed). Its
-// state outlives every gate: the worker may still be leaving Hold when one ends.
-class WorkerGate {
-public:
-    WorkerGate() {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            held = 0;
-            open = false;
-        }
-        ImageEncoder::beforeWrite = &Hold;
-    }
-    ~WorkerGate() {
-        ImageEncoder::beforeWrite = nullptr;
-        Release();
-    }
-    static void Release() {
-        std::lock_guard<std::mutex> lock(mutex);
-        open = true;
-        changed.notify_all();
-    }
-    static bool Reached() {
-        std::lock_guard<std::mutex> lock(mutex);
-        return held > 0;
-    }
-
-private:
-    static void Hold(const std::string&) {
-        std::unique_lock<std::mutex> lock(mutex);
-        ++held;
-        changed.wait(lock, [] { return open; });
-    }
-    static inline std::mutex mutex;
-    static inline std::condition_variable changed;
-    static inline int held = 0;
-    static inline bool open = true;
-};
 
 } // namespace
 
