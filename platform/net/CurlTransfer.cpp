@@ -1,4 +1,5 @@
 #include "platform/net/CurlTransfer.h"
+#include "platform/net/CurlUrlPart.h"
 
 #include <algorithm>
 #include <cctype>
@@ -14,21 +15,13 @@ struct Origin {
     bool operator==(const Origin&) const = default;
 };
 
-std::string UrlPart(CURLU* parsed, CURLUPart part, unsigned flags) {
-    char* value = nullptr;
-    if (curl_url_get(parsed, part, &value, flags) != CURLUE_OK || !value) return {};
-    std::string text(value);
-    curl_free(value);
-    return text;
-}
-
 std::optional<Origin> OriginOf(const std::string& url) {
     CURLU* parsed = curl_url();
     if (!parsed) return std::nullopt;
     std::optional<Origin> origin;
     if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
-        origin = Origin{UrlPart(parsed, CURLUPART_SCHEME, 0), UrlPart(parsed, CURLUPART_HOST, 0),
-                        UrlPart(parsed, CURLUPART_PORT, CURLU_DEFAULT_PORT)};
+        origin = Origin{CurlUrlPart(parsed, CURLUPART_SCHEME, 0), CurlUrlPart(parsed, CURLUPART_HOST, 0),
+                        CurlUrlPart(parsed, CURLUPART_PORT, CURLU_DEFAULT_PORT)};
         for (std::string* text : {&origin->scheme, &origin->host})
             for (char& c : *text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }

@@ -1,4 +1,5 @@
 #include "platform/net/Reachability.h"
+#include "platform/net/CurlUrlPart.h"
 
 #include "platform/core/Log.h"
 
@@ -23,14 +24,6 @@ struct Reachability::Resolution {
 namespace {
 
 constexpr auto kAttemptTimeout = std::chrono::seconds(5);
-
-std::string UrlPart(CURLU* parsed, CURLUPart part, unsigned flags) {
-    char* value = nullptr;
-    if (curl_url_get(parsed, part, &value, flags) != CURLUE_OK || !value) return {};
-    std::string text(value);
-    curl_free(value);
-    return text;
-}
 
 } // namespace
 
@@ -63,8 +56,8 @@ Reachability Reachability::ForUrl(const std::string& url) {
     int port = 0;
     if (CURLU* parsed = curl_url()) {
         if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
-            host = UrlPart(parsed, CURLUPART_HOST, 0);
-            port = std::atoi(UrlPart(parsed, CURLUPART_PORT, CURLU_DEFAULT_PORT).c_str());
+            host = CurlUrlPart(parsed, CURLUPART_HOST, 0);
+            port = std::atoi(CurlUrlPart(parsed, CURLUPART_PORT, CURLU_DEFAULT_PORT).c_str());
         }
         curl_url_cleanup(parsed);
     }

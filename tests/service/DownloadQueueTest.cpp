@@ -23,12 +23,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::shared_ptr<LessonSource> Listed(const OVRA_ServiceLayer& layer, const std::string& safetitle) {
-    for (const auto& src : layer.availableLessons)
-        if (src && src->safetitle == safetitle) return src;
-    return nullptr;
-}
-
 std::vector<std::uint8_t> Pixels(const std::string& png) {
     int width = 0, height = 0, channels = 0;
     stbi_uc* pixels = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(png.data()), static_cast<int>(png.size()),

@@ -20,12 +20,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::shared_ptr<LessonSource> Listed(const OVRA_ServiceLayer& layer, const std::string& safetitle) {
-    for (const auto& src : layer.availableLessons)
-        if (src && src->safetitle == safetitle) return src;
-    return nullptr;
-}
-
 Image Decode(const std::string& bytes) {
     Image image;
     int channels = 0;

@@ -57,6 +57,12 @@ void AppendTo(void* context, void* data, int size) {
 }
 } // namespace
 
+std::shared_ptr<OVRA::LessonSource> Listed(const OVRA::OVRA_ServiceLayer& layer, const std::string& safetitle) {
+    for (const auto& src : layer.availableLessons)
+        if (src && src->safetitle == safetitle) return src;
+    return nullptr;
+}
+
 std::string PngOfOneShade(int width, int height, unsigned char shade) {
     std::vector<unsigned char> pixels(static_cast<std::size_t>(width * height * 4), shade);
     std::string png;

@@ -26,6 +26,9 @@
 // A PNG picture of width x height pixels, every channel of every pixel at `shade`.
 std::string PngOfOneShade(int width, int height, unsigned char shade);
 
+// The first course of the service layer's list with that name, or none.
+std::shared_ptr<OVRA::LessonSource> Listed(const OVRA::OVRA_ServiceLayer& layer, const std::string& safetitle);
+
 // A course of a handmade catalogue: its name, its listed address name, how many
 // videos it has and, when videoBytes is above 0, the size of each video's media file
 // (without media the videos have no addresses, so none is downloadable); with
