@@ -15,6 +15,7 @@ namespace {
 // Why the picture cannot be encoded; empty when it can.
 std::string PictureProblem(const Image& image) {
     if (image.IsEmpty()) return "the picture is empty";
+    if (image.format != PixelFormat::Rgba8) return "only RGBA pictures are encoded as PNG";
     if (image.width > INT_MAX / 4) return "the picture is too wide for PNG encoding";
     const std::size_t needed = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4;
     if (image.pixels.size() < needed) return "the picture has fewer pixels than its size says";
