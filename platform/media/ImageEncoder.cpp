@@ -1,5 +1,6 @@
 #include "platform/media/ImageEncoder.h"
 
+#include "platform/core/ServiceRegistry.h"
 #include "platform/store/AtomicWriter.h"
 
 #include <stb_image_write.h>
@@ -54,8 +55,9 @@ ImageEncoder::~ImageEncoder() {
 }
 
 ImageEncoder& ImageEncoder::Shared() {
-    static ImageEncoder shared;
-    return shared;
+    if (ImageEncoder* installed = ServiceRegistry::Current().Find<ImageEncoder>()) return *installed;
+    static ImageEncoder builtIn;
+    return builtIn;
 }
 
 std::shared_ptr<ImageWriteOperation> ImageEncoder::WritePng(Image image, std::string path) {
@@ -67,7 +69,7 @@ std::shared_ptr<ImageWriteOperation> ImageEncoder::WritePng(Image image, std::st
     }
     {
         std::lock_guard<std::mutex> lock(mutex);
-        jobs.push_back(Job{std::move(image), operation});
+        jobs.push_back(Job{std::move(image), operation, CompletionQueue::Current()});
     }
     wake.notify_one();
     return operation;
@@ -88,6 +90,7 @@ void ImageEncoder::RunWorker() {
     while (NextJob(job)) {
         if (auto hook = beforeWrite.load()) hook(job.operation->Path());
         job.operation->Post(EncodeAndWrite(job.image, job.operation->Path()));
+        if (auto queue = job.handOver.lock()) queue->Post([operation = job.operation] { operation->IsDone(); });
         job = Job{};
     }
 }
