@@ -1,11 +1,5 @@
 #include "platform/media/AudioOutput.h"
 
-#include <atomic>
+#include "platform/core/ServiceRegistry.h"
 
-namespace {
-std::atomic<AudioOutput*> installed{nullptr};
-}
-
-AudioOutput* AudioOutput::Current() { return installed.load(); }
-
-void AudioOutput::Install(AudioOutput* output) { installed.store(output); }
+AudioOutput* AudioOutput::Current() { return ServiceRegistry::Current().Find<AudioOutput>(); }

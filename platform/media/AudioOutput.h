@@ -33,6 +33,6 @@ public:
     // A new stream on the device; null when the device cannot play.
     virtual std::shared_ptr<AudioStream> OpenStream() = 0;
 
+    // The one in the service registry (a backend installs it); null headless.
     static AudioOutput* Current();
-    static void Install(AudioOutput* output);
 };

@@ -73,8 +73,8 @@ struct VideoDecoder::Codecs {
     }
 };
 
-VideoDecoder::VideoDecoder(std::string path, std::shared_ptr<AudioStream> audio, bool looping)
-    : path(std::move(path)), audio(std::move(audio)), looping(looping) {
+VideoDecoder::VideoDecoder(std::string path, std::shared_ptr<AudioStream> audio, bool looping, Notify notify)
+    : path(std::move(path)), audio(std::move(audio)), notify(std::move(notify)), looping(looping) {
     worker = std::thread([this] { Run(); });
 }
 
@@ -127,10 +127,13 @@ void VideoDecoder::Seek(double seconds, std::uint64_t newGeneration) {
 }
 
 void VideoDecoder::Fail(std::string message) {
-    std::lock_guard lock(mutex);
-    if (failed) return;
-    failed = true;
-    error = std::move(message);
+    {
+        std::lock_guard lock(mutex);
+        if (failed) return;
+        failed = true;
+        error = std::move(message);
+    }
+    if (notify) notify();
 }
 
 void VideoDecoder::Run() {
@@ -149,6 +152,7 @@ void VideoDecoder::Run() {
             error = openError;
         }
     }
+    if (notify) notify();
     if (opened) Loop();
     codecs.reset(); // the file is closed on the worker, which opened it
 }

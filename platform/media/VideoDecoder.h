@@ -24,6 +24,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -41,8 +42,11 @@ public:
     };
     enum class Status { Opening, Open, Failed };
 
+    // Raised on the worker when the status changes or a failure is posted.
+    using Notify = std::function<void()>;
+
     // `audio` may be null: the sound is then decoded and dropped.
-    VideoDecoder(std::string path, std::shared_ptr<AudioStream> audio, bool looping);
+    VideoDecoder(std::string path, std::shared_ptr<AudioStream> audio, bool looping, Notify notify = {});
     ~VideoDecoder();
     VideoDecoder(const VideoDecoder&) = delete;
     VideoDecoder& operator=(const VideoDecoder&) = delete;
@@ -81,6 +85,7 @@ private:
 
     const std::string path;
     const std::shared_ptr<AudioStream> audio;
+    const Notify notify;
     std::atomic<bool> looping;
     std::atomic<float> speed{1.0f};
     std::atomic<std::uint64_t> decodedFrames{0};

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 void VideoPlayer::Prepare() {
     if (decoder) return; // preparing or prepared already
@@ -15,7 +16,7 @@ void VideoPlayer::Prepare() {
     }
     AudioOutput* output = AudioOutput::Current();
     sound = output ? output->OpenStream() : nullptr;
-    decoder = std::make_unique<VideoDecoder>(url, sound, isLooping);
+    decoder = std::make_unique<VideoDecoder>(url, sound, isLooping, MakeNotify());
     decoder->SetSpeed(playbackSpeed);
     prepared = false;
     ended = false;
@@ -122,14 +123,35 @@ void VideoPlayer::OnStart() {
     if (playOnAwake && !url.empty()) Play();
 }
 
+// The worker's news, posted to the completion queue; it runs on the main thread only
+// while this player is alive (a player copied by a clone has a token of its own).
+VideoDecoder::Notify VideoPlayer::MakeNotify() {
+    std::shared_ptr<CompletionQueue> queue = CompletionQueue::Current();
+    if (!queue) return {};
+    self = std::make_shared<VideoPlayer*>(this);
+    std::weak_ptr<VideoPlayer*> token = self;
+    std::weak_ptr<CompletionQueue> to = queue;
+    auto post = std::make_shared<CoalescedPost>();
+    return [token, to, post] {
+        if (auto target = to.lock())
+            post->Raise(target, [token] {
+                if (auto alive = token.lock()) (*alive)->TakeWorkerNews();
+            });
+    };
+}
+
 void VideoPlayer::OnUpdate() {
-    TakeWorkerNews();
+    if (!CompletionQueue::Current()) TakeWorkerNews(); // no engine queue: poll
+    else if (decoder) decoder->SetLooping(isLooping);
     AdvanceClock();
     PresentDuePictures();
     UpdateSound();
 }
 
-void VideoPlayer::OnDestroy() { Stop(); }
+void VideoPlayer::OnDestroy() {
+    Stop();
+    self.reset();
+}
 
 void VideoPlayer::TakeWorkerNews() {
     if (!decoder) return;
@@ -250,4 +272,27 @@ void VideoPlayer::UpdateSound() {
     if (!sound) return;
     sound->SetPaused(!playing);
     sound->SetMuted(!IsSoundAudible());
+}
+
+std::shared_ptr<Texture> VideoPlayer::Picture() {
+    if (!currentFrame) return picture;
+    if (currentFrame == pictureFrame && picture) return picture;
+    if (!picture) {
+        picture = std::make_shared<Texture>();
+        picture->name = "Video picture";
+    }
+    CopyPlanes(*currentFrame, spare);
+    picture->SwapPixels(spare);
+    pictureFrame = currentFrame;
+    return picture;
+}
+
+void VideoPlayer::CopyPlanes(const VideoFrame& frame, Image& into) {
+    if (into.format != PixelFormat::Yuv420p || into.width != frame.width || into.height != frame.height)
+        into = Image::Yuv420(frame.width, frame.height, frame.width, frame.PlaneWidth(1), frame.PlaneWidth(2));
+    for (int p = 0; p < 3; ++p) {
+        ImagePlane& plane = into.planes[p];
+        for (int y = 0; y < plane.height; ++y)
+            std::memcpy(plane.Row(y), frame.planes[p] + std::ptrdiff_t(y) * frame.strides[p], std::size_t(plane.width));
+    }
 }

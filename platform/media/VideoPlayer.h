@@ -4,8 +4,10 @@
 // decoded and dropped).
 // Rules:
 // - Every operation runs on the main thread; the decoding runs on a VideoDecoder's
-//   worker (see there for the queue and its memory). What the worker found reaches
-//   this component at its per-frame step, once a frame, and the events run there.
+//   worker (see there for the queue and its memory). What the worker found (the file
+//   open, a failure) reaches this component through the engine's completion queue,
+//   at the input phase, and the events run there; pictures are taken from the queue
+//   by the clock at the per-frame step.
 // - The clock is the frame clock (unscaled) times the playback speed; it holds still
 //   while paused, while a seek or the start waits for its first picture, and it
 //   starts again from 0 at each pass of a looping video.
@@ -21,6 +23,7 @@
 #pragma once
 
 #include "platform/core/CallbackList.h"
+#include "platform/core/CompletionQueue.h"
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
 #include "platform/media/AudioOutput.h"
@@ -30,6 +33,7 @@
 #include "platform/media/VideoStreamInfo.h"
 #include "platform/render/Camera.h"
 #include "platform/render/RenderTexture.h"
+#include "platform/render/Texture.h"
 
 #include <cstdint>
 #include <memory>
@@ -101,6 +105,12 @@ public:
     bool IsSoundAudible() const;
 
     std::shared_ptr<const VideoFrame> currentFrame;
+    // The presented picture as a Yuv420p texture for the renderer, refreshed from
+    // currentFrame when it changed since the last call (one copy of the planes);
+    // null before the first picture.
+    std::shared_ptr<Texture> Picture();
+    // Copies a picture into a 4:2:0 image, reusing the image's buffers.
+    static void CopyPlanes(const VideoFrame& frame, Image& into);
     // Decoded pictures waiting in the queue.
     std::size_t BufferedFrames() const { return decoder ? decoder->Queued() : 0; }
     // Pictures presented and dropped as late since the last Prepare.
@@ -125,7 +135,11 @@ private:
     void SeekTo(double seconds);
     void UpdateSound();
 
+    VideoDecoder::Notify MakeNotify();
+
     std::unique_ptr<VideoDecoder> decoder;
+    // Names this player to hand-overs still in the completion queue; gone with it.
+    std::shared_ptr<VideoPlayer*> self = std::make_shared<VideoPlayer*>(this);
     std::shared_ptr<AudioStream> sound;
     VideoStreamInfo info;
     bool prepared = false;
@@ -142,4 +156,7 @@ private:
     bool audioTrackEnabled = true;
     bool directAudioMute = false;
     Ref<AudioSource> targetAudioSource;
+    std::shared_ptr<Texture> picture;
+    std::shared_ptr<const VideoFrame> pictureFrame; // what `picture` holds
+    Image spare;                                    // the buffers swapped out last time
 };

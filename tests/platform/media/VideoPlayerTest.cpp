@@ -217,6 +217,18 @@ TEST_F(VideoPlayerTest, APictureKeepsItsPlanesAndColourTags) {
     EXPECT_NEAR(frame.At(2, 40, 30), 240, 3);
     EXPECT_FALSE(frame.fullRange);
     EXPECT_EQ(frame.matrix, VideoColorMatrix::Bt601); // untagged and small
+
+    std::shared_ptr<Texture> picture = player->Picture();
+    ASSERT_TRUE(picture);
+    ASSERT_EQ(picture->Format(), PixelFormat::Yuv420p);
+    ASSERT_TRUE(picture->Pixels().IsComplete());
+    EXPECT_NEAR(picture->Pixels().planes[0].Row(60)[80], 81, 3);
+    EXPECT_NEAR(picture->Pixels().planes[2].Row(30)[40], 240, 3);
+    std::uint64_t version = picture->Version();
+    EXPECT_EQ(player->Picture()->Version(), version); // the same picture is not copied again
+    std::uint64_t before = player->presentedFrames;
+    ASSERT_TRUE(StepUntil([&] { return player->presentedFrames > before; }));
+    EXPECT_GT(player->Picture()->Version(), version);
 }
 
 TEST_F(VideoPlayerTest, FilesThatCannotPlayRaiseTheErrorAndThePlayerStaysUsable) {
