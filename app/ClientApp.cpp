@@ -69,6 +69,9 @@ int ClientApp::Run(const CommandLine& line) {
 
     PreferenceStore preferences(folders.preferencesFile);
     preferences.Load();
+    if (!preferences.CorruptCopy().empty())
+        std::fprintf(stderr, "ovra: the preference file %s was corrupt; it is kept as %s\n",
+                     folders.preferencesFile.c_str(), preferences.CorruptCopy().c_str());
     Preferences::Install(&preferences);
 
     Engine engine(std::make_unique<RealClock>(60));
