@@ -65,6 +65,7 @@ int ClientApp::Run(const CommandLine& line) {
     Log::OpenFile(folders.logFile);
     Log::Info(std::string("OVRA client starting (") + (line.headless ? "headless" : "window") + ", storage " +
               folders.platform.persistentData + ")");
+    Log::Info("Read-only assets: " + folders.platform.assets);
 
     PreferenceStore preferences(folders.preferencesFile);
     preferences.Load();
