@@ -141,8 +141,8 @@ TEST_F(WindowRenderTest, DisplayFactsComeFromTheWindow) {
     ASSERT_FALSE(modes.empty());
     for (const Resolution& mode : modes) EXPECT_GT(mode.refreshRate, 0) << mode.ToString();
     EXPECT_TRUE(std::is_sorted(modes.begin(), modes.end(), [](const Resolution& a, const Resolution& b) {
-        return a.width * 100000 + a.height < b.width * 100000 + b.height;
-    }));
+        return a.width * 100000 + a.height > b.width * 100000 + b.height;
+    })) << "largest first";
     EXPECT_EQ(display.CurrentResolution().width, 1280);
     EXPECT_EQ(display.DeviceType(), DeviceKind::Desktop);
     EXPECT_EQ(display.QualityNames(), (std::vector<std::string>{"Low", "High", "Best"}));
