@@ -1,4 +1,5 @@
 #include "ServiceFixture.h"
+#include "tests/TestFiles.h"
 
 #include "refservice/Catalogue.h"
 
@@ -6,14 +7,6 @@
 #include <sstream>
 
 namespace {
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 class MediaTest : public ServiceTest {
 protected:
@@ -25,7 +18,7 @@ protected:
         course = &catalogue->Courses().front();
         video = &course->chapters.front().sections.front().videos.front();
         videoPath = Catalogue::VideoPath(*course, *video);
-        fileBytes = ReadFile(catalogue->Root() + "/" + video->file);
+        fileBytes = ReadWholeFile(catalogue->Root() + "/" + video->file);
         ASSERT_GT(fileBytes.size(), 1000u);
     }
 
