@@ -36,7 +36,7 @@ void FocusRing::Hide() {
 
 void FocusRing::OnLateUpdate() {
     EventSystem* system = EventSystem::Current();
-    SceneObject* selected = system ? system->CurrentSelectedGameObject() : nullptr;
+    SceneObject* selected = system ? system->CurrentSelectedSceneObject() : nullptr;
     RectTransform* rect = selected && selected->ActiveInHierarchy() ? selected->GetComponent<RectTransform>() : nullptr;
     if (!rect || CanvasGroup::EffectiveAlpha(*selected) < 0.5f) {
         Hide();

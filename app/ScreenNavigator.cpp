@@ -82,7 +82,7 @@ void ScreenNavigator::HandleCancel() {
     if (!Input::GetButtonDown("Cancel")) return;
     // An open list or a field being edited takes the cancel for itself.
     if (EventSystem* system = EventSystem::Current())
-        if (SceneObject* selected = system->CurrentSelectedGameObject()) {
+        if (SceneObject* selected = system->CurrentSelectedSceneObject()) {
             if (Dropdown* dropdown = selected->GetComponent<Dropdown>(); dropdown && dropdown->IsExpanded()) return;
             if (selected->GetComponent<InputField>() && selected->name == "SearchInput") return;
         }
@@ -170,14 +170,14 @@ void ScreenNavigator::KeepSelection() {
     SceneObject* front = FrontRoot();
     if (!system || !front) return;
     const std::string screen = FrontScreen();
-    SceneObject* selected = system->CurrentSelectedGameObject();
+    SceneObject* selected = system->CurrentSelectedSceneObject();
     // The menus fade: their controls become interactable a few frames after the switch.
     if (screen != lastFront || !IsUsable(selected, *front)) {
         if (Selectable* first = FirstControl(*front)) {
-            system->SetSelectedGameObject(&first->Object());
+            system->SetSelectedSceneObject(&first->Object());
             lastFront = screen;
         }
-        selected = system->CurrentSelectedGameObject();
+        selected = system->CurrentSelectedSceneObject();
     }
     if (selected && screen == "main") ScrollIntoView(*selected);
 }
