@@ -65,9 +65,13 @@ int ClientApp::Run(const CommandLine& line) {
     Log::OpenFile(folders.logFile);
     Log::Info(std::string("OVRA client starting (") + (line.headless ? "headless" : "window") + ", storage " +
               folders.platform.persistentData + ")");
+    Log::Info("Read-only assets: " + folders.platform.assets);
 
     PreferenceStore preferences(folders.preferencesFile);
     preferences.Load();
+    if (!preferences.CorruptCopy().empty())
+        std::fprintf(stderr, "ovra: the preference file %s was corrupt; it is kept as %s\n",
+                     folders.preferencesFile.c_str(), preferences.CorruptCopy().c_str());
     Preferences::Install(&preferences);
 
     Engine engine(std::make_unique<RealClock>(60));

@@ -75,13 +75,13 @@ bool MainScene::ResolveApiBase(const Configuration& configuration) {
 void MainScene::InstallHttp(Engine& engine) {
     transport = std::make_shared<CurlTransport>();
     Http::SetTransport(transport);
-    engine.AddHook(FrameHook::Input, [] { Http::PumpMainThread(); });
+    (void)engine; // the transport hands its news over through the engine's completion queue
 }
 
 void MainScene::BuildServiceLayer(Engine& engine) {
     SceneObject& object = engine.GetScene().CreateObject("ServiceLayer");
-    serviceLayer = &object.AddComponent<OVRA::OVRA_ServiceLayer>();
-    serviceLayer->apiBase = apiBase;
+    serviceLayer = &object.AddComponent<OVRA::OVRA_ServiceLayer>(
+        [this](OVRA::OVRA_ServiceLayer& layer) { layer.apiBase = apiBase; });
 }
 
 void MainScene::TearDown() {

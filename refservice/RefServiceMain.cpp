@@ -1,11 +1,14 @@
 // ovra-refservice: serves a catalogue folder, or writes the demo catalogue.
 //   ovra-refservice --catalogue DIR [--host 127.0.0.1] [--port N] [--faults FILE] [--tokens FILE]
 //   ovra-refservice --make-demo DIR [--seed N] [--large]
+//   ovra-refservice --version | --help
 #include "refservice/DemoAccounts.h"
 #include "refservice/DemoCatalogue.h"
 #include "refservice/RefService.h"
 
 #include "platform/core/Log.h"
+
+#include <OvraVersion.h>
 
 #include <csignal>
 #include <cstdio>
@@ -29,7 +32,8 @@ struct Arguments {
 
 const char* const usage =
     "usage: ovra-refservice --catalogue DIR [--host 127.0.0.1] [--port N] [--faults FILE] [--tokens FILE]\n"
-    "       ovra-refservice --make-demo DIR [--seed N] [--large]\n";
+    "       ovra-refservice --make-demo DIR [--seed N] [--large]\n"
+    "       ovra-refservice --version | --help\n";
 
 std::optional<long> ParseNumber(const std::string& text, long low, long high)
 {
@@ -91,6 +95,10 @@ bool ParseArguments(int argc, char** argv, Arguments& arguments)
         }
         if (words[i] == "--help" || words[i] == "-h") {
             std::fputs(usage, stdout);
+            std::exit(0);
+        }
+        if (words[i] == "--version") {
+            std::printf("%s\n", OvraVersionLine("ovra-refservice").c_str());
             std::exit(0);
         }
         if (i + 1 >= words.size()) {

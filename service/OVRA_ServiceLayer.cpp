@@ -120,9 +120,10 @@ void OVRA_ServiceLayer::ScanCourseFolder(const std::string& folder, bool& anyCom
 }
 
 std::shared_ptr<LessonData> OVRA_ServiceLayer::ReadCourseDataFile(const std::string& path) const {
-    std::optional<std::string> text = Files::ReadText(path);
+    std::string problem;
+    std::optional<std::string> text = Files::ReadText(path, {}, problem);
     if (!text) {
-        Log::Warning("OVRA: skipped the course-data file " + path + ": it cannot be read");
+        Log::Warning("OVRA: skipped the course-data file " + path + ": " + (problem.empty() ? "it cannot be read" : problem));
         return nullptr;
     }
     std::optional<LessonData> data = JsonMapper::FromText<LessonData>(*text);

@@ -5,6 +5,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Waits.h"
 #include "platform/net/Http.h"
+#include "platform/store/AtomicWriter.h"
 #include "platform/store/Files.h"
 #include "service/JsonMapper.h"
 #include "service/StorageLayout.h"
@@ -144,13 +145,12 @@ bool OVRA_ServiceLayer::SkipsVideo(const Videos& video, const std::string& path)
     return false;
 }
 
-// Written beside the target and renamed over it: a crash or a full disk leaves the
-// old file or the new one, never a torn one. Not synced: a sync takes milliseconds
-// of the frame, and both files this writes can be fetched again.
+// Written beside the target under a name of its own, synced and renamed over it: a
+// crash or a full disk leaves the old file or the new one, never a torn one.
 bool OVRA_ServiceLayer::ReplaceFile(const std::string& path, std::string_view content) {
-    const std::string temporary = path + ".tmp";
-    if (Files::WriteText(temporary, content) && Files::Move(temporary, path)) return true;
-    Files::Delete(temporary);
+    std::string failure = AtomicWriter::Write(path, content, 0644, WriteSync::Synced);
+    if (failure.empty()) return true;
+    Log::Warning("OVRA: " + failure);
     return false;
 }
 

@@ -172,10 +172,9 @@ public:
         Http::SetTransport(transport);
         engine = std::make_unique<Engine>(std::make_unique<ManualClock>(1.0 / 60.0));
         backend = std::make_unique<HeadlessBackend>(*engine);
-        engine->AddHook(FrameHook::Input, [] { Http::PumpMainThread(); });
         SceneObject& object = engine->GetScene().CreateObject("ServiceLayer");
-        layer = &object.AddComponent<OVRA::OVRA_ServiceLayer>();
-        layer->apiBase = apiBase;
+        layer = &object.AddComponent<OVRA::OVRA_ServiceLayer>(
+            [&](OVRA::OVRA_ServiceLayer& added) { added.apiBase = apiBase; });
     }
     ~HeadlessClient() {
         engine->Shutdown();

@@ -3,37 +3,89 @@
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
 
+#include <algorithm>
+
 namespace {
-Engine* current = nullptr;
+// Every engine alive, oldest first, and the one whose frame runs (or the newest).
+std::vector<Engine*>& LiveEngines() {
+    static std::vector<Engine*> live;
+    return live;
 }
+Engine* current = nullptr;
+
+// Makes an engine current for the length of a call and puts the previous one back,
+// so a frame of one engine run inside another's leaves the outer one current.
+class CurrentScope {
+public:
+    explicit CurrentScope(Engine* engine) : previous(current) { current = engine; }
+    ~CurrentScope() {
+        auto& live = LiveEngines();
+        current = std::find(live.begin(), live.end(), previous) != live.end() ? previous : current;
+        if (current) current->GetScheduler().MakeCurrent();
+    }
+    CurrentScope(const CurrentScope&) = delete;
+    CurrentScope& operator=(const CurrentScope&) = delete;
+
+private:
+    Engine* previous;
+};
+} // namespace
 
 Engine::Engine(std::unique_ptr<Clock> clock) : clock(std::move(clock)) {
-    previous = current;
+    LiveEngines().push_back(this);
     current = this;
     scheduler.MakeCurrent();
     Time::Reset();
 }
 
 Engine::~Engine() {
-    scheduler.MakeCurrent();
-    if (!shutDown) scene.SetRunning(false);
-    current = previous;
+    {
+        CurrentScope scope(this);
+        scheduler.MakeCurrent();
+        if (!shutDown) scene.SetRunning(false);
+    }
+    auto& live = LiveEngines();
+    std::erase(live, this);
+    if (current == this) current = live.empty() ? nullptr : live.back();
+    if (current) current->scheduler.MakeCurrent();
 }
 
 Engine* Engine::Current() { return current; }
 
-void Engine::AddHook(FrameHook when, std::function<void()> hook) {
-    (when == FrameHook::Input ? inputHooks : endOfFrameHooks).push_back(std::move(hook));
+HookId Engine::AddHook(FrameHook when, std::function<void()> hook) {
+    hooks.push_back({++lastHookId, when, std::move(hook)});
+    return lastHookId;
+}
+
+void Engine::RemoveHook(HookId id) {
+    std::erase_if(hooks, [id](const Hook& hook) { return hook.id == id; });
+}
+
+// A hook may add or remove hooks: the run goes over the hooks it started with, and
+// skips one removed meanwhile.
+void Engine::RunHooks(FrameHook when) {
+    if (hooks.empty()) return;
+    std::vector<HookId> due;
+    for (const Hook& hook : hooks)
+        if (hook.when == when) due.push_back(hook.id);
+    for (HookId id : due) {
+        auto found = std::find_if(hooks.begin(), hooks.end(), [id](const Hook& hook) { return hook.id == id; });
+        if (found == hooks.end()) continue;
+        std::function<void()> run = found->run; // the hook may remove itself
+        run();
+    }
 }
 
 void Engine::RunFrame() {
+    CurrentScope scope(this);
     scheduler.MakeCurrent();
     Time::BeginFrame(Time::FrameCount() < 0 ? 0 : clock->WaitForNextFrame());
     scheduler.SetFrame(Time::FrameCount(), Time::FrameTime());
     scene.SetRunning(true);
 
     if (backend && !backend->PollInput()) Quit();
-    for (auto& hook : inputHooks) hook();
+    completions->Drain();
+    RunHooks(FrameHook::Input);
     scene.RunStartSteps();
     scene.RunUpdateSteps();
     scheduler.RunFrameWaits();
@@ -43,7 +95,7 @@ void Engine::RunFrame() {
     scene.RunGuiSteps();
     if (backend) backend->EndGui();
     scheduler.RunEndOfFrameWaits();
-    for (auto& hook : endOfFrameHooks) hook();
+    RunHooks(FrameHook::EndOfFrame);
     scene.RunDestruction();
     if (backend) backend->EndFrame();
 
@@ -51,6 +103,7 @@ void Engine::RunFrame() {
 }
 
 int Engine::Run() {
+    CurrentScope scope(this);
     while (!quitRequested) RunFrame();
     Shutdown();
     return exitCode;
@@ -64,6 +117,7 @@ void Engine::Quit(int code) {
 void Engine::Shutdown() {
     if (shutDown) return;
     shutDown = true;
+    CurrentScope scope(this);
     scheduler.MakeCurrent();
     scene.RunQuit();
     scene.SetRunning(false);

@@ -1,5 +1,6 @@
 // The frame loop. One frame, in order:
-//   1. input poll (backend), then the Input hooks (e.g. the HTTP client's hand-over)
+//   1. input poll (backend), the completion queue (what worker threads handed over:
+//      HTTP progress and results, image writes, ...), then the Input hooks
 //   2. creation steps of new components, then their first-activation steps
 //   3. per-frame steps
 //   4. frame tasks waiting for the next frame, seconds, a condition, another task
@@ -10,18 +11,27 @@
 //   9. destruction of what was marked for it
 // Quit ends the loop after the frame that asked; the quit steps of every component
 // then run, then every object is destroyed.
+// Engine::Current() is the engine whose frame runs, else the newest engine alive:
+// an engine made while another exists becomes current, and destroying one that is
+// not current leaves the current one as it was.
+// The engine owns the registry of platform services (ServiceRegistry) and the
+// completion queue; both are reached through Current().
 #pragma once
 
 #include "platform/core/Clock.h"
+#include "platform/core/CompletionQueue.h"
 #include "platform/core/FrameBackend.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Scheduler.h"
+#include "platform/core/ServiceRegistry.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
 
 enum class FrameHook { Input, EndOfFrame };
+using HookId = std::uint64_t;
 
 class Engine {
 public:
@@ -37,7 +47,12 @@ public:
     Clock& GetClock() { return *clock; }
     void SetBackend(FrameBackend* value) { backend = value; }
     FrameBackend* Backend() const { return backend; }
-    void AddHook(FrameHook when, std::function<void()> hook);
+    ServiceRegistry& Services() { return services; }
+    const std::shared_ptr<CompletionQueue>& Completions() const { return completions; }
+    // Runs the hook at that point of every frame until RemoveHook; ids are never 0.
+    HookId AddHook(FrameHook when, std::function<void()> hook);
+    // Removing an unknown id (or one removed before) does nothing.
+    void RemoveHook(HookId id);
 
     void RunFrame();
     // Runs frames until Quit, then the quit steps. Returns the exit code.
@@ -51,14 +66,24 @@ public:
     void Shutdown();
 
 private:
+    struct Hook {
+        HookId id;
+        FrameHook when;
+        std::function<void()> run;
+    };
+    void RunHooks(FrameHook when);
+
     std::unique_ptr<Clock> clock;
+    // Services go last: a service's uninstall may still reach the scene.
+    ServiceRegistry services;
+    std::shared_ptr<CompletionQueue> completions = std::make_shared<CompletionQueue>();
     Scheduler scheduler;
     Scene scene;
     FrameBackend* backend = nullptr;
-    std::vector<std::function<void()>> inputHooks, endOfFrameHooks;
+    std::vector<Hook> hooks;
+    HookId lastHookId = 0;
     bool quitRequested = false;
     bool shutDown = false;
     int exitCode = 0;
     double quitAfter = 0;
-    Engine* previous = nullptr;
 };

@@ -269,7 +269,8 @@ SceneObject* Scene::FindObjectWithTag(std::string_view tag) const {
 
 // ---- Cloning ----
 
-SceneObject& Scene::Clone(const SceneObject& original, SceneObject* parent) {
+SceneObject& Scene::Clone(const SceneObject& original, SceneObject* parent,
+                          const std::function<void(SceneObject& copy)>& configure) {
     std::vector<std::pair<const SceneEntity*, std::shared_ptr<SceneEntity>>> map;
     RefBase::CloneCollector collector;
     RefBase::CloneCollector* previous = RefBase::ActiveCollector();
@@ -288,6 +289,7 @@ SceneObject& Scene::Clone(const SceneObject& original, SceneObject* parent) {
     }
     (parent ? parent->children : roots).push_back(copy);
     copy->UpdateHierarchyActivity();
+    if (configure) configure(*copy);
     WakeTree(*copy);
     return *copy;
 }

@@ -9,6 +9,7 @@
 #include "platform/core/Component.h"
 #include "platform/core/SceneObject.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,7 +26,10 @@ public:
     // Copies the template's tree as the last child of the parent (a root when null):
     // every object and component is copied, and every Ref inside the copied
     // components that points into the template tree points into the copy instead.
-    SceneObject& Clone(const SceneObject& original, SceneObject* parent);
+    // With configure, it is called with the copy before any of the copy's creation
+    // steps run (set the copy's fields there, not after Clone returns).
+    SceneObject& Clone(const SceneObject& original, SceneObject* parent,
+                       const std::function<void(SceneObject& copy)>& configure = {});
     void Destroy(SceneObject& object);
     void DestroyImmediate(SceneObject& object);
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <concepts>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -48,9 +49,14 @@ public:
     bool ActiveInHierarchy() const { return activeInHierarchy; }
     void SetActive(bool value);
 
-    // Components
+    // Components. AddComponent<T>(configure) makes a T with its field defaults and
+    // calls configure(component) before the creation step, so scene settings are in
+    // place when OnCreate runs (at once while frames run, else at the first frame).
     template <class T, class... Args>
     T& AddComponent(Args&&... args);
+    template <class T, class Configure>
+        requires std::invocable<Configure&, T&> && (!std::is_constructible_v<T, Configure>)
+    T& AddComponent(Configure&& configure);
     template <class T>
     T* GetComponent() const;
     template <class T>
@@ -101,6 +107,18 @@ T& SceneObject::AddComponent(Args&&... args) {
     static_assert(std::is_base_of_v<Component, T>, "components derive from Component");
     auto component = std::make_shared<T>(std::forward<Args>(args)...);
     T& added = *component;
+    Attach(std::move(component), MakeCloner<T>(), StepsOf<T>());
+    return added;
+}
+
+template <class T, class Configure>
+    requires std::invocable<Configure&, T&> && (!std::is_constructible_v<T, Configure>)
+T& SceneObject::AddComponent(Configure&& configure) {
+    static_assert(std::is_base_of_v<Component, T>, "components derive from Component");
+    auto component = std::make_shared<T>();
+    T& added = *component;
+    component->object = this;
+    configure(added);
     Attach(std::move(component), MakeCloner<T>(), StepsOf<T>());
     return added;
 }

@@ -1,10 +1,13 @@
 // Encodes pictures as PNG and writes them on one long-lived worker thread, in the
 // order asked, so the main thread never encodes. Each file is written under a
 // temporary name beside the target, synced and renamed into place: a reader sees
-// the old file, the new one or none, never half of one. Shared() needs no set-up;
-// its worker starts on first use and, at exit, finishes the queued writes and stops.
+// the old file, the new one or none, never half of one. Shared() is the encoder of
+// the service registry, else a built-in one whose worker starts on first use and, at
+// exit, finishes the queued writes and stops. A finished write reaches the main
+// thread through the completion queue of the engine that asked for it.
 #pragma once
 
+#include "platform/core/CompletionQueue.h"
 #include "platform/core/Image.h"
 #include "platform/media/ImageWriteOperation.h"
 
@@ -39,6 +42,7 @@ private:
     struct Job {
         Image image;
         std::shared_ptr<ImageWriteOperation> operation;
+        std::weak_ptr<CompletionQueue> handOver;
     };
 
     void RunWorker();

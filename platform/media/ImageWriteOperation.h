@@ -1,6 +1,6 @@
 // One picture being written by the image encoder, as the main thread sees it. The
-// worker only posts its result under the lock; the main thread takes it over the
-// first time it asks IsDone, and from then on the operation stays done with the
+// worker only posts its result under the lock; the main thread takes it over at the
+// completion queue's hand-over (or the first time it asks IsDone, without an engine), and from then on the operation stays done with the
 // same result, so the done flag and the error change on the main thread only.
 #pragma once
 

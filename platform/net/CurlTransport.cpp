@@ -48,6 +48,11 @@ void CurlTransport::Start(const std::shared_ptr<HttpOperation>& operation) {
     operation->Attach(weak_from_this(), id);
     auto transfer = std::make_shared<CurlTransfer>(id, operation->Request(), options);
     pending.push_back({operation, transfer});
+    std::shared_ptr<CompletionQueue> queue = CompletionQueue::Current();
+    {
+        std::lock_guard lock(mutex);
+        handOver = queue;
+    }
     std::string refusal = operation->Request().Refusal();
     if (!refusal.empty() || !multi) {
         transfer->Fail(!refusal.empty() ? refusal : "the HTTP client could not start");
@@ -122,21 +127,28 @@ void CurlTransport::WakeWorker() {
     if (multi) curl_multi_wakeup(Multi(multi));
 }
 
+// Bytes may have moved: the main thread gets a pump from its completion queue.
 void CurlTransport::NoteActivity() {
+    std::shared_ptr<CompletionQueue> queue;
     {
         std::lock_guard lock(mutex);
         ++activityCount;
         runningCount = running.size();
+        queue = handOver.lock();
     }
     activity.notify_all();
+    RequestPump(queue);
 }
 
 void CurlTransport::Publish(const std::shared_ptr<CurlTransfer>& transfer) {
+    std::shared_ptr<CompletionQueue> queue;
     {
         std::lock_guard lock(mutex);
         finished.push_back(transfer);
+        queue = handOver.lock();
     }
     activity.notify_all();
+    RequestPump(queue);
 }
 
 // The worker: take what the main thread asked for, let libcurl move bytes, hand

@@ -1,7 +1,8 @@
 // The real HTTP client: libcurl's multi interface driven by a worker thread of its
 // own, which owns every curl handle and writes file bodies as they arrive. The main
-// thread sees progress and results only through PumpMainThread (once a frame), so a
-// frame reads one consistent state.
+// thread sees progress and results only through PumpMainThread, which the worker
+// asks for through the engine's completion queue when it has news (at most once a
+// frame), so a frame reads one consistent state.
 // Rules: TLS peers and host names are verified; at most maxRedirects redirects, to
 // http/https only, and "X-Authorization"/"Authorization" are dropped when a redirect
 // leaves the origin; a stall of stallSeconds fails the transfer; memory replies are
@@ -70,6 +71,7 @@ private:
     std::uint64_t activityCount = 0;
     std::uint64_t activitySeen = 0;
     bool stopping = false;
+    std::weak_ptr<CompletionQueue> handOver; // the queue of the engine that last started a transfer
     std::vector<std::shared_ptr<CurlTransfer>> toStart;
     std::vector<std::uint64_t> toCancel;
     std::vector<std::shared_ptr<CurlTransfer>> finished;

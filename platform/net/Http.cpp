@@ -1,17 +1,9 @@
 #include "platform/net/Http.h"
 
 #include "platform/core/Log.h"
+#include "platform/core/ServiceRegistry.h"
 
 #include <utility>
-
-namespace {
-
-std::shared_ptr<HttpTransport>& CurrentTransport() {
-    static std::shared_ptr<HttpTransport> transport;
-    return transport;
-}
-
-} // namespace
 
 Http::OperationPtr Http::Get(std::string url, HttpHeaders headers) {
     HttpRequest request;
@@ -49,7 +41,7 @@ Http::OperationPtr Http::GetToFile(std::string url, std::string path, std::uint6
 
 Http::OperationPtr Http::Send(HttpRequest request) {
     auto operation = std::make_shared<HttpOperation>(std::move(request));
-    if (auto& transport = CurrentTransport()) {
+    if (auto transport = Transport()) {
         transport->Start(operation);
         return operation;
     }
@@ -61,10 +53,12 @@ Http::OperationPtr Http::Send(HttpRequest request) {
     return operation;
 }
 
-void Http::SetTransport(std::shared_ptr<HttpTransport> transport) { CurrentTransport() = std::move(transport); }
+void Http::SetTransport(std::shared_ptr<HttpTransport> transport) {
+    ServiceRegistry::Process().Set<HttpTransport>(std::move(transport));
+}
 
-std::shared_ptr<HttpTransport> Http::Transport() { return CurrentTransport(); }
+std::shared_ptr<HttpTransport> Http::Transport() { return ServiceRegistry::Current().Get<HttpTransport>(); }
 
 void Http::PumpMainThread() {
-    if (auto& transport = CurrentTransport()) transport->PumpMainThread();
+    if (auto transport = Transport()) transport->PumpMainThread();
 }

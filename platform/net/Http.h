@@ -1,6 +1,8 @@
 // The HTTP calls the logic makes. Each returns an operation that runs on the
-// current transport (installed once by the app, or by a test); poll it each frame
-// or co_await it from a frame task. Releasing the operation cancels it.
+// current transport (the HttpTransport of the service registry: installed by the
+// app, or by a test); co_await it from a frame task. Releasing the operation cancels
+// it. The transport hands its news to the main thread through the engine's
+// completion queue; nothing needs to pump it by hand while an engine runs frames.
 #pragma once
 
 #include "platform/net/HttpForm.h"
@@ -29,8 +31,10 @@ public:
                                   HttpHeaders headers = {});
     static OperationPtr Send(HttpRequest request);
 
+    // The process-wide transport (ServiceRegistry::Process); an engine's registry may
+    // install one in front of it: engine.Services().Install<HttpTransport>(transport).
     static void SetTransport(std::shared_ptr<HttpTransport> transport);
     static std::shared_ptr<HttpTransport> Transport();
-    // The frame loop calls this once a frame, at its input-poll phase.
+    // For tools without a frame loop: hands the current transport's news over now.
     static void PumpMainThread();
 };

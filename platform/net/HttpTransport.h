@@ -1,8 +1,12 @@
 // What carries HTTP operations: the real client (CurlTransport) or a scripted one
 // for tests (ScriptedTransport). Http routes the logic's requests to the current one.
 // Rules: Start and Cancel are called on the main thread; an operation's state
-// changes only inside PumpMainThread, which the frame loop calls once a frame.
+// changes only inside PumpMainThread, which runs on the main thread: posted through
+// the engine's completion queue whenever the transport has news (so at the input
+// phase of a frame), or called by hand by tools that run no frames.
 #pragma once
+
+#include "platform/core/CompletionQueue.h"
 
 #include <cstdint>
 #include <memory>
@@ -22,4 +26,10 @@ public:
 
 protected:
     static std::uint64_t NextTransferId();
+    // Asks for one PumpMainThread from the queue's next drain; any thread. Raised
+    // again before that drain, it is still one pump.
+    void RequestPump(const std::shared_ptr<CompletionQueue>& queue);
+
+private:
+    CoalescedPost pumpPost;
 };

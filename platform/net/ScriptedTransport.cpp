@@ -68,6 +68,7 @@ void ScriptedTransport::Start(const std::shared_ptr<HttpOperation>& operation) {
     if (transfer.refusal.empty()) transfer.script = NextScript(transfer.url);
     operation->Attach(weak_from_this(), transfer.id);
     running.push_back(std::move(transfer));
+    RequestPump(CompletionQueue::Current());
 }
 
 void ScriptedTransport::Cancel(std::uint64_t transferId) {
@@ -85,6 +86,7 @@ void ScriptedTransport::PumpMainThread() {
         if (!operation) continue;
         if (!Advance(transfer, *operation)) running.push_back(std::move(transfer));
     }
+    if (!running.empty()) RequestPump(CompletionQueue::Current());
 }
 
 bool ScriptedTransport::Advance(Running& transfer, HttpOperation& operation) {

@@ -1,5 +1,6 @@
 // An HTTP transport for unit tests: replies come from scripts given per address,
-// progress moves one step per PumpMainThread, and every request made is recorded
+// progress moves one step per PumpMainThread (one a frame while a transfer runs,
+// through the engine's completion queue), and every request made is recorded
 // with its headers. Output files are really written (at the resume offset for a
 // 206 reply), so download logic can be tested against it.
 // Rules: each request to an address takes the next script given for it, and the

@@ -26,7 +26,8 @@ public:
     virtual std::vector<Resolution> SupportedResolutions() const = 0;
     virtual Resolution CurrentResolution() const = 0;
     virtual bool IsFullScreen() const = 0;
-    virtual void SetResolution(int width, int height, bool fullScreen) = 0;
+    // False when the display refused the mode; the mode shown before is back then.
+    virtual bool SetResolution(int width, int height, bool fullScreen) = 0;
     virtual void SetFullScreen(bool fullScreen) = 0;
 
     virtual int QualityLevel() const = 0;

@@ -7,11 +7,13 @@ HeadlessDisplay::HeadlessDisplay(int width, int height) {
     supported = {{1280, 720, 60}, {1600, 900, 60}, {1920, 1080, 60}};
 }
 
-void HeadlessDisplay::SetResolution(int width, int height, bool full) {
-    if (width <= 0 || height <= 0) return;
+bool HeadlessDisplay::SetResolution(int width, int height, bool full) {
+    if (width <= 0 || height <= 0) return false;
+    if (width == refused.width && height == refused.height) return false;
     current.width = width;
     current.height = height;
     fullScreen = full;
+    return true;
 }
 
 void HeadlessDisplay::SetQualityLevel(int level, bool applyExpensiveChanges) {

@@ -14,7 +14,7 @@ public:
     std::vector<Resolution> SupportedResolutions() const override { return supported; }
     Resolution CurrentResolution() const override { return current; }
     bool IsFullScreen() const override { return fullScreen; }
-    void SetResolution(int width, int height, bool fullScreen) override;
+    bool SetResolution(int width, int height, bool fullScreen) override;
     void SetFullScreen(bool value) override { fullScreen = value; }
     int QualityLevel() const override { return quality; }
     void SetQualityLevel(int level, bool applyExpensiveChanges = true) override;
@@ -32,9 +32,12 @@ public:
     // For tests: the modes offered and the device kind reported.
     void SetSupportedResolutions(std::vector<Resolution> modes) { supported = std::move(modes); }
     void SetDeviceType(DeviceKind kind) { device = kind; }
+    // For tests: SetResolution refuses this size (as a monitor without the mode would).
+    void RefuseResolution(int width, int height) { refused = {width, height, 0}; }
 
 private:
     Resolution current;
+    Resolution refused{0, 0, 0};
     std::vector<Resolution> supported;
     bool fullScreen = false;
     int quality = 2;

@@ -1,16 +1,14 @@
 #include "platform/render/RenderDevice.h"
 
 #include "platform/core/Log.h"
+#include "platform/core/ServiceRegistry.h"
 
-namespace {
-RenderDevice* current = nullptr;
-}
+RenderDevice* RenderDevice::Current() { return ServiceRegistry::Current().Find<RenderDevice>(); }
 
-RenderDevice* RenderDevice::Current() { return current; }
-
-void RenderDevice::Install(RenderDevice* device) { current = device; }
+void RenderDevice::Install(RenderDevice* device) { ServiceRegistry::Process().SetUnowned(device); }
 
 bool RenderDevice::ReadTexturePixels(const RenderTexture& texture, Image& out) {
+    RenderDevice* current = Current();
     if (!current) {
         Log::Warning("No renderer: render texture pixels cannot be read without a window");
         return false;

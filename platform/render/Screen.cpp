@@ -2,8 +2,9 @@
 
 #include "platform/render/HeadlessDisplay.h"
 
+#include "platform/core/ServiceRegistry.h"
+
 namespace {
-Display* installed = nullptr;
 
 HeadlessDisplay& BuiltIn() {
     static HeadlessDisplay display;
@@ -11,6 +12,9 @@ HeadlessDisplay& BuiltIn() {
 }
 } // namespace
 
-Display& Screen::GetDisplay() { return installed ? *installed : BuiltIn(); }
+Display& Screen::GetDisplay() {
+    Display* installed = ServiceRegistry::Current().Find<Display>();
+    return installed ? *installed : BuiltIn();
+}
 
-void Screen::Install(Display* display) { installed = display; }
+void Screen::Install(Display* display) { ServiceRegistry::Process().SetUnowned(display); }

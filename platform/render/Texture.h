@@ -1,5 +1,8 @@
 // A picture the renderer can sample: made from an Image (pixels kept here, rows top
-// to bottom) or, as a RenderTexture, drawn into by a camera. Every change of content
+// to bottom, in either of the Image's pixel formats) or, as a RenderTexture, drawn into
+// by a camera. A Yuv420p texture keeps its three planes; the window backend uploads
+// them as three one-channel textures (GlResources::PlaneIds) for a shader to convert,
+// headless they are only kept. Every change of content
 // or size raises Version(); the window backend keeps its GPU object in backendData and
 // re-uploads when the version it saw (backendVersion) is older. Shared by
 // std::shared_ptr: a texture lives while something refers to it.
@@ -29,7 +32,11 @@ public:
     virtual bool IsRenderTexture() const { return false; }
     // The pixels of an image texture; empty for a render texture.
     const Image& Pixels() const { return pixels; }
+    PixelFormat Format() const { return pixels.format; }
     void SetPixels(Image image);
+    // Puts `image` in and hands back the previous pixels, so a producer of frames (the
+    // video decoder) refills the old buffers instead of allocating new ones each frame.
+    void SwapPixels(Image& image);
     std::uint64_t Version() const { return version; }
 
     std::string name;

@@ -4,18 +4,20 @@
 
 #include <cctype>
 #include <cerrno>
-#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// strerror is not thread-safe; the error category's message is.
+std::string Reason(int code) { return std::generic_category().message(code); }
 
 bool WriteAll(int fd, const char* data, std::size_t size) {
     while (size > 0) {
@@ -33,25 +35,85 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
 bool WriteWhole(const std::string& path, const char* data, std::size_t size) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
-        Log::Warning("Cannot write " + path + ": " + std::strerror(errno));
+        Log::Warning("Cannot write " + path + ": " + Reason(errno));
         return false;
     }
     bool ok = WriteAll(fd, data, size);
     int savedErrno = errno;
     ok = (::close(fd) == 0) && ok;
-    if (!ok) Log::Warning("Cannot write " + path + ": " + std::strerror(savedErrno ? savedErrno : errno));
+    if (!ok) Log::Warning("Cannot write " + path + ": " + Reason(savedErrno ? savedErrno : errno));
     return ok;
 }
 
-std::string ParentOf(const std::string& path) {
-    std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
+const char* KindOf(mode_t mode) {
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISLNK(mode)) return "a symbolic link";
+    return "not a regular file";
+}
+
+// Opens without blocking (a FIFO with no writer would wait forever) and, for the
+// program's own files, without following a link; -1 when refused, with the problem
+// set unless the file is simply missing.
+int OpenForReading(const std::string& path, const ReadOptions& options, std::string& problem) {
+    int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (options.followLinks ? 0 : O_NOFOLLOW);
+    int fd = ::open(path.c_str(), flags);
+    if (fd >= 0) return fd;
+    int error = errno;
+    if (error == ELOOP)
+        problem = "it is a symbolic link, where the program keeps a file of its own";
+    else if (error != ENOENT && error != ENOTDIR)
+        problem = Reason(error);
+    return -1;
+}
+
+// The whole content when it is a regular file within the cap; else the problem.
+std::optional<std::string> ReadOpened(int fd, const ReadOptions& options, std::string& problem) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        problem = Reason(errno);
+        return std::nullopt;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        problem = std::string("it is ") + KindOf(info.st_mode) + ", not a regular file";
+        return std::nullopt;
+    }
+    const std::string tooLong = "it is longer than the " + std::to_string(options.maxBytes) + " bytes it may hold";
+    if (static_cast<std::uint64_t>(info.st_size) > options.maxBytes) {
+        problem = tooLong;
+        return std::nullopt;
+    }
+    std::string text;
+    text.resize(static_cast<std::size_t>(info.st_size));
+    std::size_t have = 0;
+    char probe = 0;
+    for (;;) {
+        // A file that grows while it is read is read up to the cap and one byte more.
+        char* into = have < text.size() ? text.data() + have : &probe;
+        std::size_t room = have < text.size() ? text.size() - have : 1;
+        ssize_t got = ::read(fd, into, room);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            problem = Reason(errno);
+            return std::nullopt;
+        }
+        if (got == 0) break;
+        if (into == &probe) {
+            if (have >= options.maxBytes) {
+                problem = tooLong;
+                return std::nullopt;
+            }
+            text.push_back(probe);
+        }
+        have += static_cast<std::size_t>(got);
+    }
+    text.resize(have);
+    return text;
 }
 
 } // namespace
-
-void (*Files::beforeAtomicRename)(const std::string&) = nullptr;
 
 bool Files::Exists(const std::string& path) {
     struct stat info {};
@@ -68,16 +130,29 @@ bool Files::FolderExists(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-std::optional<std::string> Files::ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
+std::optional<std::string> Files::ReadText(const std::string& path, ReadOptions options, std::string& problem) {
+    problem.clear();
+    try {
+        int fd = OpenForReading(path, options, problem);
+        if (fd < 0) return std::nullopt;
+        std::optional<std::string> text = ReadOpened(fd, options, problem);
+        ::close(fd);
+        return text;
+    } catch (const std::exception& error) {
+        problem = error.what();
+        return std::nullopt;
+    }
+}
+
+std::optional<std::string> Files::ReadText(const std::string& path, ReadOptions options) {
+    std::string problem;
+    std::optional<std::string> text = ReadText(path, options, problem);
+    if (!problem.empty()) Log::Warning("Not reading " + path + ": " + problem);
     return text;
 }
 
-std::optional<std::vector<std::uint8_t>> Files::ReadBytes(const std::string& path) {
-    auto text = ReadText(path);
+std::optional<std::vector<std::uint8_t>> Files::ReadBytes(const std::string& path, ReadOptions options) {
+    auto text = ReadText(path, options);
     if (!text) return std::nullopt;
     return std::vector<std::uint8_t>(text->begin(), text->end());
 }
@@ -91,32 +166,10 @@ bool Files::WriteBytes(const std::string& path, const std::vector<std::uint8_t>&
 }
 
 bool Files::WriteAtomic(const std::string& path, std::string_view content, unsigned mode) {
-    std::string temporary = path + ".tmp-XXXXXX";
-    int fd = ::mkstemp(temporary.data());
-    if (fd < 0) {
-        Log::Warning("Cannot write " + path + ": " + std::strerror(errno));
-        return false;
-    }
-    // mkstemp creates the file 0600; widen it only when asked, never narrower than asked.
-    bool ok = ::fchmod(fd, static_cast<mode_t>(mode)) == 0;
-    ok = ok && WriteAll(fd, content.data(), content.size());
-    ok = ok && ::fsync(fd) == 0;
-    int savedErrno = errno;
-    ok = (::close(fd) == 0) && ok;
-    if (ok && beforeAtomicRename) beforeAtomicRename(temporary);
-    ok = ok && ::rename(temporary.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        Log::Warning("Cannot write " + path + ": " + std::strerror(savedErrno ? savedErrno : errno));
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    // Make the rename itself durable.
-    int dir = ::open(ParentOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return true;
+    std::string failure = AtomicWriter::Write(path, content, mode, WriteSync::Synced);
+    if (failure.empty()) return true;
+    Log::Warning("Cannot write " + path + " (" + failure + ")");
+    return false;
 }
 
 bool Files::CreateFolders(const std::string& path) {
@@ -146,7 +199,7 @@ std::vector<FolderEntry> Files::List(const std::string& folder) {
 
 bool Files::Move(const std::string& from, const std::string& to) {
     if (::rename(from.c_str(), to.c_str()) != 0) {
-        Log::Warning("Cannot move " + from + " to " + to + ": " + std::strerror(errno));
+        Log::Warning("Cannot move " + from + " to " + to + ": " + Reason(errno));
         return false;
     }
     return true;

@@ -1,6 +1,11 @@
 // File helpers of the logic. Paths are plain texts joined with "/". No helper
 // throws: a failure returns false (or nothing) and, where it matters, logs why.
+// Reads take only regular files, never block on a FIFO or device, and stop at a
+// size cap, so a hostile entry where a stored file should be cannot hang or swell
+// the program.
 #pragma once
+
+#include "platform/store/AtomicWriter.h"
 
 #include <cstdint>
 #include <optional>
@@ -14,17 +19,32 @@ struct FolderEntry {
     bool isFolder = false;
 };
 
+// How a stored file is read.
+struct ReadOptions {
+    // A longer file is refused with a warning.
+    std::uint64_t maxBytes = 16ull * 1024 * 1024;
+    // Files the program writes itself are never read through a symbolic link; a
+    // file the user keeps (the configuration) may be a link.
+    bool followLinks = false;
+};
+
 class Files {
 public:
+    // The cap of the small records: preferences, configuration, login file.
+    static constexpr std::uint64_t kSmallFileCap = 1024 * 1024;
+
     static bool Exists(const std::string& path);        // a file or a folder
     static bool FileExists(const std::string& path);
     static bool FolderExists(const std::string& path);
-    static std::optional<std::string> ReadText(const std::string& path);
-    static std::optional<std::vector<std::uint8_t>> ReadBytes(const std::string& path);
+    // Nothing, silently, when the file does not exist; nothing with a warning that
+    // names it when it is not a regular file, is too long or cannot be read.
+    static std::optional<std::string> ReadText(const std::string& path, ReadOptions options = {});
+    // The same without the warning: `problem` says why (empty when the file is missing).
+    static std::optional<std::string> ReadText(const std::string& path, ReadOptions options, std::string& problem);
+    static std::optional<std::vector<std::uint8_t>> ReadBytes(const std::string& path, ReadOptions options = {});
     static bool WriteText(const std::string& path, std::string_view text);
     static bool WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
-    // Writes a temporary file beside the target with the given mode, syncs it and
-    // renames it over the target, so a crash leaves the old or the new content.
+    // AtomicWriter::Write, synced, with a warning that says why when it fails.
     static bool WriteAtomic(const std::string& path, std::string_view content, unsigned mode = 0644);
     static bool CreateFolders(const std::string& path);
     // Entries directly in the folder, in the order the file system lists them.
@@ -35,8 +55,4 @@ public:
     static std::optional<std::uint64_t> FreeSpace(const std::string& path);
     static std::string Join(std::string_view folder, std::string_view name);
     static bool EndsWithIgnoringCase(std::string_view text, std::string_view ending);
-
-    // Test seam: runs after an atomic write's temporary file is synced and before
-    // the rename (a test ends the process here to play a crash).
-    static void (*beforeAtomicRename)(const std::string& temporaryPath);
 };

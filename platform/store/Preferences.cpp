@@ -1,24 +1,36 @@
 #include "platform/store/Preferences.h"
 
+#include "platform/core/ServiceRegistry.h"
+
 namespace {
-PreferenceStore* installed = nullptr;
+PreferenceStore* Store() { return ServiceRegistry::Current().Find<PreferenceStore>(); }
+} // namespace
+
+void Preferences::Install(PreferenceStore* store) { ServiceRegistry::Process().SetUnowned(store); }
+PreferenceStore* Preferences::Installed() { return Store(); }
+
+bool Preferences::HasKey(const std::string& key) {
+    PreferenceStore* store = Store();
+    return store && store->HasKey(key);
 }
-
-void Preferences::Install(PreferenceStore* store) { installed = store; }
-PreferenceStore* Preferences::Installed() { return installed; }
-
-bool Preferences::HasKey(const std::string& key) { return installed && installed->HasKey(key); }
-int Preferences::GetInt(const std::string& key, int fallback) { return installed ? installed->GetInt(key, fallback) : fallback; }
+int Preferences::GetInt(const std::string& key, int fallback) {
+    PreferenceStore* store = Store();
+    return store ? store->GetInt(key, fallback) : fallback;
+}
 std::string Preferences::GetString(const std::string& key, const std::string& fallback) {
-    return installed ? installed->GetString(key, fallback) : fallback;
+    PreferenceStore* store = Store();
+    return store ? store->GetString(key, fallback) : fallback;
 }
 void Preferences::SetInt(const std::string& key, int value) {
-    if (installed) installed->SetInt(key, value);
+    if (PreferenceStore* store = Store()) store->SetInt(key, value);
 }
 void Preferences::SetString(const std::string& key, const std::string& value) {
-    if (installed) installed->SetString(key, value);
+    if (PreferenceStore* store = Store()) store->SetString(key, value);
 }
 void Preferences::DeleteKey(const std::string& key) {
-    if (installed) installed->DeleteKey(key);
+    if (PreferenceStore* store = Store()) store->DeleteKey(key);
 }
-bool Preferences::Save() { return installed && installed->Flush(); }
+bool Preferences::Save() {
+    PreferenceStore* store = Store();
+    return store && store->Flush();
+}

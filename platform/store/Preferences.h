@@ -1,5 +1,6 @@
-// The program's preference store, as the logic calls it. The program installs one
-// store at start; with none installed, reads give their fallbacks and writes are
+// The program's preference store, as the logic calls it: the PreferenceStore of the
+// service registry. The program installs one store at start (Install sets the
+// process's; engine.Services().Install gives a handle that restores the previous); with none installed, reads give their fallbacks and writes are
 // kept nowhere.
 #pragma once
 

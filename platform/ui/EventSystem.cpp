@@ -35,7 +35,7 @@ void Send(SceneObject* object, Data& data, void (Handler::*method)(Data&)) {
 
 // A copy starts with no selection and no pointers of its own.
 EventSystem::EventSystem(const EventSystem& other)
-    : Component(other), firstSelectedGameObject(other.firstSelectedGameObject),
+    : Component(other), firstSelectedSceneObject(other.firstSelectedSceneObject),
       sendNavigationEvents(other.sendNavigationEvents), pixelDragThreshold(other.pixelDragThreshold),
       repeatDelay(other.repeatDelay), inputActionsPerSecond(other.inputActionsPerSecond) {}
 
@@ -59,7 +59,7 @@ void EventSystem::OnDisable() {
 }
 
 void EventSystem::OnStart() {
-    if (!selected.Get() && firstSelectedGameObject.Get()) SetSelectedGameObject(firstSelectedGameObject.Get());
+    if (!selected.Get() && firstSelectedSceneObject.Get()) SetSelectedSceneObject(firstSelectedSceneObject.Get());
 }
 
 void EventSystem::OnUpdate() {
@@ -72,7 +72,7 @@ void EventSystem::Process() {
     ProcessPointers();
 }
 
-void EventSystem::SetSelectedGameObject(SceneObject* object) {
+void EventSystem::SetSelectedSceneObject(SceneObject* object) {
     if (selecting) return;
     if (object == selected.Get()) return;
     selecting = true;
@@ -101,7 +101,7 @@ SceneObject* EventSystem::RaycastTopmost(Vector2 screenPoint) const {
     return hits.empty() ? nullptr : hits.front();
 }
 
-bool EventSystem::IsPointerOverGameObject() const {
+bool EventSystem::IsPointerOverSceneObject() const {
     for (const auto& [id, data] : pointers)
         if (data.pointerEnter.Get()) return true;
     return false;
@@ -144,8 +144,8 @@ bool EventSystem::SendMove() {
 
     SceneObject* current = selected.Get();
     if (!current) {
-        if (SceneObject* first = firstSelectedGameObject.Get(); first && first->ActiveInHierarchy())
-            SetSelectedGameObject(first);
+        if (SceneObject* first = firstSelectedSceneObject.Get(); first && first->ActiveInHierarchy())
+            SetSelectedSceneObject(first);
         return true;
     }
     AxisEventData data(this);
@@ -207,7 +207,7 @@ void EventSystem::ProcessPress(PointerEventData& data, bool pressedNow, bool rel
         data.useDragThreshold = true;
         data.pressPosition = data.position;
         // Pressing outside the selection (on nothing, or another control) clears it.
-        if (ExecuteEvents::GetEventHandler<SelectHandler>(hit) != selected.Get()) SetSelectedGameObject(nullptr);
+        if (ExecuteEvents::GetEventHandler<SelectHandler>(hit) != selected.Get()) SetSelectedSceneObject(nullptr);
         SceneObject* pressed = ExecuteEvents::ExecuteHierarchy<PointerDownHandler>(hit, data, &PointerDownHandler::OnPointerDown);
         if (!pressed) pressed = ExecuteEvents::GetEventHandler<PointerClickHandler>(hit);
         double now = Time::UnscaledTime();

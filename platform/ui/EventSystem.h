@@ -1,9 +1,9 @@
 // The UI event system: the current selection, pointer events from the mouse and
 // touches, and navigation. Rules:
 // - Current() is the first enabled event system on an active object.
-// - SetSelectedGameObject(object or null) sends deselect to the old selection and
+// - SetSelectedSceneObject(object or null) sends deselect to the old selection and
 //   select to the new one (to their own handlers); selecting during a selection
-//   change is ignored. At first activation firstSelectedGameObject is selected.
+//   change is ignored. At first activation firstSelectedSceneObject is selected.
 // - Each frame (OnUpdate) it updates the pointers: enter and exit as the topmost hit
 //   changes, down on press, up and then click (when released over the pressed
 //   object and no drag took it) on release, drags past pixelDragThreshold, and
@@ -12,7 +12,7 @@
 // - Navigation: "Horizontal"/"Vertical" moves (beyond 0.5, repeated after repeatDelay
 //   at inputActionsPerSecond) go to the selection's move handler; "Submit" goes to its
 //   submit handler, "Cancel" to its cancel handler. With nothing selected, a move
-//   selects firstSelectedGameObject. Every frame the selection gets update-selected.
+//   selects firstSelectedSceneObject. Every frame the selection gets update-selected.
 // - A simulated press (SimulatedPress, a frame task) delivers pointer-enter, down,
 //   click, up and exit, 0.05 s apart, to one object's own handlers with one pointer
 //   record bound to the current event system; PressNow does the same in one call.
@@ -32,7 +32,7 @@ class EventSystem : public Component {
 public:
     static constexpr double SimulatedPressStep = 0.05;
 
-    Ref<SceneObject> firstSelectedGameObject;
+    Ref<SceneObject> firstSelectedSceneObject;
     bool sendNavigationEvents = true;
     float pixelDragThreshold = 10;
     float repeatDelay = 0.5f;
@@ -44,14 +44,14 @@ public:
 
     static EventSystem* Current();
 
-    SceneObject* CurrentSelectedGameObject() const { return selected.Get(); }
-    void SetSelectedGameObject(SceneObject* object);
+    SceneObject* CurrentSelectedSceneObject() const { return selected.Get(); }
+    void SetSelectedSceneObject(SceneObject* object);
     bool AlreadySelecting() const { return selecting; }
 
     // The objects under a screen point that can take pointer events, topmost first.
     std::vector<SceneObject*> RaycastAll(Vector2 screenPoint) const;
     SceneObject* RaycastTopmost(Vector2 screenPoint) const;
-    bool IsPointerOverGameObject() const;
+    bool IsPointerOverSceneObject() const;
 
     // Runs pointer and navigation processing once (OnUpdate calls it).
     void Process();

@@ -9,7 +9,8 @@
 
 struct GlResources::GlTexture {
     const bool* owner = nullptr;
-    GLuint texture = 0;
+    GLuint texture = 0;  // the picture, or the Y plane of a planar one
+    GLuint chroma[2] = {0, 0}; // U and V planes of a planar picture
     GLuint framebuffer = 0;
     GLuint depth = 0;
     int width = 0;
@@ -79,6 +80,7 @@ std::shared_ptr<void> GlResources::NewTexture() {
             if (doomed->framebuffer) glDeleteFramebuffers(1, &doomed->framebuffer);
             if (doomed->depth) glDeleteRenderbuffers(1, &doomed->depth);
             if (doomed->texture) glDeleteTextures(1, &doomed->texture);
+            if (doomed->chroma[0]) glDeleteTextures(2, doomed->chroma);
         }
         delete doomed;
     });
@@ -89,8 +91,8 @@ GlResources::GlTexture* GlResources::Current(const std::shared_ptr<void>& data) 
     return gpu && gpu->owner == alive.get() && *alive ? gpu : nullptr;
 }
 
-GLuint GlResources::TextureId(const Texture* texture) {
-    if (!texture || texture->Width() <= 0 || texture->Height() <= 0) return white;
+GlResources::GlTexture* GlResources::Refreshed(const Texture* texture) {
+    if (!texture || texture->Width() <= 0 || texture->Height() <= 0) return nullptr;
     GlTexture* gpu = Current(texture->backendData);
     if (!gpu) {
         texture->backendData = NewTexture();
@@ -104,17 +106,41 @@ GLuint GlResources::TextureId(const Texture* texture) {
             Upload(*texture, *gpu);
         texture->backendVersion = texture->Version();
     }
-    if (!gpu->texture) return white;
+    if (!gpu->texture) return nullptr;
     if (gpu->sampling != samplingVersion) ApplySampling(*texture, *gpu);
-    return gpu->texture;
+    return gpu;
+}
+
+GLuint GlResources::TextureId(const Texture* texture) {
+    GlTexture* gpu = Refreshed(texture);
+    return gpu ? gpu->texture : white;
+}
+
+std::array<GLuint, 3> GlResources::PlaneIds(const Texture* texture) {
+    if (!texture || texture->IsRenderTexture() || texture->Format() != PixelFormat::Yuv420p) return {0, 0, 0};
+    GlTexture* gpu = Refreshed(texture);
+    if (!gpu || !gpu->chroma[0]) return {0, 0, 0};
+    return {gpu->texture, gpu->chroma[0], gpu->chroma[1]};
 }
 
 void GlResources::Upload(const Texture& texture, GlTexture& gpu) {
     const Image& image = texture.Pixels();
-    if (image.IsEmpty() || image.pixels.size() < static_cast<std::size_t>(image.width) * image.height * 4) {
+    if (!image.IsComplete()) {
         Log::Warning("Texture '" + texture.name + "' has no pixels to upload");
         return;
     }
+    if (image.format == PixelFormat::Yuv420p)
+        UploadPlanes(texture, gpu);
+    else
+        UploadRgba(texture, gpu);
+    gpu.sampling = 0;
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+void GlResources::UploadRgba(const Texture& texture, GlTexture& gpu) {
+    const Image& image = texture.Pixels();
+    if (gpu.chroma[0]) glDeleteTextures(2, gpu.chroma);
+    gpu.chroma[0] = gpu.chroma[1] = 0;
     // Bottom row first: OpenGL's first row is v = 0.
     std::size_t rowBytes = static_cast<std::size_t>(image.width) * 4;
     std::vector<std::uint8_t> flipped(rowBytes * static_cast<std::size_t>(image.height));
@@ -128,12 +154,43 @@ void GlResources::Upload(const Texture& texture, GlTexture& gpu) {
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, image.width, image.height, GL_RGBA, GL_UNSIGNED_BYTE, flipped.data());
     else
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, flipped.data());
+    // A texture that was planar before reads its channels as they are again.
+    const GLint identity[4] = {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA};
+    glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, identity);
     gpu.width = image.width;
     gpu.height = image.height;
     gpu.mipmaps = texture.filterMode == FilterMode::Trilinear;
     if (gpu.mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
-    gpu.sampling = 0;
-    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+namespace {
+// One plane as a one-channel texture, straight from its stride. Every channel reads the
+// sample so the plane alone shows as grey.
+void UploadPlane(GLuint texture, const ImagePlane& plane, bool sameSize) {
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, plane.stride);
+    if (sameSize)
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, plane.width, plane.height, GL_RED, GL_UNSIGNED_BYTE, plane.bytes.data());
+    else
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, plane.width, plane.height, 0, GL_RED, GL_UNSIGNED_BYTE, plane.bytes.data());
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    const GLint grey[4] = {GL_RED, GL_RED, GL_RED, GL_ONE};
+    glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, grey);
+}
+} // namespace
+
+void GlResources::UploadPlanes(const Texture& texture, GlTexture& gpu) {
+    const Image& image = texture.Pixels();
+    bool sameSize = gpu.width == image.width && gpu.height == image.height && gpu.chroma[0];
+    if (!gpu.texture) glGenTextures(1, &gpu.texture);
+    if (!gpu.chroma[0]) glGenTextures(2, gpu.chroma);
+    UploadPlane(gpu.texture, image.planes[0], sameSize);
+    UploadPlane(gpu.chroma[0], image.planes[1], sameSize);
+    UploadPlane(gpu.chroma[1], image.planes[2], sameSize);
+    gpu.width = image.width;
+    gpu.height = image.height;
+    gpu.mipmaps = false; // video frames change every frame; mipmaps would cost more than they show
 }
 
 void GlResources::MakeTarget(const RenderTexture& texture, GlTexture& gpu) {
@@ -176,10 +233,17 @@ void GlResources::MakeTarget(const RenderTexture& texture, GlTexture& gpu) {
 }
 
 void GlResources::ApplySampling(const Texture& texture, GlTexture& gpu) {
-    glBindTexture(GL_TEXTURE_2D, gpu.texture);
+    for (GLuint plane : gpu.chroma)
+        if (plane) ApplySampling(texture, plane, false);
+    ApplySampling(texture, gpu.texture, gpu.mipmaps);
+    gpu.sampling = samplingVersion;
+}
+
+void GlResources::ApplySampling(const Texture& texture, GLuint id, bool mipmaps) {
+    glBindTexture(GL_TEXTURE_2D, id);
     GLint magnify = texture.filterMode == FilterMode::Point ? GL_NEAREST : GL_LINEAR;
     GLint minify = magnify;
-    if (gpu.mipmaps) minify = lowQuality ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_LINEAR;
+    if (mipmaps) minify = lowQuality ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_LINEAR;
     GLint wrap = texture.wrapMode == WrapMode::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minify);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magnify);
@@ -192,7 +256,6 @@ void GlResources::ApplySampling(const Texture& texture, GlTexture& gpu) {
         glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, std::min(level, maxAnisotropy));
     }
     glBindTexture(GL_TEXTURE_2D, 0);
-    gpu.sampling = samplingVersion;
 }
 
 GLuint GlResources::Framebuffer(const RenderTexture& texture) {

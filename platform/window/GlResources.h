@@ -2,8 +2,11 @@
 // backendData of its Texture or Mesh (freed with it) and is refreshed when the
 // object's version moves on. GPU objects made by an earlier context are recognised
 // by their owner token and made again, and a copy freed after its context is gone
-// only releases memory. Image textures are uploaded bottom row first, so texture
-// coordinate v grows upwards for image and render textures alike.
+// only releases memory. Rgba8 image textures are uploaded bottom row first, so texture
+// coordinate v grows upwards for image and render textures alike. A Yuv420p texture is
+// uploaded as three one-channel planes (read as grey, each sample in .r) top row
+// first, straight from its strides: flipping would cost a copy of every video frame,
+// so a shader sampling them turns v around.
 #pragma once
 
 #include "platform/render/Mesh.h"
@@ -11,6 +14,7 @@
 #include "platform/render/Texture.h"
 #include "platform/window/GlApi.h"
 
+#include <array>
 #include <memory>
 
 struct GlMesh {
@@ -33,6 +37,10 @@ public:
     // texture for none or an empty one.
     GLuint TextureId(const Texture* texture);
     GLuint WhiteTexture() const { return white; }
+    // The Y, U and V plane textures of a Yuv420p texture (for a converting shader),
+    // uploaded or refreshed as needed; all 0 for another format or an empty texture.
+    // TextureId of such a texture is its Y plane, so a plain draw shows it in grey.
+    std::array<GLuint, 3> PlaneIds(const Texture* texture);
     // The framebuffer a camera draws into for this render texture (made on demand,
     // remade when the texture was resized).
     GLuint Framebuffer(const RenderTexture& texture);
@@ -51,9 +59,13 @@ public:
 private:
     struct GlTexture;
     GlTexture* Current(const std::shared_ptr<void>& data) const;
+    GlTexture* Refreshed(const Texture* texture);
     void Upload(const Texture& texture, GlTexture& gpu);
+    void UploadRgba(const Texture& texture, GlTexture& gpu);
+    void UploadPlanes(const Texture& texture, GlTexture& gpu);
     void MakeTarget(const RenderTexture& texture, GlTexture& gpu);
     void ApplySampling(const Texture& texture, GlTexture& gpu);
+    void ApplySampling(const Texture& texture, GLuint id, bool mipmaps);
     std::shared_ptr<void> NewTexture();
 
     std::shared_ptr<bool> alive;

@@ -17,8 +17,8 @@ void Append(void* context, void* data, int size) {
 } // namespace
 
 bool PngWriter::Write(const Image& image, const std::string& path, std::string& error) {
-    if (image.IsEmpty() || image.pixels.size() < static_cast<std::size_t>(image.width) * image.height * 4) {
-        error = "no picture";
+    if (image.format != PixelFormat::Rgba8 || !image.IsComplete()) {
+        error = "no RGBA picture";
         return false;
     }
     std::vector<char> encoded;

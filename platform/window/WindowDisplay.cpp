@@ -46,10 +46,11 @@ std::vector<Resolution> WindowDisplay::SupportedResolutions() const {
         if (std::find(modes.begin(), modes.end(), entry) == modes.end()) modes.push_back(entry);
     }
     if (modes.empty()) modes.push_back(CurrentResolution());
+    // Largest first, as the monitor lists them; the settings store an index into this.
     std::sort(modes.begin(), modes.end(), [](const Resolution& a, const Resolution& b) {
-        if (a.width != b.width) return a.width < b.width;
-        if (a.height != b.height) return a.height < b.height;
-        return a.refreshRate < b.refreshRate;
+        if (a.width != b.width) return a.width > b.width;
+        if (a.height != b.height) return a.height > b.height;
+        return a.refreshRate > b.refreshRate;
     });
     return modes;
 }
@@ -67,27 +68,39 @@ bool WindowDisplay::IsFullScreen() const {
     return (SDL_GetWindowFlags(window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) != 0;
 }
 
-void WindowDisplay::SetResolution(int width, int height, bool fullScreen) {
+bool WindowDisplay::SetResolution(int width, int height, bool fullScreen) {
     if (width <= 0 || height <= 0) {
         Log::Warning("Screen resolution " + std::to_string(width) + "x" + std::to_string(height) + " refused");
-        return;
+        return false;
     }
-    if (!fullScreen) {
-        SDL_SetWindowFullscreen(window, 0);
-        SDL_SetWindowSize(window, width, height);
-        return;
-    }
+    const Uint32 previousFlags = SDL_GetWindowFlags(window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP);
+    int previousWidth = 0, previousHeight = 0;
+    SDL_GetWindowSize(window, &previousWidth, &previousHeight);
+    if (fullScreen ? EnterFullScreen(width, height) : EnterWindow(width, height)) return true;
+    // What the system refused must not leave the user in a mode they cannot get back
+    // from: the mode shown before comes back.
+    Log::Warning(std::string(fullScreen ? "Full screen" : "Window") + " at " + std::to_string(width) + "x" +
+                 std::to_string(height) + " not available (" + SDL_GetError() + "); keeping the previous mode");
+    SDL_SetWindowFullscreen(window, previousFlags);
+    if (previousFlags == 0) SDL_SetWindowSize(window, previousWidth, previousHeight);
+    return false;
+}
+
+bool WindowDisplay::EnterWindow(int width, int height) {
+    if (SDL_SetWindowFullscreen(window, 0) != 0) return false;
+    SDL_SetWindowSize(window, width, height);
+    int shownWidth = 0, shownHeight = 0;
+    SDL_GetWindowSize(window, &shownWidth, &shownHeight);
+    return shownWidth == width && shownHeight == height;
+}
+
+bool WindowDisplay::EnterFullScreen(int width, int height) {
     SDL_DisplayMode wanted{};
     wanted.w = width;
     wanted.h = height;
     SDL_DisplayMode closest{};
-    if (SDL_GetClosestDisplayMode(DisplayIndex(), &wanted, &closest) && SDL_SetWindowDisplayMode(window, &closest) == 0 &&
-        SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN) == 0)
-        return;
-    // A mode switch the system refuses still gets the user a full screen.
-    Log::Warning(std::string("Full screen at ") + std::to_string(width) + "x" + std::to_string(height) +
-                 " not available (" + SDL_GetError() + "); using the desktop's size");
-    SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    return SDL_GetClosestDisplayMode(DisplayIndex(), &wanted, &closest) && SDL_SetWindowDisplayMode(window, &closest) == 0 &&
+           SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN) == 0;
 }
 
 void WindowDisplay::SetFullScreen(bool fullScreen) {

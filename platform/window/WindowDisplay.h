@@ -1,5 +1,5 @@
 // The display facts of the window backend, answered from SDL: the drawable size of
-// the window, the monitor's modes (ascending, one per size and refresh rate), full
+// the window, the monitor's modes (largest first, one per size and refresh rate), full
 // screen, vertical sync through the swap interval, anti-aliasing and anisotropic
 // filtering through the renderer, and screen sleep through SDL's screen saver. The
 // quality levels are "Low", "High", "Best": Low samples mipmaps without blending
@@ -21,7 +21,7 @@ public:
     std::vector<Resolution> SupportedResolutions() const override;
     Resolution CurrentResolution() const override;
     bool IsFullScreen() const override;
-    void SetResolution(int width, int height, bool fullScreen) override;
+    bool SetResolution(int width, int height, bool fullScreen) override;
     void SetFullScreen(bool fullScreen) override;
     int QualityLevel() const override { return quality; }
     void SetQualityLevel(int level, bool applyExpensiveChanges = true) override;
@@ -40,6 +40,8 @@ public:
 
 private:
     int DisplayIndex() const;
+    bool EnterWindow(int width, int height);
+    bool EnterFullScreen(int width, int height);
     void ApplySampling();
 
     SDL_Window* window;

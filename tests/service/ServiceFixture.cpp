@@ -83,7 +83,6 @@ ServiceFixture::ServiceFixture() : store(profile / "prefs.json") {
     auto manual = std::make_unique<ManualClock>(1.0 / 60.0);
     clock = manual.get();
     engine = std::make_unique<Engine>(std::move(manual));
-    engine->AddHook(FrameHook::Input, [] { Http::PumpMainThread(); });
 }
 
 ServiceFixture::~ServiceFixture() {
@@ -97,14 +96,8 @@ ServiceFixture::~ServiceFixture() {
 }
 
 OVRA_ServiceLayer& ServiceFixture::AddService(const std::string& apiBase) {
-    // Made inactive so that the address is set before the creation step, which runs
-    // at once for a component added while frames run.
     SceneObject& object = engine->GetScene().CreateObject("Service");
-    object.SetActive(false);
-    auto& layer = object.AddComponent<OVRA_ServiceLayer>();
-    layer.apiBase = apiBase;
-    object.SetActive(true);
-    return layer;
+    return object.AddComponent<OVRA_ServiceLayer>([&](OVRA_ServiceLayer& layer) { layer.apiBase = apiBase; });
 }
 
 void ServiceFixture::Frames(int count) {

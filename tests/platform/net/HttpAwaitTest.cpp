@@ -33,9 +33,7 @@ Task FetchRoutine(std::string url, Outcome& outcome) {
 
 class HttpAwaitTest : public ::testing::Test {
 protected:
-    HttpAwaitTest() : engine(std::make_unique<ManualClock>(0.25)) {
-        engine.AddHook(FrameHook::Input, [] { Http::PumpMainThread(); });
-    }
+    HttpAwaitTest() : engine(std::make_unique<ManualClock>(0.25)) {}
     ~HttpAwaitTest() override {
         engine.Shutdown();
         Http::SetTransport(nullptr);

@@ -1,10 +1,13 @@
+#include "platform/core/LogCapture.h"
 #include "platform/store/Files.h"
 #include "tests/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 TEST(Files, WritesReadsMovesAndDeletesWithContent) {
     TempFolder temp;
@@ -53,4 +56,61 @@ TEST(Files, EndingsIgnoringCase) {
     EXPECT_FALSE(Files::EndsWithIgnoringCase("a.jsonx", ".json"));
     EXPECT_EQ(Files::Join("/root", "x"), "/root/x");
     EXPECT_EQ(Files::Join("/root/", "x"), "/root/x");
+}
+
+// What stands where a stored file should be decides the read: only a regular file
+// within the cap is read; anything else gives nothing at once (never a wait on a
+// FIFO, never a read of a device without end) and a warning that names the path.
+TEST(Files, ReadsOnlyRegularFilesWithinTheCap) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& path, const TempFolder& temp)> make;
+        ReadOptions options;
+        std::optional<std::string> content;
+        const char* warning; // empty: no warning
+    };
+    const ReadOptions small{8, false};
+    const Case cases[] = {
+        {"a regular file", [](const std::string& p, const TempFolder&) { Files::WriteText(p, "12345678"); }, small,
+         "12345678", ""},
+        {"an empty file", [](const std::string& p, const TempFolder&) { Files::WriteText(p, ""); }, small, "", ""},
+        {"nothing", [](const std::string&, const TempFolder&) {}, small, std::nullopt, ""},
+        {"a file over the cap", [](const std::string& p, const TempFolder&) { Files::WriteText(p, "123456789"); },
+         small, std::nullopt, "longer than the 8 bytes it may hold"},
+        {"a folder", [](const std::string& p, const TempFolder&) { Files::CreateFolders(p); }, small, std::nullopt,
+         "it is a folder"},
+        {"a FIFO", [](const std::string& p, const TempFolder&) { ::mkfifo(p.c_str(), 0600); }, small, std::nullopt,
+         "it is a FIFO"},
+        {"a link to /dev/zero", [](const std::string& p, const TempFolder&) { (void)::symlink("/dev/zero", p.c_str()); },
+         small, std::nullopt, "symbolic link"},
+        {"a followed link to /dev/zero",
+         [](const std::string& p, const TempFolder&) { (void)::symlink("/dev/zero", p.c_str()); }, ReadOptions{8, true},
+         std::nullopt, "it is a device"},
+        {"a link to a regular file",
+         [](const std::string& p, const TempFolder& t) {
+             Files::WriteText(t / "real", "linked");
+             (void)::symlink((t / "real").c_str(), p.c_str());
+         },
+         small, std::nullopt, "symbolic link"},
+        {"a followed link to a regular file",
+         [](const std::string& p, const TempFolder& t) {
+             Files::WriteText(t / "real", "linked");
+             (void)::symlink((t / "real").c_str(), p.c_str());
+         },
+         ReadOptions{8, true}, "linked", ""},
+    };
+    for (const Case& c : cases) {
+        TempFolder temp;
+        const std::string path = temp / "stored.json";
+        c.make(path, temp);
+        LogCapture log;
+        EXPECT_EQ(Files::ReadText(path, c.options), c.content) << c.what;
+        EXPECT_EQ(Files::ReadBytes(path, c.options).has_value(), c.content.has_value()) << c.what;
+        if (*c.warning) {
+            EXPECT_GE(log.Count(LogLevel::Warning, c.warning), 1) << c.what << ": " << log.Joined();
+            EXPECT_GE(log.Count(LogLevel::Warning, path), 1) << c.what << ": the warning names the file";
+        } else {
+            EXPECT_EQ(log.Count(LogLevel::Warning, ""), 0) << c.what << ": " << log.Joined();
+        }
+    }
 }

@@ -82,7 +82,7 @@ TEST_F(WindowInputTest, MouseTouchControllerAndKeyboardEachClickAButton) {
     backend->PostTouch(3, {200, 130}, TouchPhase::Ended);
     ASSERT_TRUE(FramesUntil([&] { return clicks == 2; }, 10)) << "touch";
 
-    events->SetSelectedGameObject(&button.Object());
+    events->SetSelectedSceneObject(&button.Object());
     backend->PostControllerButton(ControllerButton::A, true);
     Frames(1);
     backend->PostControllerButton(ControllerButton::A, false);
@@ -136,7 +136,7 @@ TEST_F(WindowInputTest, DropdownListIsDrivenByTheKeyboard) {
     dropdown.AddOptions({"First", "Second", "Third"});
     std::vector<int> changes;
     dropdown.onValueChanged.Add([&](int index) { changes.push_back(index); });
-    events->SetSelectedGameObject(&dropdown.Object());
+    events->SetSelectedSceneObject(&dropdown.Object());
     backend->WarpPointer({900, 600}); // away from the list, so only the keys act on it
     Frames(2);
 
@@ -159,7 +159,7 @@ TEST_F(WindowInputTest, DropdownListIsDrivenByTheKeyboard) {
     EXPECT_EQ(dropdown.Value(), 1);
     EXPECT_EQ(dropdown.CaptionText(), "Second");
     EXPECT_EQ(changes, std::vector<int>{1});
-    EXPECT_EQ(events->CurrentSelectedGameObject(), &dropdown.Object()) << "the dropdown stays selected";
+    EXPECT_EQ(events->CurrentSelectedSceneObject(), &dropdown.Object()) << "the dropdown stays selected";
     Frames(1);
     Image closed = Capture();
     EXPECT_TRUE(Near(At(closed, 390, 380), At(closed, 900, 300))) << "the list is gone: bare background there";
@@ -176,7 +176,7 @@ TEST_F(WindowInputTest, DropdownListIsDrivenByTheKeyboard) {
     EXPECT_FALSE(dropdown.IsExpanded()) << "escape closes the list";
     EXPECT_EQ(dropdown.Value(), 1);
     EXPECT_EQ(changes, std::vector<int>{1}) << "nothing chosen";
-    EXPECT_EQ(events->CurrentSelectedGameObject(), &dropdown.Object());
+    EXPECT_EQ(events->CurrentSelectedSceneObject(), &dropdown.Object());
 }
 
 TEST_F(WindowInputTest, InputFieldEditsThroughTheTextBoxAndReturnSubmits) {

@@ -79,6 +79,32 @@ TEST_F(WindowRenderTest, CameraDrawsIntoItsRenderTextureWhichARawImageShows) {
     EXPECT_TRUE(Near(At(screen, 505, 305), {0, 0, 0, 255}));
 }
 
+// A planar video frame is uploaded from its padded rows; drawn without a converting
+// shader it shows its luma as grey, and the same texture turned RGBA shows its colour.
+TEST_F(WindowRenderTest, PlanarTextureShowsItsLumaAndTurnsBackToRgba) {
+    Image frame = Image::Yuv420(40, 30, 64, 32, 32);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 64; ++x) frame.planes[0].Row(y)[x] = x < 40 ? 200 : 0; // padding stays dark
+    auto texture = Texture::FromImage(std::move(frame));
+    texture->name = "frame";
+    MakeCamera(scene(), "Main", {0, 0, -10});
+    SceneObject& canvas = MakeCanvas();
+    MakeRect("Frame", canvas, {300, 200, 200, 150}).Object().AddComponent<RawImage>(texture);
+    Frames(1);
+    Image screen = Capture();
+    EXPECT_TRUE(Near(At(screen, 400, 275), {200, 200, 200, 255})) << "the luma in grey";
+    EXPECT_TRUE(Near(At(screen, 495, 345), {200, 200, 200, 255})) << "the right edge shows no row padding";
+
+    Image red;
+    red.width = 2;
+    red.height = 2;
+    red.pixels.assign(16, 0);
+    for (int i = 0; i < 4; ++i) red.pixels[i * 4] = red.pixels[i * 4 + 3] = 255;
+    texture->SetPixels(std::move(red));
+    Frames(1);
+    EXPECT_TRUE(Near(At(Capture(), 400, 275), {255, 0, 0, 255})) << "channels read as they are again";
+}
+
 TEST_F(WindowRenderTest, AntiAliasingBlendsEdgesAndKeepsFaces) {
     backend->Display().SetAntiAliasing(4);
     EXPECT_EQ(backend->Display().AntiAliasing(), 4);
@@ -115,8 +141,8 @@ TEST_F(WindowRenderTest, DisplayFactsComeFromTheWindow) {
     ASSERT_FALSE(modes.empty());
     for (const Resolution& mode : modes) EXPECT_GT(mode.refreshRate, 0) << mode.ToString();
     EXPECT_TRUE(std::is_sorted(modes.begin(), modes.end(), [](const Resolution& a, const Resolution& b) {
-        return a.width * 100000 + a.height < b.width * 100000 + b.height;
-    }));
+        return a.width * 100000 + a.height > b.width * 100000 + b.height;
+    })) << "largest first";
     EXPECT_EQ(display.CurrentResolution().width, 1280);
     EXPECT_EQ(display.DeviceType(), DeviceKind::Desktop);
     EXPECT_EQ(display.QualityNames(), (std::vector<std::string>{"Low", "High", "Best"}));

@@ -1,0 +1,128 @@
+#include "settings/AppSettings.h"
+
+#include "platform/core/Log.h"
+#include "platform/core/Platform.h"
+#include "platform/core/Waits.h"
+#include "platform/dialog/FolderChooser.h"
+#include "platform/render/Screen.h"
+#include "service/OVRA_ServiceLayer.h"
+
+#include <memory>
+
+void AppSettings::OnCreate() {
+    Display& display = Screen::GetDisplay();
+    Log::Info(std::string("Platform: ") + Display::DeviceTypeName(display.DeviceType()));
+    data = AppSettingsData();
+    data.Load();
+    if (data.firstRun == 1) {
+        if (!data.Apply(display, Platform::IsMobile())) ShowStatus("The display refused the stored mode");
+    } else {
+        data.Reset(display, StorageRoot());
+        data.Save();
+    }
+    Log::Info(std::to_string(display.QualityLevel()));
+}
+
+std::vector<std::string> AppSettings::GetOptions(eSettingsType type) const {
+    switch (type) {
+    case eSettingsType::WindowMode: return {"Windowed", "Fullscreen"};
+    case eSettingsType::vSync: return {"Off", "Every Frame", "Every Other Frame"};
+    case eSettingsType::Quality: return {"Low", "High", "Best"};
+    case eSettingsType::Resolution: {
+        std::vector<std::string> texts;
+        for (const Resolution& mode : Screen::GetDisplay().SupportedResolutions()) texts.push_back(mode.ToString());
+        return texts;
+    }
+    case eSettingsType::AntiAliasing: return {"Off", "2x", "4x", "8x"};
+    case eSettingsType::AnisotropicFiltering: return {"Off", "Low", "High"};
+    case eSettingsType::Disable3D: return {"Off", "On"};
+    case eSettingsType::ReduceMotion: return {"Off", "On"};
+    case eSettingsType::LibraryLocation: return {"Default", "Custom"};
+    }
+    return {};
+}
+
+void AppSettings::GetOptionSetting(eSettingsType type, int& i) const {
+    switch (type) {
+    case eSettingsType::WindowMode: i = data.windowMode; return;
+    case eSettingsType::vSync: i = data.vSync; return;
+    case eSettingsType::Quality: i = data.quality; return;
+    case eSettingsType::Resolution: i = data.resolution; return;
+    case eSettingsType::AntiAliasing: i = data.antiAliasing; return;
+    case eSettingsType::AnisotropicFiltering: i = data.anisotropicFiltering; return;
+    case eSettingsType::Disable3D: i = data.disable3D; return;
+    case eSettingsType::ReduceMotion: i = data.reduceMotion; return;
+    case eSettingsType::LibraryLocation: i = data.hasCustomLibraryLocation; return;
+    }
+    i = -1;
+}
+
+void AppSettings::GetOptionSetting(eSettingsType type, std::string& str) const {
+    str = type == eSettingsType::LibraryLocation ? data.userSelectedLibraryLocation : std::string();
+}
+
+void AppSettings::SetOption(eSettingsType type, int i) {
+    switch (type) {
+    case eSettingsType::WindowMode: data.windowMode = i; return;
+    case eSettingsType::vSync: data.vSync = i; return;
+    case eSettingsType::Quality: data.quality = i; return;
+    case eSettingsType::Resolution: data.resolution = i; return;
+    case eSettingsType::AntiAliasing: data.antiAliasing = i; return;
+    case eSettingsType::AnisotropicFiltering: data.anisotropicFiltering = i; return;
+    case eSettingsType::Disable3D: data.disable3D = i; return;
+    case eSettingsType::ReduceMotion: data.reduceMotion = i; return;
+    case eSettingsType::LibraryLocation:
+        if (!chooser.IsRunning()) locationBeforeChoice = data.hasCustomLibraryLocation;
+        data.hasCustomLibraryLocation = i;
+        if (i == 1) {
+            // The dialog answers later; the frame goes on meanwhile.
+            StopTask(chooser);
+            chooser = StartTask(ChooseFolderRoutine(), "ChooseFolderRoutine");
+        } else {
+            StopTask(chooser);
+            ShowLocation(StorageRoot());
+        }
+        return;
+    }
+}
+
+void AppSettings::ApplyOptions() {
+    if (storageLocation) data.userSelectedLibraryLocation = storageLocation->GetText();
+    Display& display = Screen::GetDisplay();
+    if (!data.Apply(display, Platform::IsMobile())) {
+        ShowStatus("The display refused that mode; the previous one is back");
+    } else {
+        ShowStatus("");
+    }
+    data.Save();
+}
+
+Task AppSettings::ChooseFolderRoutine() {
+    std::shared_ptr<FolderChoice> choice = FolderChooser::Installed().Choose(kChooserTitle, "");
+    co_await WaitUntil([choice] { return choice->IsDone(); }, "folder chooser");
+    // The chosen text is shown as the dialog gave it; it is only ever displayed and
+    // stored, never used as a path by the client.
+    const std::string chosen = choice->Path();
+    if (!choice->Error().empty()) Log::Warning("Folder chooser: " + choice->Error());
+    if (chosen.empty()) {
+        // A cancelled dialog changes nothing: the earlier choice comes back.
+        data.hasCustomLibraryLocation = locationBeforeChoice;
+    } else {
+        ShowLocation(chosen);
+    }
+    onFolderChosen.Run(chosen);
+}
+
+std::string AppSettings::StorageRoot() const {
+    if (serviceLayer) return serviceLayer->baseURL;
+    return Platform::PersistentDataPath();
+}
+
+void AppSettings::ShowLocation(const std::string& text) {
+    if (storageLocation) storageLocation->SetText(text);
+}
+
+void AppSettings::ShowStatus(const std::string& text) {
+    if (!text.empty()) Log::Warning("AppSettings: " + text);
+    if (statusMessage) statusMessage->SetText(text);
+}

@@ -1,0 +1,110 @@
+#include "settings/AppSettingsData.h"
+
+#include "platform/core/Log.h"
+#include "platform/render/Display.h"
+#include "platform/store/Preferences.h"
+#include "settings/eSettingsType.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+const char* const kFirstRunKey = "FirstRun";
+
+std::string Key(eSettingsType type) { return SettingsTypeName(type); }
+std::string HasKey(eSettingsType type) { return std::string("Has") + SettingsTypeName(type); }
+
+// The integer fields in the order they are loaded and saved, with their keys.
+std::vector<std::pair<std::string, std::int32_t AppSettingsData::*>> IntegerFields() {
+    return {
+        {kFirstRunKey, &AppSettingsData::firstRun},
+        {Key(eSettingsType::WindowMode), &AppSettingsData::windowMode},
+        {Key(eSettingsType::vSync), &AppSettingsData::vSync},
+        {Key(eSettingsType::Quality), &AppSettingsData::quality},
+        {Key(eSettingsType::Resolution), &AppSettingsData::resolution},
+        {Key(eSettingsType::AntiAliasing), &AppSettingsData::antiAliasing},
+        {Key(eSettingsType::AnisotropicFiltering), &AppSettingsData::anisotropicFiltering},
+        {Key(eSettingsType::ReduceMotion), &AppSettingsData::reduceMotion},
+        {Key(eSettingsType::Disable3D), &AppSettingsData::disable3D},
+        {HasKey(eSettingsType::LibraryLocation), &AppSettingsData::hasCustomLibraryLocation},
+    };
+}
+
+int IndexOfCurrent(const Display& display) {
+    const std::vector<Resolution> modes = display.SupportedResolutions();
+    const Resolution current = display.CurrentResolution();
+    for (std::size_t i = 0; i < modes.size(); ++i) {
+        if (modes[i].width == current.width && modes[i].height == current.height &&
+            modes[i].refreshRate == current.refreshRate) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+} // namespace
+
+const char* SettingsTypeName(eSettingsType type) {
+    switch (type) {
+    case eSettingsType::WindowMode: return "WindowMode";
+    case eSettingsType::vSync: return "vSync";
+    case eSettingsType::Quality: return "Quality";
+    case eSettingsType::Resolution: return "Resolution";
+    case eSettingsType::AntiAliasing: return "AntiAliasing";
+    case eSettingsType::AnisotropicFiltering: return "AnisotropicFiltering";
+    case eSettingsType::Disable3D: return "Disable3D";
+    case eSettingsType::ReduceMotion: return "ReduceMotion";
+    case eSettingsType::LibraryLocation: return "LibraryLocation";
+    }
+    return "";
+}
+
+std::int32_t AppSettingsData::AntiAliasingChoice(int samples) {
+    if (samples == 8 || samples == 9) return 3;
+    return samples / 2;
+}
+
+int AppSettingsData::AntiAliasingSamples(std::int32_t choice) { return choice == 3 ? 8 : 2 * choice; }
+
+void AppSettingsData::Reset(const Display& display, const std::string& storageRoot) {
+    firstRun = 1;
+    windowMode = display.IsFullScreen() ? 1 : 0;
+    vSync = display.VSyncCount();
+    quality = display.QualityLevel();
+    resolution = IndexOfCurrent(display);
+    antiAliasing = AntiAliasingChoice(display.AntiAliasing());
+    anisotropicFiltering = display.AnisotropicMode();
+    disable3D = 0;
+    reduceMotion = 0;
+    hasCustomLibraryLocation = 0;
+    userSelectedLibraryLocation = storageRoot;
+}
+
+void AppSettingsData::Load() {
+    for (const auto& [key, field] : IntegerFields()) this->*field = Preferences::GetInt(key, 0);
+    userSelectedLibraryLocation = Preferences::GetString(Key(eSettingsType::LibraryLocation), "");
+}
+
+void AppSettingsData::Save() const {
+    for (const auto& [key, field] : IntegerFields()) Preferences::SetInt(key, this->*field);
+    Preferences::SetString(Key(eSettingsType::LibraryLocation), userSelectedLibraryLocation);
+    Preferences::Save();
+    Log::Info("AppSettings: Saved Settings!");
+}
+
+bool AppSettingsData::Apply(Display& display, bool isMobile) const {
+    bool accepted = true;
+    if (!isMobile) {
+        const std::vector<Resolution> modes = display.SupportedResolutions();
+        if (resolution >= 0 && resolution < static_cast<int>(modes.size())) {
+            const Resolution& mode = modes[static_cast<std::size_t>(resolution)];
+            accepted = display.SetResolution(mode.width, mode.height, windowMode == 1);
+        }
+    }
+    display.SetQualityLevel(quality, true);
+    display.SetVSyncCount(vSync);
+    display.SetAntiAliasing(AntiAliasingSamples(antiAliasing));
+    display.SetAnisotropicMode(anisotropicFiltering);
+    Log::Info("AppSettings: Applied Settings!");
+    return accepted;
+}

@@ -1,0 +1,39 @@
+// The one record of display and presentation settings, kept in the preference store
+// under the settings kinds' names. Load and Save walk the keys in one fixed order;
+// Reset takes the display's current state; Apply hands the display settings to the
+// display (the 3D-off, reduce-motion and library-location choices are read by their
+// own components and are not applied here).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class Display;
+
+class AppSettingsData {
+public:
+    std::int32_t firstRun = 0;
+    std::int32_t windowMode = 0;
+    std::int32_t vSync = 0;
+    std::int32_t quality = 0;
+    std::int32_t resolution = 0;
+    std::int32_t antiAliasing = 0;
+    std::int32_t anisotropicFiltering = 0;
+    std::int32_t disable3D = 0;
+    std::int32_t reduceMotion = 0;
+    std::int32_t hasCustomLibraryLocation = 0;
+    std::string userSelectedLibraryLocation;
+
+    // Fills the record from the display and the fixed defaults; storageRoot becomes
+    // the shown library folder.
+    void Reset(const Display& display, const std::string& storageRoot);
+    void Load();
+    // Writes every key, flushes the store and logs "AppSettings: Saved Settings!".
+    void Save() const;
+    // Reports false when the display refused the mode (the previous one is back).
+    bool Apply(Display& display, bool isMobile) const;
+
+    // Anti-aliasing choice (0..3) from a sample count, and back.
+    static std::int32_t AntiAliasingChoice(int samples);
+    static int AntiAliasingSamples(std::int32_t choice);
+};
