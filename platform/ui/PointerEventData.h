@@ -34,6 +34,7 @@ public:
     Ref<SceneObject> rawPointerPress; // what was under the pointer at the down
     Ref<SceneObject> pointerDrag;     // the object being dragged
     Ref<SceneObject> pointerCurrentRaycast; // topmost object under the pointer
+    int currentPart = -1;                   // the part of its control there (a list row), -1 none
     std::vector<Ref<SceneObject>> hovered;
 
     bool IsPointerMoving() const { return delta.SqrMagnitude() > 0; }
