@@ -133,6 +133,9 @@ void SdlInput::Handle(const SDL_Event& event) {
     case SDL_TEXTINPUT:
         if (!textCaptured) feed.TextInput(event.text.text);
         break;
+    case SDL_TEXTEDITING:
+        if (!textCaptured) feed.TextComposition(event.edit.text, event.edit.start);
+        break;
     case SDL_MOUSEMOTION:
         if (event.motion.which == SDL_TOUCH_MOUSEID) break;
         feed.MouseMove({ToPixelsX(static_cast<float>(event.motion.x)), ToPixelsY(static_cast<float>(event.motion.y))});
@@ -181,12 +184,16 @@ void SdlInput::Handle(const SDL_Event& event) {
 }
 
 void SdlInput::HandleKey(const SDL_Event& event, bool down) {
-    if (down && event.key.repeat) return;
     SDL_Keycode key = event.key.keysym.sym;
+    bool shortcut = (event.key.keysym.mod & KMOD_CTRL) != 0;
     // A release always passes, so nothing stays held after the text box lets go.
-    if (down && textCaptured && IsCharacterKey(key)) return;
+    if (down && IsCharacterKey(key) && (textCaptured || (fieldEditing && !shortcut))) return;
     std::string name = KeyName(key);
     if (name.empty()) return;
+    if (down && event.key.repeat) {
+        if (!textCaptured) feed.KeyRepeat(name);
+        return;
+    }
     if (down)
         feed.KeyDown(name);
     else

@@ -1,4 +1,5 @@
 #include "ServiceFixture.h"
+#include "tests/TestFiles.h"
 
 #include "refservice/Catalogue.h"
 #include "refservice/DemoAccounts.h"
@@ -9,14 +10,6 @@
 #include <thread>
 
 namespace {
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 HttpResult Send(const std::string& method, const std::string& url, const std::string& body = {})
 {
@@ -42,7 +35,7 @@ protected:
             for (const auto& chapter : course.chapters) {
                 for (const auto& section : chapter.sections) {
                     for (const auto& video : section.videos) {
-                        const std::string bytes = ReadFile(catalogue->Root() + "/" + video.file);
+                        const std::string bytes = ReadWholeFile(catalogue->Root() + "/" + video.file);
                         if (bytes.size() > fileBytes.size()) {
                             fileBytes = bytes;
                             videoPath = Catalogue::VideoPath(course, video);

@@ -1,4 +1,5 @@
 #include "ServiceFixture.h"
+#include "tests/TestFiles.h"
 
 #include "refservice/Catalogue.h"
 
@@ -6,14 +7,6 @@
 #include <sstream>
 
 namespace {
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 class MediaTest : public ServiceTest {
 protected:
@@ -25,7 +18,7 @@ protected:
         course = &catalogue->Courses().front();
         video = &course->chapters.front().sections.front().videos.front();
         videoPath = Catalogue::VideoPath(*course, *video);
-        fileBytes = ReadFile(catalogue->Root() + "/" + video->file);
+        fileBytes = ReadWholeFile(catalogue->Root() + "/" + video->file);
         ASSERT_GT(fileBytes.size(), 1000u);
     }
 
@@ -78,8 +71,17 @@ TEST_F(MediaTest, RangeRequestsAreAnsweredPartiallyOrRefused)
         {"bytes=99999999999-", 416, 0, 0, "bytes */" + sizeText},
         {"bytes=-0", 416, 0, 0, "bytes */" + sizeText},
         {"bytes=0-9,20-29", 200, 0, size, ""},
-        // A range the HTTP layer cannot parse is refused before it reaches the service.
-        {"bytes=9-5", 416, 0, 0, ""},
+        // The unit is case-insensitive; another unit is ignored.
+        {"BYTES=0-10", 206, 0, 11, "bytes 0-10/" + sizeText},
+        {"Bytes=5-5", 206, 5, 1, "bytes 5-5/" + sizeText},
+        {"items=0-5", 200, 0, size, ""},
+        // A last byte past the end, however many digits, is clamped.
+        {"bytes=0-99999999999999999999", 206, 0, size, "bytes 0-" + std::to_string(size - 1) + "/" + sizeText},
+        {"bytes=-99999999999999999999", 206, 0, size, "bytes 0-" + std::to_string(size - 1) + "/" + sizeText},
+        // What is not a byte range is refused.
+        {"bytes=9-5", 416, 0, 0, "bytes */" + sizeText},
+        {"bytes=abc", 416, 0, 0, "bytes */" + sizeText},
+        {"bytes=1-x", 416, 0, 0, "bytes */" + sizeText},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.range);

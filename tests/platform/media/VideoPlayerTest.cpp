@@ -185,6 +185,11 @@ TEST_F(VideoPlayerTest, LatePicturesAreDroppedWhenSkippingIsOn) {
         player->Stop();
         player->skipOnDrop = c.skip;
         Start(TestClips::Small(3, 30));
+        // A loaded machine decodes slowly: let the queue fill before the stall, so
+        // what is dropped depends on the clock alone.
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (player->BufferedFrames() < VideoDecoder::kQueueFrames && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         clock->Move(0.5); // the program stalled for half a second
         Steps(2);
         if (c.drops) {
