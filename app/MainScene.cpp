@@ -1,6 +1,7 @@
 #include "app/MainScene.h"
 
-#include "app/StartScreen.h"
+#include "app/BackgroundStage.h"
+#include "app/LibraryScreens.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Platform.h"
@@ -23,7 +24,9 @@ int MainScene::Build(Engine& engine, const Configuration& configuration, const C
     InstallHttp(engine);
     BuildEventSystem(engine);
     BuildServiceLayer(engine);
-    StartScreen::Build(engine.GetScene(), *serviceLayer, apiBase, configuration.copyrightNotice);
+    BackgroundStage::Build(engine.GetScene());
+    LibraryScreenSettings settings{apiBase, configuration.copyrightNotice, configuration.PasswordResetPage(apiBase)};
+    screens = std::make_unique<LibraryScreens>(LibraryScreens::Build(engine.GetScene(), *serviceLayer, settings));
     if (line.script) return AttachScript(engine, *line.script);
     return 0;
 }
@@ -86,6 +89,7 @@ void MainScene::BuildServiceLayer(Engine& engine) {
 
 void MainScene::TearDown() {
     serviceLayer = nullptr;
+    screens.reset();
     script.reset();
     backend.reset();
     if (transport) {

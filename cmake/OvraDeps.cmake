@@ -18,6 +18,7 @@ ovra_require_modules(OVRA_HTTPLIB libcpp-httplib-dev cpp-httplib)
 ovra_require_modules(OVRA_SQLITE libsqlite3-dev sqlite3)
 ovra_require_modules(OVRA_FFMPEG "libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev"
   libavformat libavcodec libavutil libswscale libswresample)
+ovra_require_modules(OVRA_ICU libicu-dev icu-uc icu-i18n)
 find_package(nlohmann_json 3 REQUIRED) # nlohmann-json3-dev
 # Beast and Asio (header-only) for the reference service's HTTP server.
 find_package(Boost 1.74 REQUIRED) # libboost-dev
@@ -26,3 +27,4 @@ find_path(OVRA_STB_INCLUDE stb_image.h PATH_SUFFIXES stb REQUIRED) # libstb-dev
 add_library(ovra_stb INTERFACE)
 target_include_directories(ovra_stb INTERFACE ${OVRA_STB_INCLUDE})
 target_link_libraries(ovra_stb INTERFACE stb) # libstb holds the compiled stb_image and stb_image_write
+pkg_check_modules(OVRA_ICU IMPORTED_TARGET icu-uc icu-i18n)

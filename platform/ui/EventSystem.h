@@ -7,8 +7,11 @@
 // - Each frame (OnUpdate) it updates the pointers: enter and exit as the topmost hit
 //   changes, down on press, up and then click (when released over the pressed
 //   object and no drag took it) on release, drags past pixelDragThreshold, and
-//   wheel scrolls; each goes to the first handler up the hierarchy. The pointer is
-//   ignored while the input feed marks it captured.
+//   wheel scrolls; each goes to the first handler up the hierarchy. A pointer that
+//   moves over an object (or onto another part of its control, a list row) sends it
+//   pointer-move. The pointer is ignored while the input feed marks it captured.
+//   Pointers hit the frame's draw list (UiDrawList::ForFrame), collected once for
+//   every pointer and the painter; after delivering events it asks for a new one.
 // - Navigation: "Horizontal"/"Vertical" moves (beyond 0.5, repeated after repeatDelay
 //   at inputActionsPerSecond) go to the selection's move handler; "Submit" goes to its
 //   submit handler, "Cancel" to its cancel handler. With nothing selected, a move
@@ -22,6 +25,7 @@
 #include "platform/core/Ref.h"
 #include "platform/core/Task.h"
 #include "platform/ui/PointerEventData.h"
+#include "platform/ui/UiDrawItem.h"
 
 #include <map>
 #include <vector>
@@ -48,7 +52,8 @@ public:
     void SetSelectedSceneObject(SceneObject* object);
     bool AlreadySelecting() const { return selecting; }
 
-    // The objects under a screen point that can take pointer events, topmost first.
+    // The objects under a screen point that can take pointer events, topmost first,
+    // from a list collected now.
     std::vector<SceneObject*> RaycastAll(Vector2 screenPoint) const;
     SceneObject* RaycastTopmost(Vector2 screenPoint) const;
     bool IsPointerOverSceneObject() const;
@@ -74,6 +79,8 @@ private:
     void ProcessNavigation();
     bool SendMove();
     void ReleasePointer(PointerEventData& data);
+    const UiDrawItem* HitItem(Vector2 screenPoint) const;
+    void SendPointerMove(PointerEventData& data, int previousPart);
 
     Ref<SceneObject> selected;
     bool selecting = false;

@@ -78,6 +78,7 @@ private:
     void Install();
     void Uninstall();
     void BeginImGuiFrame();
+    void FollowTextEntry();
     void ServeCaptures();
 
     Engine& engine;
