@@ -4,11 +4,12 @@
 # whose Exec and Icon resolve inside the prefix, manual pages that name every option,
 # the version line, and the installed client finding its assets (also after the
 # prefix is moved).
-# Usage: install-test.sh BUILD_DIR VERSION DESKTOP_FILE_VALIDATE
+# Usage: install-test.sh CMAKE BUILD_DIR VERSION DESKTOP_FILE_VALIDATE
 set -u
-build=$1
-version=$2
-validate=$3
+cmake=$1
+build=$2
+version=$3
+validate=$4
 
 failures=0
 fail() {
@@ -20,7 +21,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/ovra-install-test.XXXXXX") || exit 1
 trap 'rm -rf "$work"' EXIT INT TERM
 prefix=$work/prefix
 
-if ! cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1; then
+if ! "$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1; then
   cat "$work/install.log" >&2
   echo "FAIL: cmake --install failed" >&2
   exit 1
