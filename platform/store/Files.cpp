@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
@@ -204,6 +205,24 @@ bool Files::Move(const std::string& from, const std::string& to) {
         Log::Warning("Cannot move " + from + " to " + to + ": " + Reason(errno));
         return false;
     }
+    return true;
+}
+
+bool Files::MoveNoReplace(const std::string& from, const std::string& to) {
+#if defined(__linux__) && defined(RENAME_NOREPLACE)
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    int failure = errno;
+    if (failure != EINVAL && failure != ENOSYS) { // not a file system without the flag
+        Log::Warning("Cannot move " + from + " to " + to + ": " + Reason(failure));
+        return false;
+    }
+#endif
+    // The link fails when `to` exists, so nothing is ever replaced.
+    if (::link(from.c_str(), to.c_str()) != 0) {
+        Log::Warning("Cannot move " + from + " to " + to + ": " + Reason(errno));
+        return false;
+    }
+    if (::unlink(from.c_str()) != 0) Log::Warning("Cannot remove " + from + " after linking it: " + Reason(errno));
     return true;
 }
 

@@ -57,6 +57,10 @@ public:
     // Entries directly in the folder, in the order the file system lists them.
     static std::vector<FolderEntry> List(const std::string& folder);
     static bool Move(const std::string& from, const std::string& to);
+    // A rename that never replaces: false (with a log line) when `to` exists. Atomic
+    // where the file system has renameat2's RENAME_NOREPLACE, else a hard link and
+    // the removal of the old name.
+    static bool MoveNoReplace(const std::string& from, const std::string& to);
     static bool Delete(const std::string& path);         // a file, or a folder with all its content
     static std::optional<std::uint64_t> FileSize(const std::string& path);
     static std::optional<std::uint64_t> FreeSpace(const std::string& path);

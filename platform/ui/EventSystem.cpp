@@ -240,14 +240,17 @@ void EventSystem::ProcessPress(PointerEventData& data, bool pressedNow, bool rel
         data.pressPosition = data.position;
         // Pressing outside the selection (on nothing, or another control) clears it.
         if (ExecuteEvents::GetEventHandler<SelectHandler>(hit) != selected.Get()) SetSelectedSceneObject(nullptr);
-        SceneObject* pressed = ExecuteEvents::ExecuteHierarchy<PointerDownHandler>(hit, data, &PointerDownHandler::OnPointerDown);
-        if (!pressed) pressed = ExecuteEvents::GetEventHandler<PointerClickHandler>(hit);
+        // The count is known before the down goes out, so a double press can act on it.
+        SceneObject* downHandler = ExecuteEvents::GetEventHandler<PointerDownHandler>(hit);
+        SceneObject* pressed = downHandler ? downHandler : ExecuteEvents::GetEventHandler<PointerClickHandler>(hit);
         double now = Time::UnscaledTime();
-        if (pressed && pressed == data.pointerPress.Get() && now - data.clickTime < DoubleClickTime)
+        if (pressed && pressed == data.lastPress.Get() && now - data.clickTime < DoubleClickTime)
             ++data.clickCount;
         else
             data.clickCount = 1;
         data.clickTime = now;
+        data.lastPress = pressed;
+        if (downHandler) Send<PointerDownHandler>(downHandler, data, &PointerDownHandler::OnPointerDown);
         data.pointerPress = pressed;
         data.rawPointerPress = hit;
         data.pointerDrag = ExecuteEvents::GetEventHandler<DragHandler>(hit);

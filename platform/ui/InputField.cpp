@@ -199,12 +199,15 @@ void InputField::OnDeselect(BaseEventData& data) {
     Selectable::OnDeselect(data);
 }
 
+// A double press selects everything only in a field already being edited: the press
+// that starts an edit places the caret, however soon after another it comes.
 void InputField::OnPointerDown(PointerEventData& data) {
+    bool wasEditing = focused;
     Selectable::OnPointerDown(data);
     if (data.button != PointerButton::Left) return;
     ActivateInputField();
     if (!focused) return;
-    if (data.clickCount >= 2) {
+    if (wasEditing && data.clickCount >= 2) {
         editing.SelectAll();
     } else {
         std::size_t offset = OffsetAt(data.position.x);
@@ -272,20 +275,37 @@ Rect InputField::TextArea(const UiDrawItem& target, float& fontPixels) const {
 // on the line the text was last drawn on (the first line of a multi-line text).
 std::size_t InputField::OffsetAt(float screenX) const {
     const std::string& text = GetText();
-    if (!place.known) return text.size();
     std::size_t lineEnd = std::min(text.find('\n'), text.size());
-    float x = screenX - place.left;
+    TextPlace at = place.known ? place : FirstPlace();
+    float x = screenX - at.left;
     std::size_t best = 0;
     float bestDistance = std::fabs(x);
     for (std::size_t offset = 1; offset <= lineEnd; ++offset) {
         if (offset < lineEnd && (static_cast<unsigned char>(text[offset]) & 0xC0) == 0x80) continue;
-        float distance = std::fabs(TextMetrics::Measure(Masked(text.substr(0, offset)), place.fontPixels) - x);
+        float distance = std::fabs(TextMetrics::Measure(Masked(text.substr(0, offset)), at.fontPixels) - x);
         if (distance < bestDistance) {
             best = offset;
             bestDistance = distance;
         }
     }
     return best;
+}
+
+// Where the text starts before it was drawn for editing: unscrolled, aligned as the
+// label says while it fits.
+InputField::TextPlace InputField::FirstPlace() const {
+    RectTransform* rect = GetComponent<RectTransform>();
+    if (!rect) return {};
+    UiDrawItem own;
+    own.screenRect = rect->ScreenRect();
+    TextPlace at{true, 0, 14};
+    Rect area = TextArea(own, at.fontPixels);
+    float full = TextMetrics::Measure(DisplayText(), at.fontPixels);
+    const Text* label = textComponent.Get();
+    at.left = area.x;
+    if (full <= area.width && lineType == InputLineType::SingleLine)
+        at.left += (area.width - full) * AnchorX(label ? label->alignment : TextAnchor::MiddleLeft);
+    return at;
 }
 
 void InputField::AddDrawItems(const UiDrawItem& target, UiDrawSink& sink) {

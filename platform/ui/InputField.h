@@ -111,6 +111,7 @@ private:
     void Copy(bool cut);
     void Paste();
     std::size_t OffsetAt(float screenX) const;
+    TextPlace FirstPlace() const;
     std::string Masked(const std::string& value) const;
     Rect TextArea(const UiDrawItem& target, float& fontPixels) const;
 

@@ -31,6 +31,7 @@ public:
 
     Ref<SceneObject> pointerEnter;    // the object whose enter was delivered
     Ref<SceneObject> pointerPress;    // the object that took the down
+    Ref<SceneObject> lastPress;       // the object that took the one before (for click counts)
     Ref<SceneObject> rawPointerPress; // what was under the pointer at the down
     Ref<SceneObject> pointerDrag;     // the object being dragged
     Ref<SceneObject> pointerCurrentRaycast; // topmost object under the pointer
