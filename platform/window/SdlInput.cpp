@@ -20,7 +20,7 @@ const std::map<SDL_Keycode, std::string>& NamedKeys() {
         {SDLK_F3, "f3"},              {SDLK_F4, "f4"},             {SDLK_F5, "f5"},
         {SDLK_F6, "f6"},              {SDLK_F7, "f7"},             {SDLK_F8, "f8"},
         {SDLK_F9, "f9"},              {SDLK_F10, "f10"},           {SDLK_F11, "f11"},
-        {SDLK_F12, "f12"},
+        {SDLK_F12, "f12"},            {SDLK_LEFTBRACKET, "["},     {SDLK_RIGHTBRACKET, "]"},
     };
     return names;
 }

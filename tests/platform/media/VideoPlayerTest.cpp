@@ -193,8 +193,10 @@ TEST_F(VideoPlayerTest, LatePicturesAreDroppedWhenSkippingIsOn) {
         clock->Move(0.5); // the program stalled for half a second
         Steps(2);
         if (c.drops) {
+            // The queue holds fewer pictures than were late: the worker catches up.
+            ASSERT_TRUE(StepUntil([&] { return player->currentFrame->index >= 15; }));
             EXPECT_GT(player->droppedFrames, 10u);
-            EXPECT_NEAR(double(player->currentFrame->index), 15.0, 2.0);
+            EXPECT_LT(player->presentedFrames, 10u);
         } else {
             EXPECT_EQ(player->droppedFrames, 0u);
             EXPECT_LE(player->currentFrame->index, 3); // one picture a frame, the clock waits
