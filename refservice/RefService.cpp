@@ -112,6 +112,8 @@ void RefService::Stop()
     state->server->Stop();
     state->server.reset();
     state->api.reset();
+    // Closing the store checkpoints its log into the file.
+    state->tokens.reset();
     if (state->running.exchange(false)) {
         Log::Info("RefService: stopped " + state->baseUrl);
     }

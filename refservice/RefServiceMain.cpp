@@ -10,10 +10,12 @@
 
 #include <OvraVersion.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -85,6 +87,14 @@ bool ParseOption(const std::string& name, const std::string& value, Arguments& a
     return true;
 }
 
+// The options that take a value (ParseOption reads them); flags are matched before.
+bool TakesValue(const std::string& name)
+{
+    static const char* const names[] = {"--catalogue", "--make-demo", "--host", "--port",
+                                        "--faults",    "--tokens",    "--seed"};
+    return std::find(std::begin(names), std::end(names), name) != std::end(names);
+}
+
 bool ParseArguments(int argc, char** argv, Arguments& arguments)
 {
     const std::vector<std::string> words(argv + 1, argv + argc);
@@ -101,7 +111,10 @@ bool ParseArguments(int argc, char** argv, Arguments& arguments)
             std::printf("%s\n", OvraVersionLine("ovra-refservice").c_str());
             std::exit(0);
         }
-        if (i + 1 >= words.size()) {
+        if (!TakesValue(words[i])) {
+            return Fail(words[i].rfind("-", 0) == 0 ? "unknown option " + words[i] : "unexpected argument " + words[i]);
+        }
+        if (i + 1 >= words.size() || TakesValue(words[i + 1])) {
             return Fail(words[i] + " needs a value");
         }
         if (!ParseOption(words[i], words[i + 1], arguments)) {
@@ -155,8 +168,30 @@ int Serve(const Arguments& arguments)
 
 }  // namespace
 
+// Standard output carries only the "Listening on" line (and --help, --version);
+// every log line goes to standard error.
+void LogToStandardError()
+{
+    Log::SetStandardOutput(false);
+    Log::AddSink([](LogLevel level, std::string_view message) {
+        std::fprintf(stderr, "%s %.*s\n", LogLevelName(level), static_cast<int>(message.size()), message.data());
+    });
+}
+
+// Each connection holds a descriptor: take what the system allows, not the soft limit.
+void RaiseDescriptorLimit()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
 int main(int argc, char** argv)
 {
+    LogToStandardError();
+    RaiseDescriptorLimit();
     Arguments arguments;
     if (!ParseArguments(argc, argv, arguments)) {
         return 2;
