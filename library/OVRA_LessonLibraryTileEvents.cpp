@@ -128,8 +128,12 @@ void OVRA_LessonLibrary::CancelRequestAndRevertTile(LessonTile* tile) {
     ChangeTileStateHandlers(tile, TileStates::Purchased);
 }
 
+// The record outlives its files (the details menu still shows it): its completeness
+// is measured again, so the menu offers the download once more.
 void OVRA_LessonLibrary::DeleteLesson() {
-    if (serviceLayer) serviceLayer->DeleteCurrentLessonFromStorage(SelectedData());
+    std::shared_ptr<LessonData> data = SelectedData();
+    if (serviceLayer) serviceLayer->DeleteCurrentLessonFromStorage(data);
+    if (data) data->CheckComplete();
     RegenerateTiles();
 }
 

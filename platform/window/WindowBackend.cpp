@@ -405,13 +405,14 @@ void WindowBackend::PostMouseWheel(Vector2 notches) {
     SDL_PushEvent(&event);
 }
 
-bool WindowBackend::PostKey(const std::string& keyName, bool down) {
+bool WindowBackend::PostKey(const std::string& keyName, bool down, bool repeat) {
     int code = SdlInput::KeyCode(keyName);
     if (!IsOpen() || code == 0) return false;
     SDL_Event event{};
     event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
     event.key.windowID = SDL_GetWindowID(parts->window);
     event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.key.repeat = repeat && down ? 1 : 0;
     event.key.keysym.sym = code;
     event.key.keysym.scancode = SDL_GetScancodeFromKey(code);
     SDL_PushEvent(&event);

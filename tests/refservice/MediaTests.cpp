@@ -3,15 +3,21 @@
 
 #include "refservice/Catalogue.h"
 
+#include "platform/core/LogCapture.h"
+
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace {
 
+namespace fs = std::filesystem;
+
 class MediaTest : public ServiceTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ServiceTest::SetUp();
         const Catalogue* catalogue = service.GetCatalogue();
         ASSERT_NE(catalogue, nullptr);
@@ -28,8 +34,7 @@ protected:
     std::string fileBytes;
 };
 
-TEST_F(MediaTest, WholeFileComesWithLengthTypeAndRangeSupport)
-{
+TEST_F(MediaTest, WholeFileComesWithLengthTypeAndRangeSupport) {
     const HttpResult result = Get(Url(videoPath));
     ASSERT_EQ(result.code, CURLE_OK);
     EXPECT_EQ(result.status, 200);
@@ -39,8 +44,7 @@ TEST_F(MediaTest, WholeFileComesWithLengthTypeAndRangeSupport)
     EXPECT_TRUE(result.body == fileBytes);
 }
 
-TEST_F(MediaTest, HeadGivesTheLengthWithoutTheBody)
-{
+TEST_F(MediaTest, HeadGivesTheLengthWithoutTheBody) {
     HttpRequest request;
     request.method = "HEAD";
     request.url = Url(videoPath);
@@ -50,8 +54,7 @@ TEST_F(MediaTest, HeadGivesTheLengthWithoutTheBody)
     EXPECT_TRUE(result.body.empty());
 }
 
-TEST_F(MediaTest, RangeRequestsAreAnsweredPartiallyOrRefused)
-{
+TEST_F(MediaTest, RangeRequestsAreAnsweredPartiallyOrRefused) {
     const std::uint64_t size = fileBytes.size();
     const std::string sizeText = std::to_string(size);
     const struct {
@@ -63,7 +66,8 @@ TEST_F(MediaTest, RangeRequestsAreAnsweredPartiallyOrRefused)
     } cases[] = {
         {"bytes=0-99", 206, 0, 100, "bytes 0-99/" + sizeText},
         {"bytes=100-", 206, 100, size - 100, "bytes 100-" + std::to_string(size - 1) + "/" + sizeText},
-        {"bytes=-50", 206, size - 50, 50, "bytes " + std::to_string(size - 50) + "-" + std::to_string(size - 1) + "/" + sizeText},
+        {"bytes=-50", 206, size - 50, 50,
+         "bytes " + std::to_string(size - 50) + "-" + std::to_string(size - 1) + "/" + sizeText},
         {"bytes=10-99999999999", 206, 10, size - 10, "bytes 10-" + std::to_string(size - 1) + "/" + sizeText},
         {"bytes=" + std::to_string(size - 1) + "-", 206, size - 1, 1,
          "bytes " + std::to_string(size - 1) + "-" + std::to_string(size - 1) + "/" + sizeText},
@@ -94,8 +98,7 @@ TEST_F(MediaTest, RangeRequestsAreAnsweredPartiallyOrRefused)
     }
 }
 
-TEST_F(MediaTest, PathsThatClimbOutOfTheCatalogueFindNothing)
-{
+TEST_F(MediaTest, PathsThatClimbOutOfTheCatalogueFindNothing) {
     const std::string paths[] = {
         "/media/../catalogue.json",
         "/media/%2e%2e/catalogue.json",
@@ -121,10 +124,68 @@ TEST_F(MediaTest, PathsThatClimbOutOfTheCatalogueFindNothing)
     }
 }
 
-TEST_F(MediaTest, OversizedRequestBodiesAreRefused)
-{
+// What the catalogue named at load may be swapped afterwards; only a regular file
+// reached without any link, inside the folder, is served.
+TEST(MediaSwapTest, AFileOrFolderSwappedForALinkAfterLoadIsRefused) {
+    const struct {
+        const char* name;
+        std::function<void(const std::string& cover, const std::string& outside)> swap;
+    } cases[] = {
+        {"the file for a link out",
+         [](const std::string& cover, const std::string& outside) {
+             fs::remove(cover);
+             fs::create_symlink(outside + "/secret.png", cover);
+         }},
+        {"the file for a link to another catalogue file",
+         [](const std::string& cover, const std::string&) {
+             const fs::path inside = fs::path(cover).parent_path().parent_path().parent_path() / "catalogue.json";
+             fs::remove(cover);
+             fs::create_symlink(inside, cover);
+         }},
+        {"its folder for a link out",
+         [](const std::string& cover, const std::string& outside) {
+             const fs::path folder = fs::path(cover).parent_path();
+             fs::copy_file(outside + "/secret.png", outside + "/" + fs::path(cover).filename().string());
+             fs::remove_all(folder);
+             fs::create_directory_symlink(outside, folder);
+         }},
+        {"the file for a pipe",
+         [](const std::string& cover, const std::string&) {
+             fs::remove(cover);
+             ASSERT_EQ(::mkfifo(cover.c_str(), 0600), 0);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const std::string dir = folder.Path() + "/catalogue";
+        const std::string outside = folder.Path() + "/outside";
+        fs::copy(DemoCatalogueDir(), dir, fs::copy_options::recursive);
+        fs::create_directories(outside);
+        WriteWholeFile(outside + "/secret.png", "root:x:0:0:secret outside the catalogue");
+
+        RefService service;
+        RefServiceOptions options;
+        options.catalogueDir = dir;
+        ASSERT_TRUE(service.Start(options));
+        const CatalogueCourse& course = service.GetCatalogue()->Courses().front();
+        const std::string url = service.BaseUrl() + Catalogue::CoverPath(course);
+        ASSERT_EQ(Get(url).status, 200);
+
+        c.swap(dir + "/" + course.cover, outside);
+        LogCapture log;
+        const HttpResult result = Get(url);
+        EXPECT_EQ(result.status, 404);
+        EXPECT_EQ(result.body.find("secret"), std::string::npos);
+        EXPECT_EQ(result.body.find("accounts"), std::string::npos);
+        EXPECT_EQ(log.Count(LogLevel::Warning, "RefService: refused " + service.GetCatalogue()->Root()), 1)
+            << log.Joined();
+    }
+}
+
+TEST_F(MediaTest, OversizedRequestBodiesAreRefused) {
     const HttpResult result = PostForm(Url("/apiv2/authenticate"), std::string(200 * 1024, 'x'));
     EXPECT_EQ(result.status, 413);
 }
 
-}  // namespace
+} // namespace
