@@ -1,6 +1,7 @@
 #include "app/MainScene.h"
 
 #include "app/BackgroundStage.h"
+#include "app/DevToolsScene.h"
 #include "app/LibraryScreens.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -24,9 +25,13 @@ int MainScene::Build(Engine& engine, const Configuration& configuration, const C
     InstallHttp(engine);
     BuildEventSystem(engine);
     BuildServiceLayer(engine);
-    BackgroundStage::Build(engine.GetScene());
-    LibraryScreenSettings settings{apiBase, configuration.copyrightNotice, configuration.PasswordResetPage(apiBase)};
-    screens = std::make_unique<LibraryScreens>(LibraryScreens::Build(engine.GetScene(), *serviceLayer, settings));
+    if (line.devtools) {
+        DevToolsScene::Build(engine.GetScene(), *serviceLayer, configuration);
+    } else {
+        BackgroundStage::Build(engine.GetScene());
+        LibraryScreenSettings settings{apiBase, configuration.copyrightNotice, configuration.PasswordResetPage(apiBase)};
+        screens = std::make_unique<LibraryScreens>(LibraryScreens::Build(engine.GetScene(), *serviceLayer, settings));
+    }
     if (line.script) return AttachScript(engine, *line.script);
     return 0;
 }
