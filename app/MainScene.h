@@ -17,6 +17,7 @@ class FrameBackend;
 class HttpTransport;
 class ScriptDriver;
 struct LibraryScreens;
+struct PlayerScreen;
 
 namespace OVRA {
 class OVRA_ServiceLayer;
@@ -36,6 +37,7 @@ public:
     const std::string& ApiBase() const { return apiBase; }
     // The screens, for what is added beside them (the player, settings, tools).
     LibraryScreens* Screens() const { return screens.get(); }
+    PlayerScreen* Player() const { return player.get(); }
 
 private:
     int OpenBackend(Engine& engine, const CommandLine& line);
@@ -43,6 +45,7 @@ private:
     void InstallHttp(Engine& engine);
     void BuildEventSystem(Engine& engine);
     void BuildServiceLayer(Engine& engine);
+    void BuildPlayer(Engine& engine);
     int AttachScript(Engine& engine, const std::string& path);
 
     std::unique_ptr<FrameBackend> backend;
@@ -53,5 +56,6 @@ private:
     std::unique_ptr<LibraryScreens> screens;
     std::unique_ptr<FolderChooser> folderChooser;
     ServiceHandle folderChooserHandle;
+    std::unique_ptr<PlayerScreen> player;
     std::string apiBase;
 };
