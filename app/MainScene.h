@@ -7,6 +7,7 @@
 #include "app/Configuration.h"
 #include "app/EmbeddedService.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -44,6 +45,8 @@ private:
     void BuildEventSystem(Engine& engine);
     void BuildServiceLayer(Engine& engine);
     void BuildPlayer(Engine& engine);
+    // The window's full-screen switch for the player; empty headless.
+    std::function<void()> FullScreenSwitch() const;
     int AttachScript(Engine& engine, const std::string& path);
 
     std::unique_ptr<FrameBackend> backend;
