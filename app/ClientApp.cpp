@@ -1,6 +1,8 @@
 #include "app/ClientApp.h"
 
 #include "app/MainScene.h"
+#include "app/QuitSignals.h"
+#include "app/StaleTemporaries.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/RealClock.h"
@@ -54,27 +56,36 @@ ProfileFolders ProfileFolders::Resolve(const CommandLine& line) {
 }
 
 int ClientApp::Run(const CommandLine& line) {
+    // Before anything slow (the demo catalogue is made at start): a first signal
+    // waits for the engine, a second one ends the start at once.
+    QuitSignals signals;
     ProfileFolders folders = ProfileFolders::Resolve(line);
+    // The log file first, so what the configuration's check says is kept there too.
+    if (!CreateFolders(folders)) return 2;
+    Log::OpenFile(folders.logFile);
     Configuration::LoadResult loaded = Configuration::Load(folders.configurationFile);
     if (!loaded.configuration) {
-        std::fprintf(stderr, "ovra: %s\n", loaded.error.c_str());
+        std::fprintf(stderr, "ovra: %s\n", Log::EscapeControls(loaded.error).c_str());
+        Log::CloseFile();
         return 2;
     }
-    if (!CreateFolders(folders)) return 2;
     Platform::Configure(folders.platform);
-    Log::OpenFile(folders.logFile);
     Log::Info(std::string("OVRA client starting (") + (line.headless ? "headless" : "window") + ", storage " +
               folders.platform.persistentData + ")");
+    Log::Info("Read-only assets: " + folders.platform.assets);
+    RemoveStaleTemporaries(folders);
 
     PreferenceStore preferences(folders.preferencesFile);
     preferences.Load();
     if (!preferences.CorruptCopy().empty())
         std::fprintf(stderr, "ovra: the preference file %s was corrupt; it is kept as %s\n",
-                     folders.preferencesFile.c_str(), preferences.CorruptCopy().c_str());
+                     Log::EscapeControls(folders.preferencesFile).c_str(),
+                     Log::EscapeControls(preferences.CorruptCopy()).c_str());
     Preferences::Install(&preferences);
 
     Engine engine(std::make_unique<RealClock>(60));
     if (line.quitAfter > 0) engine.QuitAfter(line.quitAfter);
+    signals.Attach(engine);
 
     MainScene scene;
     int code = scene.Build(engine, *loaded.configuration, line);

@@ -21,7 +21,9 @@ struct ProfileFolders {
 
 class ClientApp {
 public:
-    // Exit codes: 0 after a normal end, 2 for bad options or configuration (or no
-    // display for a window), 3 for a failed script step.
+    // Exit codes: 0 after a normal end (also after a first SIGINT or SIGTERM), 1 when
+    // the embedded service cannot start (its demo catalogue cannot be made, on a full
+    // disk say), 2 for bad options or configuration (or no display for a window), 3
+    // for a failed script step.
     int Run(const CommandLine& line);
 };

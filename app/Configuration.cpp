@@ -33,7 +33,8 @@ std::string ParseProblem(const nlohmann::json::parse_error& error) {
 
 Configuration::LoadResult Configuration::Load(const std::string& path) {
     LoadResult result;
-    auto text = Files::ReadText(path);
+    // The user's own file: it may be a link (into a dotfiles folder, say).
+    auto text = Files::ReadText(path, ReadOptions{Files::kSmallFileCap, true});
     if (!text) {
         result.configuration = Configuration{};
         return result;

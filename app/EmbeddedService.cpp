@@ -4,6 +4,17 @@
 #include "refservice/DemoCatalogue.h"
 #include "refservice/RefService.h"
 
+#include <cstdio>
+
+namespace {
+
+// Logged, and on standard error too: the client ends with exit code 1 after it.
+void Fail(const std::string& message) {
+    Log::Error(message);
+    std::fprintf(stderr, "ovra: %s\n", Log::EscapeControls(message).c_str());
+}
+
+} // namespace
 
 EmbeddedService::EmbeddedService() = default;
 
@@ -12,7 +23,7 @@ EmbeddedService::~EmbeddedService() { Stop(); }
 bool EmbeddedService::Start(const std::string& cacheFolder) {
     std::string catalogue = cacheFolder + "/catalogue";
     if (!EnsureDemoCatalogue(catalogue)) {
-        Log::Error("The demo catalogue could not be made in " + catalogue);
+        Fail("The demo catalogue could not be made in " + catalogue);
         return false;
     }
     service = std::make_unique<RefService>();
@@ -21,7 +32,7 @@ bool EmbeddedService::Start(const std::string& cacheFolder) {
     // Sign-ins survive a restart of the client, as they would with a real service.
     options.tokenFile = cacheFolder + "/service-tokens.json";
     if (!service->Start(options)) {
-        Log::Error("The embedded course service could not start");
+        Fail("The embedded course service could not start");
         service.reset();
         return false;
     }

@@ -1,6 +1,8 @@
 #include "app/MainScene.h"
 
-#include "app/StartScreen.h"
+#include "app/BackgroundStage.h"
+#include "app/DevToolsScene.h"
+#include "app/LibraryScreens.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Platform.h"
@@ -23,7 +25,13 @@ int MainScene::Build(Engine& engine, const Configuration& configuration, const C
     InstallHttp(engine);
     BuildEventSystem(engine);
     BuildServiceLayer(engine);
-    StartScreen::Build(engine.GetScene(), *serviceLayer, apiBase, configuration.copyrightNotice);
+    if (line.devtools) {
+        DevToolsScene::Build(engine.GetScene(), *serviceLayer, configuration);
+    } else {
+        BackgroundStage::Build(engine.GetScene());
+        LibraryScreenSettings settings{apiBase, configuration.copyrightNotice, configuration.PasswordResetPage(apiBase)};
+        screens = std::make_unique<LibraryScreens>(LibraryScreens::Build(engine.GetScene(), *serviceLayer, settings));
+    }
     if (line.script) return AttachScript(engine, *line.script);
     return 0;
 }
@@ -86,6 +94,7 @@ void MainScene::BuildServiceLayer(Engine& engine) {
 
 void MainScene::TearDown() {
     serviceLayer = nullptr;
+    screens.reset();
     script.reset();
     backend.reset();
     if (transport) {

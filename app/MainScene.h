@@ -14,6 +14,7 @@ class Engine;
 class FrameBackend;
 class HttpTransport;
 class ScriptDriver;
+struct LibraryScreens;
 
 namespace OVRA {
 class OVRA_ServiceLayer;
@@ -31,6 +32,8 @@ public:
 
     OVRA::OVRA_ServiceLayer* ServiceLayer() const { return serviceLayer; }
     const std::string& ApiBase() const { return apiBase; }
+    // The screens, for what is added beside them (the player, settings, tools).
+    LibraryScreens* Screens() const { return screens.get(); }
 
 private:
     int OpenBackend(Engine& engine, const CommandLine& line);
@@ -45,5 +48,6 @@ private:
     EmbeddedService embedded;
     std::shared_ptr<HttpTransport> transport;
     OVRA::OVRA_ServiceLayer* serviceLayer = nullptr;
+    std::unique_ptr<LibraryScreens> screens;
     std::string apiBase;
 };

@@ -1,6 +1,8 @@
 #include "app/ClientApp.h"
 #include "app/CommandLine.h"
 
+#include <OvraVersion.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -14,6 +16,10 @@ int main(int argc, char** argv) {
     }
     if (line.help) {
         std::fputs(CommandLine::Usage().c_str(), stdout);
+        return 0;
+    }
+    if (line.version) {
+        std::printf("%s\n", OvraVersionLine("ovra").c_str());
         return 0;
     }
     return ClientApp().Run(line);

@@ -103,7 +103,7 @@ Reply ApiHandlers::SignedIn(const CatalogueAccount& account, const std::string& 
 {
     const auto pair = tokens.Issue(account.id);
     if (!pair) {
-        Log::Error("RefService: the system random source failed; no token was issued");
+        Log::Error("RefService: no token was issued (the system random source or the token store failed)");
         return Reply::Json(500, WireRecords::UserError("The service could not issue a sign-in token."));
     }
     return Reply::Json(200, WireRecords::UserSuccess(msg, *pair, account, catalogue, baseUrl));

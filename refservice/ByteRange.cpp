@@ -72,19 +72,24 @@ ByteRange ByteRange::Resolve(const std::string& header, std::uint64_t size)
     }
     const std::string spec = Trim(text.substr(6));
     const auto dash = spec.find('-');
-    if (spec.find(',') != std::string::npos || dash == std::string::npos) {
+    if (spec.find(',') != std::string::npos) {
         return {};
+    }
+    if (dash == std::string::npos) {
+        return Unsatisfiable();
     }
     const std::string firstText = Trim(spec.substr(0, dash));
     const std::string lastText = Trim(spec.substr(dash + 1));
     if (firstText.empty()) {
         const auto count = ParseNumber(lastText);
-        return count ? Suffix(*count, size) : ByteRange{};
+        return count ? Suffix(*count, size) : Unsatisfiable();
     }
     const auto first = ParseNumber(firstText);
     const auto last = lastText.empty() ? std::optional<std::uint64_t>(UINT64_MAX) : ParseNumber(lastText);
+    // A byte range that is not one (bad digits, the last byte before the first) is
+    // refused rather than guessed at.
     if (!first || !last || *last < *first) {
-        return {};
+        return Unsatisfiable();
     }
     if (*first >= size) {
         return Unsatisfiable();

@@ -1,6 +1,7 @@
 // The one byte range of a "Range: bytes=..." header, resolved against a file size.
-// Headers this service does not honour (other units, several ranges, malformed
-// text) mean the whole file, as HTTP allows; a range past the end is unsatisfiable.
+// The unit is matched without regard to case; another unit, or several ranges, mean
+// the whole file, as HTTP allows; a last byte past the end is clamped to it; a range
+// starting past the end, or one that is not a valid byte range, is unsatisfiable.
 #pragma once
 
 #include <cstdint>

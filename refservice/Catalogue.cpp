@@ -276,7 +276,8 @@ bool Catalogue::AddCourse(CatalogueCourse course)
 
 bool Catalogue::AddMedia(const std::string& requestPath, const std::string& relativeFile)
 {
-    media[requestPath] = MediaFile{ResolveInside(relativeFile), ContentTypeOf(relativeFile)};
+    const std::string path = ResolveInside(relativeFile);
+    media[requestPath] = MediaFile{path, path.substr(root.size() + 1), ContentTypeOf(relativeFile)};
     return true;
 }
 

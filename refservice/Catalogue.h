@@ -57,7 +57,8 @@ struct CatalogueAccount {
 };
 
 struct MediaFile {
-    std::string path;  // absolute path inside the catalogue folder
+    std::string path;          // absolute path inside the catalogue folder, links resolved
+    std::string relativePath;  // the same below the folder, opened at serving without links
     std::string contentType;
 };
 

@@ -280,6 +280,10 @@ private:
     // in colours chosen by the pattern number.
     void Paint(AVFrame* frame, int index)
     {
+        if (spec.solidYuv) {
+            PaintSolid(frame, *spec.solidYuv);
+            return;
+        }
         const int band = 24 + 8 * (spec.pattern % 4);
         const int speed = 3 + spec.pattern % 5;
         const int square = spec.height / 5;
@@ -306,6 +310,17 @@ private:
             for (int x = 0; x < spec.width / 2; ++x) {
                 rowU[x] = u;
                 rowV[x] = v;
+            }
+        }
+    }
+
+    static void PaintSolid(AVFrame* frame, const std::array<std::uint8_t, 3>& yuv)
+    {
+        for (int plane = 0; plane < 3; ++plane) {
+            const int rows = plane == 0 ? frame->height : (frame->height + 1) / 2;
+            const int columns = plane == 0 ? frame->width : (frame->width + 1) / 2;
+            for (int y = 0; y < rows; ++y) {
+                std::fill_n(frame->data[plane] + std::ptrdiff_t(y) * frame->linesize[plane], columns, yuv[plane]);
             }
         }
     }

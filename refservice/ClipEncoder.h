@@ -3,7 +3,9 @@
 // Deterministic for a given spec. The picture always lasts a whole number of seconds.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 struct ClipSpec {
@@ -17,6 +19,8 @@ struct ClipSpec {
     // whole seconds until the video stream holds at least `minBytes`.
     bool noisy = false;
     std::uint64_t minBytes = 0;
+    // Test videos: every picture one flat colour (Y, U, V; limited range).
+    std::optional<std::array<std::uint8_t, 3>> solidYuv;
 };
 
 class ClipEncoder {

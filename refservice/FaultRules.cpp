@@ -1,5 +1,6 @@
 #include "refservice/FaultRules.h"
 
+#include <limits>
 
 using nlohmann::json;
 
@@ -36,11 +37,23 @@ bool ReadBody(const json& value, FaultRule& rule, std::string& error)
     return false;
 }
 
+// Every number of a rule within its field's meaning; JSON numbers outside the
+// field's type are refused, never wrapped.
+constexpr std::int64_t maxDelayMs = 60 * 60 * 1000;  // an hour
+constexpr std::int64_t maxBytes = std::int64_t{1} << 50;
+constexpr std::int64_t maxTimes = std::numeric_limits<int>::max();
+
 template <typename Number>
-bool ReadNumber(const json& value, const char* key, Number minimum, Number& out, std::string& error)
+bool ReadNumber(const json& value, const char* key, std::int64_t minimum, std::int64_t maximum, Number& out,
+                std::string& error)
 {
-    if (!value.is_number_integer() || value.get<std::int64_t>() < static_cast<std::int64_t>(minimum)) {
-        error = std::string("\"") + key + "\" must be an integer of at least " + std::to_string(minimum);
+    const bool inRange = value.is_number_unsigned()
+                             ? value.get<std::uint64_t>() <= static_cast<std::uint64_t>(maximum)
+                             : value.is_number_integer() && value.get<std::int64_t>() >= minimum &&
+                                   value.get<std::int64_t>() <= maximum;
+    if (!inRange) {
+        error = std::string("\"") + key + "\" must be an integer from " + std::to_string(minimum) + " to " +
+                std::to_string(maximum);
         return false;
     }
     out = static_cast<Number>(value.get<std::int64_t>());
@@ -78,26 +91,23 @@ bool ReadField(const std::string& key, const json& value, FaultRule& rule, std::
         return true;
     }
     if (key == "delayMs") {
-        return ReadNumber(value, "delayMs", 0, rule.delayMs, error);
+        return ReadNumber(value, "delayMs", 0, maxDelayMs, rule.delayMs, error);
     }
     if (key == "throttleBps") {
-        return ReadNumber<std::int64_t>(value, "throttleBps", 0, rule.throttleBps, error);
+        return ReadNumber(value, "throttleBps", 0, maxBytes, rule.throttleBps, error);
     }
     if (key == "cutAfterBytes") {
-        return ReadNumber<std::int64_t>(value, "cutAfterBytes", -1, rule.cutAfterBytes, error);
+        return ReadNumber(value, "cutAfterBytes", -1, maxBytes, rule.cutAfterBytes, error);
     }
     if (key == "status") {
-        if (!ReadNumber(value, "status", 0, rule.status, error)) {
-            return false;
-        }
-        if (rule.status != 0 && (rule.status < 100 || rule.status > 599)) {
-            error = "\"status\" must be an HTTP status from 100 to 599";
+        if (!ReadNumber(value, "status", 0, 599, rule.status, error) || (rule.status != 0 && rule.status < 100)) {
+            error = "\"status\" must be an HTTP status from 100 to 599 (0 keeps the reply's own)";
             return false;
         }
         return true;
     }
     if (key == "times") {
-        return ReadNumber(value, "times", -1, rule.times, error);
+        return ReadNumber(value, "times", -1, maxTimes, rule.times, error);
     }
     error = "unknown key \"" + key + "\"";
     return false;

@@ -43,14 +43,14 @@ std::string FormFields::Get(const std::string& name) const
     return found != fields.end() ? found->second : std::string();
 }
 
-// "+" is a space; "%XY" a byte; a "%" without two hex digits stays as it is.
-std::string FormFields::Decode(const std::string& text)
+// A "%" without two hex digits stays as it is.
+std::string FormFields::Decode(std::string_view text, bool plusIsSpace)
 {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        if (c == '+') {
+        if (c == '+' && plusIsSpace) {
             out.push_back(' ');
         } else if (c == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
             out.push_back(static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2])));

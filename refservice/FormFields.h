@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 
 class FormFields {
 public:
@@ -13,8 +14,9 @@ public:
     // The first value of the field, or empty.
     std::string Get(const std::string& name) const;
 
-private:
-    static std::string Decode(const std::string& text);
+    // "%XY" becomes the byte it names; "+" is a space only in form text.
+    static std::string Decode(std::string_view text, bool plusIsSpace = true);
 
+private:
     std::multimap<std::string, std::string> fields;
 };

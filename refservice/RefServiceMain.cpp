@@ -1,16 +1,21 @@
 // ovra-refservice: serves a catalogue folder, or writes the demo catalogue.
 //   ovra-refservice --catalogue DIR [--host 127.0.0.1] [--port N] [--faults FILE] [--tokens FILE]
 //   ovra-refservice --make-demo DIR [--seed N] [--large]
+//   ovra-refservice --version | --help
 #include "refservice/DemoAccounts.h"
 #include "refservice/DemoCatalogue.h"
 #include "refservice/RefService.h"
 
 #include "platform/core/Log.h"
 
+#include <OvraVersion.h>
+
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -29,7 +34,8 @@ struct Arguments {
 
 const char* const usage =
     "usage: ovra-refservice --catalogue DIR [--host 127.0.0.1] [--port N] [--faults FILE] [--tokens FILE]\n"
-    "       ovra-refservice --make-demo DIR [--seed N] [--large]\n";
+    "       ovra-refservice --make-demo DIR [--seed N] [--large]\n"
+    "       ovra-refservice --version | --help\n";
 
 std::optional<long> ParseNumber(const std::string& text, long low, long high)
 {
@@ -81,6 +87,14 @@ bool ParseOption(const std::string& name, const std::string& value, Arguments& a
     return true;
 }
 
+// The options that take a value (ParseOption reads them); flags are matched before.
+bool TakesValue(const std::string& name)
+{
+    static const char* const names[] = {"--catalogue", "--make-demo", "--host", "--port",
+                                        "--faults",    "--tokens",    "--seed"};
+    return std::find(std::begin(names), std::end(names), name) != std::end(names);
+}
+
 bool ParseArguments(int argc, char** argv, Arguments& arguments)
 {
     const std::vector<std::string> words(argv + 1, argv + argc);
@@ -93,7 +107,14 @@ bool ParseArguments(int argc, char** argv, Arguments& arguments)
             std::fputs(usage, stdout);
             std::exit(0);
         }
-        if (i + 1 >= words.size()) {
+        if (words[i] == "--version") {
+            std::printf("%s\n", OvraVersionLine("ovra-refservice").c_str());
+            std::exit(0);
+        }
+        if (!TakesValue(words[i])) {
+            return Fail(words[i].rfind("-", 0) == 0 ? "unknown option " + words[i] : "unexpected argument " + words[i]);
+        }
+        if (i + 1 >= words.size() || TakesValue(words[i + 1])) {
             return Fail(words[i] + " needs a value");
         }
         if (!ParseOption(words[i], words[i + 1], arguments)) {
@@ -147,8 +168,30 @@ int Serve(const Arguments& arguments)
 
 }  // namespace
 
+// Standard output carries only the "Listening on" line (and --help, --version);
+// every log line goes to standard error.
+void LogToStandardError()
+{
+    Log::SetStandardOutput(false);
+    Log::AddSink([](LogLevel level, std::string_view message) {
+        std::fprintf(stderr, "%s %.*s\n", LogLevelName(level), static_cast<int>(message.size()), message.data());
+    });
+}
+
+// Each connection holds a descriptor: take what the system allows, not the soft limit.
+void RaiseDescriptorLimit()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
 int main(int argc, char** argv)
 {
+    LogToStandardError();
+    RaiseDescriptorLimit();
     Arguments arguments;
     if (!ParseArguments(argc, argv, arguments)) {
         return 2;

@@ -21,6 +21,6 @@ Reply Reply::File(const MediaFile& media)
 {
     Reply reply;
     reply.contentType = media.contentType;
-    reply.file = media.path;
+    reply.file = media.relativePath;
     return reply;
 }

@@ -1,31 +1,28 @@
-// Writes a Reply into a cpp-httplib response, applying an injected fault when one
-// is given: delay, status and body replacement, ignored Range, throttle, and a cut
-// after N body bytes (the connection closes mid-body). Every body goes out through a
-// content provider in bounded chunks, so a file of any size costs one buffer, and
-// sleeping senders wake when the service stops.
+// Turns a Reply into what goes on the wire, applying an injected fault when one is
+// given: delay, status and body replacement, ignored Range, throttle, and a cut
+// after N body bytes (the connection closes mid-body). Files are opened inside the
+// catalogue folder at this moment and streamed by the server in bounded pieces, so a
+// file of any size costs one buffer.
 #pragma once
 
 #include "refservice/FaultRules.h"
+#include "refservice/MediaFolder.h"
 #include "refservice/Reply.h"
-#include "refservice/StopSignal.h"
-
-#include <httplib.h>
+#include "refservice/ServerReply.h"
+#include "refservice/ServerRequest.h"
 
 #include <optional>
 
 class ReplySender {
 public:
-    explicit ReplySender(StopSignal& stop) : stop(stop) {}
+    explicit ReplySender(const MediaFolder& folder) : folder(folder) {}
 
-    void Send(const httplib::Request& request, httplib::Response& response, Reply reply,
-              const std::optional<FaultRule>& fault) const;
+    ServerReply Prepare(const ServerRequest& request, Reply reply, const std::optional<FaultRule>& fault) const;
 
 private:
-    struct Body;
+    bool PrepareFile(const ServerRequest& request, const Reply& reply, const FaultRule& fault,
+                     ServerReply& out) const;
+    static void ApplyFault(const FaultRule& fault, ServerReply& out);
 
-    bool PrepareFile(const httplib::Request& request, Reply& reply, const FaultRule& fault, Body& body) const;
-    static void ApplyFault(Reply& reply, const FaultRule& fault, Body& body);
-    void Deliver(httplib::Response& response, const Reply& reply, const FaultRule& fault, Body body) const;
-
-    StopSignal& stop;
+    const MediaFolder& folder;
 };

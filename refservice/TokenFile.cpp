@@ -58,67 +58,6 @@ ReadOutcome ReadWholeFile(const std::string& path, std::string& text, std::strin
     return ReadOutcome::Read;
 }
 
-bool WriteAll(int fd, const std::string& text)
-{
-    std::size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t put = ::write(fd, text.data() + written, text.size() - written);
-        if (put < 0 && errno == EINTR) {
-            continue;
-        }
-        if (put <= 0) {
-            return false;
-        }
-        written += static_cast<std::size_t>(put);
-    }
-    return true;
-}
-
-// Without this the rename itself may not survive a power cut.
-void SyncFolderOf(const std::string& path)
-{
-    std::string folder = std::filesystem::path(path).parent_path().string();
-    if (folder.empty()) {
-        folder = ".";
-    }
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
-// The temporary file sits next to the target so the rename stays on one file system.
-bool WriteAtomically(const std::string& path, const std::string& text, std::string& problem)
-{
-    std::string temporary = path + ".tmp-XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) {
-        problem = "cannot create a temporary file: " + ErrnoText();
-        return false;
-    }
-    bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0;
-    ok = ok && WriteAll(fd, text);
-    ok = ok && ::fsync(fd) == 0;
-    if (!ok) {
-        problem = ErrnoText();
-    }
-    if (::close(fd) != 0 && ok) {
-        problem = ErrnoText();
-        ok = false;
-    }
-    if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) {
-        problem = ErrnoText();
-        ok = false;
-    }
-    if (!ok) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    SyncFolderOf(path);
-    return true;
-}
-
 std::optional<long long> IntegerIn(const nlohmann::json& value, long long low, long long high)
 {
     if (value.is_number_unsigned()) {
@@ -187,7 +126,6 @@ std::vector<StoredGrant> TokenFile::Load() const
     std::string problem;
     const ReadOutcome outcome = ReadWholeFile(path, text, problem);
     if (outcome == ReadOutcome::Missing) {
-        Log::Info("RefService: no token file at " + path + " yet; it is made at the first sign-in");
         return {};
     }
     std::optional<std::vector<StoredGrant>> grants;
@@ -204,23 +142,6 @@ std::vector<StoredGrant> TokenFile::Load() const
         return {};
     }
     return std::move(*grants);
-}
-
-bool TokenFile::Save(const std::vector<StoredGrant>& grants) const
-{
-    std::string problem;
-    std::string text;
-    try {
-        text = Format(grants);
-    } catch (const std::exception& error) {
-        problem = error.what();
-    }
-    if (text.empty() || !WriteAtomically(path, text, problem)) {
-        Log::Error("RefService: cannot write the token file " + path + " (" + problem +
-                   "); sign-ins since the last write will not survive a restart");
-        return false;
-    }
-    return true;
 }
 
 // Any fault refuses the whole file: a file only this service writes that is wrong in
@@ -252,20 +173,4 @@ std::optional<std::vector<StoredGrant>> TokenFile::Parse(const std::string& text
         grants.push_back(std::move(*grant));
     }
     return grants;
-}
-
-std::string TokenFile::Format(const std::vector<StoredGrant>& grants)
-{
-    nlohmann::ordered_json document;
-    document["format"] = fileFormat;
-    document["grants"] = nlohmann::ordered_json::array();
-    for (const StoredGrant& grant : grants) {
-        document["grants"].push_back({
-            {"kind", grant.kind == StoredGrant::Kind::Access ? accessKind : refreshKind},
-            {"sha256", grant.digest},
-            {"account", grant.accountId},
-            {"expires", static_cast<long long>(grant.expires.time_since_epoch().count())},
-        });
-    }
-    return document.dump() + "\n";
 }

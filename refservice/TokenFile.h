@@ -1,8 +1,7 @@
-// The token store's file: each live grant as the SHA-256 digest of its token, its
-// kind, its account and its expiry in wall-clock seconds, never the token itself.
-// Written whole to a temporary file (mode 0600), flushed and renamed over the old
-// one, so a crash leaves the old grants or the new ones, never a torn file. A file
-// that cannot be read or parsed counts as empty. One running service per file.
+// The token file of earlier versions (JSON): each live grant as the SHA-256 digest
+// of its token, its kind, its account and its expiry in wall-clock seconds. Only
+// read now, once, when the token database takes its place. A file that cannot be
+// read or parsed counts as empty.
 #pragma once
 
 #include <chrono>
@@ -26,13 +25,9 @@ public:
     // The grants in the file: none when there is no file yet, and none with a
     // warning when it is unreadable or malformed in any part.
     std::vector<StoredGrant> Load() const;
-    // Replaces the file by one holding exactly these grants; false with an error in
-    // the log when that failed (the file then keeps what it held).
-    bool Save(const std::vector<StoredGrant>& grants) const;
 
 private:
     static std::optional<std::vector<StoredGrant>> Parse(const std::string& text, std::string& problem);
-    static std::string Format(const std::vector<StoredGrant>& grants);
 
     std::string path;
 };

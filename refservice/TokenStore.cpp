@@ -14,11 +14,11 @@ constexpr std::size_t tokenBytes = 32;
 
 TokenStore::TokenStore(std::chrono::seconds accessLifetime, std::chrono::seconds refreshLifetime,
                        const std::string& tokenFile)
-    : accessLifetime(accessLifetime), refreshLifetime(refreshLifetime)
+    : accessLifetime(accessLifetime), refreshLifetime(refreshLifetime), database(TokenDatabase::Open(tokenFile))
 {
-    if (!tokenFile.empty()) {
-        file = std::make_unique<TokenFile>(tokenFile);
-        Restore();
+    // Grants that ran out while no service ran go at once.
+    if (database) {
+        database->DeleteExpired(Now());
     }
 }
 
@@ -35,6 +35,8 @@ void TokenStore::AdvanceClock(std::chrono::seconds amount)
     clockOffset += amount;
 }
 
+// The pair is handed out only once the store holds it, so a crash right after the
+// reply cannot forget a sign-in the client already stored.
 std::optional<TokenPair> TokenStore::Issue(int accountId)
 {
     auto access = SecureRandom::HexToken(tokenBytes);
@@ -48,22 +50,15 @@ std::optional<TokenPair> TokenStore::Issue(int accountId)
         Log::Error("RefService: the token digest failed; no token was issued");
         return std::nullopt;
     }
-    std::vector<StoredGrant> snapshot;
-    std::uint64_t generation = 0;
-    {
-        std::lock_guard lock(mutex);
-        const auto now = Now();
-        DropExpired(now);
-        accessGrants[*accessDigest] = Grant{accountId, now + accessLifetime};
-        refreshGrants[*refreshDigest] = Grant{accountId, now + refreshLifetime};
-        generation = ++changes;
-        if (file) {
-            snapshot = Snapshot();
-        }
+    std::lock_guard lock(mutex);
+    const auto now = Now();
+    const std::vector<StoredGrant> grants = {
+        {StoredGrant::Kind::Access, *accessDigest, accountId, now + accessLifetime},
+        {StoredGrant::Kind::Refresh, *refreshDigest, accountId, now + refreshLifetime},
+    };
+    if (!database || !database->Add(grants, now)) {
+        return std::nullopt;
     }
-    // The pair is handed out only once the file holds it, so a crash right after the
-    // reply cannot forget a sign-in the client already stored.
-    WriteThrough(std::move(snapshot), generation);
     return TokenPair{std::move(*access), std::move(*refresh)};
 }
 
@@ -74,109 +69,31 @@ std::optional<int> TokenStore::AccountOfAccess(const std::string& token) const
         return std::nullopt;
     }
     std::lock_guard lock(mutex);
-    const auto found = accessGrants.find(*digest);
-    if (found == accessGrants.end() || !IsLive(found->second, Now())) {
+    const auto grant = database ? database->Find(*digest, StoredGrant::Kind::Access) : std::nullopt;
+    if (!grant || Now() > grant->expires) {
         return std::nullopt;
     }
-    return found->second.accountId;
+    return grant->accountId;
 }
 
+// The grant is deleted before the caller issues the next pair: a spent token stays
+// spent even when the process ends in between. An expired one is deleted too.
 std::optional<int> TokenStore::SpendRefresh(const std::string& token)
 {
     const auto digest = TokenDigest::Of(token);
     if (!digest) {
         return std::nullopt;
     }
-    std::vector<StoredGrant> snapshot;
-    std::uint64_t generation = 0;
-    Grant grant;
-    bool live = false;
-    {
-        std::lock_guard lock(mutex);
-        const auto found = refreshGrants.find(*digest);
-        if (found == refreshGrants.end()) {
-            return std::nullopt;
-        }
-        grant = found->second;
-        live = IsLive(grant, Now());
-        refreshGrants.erase(found);
-        generation = ++changes;
-        if (file) {
-            snapshot = Snapshot();
-        }
-    }
-    // Written before the caller issues the next pair: a spent token must stay spent
-    // even when the process ends in between.
-    WriteThrough(std::move(snapshot), generation);
-    if (!live) {
+    std::lock_guard lock(mutex);
+    const auto grant = database ? database->Take(*digest, StoredGrant::Kind::Refresh) : std::nullopt;
+    // A token lives through the whole of its lifetime, the last second included.
+    if (!grant || Now() > grant->expires) {
         return std::nullopt;
     }
-    return grant.accountId;
+    return grant->accountId;
 }
 
 std::chrono::sys_seconds TokenStore::Now() const
 {
     return std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()) + clockOffset;
-}
-
-// Grants that ran out while no service ran are dropped at once, and the file is
-// rewritten only when that changed something.
-void TokenStore::Restore()
-{
-    const std::vector<StoredGrant> stored = file->Load();
-    std::vector<StoredGrant> snapshot;
-    std::uint64_t generation = 0;
-    {
-        std::lock_guard lock(mutex);
-        for (const StoredGrant& grant : stored) {
-            Grants& grants = grant.kind == StoredGrant::Kind::Access ? accessGrants : refreshGrants;
-            grants[grant.digest] = Grant{grant.accountId, grant.expires};
-        }
-        if (!DropExpired(Now())) {
-            return;
-        }
-        generation = ++changes;
-        snapshot = Snapshot();
-    }
-    WriteThrough(std::move(snapshot), generation);
-}
-
-// Keeps the maps (and the file) from growing without bound in a long-running service.
-bool TokenStore::DropExpired(std::chrono::sys_seconds now)
-{
-    const auto expired = [now](const auto& entry) { return !IsLive(entry.second, now); };
-    const auto dropped = std::erase_if(accessGrants, expired) + std::erase_if(refreshGrants, expired);
-    return dropped > 0;
-}
-
-// A token lives through the whole of its lifetime, the last second included.
-bool TokenStore::IsLive(const Grant& grant, std::chrono::sys_seconds now)
-{
-    return now <= grant.expires;
-}
-
-std::vector<StoredGrant> TokenStore::Snapshot() const
-{
-    std::vector<StoredGrant> grants;
-    grants.reserve(accessGrants.size() + refreshGrants.size());
-    for (const auto& [digest, grant] : accessGrants) {
-        grants.push_back(StoredGrant{StoredGrant::Kind::Access, digest, grant.accountId, grant.expires});
-    }
-    for (const auto& [digest, grant] : refreshGrants) {
-        grants.push_back(StoredGrant{StoredGrant::Kind::Refresh, digest, grant.accountId, grant.expires});
-    }
-    return grants;
-}
-
-void TokenStore::WriteThrough(std::vector<StoredGrant> grants, std::uint64_t generation)
-{
-    if (!file) {
-        return;
-    }
-    std::lock_guard lock(writeMutex);
-    if (generation <= written) {
-        return;
-    }
-    file->Save(grants);
-    written = generation;
 }

@@ -2,21 +2,18 @@
 // expires after its lifetime; a refresh token works once (rotation). Thread-safe.
 // Grants are kept by the SHA-256 digest of their token, so a lookup's timing does
 // not depend on how much of a guessed token is right and the token text is kept
-// nowhere. With a token file every change is written through and the grants
-// survive a restart. Time is the wall clock (expiries mean the same to the next
-// process) plus a test offset, so tests move time instead of sleeping.
+// nowhere. With a token file the grants live in a database there and survive a
+// restart; without one, in memory. Time is the wall clock (expiries mean the same
+// to the next process) plus a test offset, so tests move time instead of sleeping.
 #pragma once
 
-#include "refservice/TokenFile.h"
+#include "refservice/TokenDatabase.h"
 
 #include <chrono>
-#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <unordered_map>
-#include <vector>
 
 struct TokenPair {
     std::string access;
@@ -26,14 +23,16 @@ struct TokenPair {
 class TokenStore {
 public:
     // An empty `tokenFile` keeps the grants in memory only; otherwise the grants of
-    // the file are read now (an unusable file is logged and counts as empty).
+    // the file are read now (an unusable file is logged and counts as empty), and
+    // those expired are deleted.
     TokenStore(std::chrono::seconds accessLifetime, std::chrono::seconds refreshLifetime,
                const std::string& tokenFile = {});
 
     void SetLifetimes(std::chrono::seconds accessLifetime, std::chrono::seconds refreshLifetime);
     void AdvanceClock(std::chrono::seconds amount);
 
-    // A fresh pair for the account; nothing when the system random source fails.
+    // A fresh pair for the account, stored; nothing when the system random source or
+    // the store fails.
     std::optional<TokenPair> Issue(int accountId);
     // The account of a live access token.
     std::optional<int> AccountOfAccess(const std::string& token) const;
@@ -41,30 +40,11 @@ public:
     std::optional<int> SpendRefresh(const std::string& token);
 
 private:
-    struct Grant {
-        int accountId = 0;
-        std::chrono::sys_seconds expires;
-    };
-    using Grants = std::unordered_map<std::string, Grant>;  // by token digest
-
     std::chrono::sys_seconds Now() const;
-    void Restore();
-    bool DropExpired(std::chrono::sys_seconds now);
-    static bool IsLive(const Grant& grant, std::chrono::sys_seconds now);
-    std::vector<StoredGrant> Snapshot() const;
-    void WriteThrough(std::vector<StoredGrant> grants, std::uint64_t generation);
 
     mutable std::mutex mutex;
     std::chrono::seconds accessLifetime;
     std::chrono::seconds refreshLifetime;
     std::chrono::seconds clockOffset{0};
-    Grants accessGrants;
-    Grants refreshGrants;
-
-    // Writes run outside `mutex` so lookups do not wait for the disk; a snapshot
-    // older than the one last written is dropped, so the file ends on the newest.
-    std::unique_ptr<TokenFile> file;
-    std::uint64_t changes = 0;  // under `mutex`
-    std::mutex writeMutex;
-    std::uint64_t written = 0;  // under `writeMutex`
+    std::unique_ptr<TokenDatabase> database;  // null only when not even memory could be used
 };

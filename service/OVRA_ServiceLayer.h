@@ -157,6 +157,8 @@ private:
     // Sign-in reply handling; false when the body is not a sign-in record.
     bool ApplySignInReply(const std::string& body);
     void RebuildCourseList();
+    static std::shared_ptr<LessonSource> KeptEntry(const std::vector<std::shared_ptr<LessonSource>>& previous,
+                                                   const std::shared_ptr<LessonSource>& listed);
     std::string ApiAddress(const std::string& path) const;
     FileTimeTicks SignInAge() const;
     Platform::TimePoint Now() const;

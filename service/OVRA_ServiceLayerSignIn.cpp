@@ -76,11 +76,16 @@ bool OVRA_ServiceLayer::ApplySignInReply(const std::string& body) {
     return true;
 }
 
+// A course already listed (same safeurl) keeps its entry, taking the new listed
+// fields: tiles, the running download and the queue hold that entry, so a refresh
+// while they run leaves them valid and a course cannot be queued twice.
 void OVRA_ServiceLayer::RebuildCourseList() {
+    std::vector<std::shared_ptr<LessonSource>> previous = std::move(availableLessons);
     availableLessons.clear();
     if (!userQuery->data) return;
-    for (const std::shared_ptr<LessonSource>& course : userQuery->data->course) {
+    for (std::shared_ptr<LessonSource>& course : userQuery->data->course) {
         if (!course) continue;
+        course = KeptEntry(previous, course);
         if (std::optional<std::string> file = StorageLayout::CourseDataFile(baseURL, course->safetitle)) {
             if (Files::FileExists(*file)) course->existsLocally = true;
         } else {
@@ -89,6 +94,21 @@ void OVRA_ServiceLayer::RebuildCourseList() {
         }
         if (!ContainsEqual(course)) availableLessons.push_back(course);
     }
+}
+
+std::shared_ptr<LessonSource> OVRA_ServiceLayer::KeptEntry(const std::vector<std::shared_ptr<LessonSource>>& previous,
+                                                           const std::shared_ptr<LessonSource>& listed) {
+    for (const std::shared_ptr<LessonSource>& known : previous) {
+        if (!known || known->safeurl != listed->safeurl) continue;
+        // The name stays: it is the folder a running download writes to.
+        known->id = listed->id;
+        known->number = listed->number;
+        known->title = listed->title;
+        known->cover = listed->cover;
+        known->app = listed->app;
+        return known;
+    }
+    return listed;
 }
 
 void OVRA_ServiceLayer::WritePersistantLoginData() {

@@ -22,6 +22,53 @@ LogState& State() {
     return state;
 }
 
+bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7f; }
+
+// A C1 control (U+0080 to U+009F) in UTF-8: 0xC2 then 0x80..0x9F.
+bool IsC1Control(std::string_view text, std::size_t i) {
+    return i + 1 < text.size() && static_cast<unsigned char>(text[i]) == 0xc2 &&
+           static_cast<unsigned char>(text[i + 1]) >= 0x80 && static_cast<unsigned char>(text[i + 1]) <= 0x9f;
+}
+
+bool NeedsEscaping(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (IsControl(static_cast<unsigned char>(text[i])) || IsC1Control(text, i)) return true;
+    return false;
+}
+
+void AppendHex(std::string& out, unsigned char c) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    out += "\\x";
+    out += kDigits[c >> 4];
+    out += kDigits[c & 0xf];
+}
+
+} // namespace
+
+std::string Log::EscapeControls(std::string_view text) {
+    if (!NeedsEscaping(text)) return std::string(text);
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c == '\t')
+            out += "\\t";
+        else if (IsControl(c))
+            AppendHex(out, c);
+        else if (IsC1Control(text, i))
+            AppendHex(out, static_cast<unsigned char>(text[++i]));
+        else
+            out += static_cast<char>(c);
+    }
+    return out;
+}
+
+namespace {
+
 void WriteLine(std::FILE* stream, LogLevel level, std::string_view message) {
     std::fprintf(stream, "%s %.*s\n", LogLevelName(level), static_cast<int>(message.size()), message.data());
     std::fflush(stream);
@@ -59,8 +106,13 @@ void Log::Error(std::string_view message) { Write(LogLevel::Error, message); }
 void Log::Write(LogLevel level, std::string_view message) {
     LogState& state = State();
     std::lock_guard lock(state.mutex);
-    if (state.standardOutput) WriteLine(stdout, level, message);
-    if (state.file) WriteStampedLine(state.file, level, message);
+    // A line on the terminal or in the file is one line, and no value in it (a folder
+    // name, a reply) can send the terminal an escape sequence; sinks get the text.
+    if (state.standardOutput || state.file) {
+        const std::string printable = EscapeControls(message);
+        if (state.standardOutput) WriteLine(stdout, level, printable);
+        if (state.file) WriteStampedLine(state.file, level, printable);
+    }
     for (auto& [id, sink] : state.sinks) sink(level, message);
 }
 

@@ -1,6 +1,9 @@
 // The one log of the program: three levels, plain message texts (tags such as
 // "OVRA: " are part of the text). Safe to call from any thread; sinks run under
-// the log's lock, in the order added, and must not log themselves.
+// the log's lock, in the order added, and must not log themselves. On standard
+// output and in the file, control characters are escaped (\n, \r, \t, \x1b, and
+// the C1 controls as \x9b), so every message is one line and a value from outside
+// cannot drive the terminal; sinks receive the message as given.
 #pragma once
 
 #include <functional>
@@ -20,6 +23,7 @@ public:
     static void Warning(std::string_view message);
     static void Error(std::string_view message);
     static void Write(LogLevel level, std::string_view message);
+    static std::string EscapeControls(std::string_view text);
 
     // Standard output is on by default; tests and tools may turn it off.
     static void SetStandardOutput(bool enabled);

@@ -42,11 +42,15 @@ PlatformFolders Platform::DefaultFolders() {
     return result;
 }
 
-std::string Platform::FindAssetsFolder() {
-    std::error_code error;
-    std::string beside = ExecutableFolder() + "/assets";
-    if (std::filesystem::is_directory(beside, error)) return beside;
-    return OVRA_SOURCE_ASSETS;
+std::string Platform::FindAssetsFolder() { return FindAssetsFolder(ExecutableFolder(), OVRA_SOURCE_ASSETS); }
+
+std::string Platform::FindAssetsFolder(const std::string& executableFolder, const std::string& sourceAssets) {
+    std::filesystem::path executable(executableFolder);
+    for (const std::filesystem::path& candidate : {executable / "assets", executable / ".." / "share" / "ovra"}) {
+        std::error_code error;
+        if (std::filesystem::is_directory(candidate, error)) return candidate.lexically_normal().string();
+    }
+    return sourceAssets;
 }
 
 const std::string& Platform::PersistentDataPath() { return folders.persistentData; }

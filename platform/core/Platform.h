@@ -25,8 +25,11 @@ public:
     static void Configure(const PlatformFolders& folders);
     // The XDG folders of the user ($XDG_DATA_HOME/ovra, ~/.local/share/ovra, ...).
     static PlatformFolders DefaultFolders();
-    // assets/ beside the executable, else the source tree's assets/.
+    // The first folder that exists of: assets/ beside the executable (a bundle),
+    // ../share/ovra from it (installed under a prefix), the source tree's assets/
+    // (a build folder). The source tree's is the answer when none exists.
     static std::string FindAssetsFolder();
+    static std::string FindAssetsFolder(const std::string& executableFolder, const std::string& sourceAssets);
 
     static const std::string& PersistentDataPath();
     static const std::string& AssetsPath();

@@ -184,3 +184,5 @@ float Input::GetControllerAxis(ControllerAxis axis) {
 }
 
 const std::string& Input::TextEntered() { return S().text; }
+const std::vector<TextInputEvent>& Input::TextEvents() { return S().textEvents; }
+const TextComposition& Input::Composition() { return S().composition; }

@@ -8,6 +8,7 @@
 
 #include "platform/input/GameController.h"
 #include "platform/input/InputFeed.h"
+#include "platform/input/TextInputEvent.h"
 #include "platform/input/Touch.h"
 #include "platform/render/Vector2.h"
 
@@ -57,4 +58,8 @@ public:
 
     // Text typed this frame (UTF-8).
     static const std::string& TextEntered();
+    // This frame's typed text and editing keys, in order (what a text field reads).
+    static const std::vector<TextInputEvent>& TextEvents();
+    // The input method's composition in progress (lasts across frames).
+    static const TextComposition& Composition();
 };

@@ -12,6 +12,37 @@ std::string Lower(std::string text) {
 std::size_t Index(ControllerButton button) { return static_cast<std::size_t>(button); }
 std::size_t Index(ControllerAxis axis) { return static_cast<std::size_t>(axis); }
 bool ValidMouse(int button) { return button >= 0 && button < 3; }
+
+bool Held(const InputState& s, const char* left, const char* right) {
+    return s.keysHeld.count(left) > 0 || s.keysHeld.count(right) > 0;
+}
+
+// The editing key a key name stands for with these modifiers, if any.
+bool EditKeyOf(const std::string& key, bool control, TextEditKey& out) {
+    static const std::pair<const char*, TextEditKey> plain[] = {
+        {"left", TextEditKey::Left},   {"right", TextEditKey::Right},         {"home", TextEditKey::Home},
+        {"end", TextEditKey::End},     {"backspace", TextEditKey::Backspace}, {"delete", TextEditKey::Delete},
+        {"return", TextEditKey::Return}, {"enter", TextEditKey::Return},      {"escape", TextEditKey::Escape},
+    };
+    static const std::pair<const char*, TextEditKey> withControl[] = {
+        {"a", TextEditKey::SelectAll}, {"c", TextEditKey::Copy}, {"x", TextEditKey::Cut}, {"v", TextEditKey::Paste},
+    };
+    for (const auto& [name, edit] : plain)
+        if (key == name) return out = edit, true;
+    if (control)
+        for (const auto& [name, edit] : withControl)
+            if (key == name) return out = edit, true;
+    return false;
+}
+
+// Read when the write applies, so the modifiers are those held at that point of the
+// frame's sequence.
+void AddEditEvent(InputState& s, const std::string& key) {
+    bool control = Held(s, "left ctrl", "right ctrl");
+    TextEditKey edit;
+    if (EditKeyOf(key, control, edit))
+        s.textEvents.push_back(TextInputEvent::Edit(edit, Held(s, "left shift", "right shift"), control));
+}
 } // namespace
 
 InputState& InputState::Get() {
@@ -22,8 +53,14 @@ InputState& InputState::Get() {
 void InputFeed::KeyDown(const std::string& keyName) {
     queued.push_back([key = Lower(keyName)] {
         auto& s = InputState::Get();
-        if (s.keysHeld.insert(key).second) s.keysDown.insert(key);
+        if (!s.keysHeld.insert(key).second) return;
+        s.keysDown.insert(key);
+        AddEditEvent(s, key);
     });
+}
+
+void InputFeed::KeyRepeat(const std::string& keyName) {
+    queued.push_back([key = Lower(keyName)] { AddEditEvent(InputState::Get(), key); });
 }
 
 void InputFeed::KeyUp(const std::string& keyName) {
@@ -143,7 +180,16 @@ void InputFeed::ControllerConnected(bool connected) {
 }
 
 void InputFeed::TextInput(const std::string& text) {
-    queued.push_back([text] { InputState::Get().text += text; });
+    queued.push_back([text] {
+        auto& s = InputState::Get();
+        s.text += text;
+        s.textEvents.push_back(TextInputEvent::Typed(text));
+        s.composition = {};
+    });
+}
+
+void InputFeed::TextComposition(const std::string& text, int cursor) {
+    queued.push_back([text, cursor] { InputState::Get().composition = {text, cursor}; });
 }
 
 void InputFeed::VirtualButtonDown(const std::string& buttonName) {
@@ -197,6 +243,7 @@ void ForgetLastFrame(InputState& s) {
     s.virtualUp.clear();
     s.wheel = {};
     s.text.clear();
+    s.textEvents.clear();
     s.previousMousePosition = s.mousePosition;
     s.previousPadAxes = s.padAxes;
     // Touches that ended or were cancelled last frame are gone now.

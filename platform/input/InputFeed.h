@@ -16,8 +16,11 @@
 
 class InputFeed {
 public:
+    // A key going down; an editing key (TextInputEvent.h) also becomes a text event.
     void KeyDown(const std::string& keyName);
     void KeyUp(const std::string& keyName);
+    // The system repeating a held key: only text fields see it (as another text event).
+    void KeyRepeat(const std::string& keyName);
     // Mouse buttons: 0 primary (left), 1 secondary (right), 2 middle.
     void MouseButtonDown(int button);
     void MouseButtonUp(int button);
@@ -32,8 +35,12 @@ public:
     void ControllerButtonUp(ControllerButton button);
     void ControllerAxisMove(ControllerAxis axis, float value);
     void ControllerConnected(bool connected);
-    // Text typed this frame (UTF-8), for the focused input field.
+    // Text typed this frame (UTF-8), for the focused input field. It commits and ends
+    // any composition.
     void TextInput(const std::string& text);
+    // The input method's uncommitted text and its cursor (code points); empty text
+    // ends the composition.
+    void TextComposition(const std::string& text, int cursor);
     // A logical button or axis driven directly (scripts, tests); combined with the
     // devices by the rules of InputBindings.h.
     void VirtualButtonDown(const std::string& buttonName);

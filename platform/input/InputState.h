@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/input/GameController.h"
+#include "platform/input/TextInputEvent.h"
 #include "platform/input/Touch.h"
 #include "platform/render/Vector2.h"
 
@@ -36,6 +37,8 @@ struct InputState {
     std::map<std::string, float> virtualAxes;
 
     std::string text;
+    std::vector<TextInputEvent> textEvents;
+    TextComposition composition;
 
     static InputState& Get();
 };

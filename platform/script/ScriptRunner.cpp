@@ -119,7 +119,7 @@ void ScriptRunner::TypeStep(const ScriptStep& step) {
         return;
     }
     // As a user would: select the field, replace its text, leave it.
-    if (EventSystem* system = EventSystem::Current()) system->SetSelectedGameObject(object);
+    if (EventSystem* system = EventSystem::Current()) system->SetSelectedSceneObject(object);
     field->ActivateInputField();
     field->SetText(step.text);
     field->DeactivateInputField();

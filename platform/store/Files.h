@@ -28,6 +28,13 @@ struct ReadOptions {
     bool followLinks = false;
 };
 
+// Why a read gave nothing.
+struct ReadProblem {
+    enum Kind { None, Missing, NotRegular, Link, TooLong, Failed };
+    Kind kind = None;
+    std::string text; // for the log: "it is a FIFO, not a regular file", ...
+};
+
 class Files {
 public:
     // The cap of the small records: preferences, configuration, login file.
@@ -39,8 +46,8 @@ public:
     // Nothing, silently, when the file does not exist; nothing with a warning that
     // names it when it is not a regular file, is too long or cannot be read.
     static std::optional<std::string> ReadText(const std::string& path, ReadOptions options = {});
-    // The same without the warning: `problem` says why (empty when the file is missing).
-    static std::optional<std::string> ReadText(const std::string& path, ReadOptions options, std::string& problem);
+    // The same without the warning: `problem` says why.
+    static std::optional<std::string> ReadText(const std::string& path, ReadOptions options, ReadProblem& problem);
     static std::optional<std::vector<std::uint8_t>> ReadBytes(const std::string& path, ReadOptions options = {});
     static bool WriteText(const std::string& path, std::string_view text);
     static bool WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
@@ -50,6 +57,10 @@ public:
     // Entries directly in the folder, in the order the file system lists them.
     static std::vector<FolderEntry> List(const std::string& folder);
     static bool Move(const std::string& from, const std::string& to);
+    // A rename that never replaces: false (with a log line) when `to` exists. Atomic
+    // where the file system has renameat2's RENAME_NOREPLACE, else a hard link and
+    // the removal of the old name.
+    static bool MoveNoReplace(const std::string& from, const std::string& to);
     static bool Delete(const std::string& path);         // a file, or a folder with all its content
     static std::optional<std::uint64_t> FileSize(const std::string& path);
     static std::optional<std::uint64_t> FreeSpace(const std::string& path);

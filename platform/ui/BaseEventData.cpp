@@ -3,5 +3,5 @@
 #include "platform/ui/EventSystem.h"
 
 SceneObject* BaseEventData::SelectedObject() const {
-    return eventSystem ? eventSystem->CurrentSelectedGameObject() : nullptr;
+    return eventSystem ? eventSystem->CurrentSelectedSceneObject() : nullptr;
 }

@@ -1,9 +1,16 @@
 #include "platform/ui/Dropdown.h"
 
+#include "platform/render/Screen.h"
+#include "platform/ui/DropdownList.h"
+#include "platform/ui/ExecuteEvents.h"
+#include "platform/ui/RectTransform.h"
+
 #include <algorithm>
+#include <cmath>
 
 Dropdown::Dropdown(const Dropdown& other)
-    : Selectable(other), PointerClickHandler(other), SubmitHandler(other), CancelHandler(other),
+    : Selectable(other), PointerClickHandler(other), PointerMoveHandler(other), ScrollHandler(other),
+      SubmitHandler(other), CancelHandler(other),
       captionText(other.captionText), captionImage(other.captionImage), onValueChanged(other.onValueChanged),
       options(other.options), value(other.value), caption(other.caption) {}
 
@@ -81,6 +88,8 @@ void Dropdown::Show() {
     if (!IsActiveAndEnabled() || !IsInteractable()) return;
     expanded = true;
     highlighted = value;
+    firstRow = 0;
+    shownHighlight = -1;
 }
 
 void Dropdown::Hide() { expanded = false; }
@@ -107,12 +116,76 @@ void Dropdown::MoveHighlight(MoveDirection direction) {
     if (direction == MoveDirection::Down) Highlight(current + 1);
 }
 
+// Open, a click on a row chooses it and one anywhere else (the caption included)
+// closes the list.
 void Dropdown::OnPointerClick(PointerEventData& data) {
     if (data.button != PointerButton::Left) return;
-    if (expanded)
-        Hide();
-    else
+    if (!expanded) {
         Show();
+        return;
+    }
+    if (data.currentPart >= 0)
+        Choose(data.currentPart);
+    else
+        Hide();
+}
+
+void Dropdown::OnPointerMove(PointerEventData& data) {
+    if (expanded && data.currentPart >= 0) Highlight(data.currentPart);
+}
+
+// A closed dropdown inside a scroll view lets the wheel scroll the view.
+void Dropdown::OnScroll(PointerEventData& data) {
+    if (!expanded) {
+        if (HasObject()) ExecuteEvents::ExecuteHierarchy<ScrollHandler>(Object().Parent(), data, &ScrollHandler::OnScroll);
+        return;
+    }
+    firstRow -= static_cast<int>(std::lround(data.scrollDelta.y));
+    firstRow = std::clamp(firstRow, 0, std::max(0, OptionCount() - 1));
+}
+
+float Dropdown::PixelScale(const UiDrawItem& target) const {
+    RectTransform* rect = GetComponent<RectTransform>();
+    return rect && rect->Height() > 0.0001f ? target.screenRect.height / rect->Height() : 1.0f;
+}
+
+void Dropdown::AddDrawItems(const UiDrawItem& target, UiDrawSink& sink) {
+    float scale = PixelScale(target);
+    if (!captionText) AddCaption(target, scale, sink);
+    if (!expanded) return;
+    float fontPixels = DropdownList::kCaptionFontSize * scale;
+    if (Text* caption = captionText.Get()) fontPixels = static_cast<float>(caption->fontSize) * scale;
+    int keep = HighlightedIndex() != shownHighlight ? HighlightedIndex() : -1;
+    DropdownListLayout layout = DropdownList::Place(target.screenRect, scale, OptionCount(),
+                                                    static_cast<float>(Screen::Height()), firstRow, keep);
+    firstRow = layout.firstRow;
+    shownHighlight = HighlightedIndex();
+    DropdownList::AddItems(*this, target, layout, scale, fontPixels, sink.overlay);
+}
+
+// The caption drawn over the dropdown's own graphic when no label shows it: the text
+// at the left and an arrow that says a list opens.
+void Dropdown::AddCaption(const UiDrawItem& target, float scale, UiDrawSink& sink) const {
+    const Rect& r = target.screenRect;
+    float padding = DropdownList::kTextInset * scale;
+    float arrow = std::min(r.height * 0.25f, 6.0f * scale);
+    Vector2 centre(r.XMax() - padding - arrow, r.y + r.height / 2);
+    UiDrawItem mark;
+    mark.kind = UiDrawKind::Arrow;
+    mark.object = target.object;
+    mark.canvas = target.canvas;
+    mark.control = target.control;
+    mark.clipped = target.clipped;
+    mark.clipRect = target.clipRect;
+    mark.color = DropdownList::kInk;
+    mark.screenRect = Rect(centre.x - arrow, centre.y - arrow / 2, 2 * arrow, arrow);
+    UiDrawItem words = mark;
+    words.kind = UiDrawKind::Label;
+    words.screenRect = Rect::MinMax(r.x + padding, r.y, centre.x - arrow - padding / 2, r.YMax());
+    words.text = CaptionText();
+    words.fontPixels = DropdownList::kCaptionFontSize * scale;
+    sink.inPlace.push_back(std::move(mark));
+    sink.inPlace.push_back(std::move(words));
 }
 
 // While the list is open every move is its own, so navigation cannot carry the

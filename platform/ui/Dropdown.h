@@ -7,15 +7,18 @@
 //   options; ClearOptions also resets the index to 0). SetOptions replaces every
 //   option and leaves the caption and the index as they are (the index is clamped).
 // - SetCaptionText sets the shown text directly and runs no event.
-// - A click or submit opens the list (IsExpanded); the window backend draws it and
-//   calls Choose; Hide closes it. Headless nothing draws it: scripts call Choose.
+// - A click or submit opens the list (IsExpanded); Hide closes it. The dropdown draws
+//   the open list itself (DropdownList: rows over everything else) as draw items both
+//   backends take. A click on a row chooses it (Choose), a click anywhere else closes
+//   the list unchanged and reaches nothing under it; the pointer moving over a row
+//   highlights it; the wheel scrolls a list longer than the screen.
 // - While the list is open the keyboard and game pad drive it, not navigation: an
 //   up or down move shifts the highlighted option (stopping at the first and the
 //   last), a sideways move does nothing, submit chooses the highlighted option as a
 //   click on it would and cancel closes the list unchanged; the dropdown stays the
 //   selection. Opening the list highlights the selected option.
-// The caption is shown by the captionText label when one is set (the renderer then
-// draws it as a normal label), otherwise the renderer draws CaptionText() itself.
+// The caption is shown by the captionText label when one is set (drawn as a normal
+// label), otherwise the dropdown draws CaptionText() and an arrow over its graphic.
 #pragma once
 
 #include "platform/core/CallbackList.h"
@@ -28,7 +31,12 @@
 #include <string>
 #include <vector>
 
-class Dropdown : public Selectable, public PointerClickHandler, public SubmitHandler, public CancelHandler {
+class Dropdown : public Selectable,
+                 public PointerClickHandler,
+                 public PointerMoveHandler,
+                 public ScrollHandler,
+                 public SubmitHandler,
+                 public CancelHandler {
 public:
     Dropdown() = default;
     // A copy keeps the options, selection and caption, with its list closed.
@@ -72,12 +80,18 @@ public:
     void Highlight(int index);
 
     void OnPointerClick(PointerEventData& data) override;
+    void OnPointerMove(PointerEventData& data) override;
+    void OnScroll(PointerEventData& data) override;
     void OnMove(AxisEventData& data) override;
     void OnSubmit(BaseEventData& data) override;
     void OnCancel(BaseEventData& data) override;
     void OnDisable() override;
 
+    void AddDrawItems(const UiDrawItem& target, UiDrawSink& sink) override;
+
 private:
+    void AddCaption(const UiDrawItem& target, float scale, UiDrawSink& sink) const;
+    float PixelScale(const UiDrawItem& target) const;
     void SetIndex(int index, bool notify);
     void MoveHighlight(MoveDirection direction);
     std::vector<DropdownOption> options;
@@ -85,4 +99,6 @@ private:
     std::string caption;
     bool expanded = false;
     int highlighted = 0;
+    int firstRow = 0;        // the open list's first shown row
+    int shownHighlight = -1; // the highlight the list last scrolled to
 };

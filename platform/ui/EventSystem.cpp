@@ -35,11 +35,15 @@ void Send(SceneObject* object, Data& data, void (Handler::*method)(Data&)) {
 
 // A copy starts with no selection and no pointers of its own.
 EventSystem::EventSystem(const EventSystem& other)
-    : Component(other), firstSelectedGameObject(other.firstSelectedGameObject),
+    : Component(other), firstSelectedSceneObject(other.firstSelectedSceneObject),
       sendNavigationEvents(other.sendNavigationEvents), pixelDragThreshold(other.pixelDragThreshold),
       repeatDelay(other.repeatDelay), inputActionsPerSecond(other.inputActionsPerSecond) {}
 
-EventSystem::~EventSystem() { std::erase(Enabled(), this); }
+// The frame's list may point into the scene that goes with this system.
+EventSystem::~EventSystem() {
+    std::erase(Enabled(), this);
+    UiDrawList::Invalidate();
+}
 
 EventSystem* EventSystem::Current() {
     for (EventSystem* system : Enabled())
@@ -59,7 +63,7 @@ void EventSystem::OnDisable() {
 }
 
 void EventSystem::OnStart() {
-    if (!selected.Get() && firstSelectedGameObject.Get()) SetSelectedGameObject(firstSelectedGameObject.Get());
+    if (!selected.Get() && firstSelectedSceneObject.Get()) SetSelectedSceneObject(firstSelectedSceneObject.Get());
 }
 
 void EventSystem::OnUpdate() {
@@ -72,7 +76,7 @@ void EventSystem::Process() {
     ProcessPointers();
 }
 
-void EventSystem::SetSelectedGameObject(SceneObject* object) {
+void EventSystem::SetSelectedSceneObject(SceneObject* object) {
     if (selecting) return;
     if (object == selected.Get()) return;
     selecting = true;
@@ -82,18 +86,30 @@ void EventSystem::SetSelectedGameObject(SceneObject* object) {
     selected = object;
     if (object) Send<SelectHandler>(object, data, &SelectHandler::OnSelect);
     selecting = false;
+    UiDrawList::Invalidate();
 }
+
+namespace {
+bool Hits(const UiDrawItem& item, Vector2 point) {
+    return item.raycastable && item.screenRect.Contains(point) && (!item.clipped || item.clipRect.Contains(point));
+}
+} // namespace
 
 std::vector<SceneObject*> EventSystem::RaycastAll(Vector2 screenPoint) const {
     std::vector<SceneObject*> hits;
     if (!HasObject()) return hits;
     auto items = UiDrawList::Collect(GetScene());
-    for (auto item = items.rbegin(); item != items.rend(); ++item) {
-        if (!item->raycastable || !item->screenRect.Contains(screenPoint)) continue;
-        if (item->clipped && !item->clipRect.Contains(screenPoint)) continue;
-        hits.push_back(item->object);
-    }
+    for (auto item = items.rbegin(); item != items.rend(); ++item)
+        if (Hits(*item, screenPoint)) hits.push_back(item->object);
     return hits;
+}
+
+const UiDrawItem* EventSystem::HitItem(Vector2 screenPoint) const {
+    if (!HasObject()) return nullptr;
+    const auto& items = UiDrawList::ForFrame(GetScene());
+    for (auto item = items.rbegin(); item != items.rend(); ++item)
+        if (Hits(*item, screenPoint)) return &*item;
+    return nullptr;
 }
 
 SceneObject* EventSystem::RaycastTopmost(Vector2 screenPoint) const {
@@ -101,7 +117,7 @@ SceneObject* EventSystem::RaycastTopmost(Vector2 screenPoint) const {
     return hits.empty() ? nullptr : hits.front();
 }
 
-bool EventSystem::IsPointerOverGameObject() const {
+bool EventSystem::IsPointerOverSceneObject() const {
     for (const auto& [id, data] : pointers)
         if (data.pointerEnter.Get()) return true;
     return false;
@@ -116,14 +132,17 @@ void EventSystem::ProcessNavigation() {
         BaseEventData data(this);
         Send<UpdateSelectedHandler>(current, data, &UpdateSelectedHandler::OnUpdateSelected);
         used = data.used;
+        if (used) UiDrawList::Invalidate();
     }
     if (!sendNavigationEvents || used) return;
     if (SendMove()) return;
     current = selected.Get();
     if (!current) return;
     BaseEventData data(this);
-    if (Input::GetButtonDown("Submit")) Send<SubmitHandler>(current, data, &SubmitHandler::OnSubmit);
-    if (Input::GetButtonDown("Cancel")) Send<CancelHandler>(current, data, &CancelHandler::OnCancel);
+    bool submit = Input::GetButtonDown("Submit"), cancel = Input::GetButtonDown("Cancel");
+    if (submit) Send<SubmitHandler>(current, data, &SubmitHandler::OnSubmit);
+    if (cancel) Send<CancelHandler>(current, data, &CancelHandler::OnCancel);
+    if (submit || cancel) UiDrawList::Invalidate();
 }
 
 bool EventSystem::SendMove() {
@@ -144,8 +163,8 @@ bool EventSystem::SendMove() {
 
     SceneObject* current = selected.Get();
     if (!current) {
-        if (SceneObject* first = firstSelectedGameObject.Get(); first && first->ActiveInHierarchy())
-            SetSelectedGameObject(first);
+        if (SceneObject* first = firstSelectedSceneObject.Get(); first && first->ActiveInHierarchy())
+            SetSelectedSceneObject(first);
         return true;
     }
     AxisEventData data(this);
@@ -155,6 +174,7 @@ bool EventSystem::SendMove() {
     else
         data.moveDir = move.y > 0 ? MoveDirection::Up : MoveDirection::Down;
     Send<MoveHandler>(current, data, &MoveHandler::OnMove);
+    UiDrawList::Invalidate();
     return data.used;
 }
 
@@ -190,12 +210,24 @@ void EventSystem::ProcessPointers() {
 
 void EventSystem::ProcessPointer(PointerEventData& data, bool pressedNow, bool releasedNow, bool present) {
     data.eventSystem = this;
-    SceneObject* hit = present ? RaycastTopmost(data.position) : nullptr;
+    const UiDrawItem* item = present ? HitItem(data.position) : nullptr;
+    SceneObject* hit = item ? item->object : nullptr;
+    int previousPart = data.currentPart;
+    data.currentPart = item ? item->part : -1;
     data.pointerCurrentRaycast = hit;
     HandleEnterExit(data, hit);
+    SendPointerMove(data, previousPart);
     ProcessPress(data, pressedNow, false);
     ProcessDrag(data);
     if (releasedNow) ProcessPress(data, false, true);
+    if (pressedNow || releasedNow) UiDrawList::Invalidate();
+}
+
+void EventSystem::SendPointerMove(PointerEventData& data, int previousPart) {
+    SceneObject* hit = data.pointerCurrentRaycast.Get();
+    if (!hit || (!data.IsPointerMoving() && data.currentPart == previousPart)) return;
+    if (ExecuteEvents::ExecuteHierarchy<PointerMoveHandler>(hit, data, &PointerMoveHandler::OnPointerMove))
+        UiDrawList::Invalidate();
 }
 
 void EventSystem::ProcessPress(PointerEventData& data, bool pressedNow, bool releasedNow) {
@@ -207,15 +239,18 @@ void EventSystem::ProcessPress(PointerEventData& data, bool pressedNow, bool rel
         data.useDragThreshold = true;
         data.pressPosition = data.position;
         // Pressing outside the selection (on nothing, or another control) clears it.
-        if (ExecuteEvents::GetEventHandler<SelectHandler>(hit) != selected.Get()) SetSelectedGameObject(nullptr);
-        SceneObject* pressed = ExecuteEvents::ExecuteHierarchy<PointerDownHandler>(hit, data, &PointerDownHandler::OnPointerDown);
-        if (!pressed) pressed = ExecuteEvents::GetEventHandler<PointerClickHandler>(hit);
+        if (ExecuteEvents::GetEventHandler<SelectHandler>(hit) != selected.Get()) SetSelectedSceneObject(nullptr);
+        // The count is known before the down goes out, so a double press can act on it.
+        SceneObject* downHandler = ExecuteEvents::GetEventHandler<PointerDownHandler>(hit);
+        SceneObject* pressed = downHandler ? downHandler : ExecuteEvents::GetEventHandler<PointerClickHandler>(hit);
         double now = Time::UnscaledTime();
-        if (pressed && pressed == data.pointerPress.Get() && now - data.clickTime < DoubleClickTime)
+        if (pressed && pressed == data.lastPress.Get() && now - data.clickTime < DoubleClickTime)
             ++data.clickCount;
         else
             data.clickCount = 1;
         data.clickTime = now;
+        data.lastPress = pressed;
+        if (downHandler) Send<PointerDownHandler>(downHandler, data, &PointerDownHandler::OnPointerDown);
         data.pointerPress = pressed;
         data.rawPointerPress = hit;
         data.pointerDrag = ExecuteEvents::GetEventHandler<DragHandler>(hit);
@@ -258,17 +293,22 @@ void EventSystem::ProcessDrag(PointerEventData& data) {
         data.pointerPress = nullptr;
         data.rawPointerPress = nullptr;
     }
-    if (data.IsPointerMoving()) Send<DragHandler>(drag, data, &DragHandler::OnDrag);
+    if (data.IsPointerMoving()) {
+        Send<DragHandler>(drag, data, &DragHandler::OnDrag);
+        UiDrawList::Invalidate();
+    }
 }
 
 void EventSystem::ProcessScroll(PointerEventData& data) {
     if (data.scrollDelta.SqrMagnitude() == 0) return;
     ExecuteEvents::ExecuteHierarchy<ScrollHandler>(data.pointerCurrentRaycast.Get(), data, &ScrollHandler::OnScroll);
+    UiDrawList::Invalidate();
 }
 
 void EventSystem::HandleEnterExit(PointerEventData& data, SceneObject* hit) {
     SceneObject* old = data.pointerEnter.Get();
     if (old == hit) return;
+    UiDrawList::Invalidate(); // hover tints change
     SceneObject* common = CommonRoot(old, hit);
     for (SceneObject* node = old; node && node != common; node = node->Parent()) {
         Send<PointerExitHandler>(node, data, &PointerExitHandler::OnPointerExit);

@@ -1,18 +1,21 @@
 // The UI event system: the current selection, pointer events from the mouse and
 // touches, and navigation. Rules:
 // - Current() is the first enabled event system on an active object.
-// - SetSelectedGameObject(object or null) sends deselect to the old selection and
+// - SetSelectedSceneObject(object or null) sends deselect to the old selection and
 //   select to the new one (to their own handlers); selecting during a selection
-//   change is ignored. At first activation firstSelectedGameObject is selected.
+//   change is ignored. At first activation firstSelectedSceneObject is selected.
 // - Each frame (OnUpdate) it updates the pointers: enter and exit as the topmost hit
 //   changes, down on press, up and then click (when released over the pressed
 //   object and no drag took it) on release, drags past pixelDragThreshold, and
-//   wheel scrolls; each goes to the first handler up the hierarchy. The pointer is
-//   ignored while the input feed marks it captured.
+//   wheel scrolls; each goes to the first handler up the hierarchy. A pointer that
+//   moves over an object (or onto another part of its control, a list row) sends it
+//   pointer-move. The pointer is ignored while the input feed marks it captured.
+//   Pointers hit the frame's draw list (UiDrawList::ForFrame), collected once for
+//   every pointer and the painter; after delivering events it asks for a new one.
 // - Navigation: "Horizontal"/"Vertical" moves (beyond 0.5, repeated after repeatDelay
 //   at inputActionsPerSecond) go to the selection's move handler; "Submit" goes to its
 //   submit handler, "Cancel" to its cancel handler. With nothing selected, a move
-//   selects firstSelectedGameObject. Every frame the selection gets update-selected.
+//   selects firstSelectedSceneObject. Every frame the selection gets update-selected.
 // - A simulated press (SimulatedPress, a frame task) delivers pointer-enter, down,
 //   click, up and exit, 0.05 s apart, to one object's own handlers with one pointer
 //   record bound to the current event system; PressNow does the same in one call.
@@ -22,6 +25,7 @@
 #include "platform/core/Ref.h"
 #include "platform/core/Task.h"
 #include "platform/ui/PointerEventData.h"
+#include "platform/ui/UiDrawItem.h"
 
 #include <map>
 #include <vector>
@@ -32,7 +36,7 @@ class EventSystem : public Component {
 public:
     static constexpr double SimulatedPressStep = 0.05;
 
-    Ref<SceneObject> firstSelectedGameObject;
+    Ref<SceneObject> firstSelectedSceneObject;
     bool sendNavigationEvents = true;
     float pixelDragThreshold = 10;
     float repeatDelay = 0.5f;
@@ -44,14 +48,15 @@ public:
 
     static EventSystem* Current();
 
-    SceneObject* CurrentSelectedGameObject() const { return selected.Get(); }
-    void SetSelectedGameObject(SceneObject* object);
+    SceneObject* CurrentSelectedSceneObject() const { return selected.Get(); }
+    void SetSelectedSceneObject(SceneObject* object);
     bool AlreadySelecting() const { return selecting; }
 
-    // The objects under a screen point that can take pointer events, topmost first.
+    // The objects under a screen point that can take pointer events, topmost first,
+    // from a list collected now.
     std::vector<SceneObject*> RaycastAll(Vector2 screenPoint) const;
     SceneObject* RaycastTopmost(Vector2 screenPoint) const;
-    bool IsPointerOverGameObject() const;
+    bool IsPointerOverSceneObject() const;
 
     // Runs pointer and navigation processing once (OnUpdate calls it).
     void Process();
@@ -74,6 +79,8 @@ private:
     void ProcessNavigation();
     bool SendMove();
     void ReleasePointer(PointerEventData& data);
+    const UiDrawItem* HitItem(Vector2 screenPoint) const;
+    void SendPointerMove(PointerEventData& data, int previousPart);
 
     Ref<SceneObject> selected;
     bool selecting = false;

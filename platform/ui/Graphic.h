@@ -4,6 +4,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/render/Color.h"
+#include "platform/ui/UiDrawItem.h"
 
 class RectTransform;
 
@@ -14,5 +15,7 @@ public:
     bool raycastTarget = true;
 
     RectTransform* GetRectTransform() const;
+    // What the renderer draws for it; a bare Graphic is a plain rectangle.
+    virtual UiDrawKind DrawKind() const { return UiDrawKind::Rect; }
     void SetColor(Color value) { color = value; }
 };

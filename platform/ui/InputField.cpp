@@ -1,29 +1,59 @@
 #include "platform/ui/InputField.h"
 
+#include "platform/core/Time.h"
+#include "platform/input/Clipboard.h"
 #include "platform/input/Input.h"
+#include "platform/input/TextEntryFocus.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/TextMetrics.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
-bool externalEditor = false;
+// Inset of the text in a field that has no label, in canvas units.
+constexpr float kBareInset = 10;
+constexpr float kBareFontSize = 14;
 
-bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+bool ShiftHeld() { return Input::GetKey("left shift") || Input::GetKey("right shift"); }
 
-std::size_t CodePoints(const std::string& text) {
-    std::size_t count = 0;
-    for (char c : text)
-        if (!IsContinuation(c)) ++count;
-    return count;
+// One line of the text: its bytes [begin, end) in the text.
+struct Line {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+};
+
+std::vector<Line> LinesOf(const std::string& text) {
+    std::vector<Line> lines;
+    std::size_t begin = 0;
+    for (;;) {
+        std::size_t end = text.find('\n', begin);
+        if (end == std::string::npos) {
+            lines.push_back({begin, text.size()});
+            return lines;
+        }
+        lines.push_back({begin, end});
+        begin = end + 1;
+    }
 }
 
-// The byte length of the first n code points.
-std::size_t PrefixBytes(const std::string& text, std::size_t n) {
-    std::size_t seen = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (!IsContinuation(text[i])) {
-            if (seen == n) return i;
-            ++seen;
-        }
-    }
-    return text.size();
+std::size_t LineOf(const std::vector<Line>& lines, std::size_t offset) {
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (offset <= lines[i].end) return i;
+    return lines.size() - 1;
+}
+
+UiDrawItem ItemOver(const UiDrawItem& target, const Rect& clip, UiDrawKind kind, Rect rect, Color color) {
+    UiDrawItem item;
+    item.kind = kind;
+    item.object = target.object;
+    item.canvas = target.canvas;
+    item.control = target.control;
+    item.screenRect = rect;
+    item.clipped = true;
+    item.clipRect = clip;
+    item.color = color;
+    return item;
 }
 } // namespace
 
@@ -31,71 +61,133 @@ InputField::InputField(const InputField& other)
     : Selectable(other), PointerClickHandler(other), UpdateSelectedHandler(other), SubmitHandler(other),
       textComponent(other.textComponent), placeholder(other.placeholder), contentType(other.contentType),
       lineType(other.lineType), asteriskChar(other.asteriskChar), characterLimit(other.characterLimit),
-      readOnly(other.readOnly), onValueChanged(other.onValueChanged), onEndEdit(other.onEndEdit),
-      onSubmit(other.onSubmit), text(other.text) {}
-
-void InputField::UseExternalEditor(bool external) { externalEditor = external; }
-bool InputField::ExternalEditor() { return externalEditor; }
+      readOnly(other.readOnly), selectionColor(other.selectionColor), onValueChanged(other.onValueChanged),
+      onEndEdit(other.onEndEdit), onSubmit(other.onSubmit) {
+    editing.Reset(other.GetText());
+}
 
 std::string InputField::Limited(const std::string& value) const {
-    if (characterLimit <= 0 || CodePoints(value) <= static_cast<std::size_t>(characterLimit)) return value;
-    return value.substr(0, PrefixBytes(value, static_cast<std::size_t>(characterLimit)));
+    if (characterLimit <= 0) return value;
+    return value.substr(0, TextEditing::OffsetOf(value, static_cast<std::size_t>(characterLimit)));
 }
 
 void InputField::Assign(const std::string& value, bool notify) {
     std::string limited = Limited(value);
-    bool changed = limited != text;
-    text = std::move(limited);
+    bool changed = limited != GetText();
+    editing.Reset(std::move(limited));
     UpdateLabel();
-    if (notify && changed) onValueChanged.Run(text);
+    if (notify && changed) onValueChanged.Run(GetText());
 }
 
 void InputField::SetText(const std::string& value) { Assign(value, true); }
 void InputField::SetTextWithoutNotify(const std::string& value) { Assign(value, false); }
 
-std::string InputField::DisplayText() const {
-    if (contentType != InputContentType::Password) return text;
+std::string InputField::Masked(const std::string& value) const {
+    if (contentType != InputContentType::Password) return value;
     std::string masked;
-    for (std::size_t i = 0, n = CodePoints(text); i < n; ++i) masked += asteriskChar;
+    for (std::size_t i = 0, n = TextEditing::CodePoints(value); i < n; ++i) masked += asteriskChar;
     return masked;
 }
+
+std::string InputField::DisplayText() const { return Masked(GetText()); }
 
 void InputField::UpdateLabel() {
     if (Text* label = textComponent.Get()) {
         label->richText = false; // typed text shows as typed
         label->text = DisplayText();
     }
-    if (Graphic* hint = placeholder.Get()) hint->SetEnabled(text.empty());
+    if (Graphic* hint = placeholder.Get()) hint->SetEnabled(GetText().empty());
+}
+
+void InputField::Edited(bool changed) {
+    lastEdit = Time::UnscaledTime();
+    if (!changed) return;
+    UpdateLabel();
+    onValueChanged.Run(GetText());
+}
+
+int InputField::CaretPosition() const {
+    return static_cast<int>(TextEditing::CodePoints(std::string_view(GetText()).substr(0, editing.Caret())));
+}
+
+int InputField::SelectionAnchorPosition() const {
+    return static_cast<int>(TextEditing::CodePoints(std::string_view(GetText()).substr(0, editing.Anchor())));
+}
+
+void InputField::SetSelection(int anchorPosition, int caretPosition) {
+    auto offset = [&](int position) { return TextEditing::OffsetOf(GetText(), static_cast<std::size_t>(std::max(0, position))); };
+    editing.Select(offset(anchorPosition), offset(caretPosition));
+    lastEdit = Time::UnscaledTime();
 }
 
 void InputField::ActivateInputField() {
-    if (focused || !IsActiveAndEnabled() || !IsInteractable() || readOnly) return;
+    if (focused || !Editable()) return;
     focused = true;
+    scroll = 0;
+    lastEdit = Time::UnscaledTime();
+    TextEntryFocus::Take(this, GetComponent<RectTransform>() ? GetComponent<RectTransform>()->ScreenRect() : Rect());
 }
 
 void InputField::DeactivateInputField() {
     if (!focused) return;
     focused = false;
-    onEndEdit.Run(text);
+    editing.Select(editing.Caret(), editing.Caret());
+    TextEntryFocus::Release(this);
+    onEndEdit.Run(GetText());
 }
 
 void InputField::InsertText(const std::string& typed) {
     if (readOnly || typed.empty()) return;
-    std::string accepted;
-    for (char c : typed) {
-        bool lineBreak = c == '\n' || c == '\r';
-        if (lineBreak && lineType == InputLineType::SingleLine) continue;
-        if (static_cast<unsigned char>(c) < 0x20 && !lineBreak && c != '\t') continue;
-        accepted.push_back(c);
-    }
-    if (!accepted.empty()) SetText(text + accepted);
+    Edited(editing.Insert(typed, characterLimit, lineType == InputLineType::MultiLine));
 }
 
 void InputField::Backspace() {
-    if (readOnly || text.empty()) return;
-    std::size_t n = CodePoints(text);
-    SetText(text.substr(0, PrefixBytes(text, n - 1)));
+    if (readOnly) return;
+    Edited(editing.Backspace(false));
 }
+
+void InputField::Apply(const TextInputEvent& event) {
+    if (readOnly) return;
+    if (event.kind == TextInputEvent::Kind::Text)
+        InsertText(event.text);
+    else
+        ApplyKey(event);
+}
+
+void InputField::ApplyKey(const TextInputEvent& event) {
+    bool multiLine = lineType == InputLineType::MultiLine;
+    switch (event.key) {
+    case TextEditKey::Left: editing.MoveLeft(event.shift, event.control); break;
+    case TextEditKey::Right: editing.MoveRight(event.shift, event.control); break;
+    case TextEditKey::Home: editing.MoveHome(event.shift); break;
+    case TextEditKey::End: editing.MoveEnd(event.shift); break;
+    case TextEditKey::Backspace: Edited(editing.Backspace(event.control)); return;
+    case TextEditKey::Delete: Edited(editing.Delete(event.control)); return;
+    case TextEditKey::SelectAll: editing.SelectAll(); break;
+    case TextEditKey::Copy: Copy(false); return;
+    case TextEditKey::Cut: Copy(true); return;
+    case TextEditKey::Paste: Paste(); return;
+    case TextEditKey::Return:
+        if (multiLine) {
+            InsertText("\n");
+            return;
+        }
+        onSubmit.Run(GetText());
+        DeactivateInputField();
+        return;
+    case TextEditKey::Escape: DeactivateInputField(); return;
+    }
+    lastEdit = Time::UnscaledTime();
+}
+
+// A password is never handed to other programs.
+void InputField::Copy(bool cut) {
+    if (!editing.HasSelection() || contentType == InputContentType::Password) return;
+    Clipboard::SetText(editing.SelectedText());
+    if (cut) Edited(editing.DeleteSelection());
+}
+
+void InputField::Paste() { InsertText(Clipboard::GetText()); }
 
 void InputField::OnSelect(BaseEventData& data) {
     Selectable::OnSelect(data);
@@ -105,6 +197,23 @@ void InputField::OnSelect(BaseEventData& data) {
 void InputField::OnDeselect(BaseEventData& data) {
     DeactivateInputField();
     Selectable::OnDeselect(data);
+}
+
+// A double press selects everything only in a field already being edited: the press
+// that starts an edit places the caret, however soon after another it comes.
+void InputField::OnPointerDown(PointerEventData& data) {
+    bool wasEditing = focused;
+    Selectable::OnPointerDown(data);
+    if (data.button != PointerButton::Left) return;
+    ActivateInputField();
+    if (!focused) return;
+    if (wasEditing && data.clickCount >= 2) {
+        editing.SelectAll();
+    } else {
+        std::size_t offset = OffsetAt(data.position.x);
+        editing.Select(ShiftHeld() ? editing.Anchor() : offset, offset);
+    }
+    lastEdit = Time::UnscaledTime();
 }
 
 void InputField::OnPointerClick(PointerEventData& data) {
@@ -117,17 +226,10 @@ void InputField::OnPointerClick(PointerEventData& data) {
 void InputField::OnUpdateSelected(BaseEventData& data) {
     if (!focused) return;
     data.Use();
-    if (externalEditor) return;
-    InsertText(Input::TextEntered());
-    if (Input::GetKeyDown("backspace")) Backspace();
-    bool enter = Input::GetKeyDown("return") || Input::GetKeyDown("enter");
-    if (enter && lineType == InputLineType::SingleLine) {
-        onSubmit.Run(text);
-        DeactivateInputField();
-    } else if (enter) {
-        InsertText("\n");
+    for (const TextInputEvent& event : Input::TextEvents()) {
+        if (!focused) break;
+        Apply(event);
     }
-    if (Input::GetKeyDown("escape")) DeactivateInputField();
 }
 
 void InputField::OnSubmit(BaseEventData& data) {
@@ -144,4 +246,151 @@ void InputField::OnMove(AxisEventData& data) {
 void InputField::OnDisable() {
     DeactivateInputField();
     Selectable::OnDisable();
+}
+
+void InputField::CoveredGraphics(std::vector<const Graphic*>& out) const {
+    if (!focused) return;
+    if (const Text* label = textComponent.Get()) out.push_back(label);
+    if (const Graphic* hint = placeholder.Get()) out.push_back(hint);
+}
+
+// The label's rectangle and its text size in pixels; without a label, the field's own
+// rectangle inset at the sides.
+Rect InputField::TextArea(const UiDrawItem& target, float& fontPixels) const {
+    if (Text* label = textComponent.Get())
+        if (RectTransform* rect = label->GetComponent<RectTransform>()) {
+            Rect area = rect->ScreenRect();
+            float scale = rect->Height() > 0.0001f ? area.height / rect->Height() : 1.0f;
+            fontPixels = static_cast<float>(label->fontSize) * scale;
+            return area;
+        }
+    RectTransform* own = GetComponent<RectTransform>();
+    float scale = own && own->Height() > 0.0001f ? target.screenRect.height / own->Height() : 1.0f;
+    fontPixels = kBareFontSize * scale;
+    const Rect& r = target.screenRect;
+    return Rect(r.x + kBareInset * scale, r.y, std::max(0.0f, r.width - 2 * kBareInset * scale), r.height);
+}
+
+// The caret's place for a press at this x: the gap between characters nearest to it
+// on the line the text was last drawn on (the first line of a multi-line text).
+std::size_t InputField::OffsetAt(float screenX) const {
+    const std::string& text = GetText();
+    std::size_t lineEnd = std::min(text.find('\n'), text.size());
+    TextPlace at = place.known ? place : FirstPlace();
+    float x = screenX - at.left;
+    std::size_t best = 0;
+    float bestDistance = std::fabs(x);
+    for (std::size_t offset = 1; offset <= lineEnd; ++offset) {
+        if (offset < lineEnd && (static_cast<unsigned char>(text[offset]) & 0xC0) == 0x80) continue;
+        float distance = std::fabs(TextMetrics::Measure(Masked(text.substr(0, offset)), at.fontPixels) - x);
+        if (distance < bestDistance) {
+            best = offset;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+// Where the text starts before it was drawn for editing: unscrolled, aligned as the
+// label says while it fits.
+InputField::TextPlace InputField::FirstPlace() const {
+    RectTransform* rect = GetComponent<RectTransform>();
+    if (!rect) return {};
+    UiDrawItem own;
+    own.screenRect = rect->ScreenRect();
+    TextPlace at{true, 0, 14};
+    Rect area = TextArea(own, at.fontPixels);
+    float full = TextMetrics::Measure(DisplayText(), at.fontPixels);
+    const Text* label = textComponent.Get();
+    at.left = area.x;
+    if (full <= area.width && lineType == InputLineType::SingleLine)
+        at.left += (area.width - full) * AnchorX(label ? label->alignment : TextAnchor::MiddleLeft);
+    return at;
+}
+
+void InputField::AddDrawItems(const UiDrawItem& target, UiDrawSink& sink) {
+    if (!focused) {
+        place.known = false;
+        return;
+    }
+    float px = 14;
+    Rect area = TextArea(target, px);
+    Rect clip = target.clipped ? target.clipRect.Intersection(area) : area;
+    Text* label = textComponent.Get();
+    Color ink = label ? label->color : Color(0.2f, 0.2f, 0.2f, 1);
+    bool multiLine = lineType == InputLineType::MultiLine;
+    const std::string& text = GetText();
+    const TextComposition& composition = Input::Composition();
+    auto width = [&](std::string_view part) { return TextMetrics::Measure(Masked(std::string(part)), px); };
+
+    std::vector<Line> lines = LinesOf(text);
+    std::size_t caretLine = LineOf(lines, editing.Caret());
+    float compositionWidth = width(composition.text);
+    // x of a byte offset on its line, counting the composition at the caret.
+    auto xOf = [&](std::size_t line, std::size_t offset) {
+        float x = width(std::string_view(text).substr(lines[line].begin, offset - lines[line].begin));
+        if (line == caretLine && offset > editing.Caret()) x += compositionWidth;
+        return x;
+    };
+    float caretX = xOf(caretLine, editing.Caret()) +
+                   width(composition.text.substr(0, TextEditing::OffsetOf(composition.text, static_cast<std::size_t>(std::max(0, composition.cursor)))));
+
+    // One line: aligned as the label says while it fits, else scrolled to the caret.
+    float left = area.x;
+    if (!multiLine) {
+        float full = xOf(0, text.size()) + (composition.text.empty() ? 0 : (editing.Caret() == text.size() ? compositionWidth : 0));
+        if (full <= area.width) {
+            scroll = 0;
+            left = area.x + (area.width - full) * AnchorX(label ? label->alignment : TextAnchor::MiddleLeft);
+        } else {
+            if (caretX - scroll > area.width - 1) scroll = caretX - area.width + 1;
+            if (caretX - scroll < 0) scroll = caretX;
+            scroll = std::clamp(scroll, 0.0f, full - area.width + 1);
+            left = area.x - scroll;
+        }
+    }
+    place = {true, left, px};
+    auto lineTop = [&](std::size_t line) {
+        return multiLine ? area.YMax() - px * static_cast<float>(line) : area.y + (area.height + px) / 2;
+    };
+
+    // The selection under the text.
+    if (editing.HasSelection())
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            std::size_t from = std::max(editing.SelectionStart(), lines[i].begin);
+            std::size_t to = std::min(editing.SelectionEnd(), lines[i].end);
+            if (from > to || (from == to && editing.SelectionEnd() <= lines[i].end)) continue;
+            float x0 = xOf(i, from), x1 = xOf(i, to) + (to < editing.SelectionEnd() ? px * 0.3f : 0);
+            sink.inPlace.push_back(ItemOver(target, clip, UiDrawKind::Rect,
+                                            Rect(left + x0, lineTop(i) - px, x1 - x0, px), selectionColor));
+            sink.inPlace.back().part = kSelectionPart;
+        }
+
+    // The text with the composition at the caret.
+    std::string shown = Masked(text.substr(0, editing.Caret())) + Masked(composition.text) + Masked(text.substr(editing.Caret()));
+    Rect textRect = multiLine ? Rect(left, area.y, std::max(area.width, 1.0f), area.height)
+                              : Rect(left, area.y, std::max(area.width, xOf(0, text.size()) + compositionWidth + px), area.height);
+    UiDrawItem words = ItemOver(target, clip, UiDrawKind::Label, textRect, ink);
+    words.text = std::move(shown);
+    words.fontPixels = px;
+    words.alignment = multiLine ? TextAnchor::UpperLeft : TextAnchor::MiddleLeft;
+    words.part = kTextPart;
+    sink.inPlace.push_back(std::move(words));
+    if (!composition.text.empty()) {
+        float x0 = xOf(caretLine, editing.Caret());
+        sink.inPlace.push_back(ItemOver(target, clip, UiDrawKind::Rect,
+                                        Rect(left + x0, lineTop(caretLine) - px - 1, compositionWidth, std::max(1.0f, px / 14)), ink));
+        sink.inPlace.back().part = kCompositionPart;
+    }
+
+    // The caret over it, steady for a moment after each change, then blinking.
+    float thickness = std::max(1.0f, std::round(px / 14));
+    Rect caret(std::round(left + caretX), lineTop(caretLine) - px * 1.1f, thickness, px * 1.2f);
+    double shownFor = Time::UnscaledTime() - lastEdit;
+    bool lit = std::fmod(shownFor, 2 * kCaretBlink) < kCaretBlink;
+    Color caretColor = ink;
+    if (!lit) caretColor.a = 0;
+    sink.inPlace.push_back(ItemOver(target, clip, UiDrawKind::Rect, caret, caretColor));
+    sink.inPlace.back().part = kCaretPart;
+    TextEntryFocus::Take(this, caret);
 }

@@ -1,22 +1,32 @@
-// A one-line (or multi-line) text entry. Rules:
+// A one-line (or multi-line) text entry that edits its text itself. Rules:
 // - GetText() is the text; SetText runs onValueChanged when it changes,
-//   SetTextWithoutNotify does not. characterLimit (0 = none) caps new text.
+//   SetTextWithoutNotify does not; both put the caret at the end. characterLimit
+//   (0 = none) caps the text: SetText cuts what is beyond, typing and pasting take
+//   only what fits.
 // - Editing ("focused") starts when the field is selected or clicked, if it is
 //   interactable and not readOnly; DeactivateInputField ends it, keeping the text,
 //   and runs onEndEdit. Return ends editing of a single-line field (onSubmit, then
-//   onEndEdit); Escape ends it too, keeping the text.
-// - While editing, the text typed this frame (Input::TextEntered) is inserted at the
-//   end and Backspace removes the last character, unless an external editor (the
-//   window backend's text entry) owns typing: UseExternalEditor(true).
+//   onEndEdit) and breaks the line of a multi-line one; Escape ends it keeping the text.
+// - While editing it reads the frame's text events (Input::TextEvents) in order and
+//   edits by the rules of TextEditing: caret, shift-selection, home/end, backspace and
+//   delete, control for words, select all, cut, copy and paste through the Clipboard
+//   (a password field copies nothing). A press places the caret (shift extends the
+//   selection), a double click selects everything. An input method's composition
+//   shows at the caret, underlined, until it is committed.
 // - DisplayText() is what is drawn: the text, or one mask character per character
-//   for a password field. The textComponent label (when set) is kept showing it.
+//   for a password field. The textComponent label (when set) is kept showing it. While
+//   editing, the field draws the text itself (its label and placeholder give way): the
+//   selection highlight, the text scrolled to keep the caret in view, and a blinking
+//   caret, as ordinary draw items both backends take.
 #pragma once
 
 #include "platform/core/CallbackList.h"
 #include "platform/core/Ref.h"
+#include "platform/input/TextInputEvent.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/Selectable.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/TextEditing.h"
 
 #include <string>
 
@@ -25,6 +35,14 @@ enum class InputLineType { SingleLine, MultiLine };
 
 class InputField : public Selectable, public PointerClickHandler, public UpdateSelectedHandler, public SubmitHandler {
 public:
+    // Blink period of the caret (seconds on, then as long off).
+    static constexpr double kCaretBlink = 0.53;
+    // The parts of the items the field draws while edited (UiDrawItem::part).
+    static constexpr int kSelectionPart = 1;
+    static constexpr int kTextPart = 2;
+    static constexpr int kCompositionPart = 3;
+    static constexpr int kCaretPart = 4;
+
     InputField() = default;
     // A copy keeps the text and settings; it is not being edited.
     InputField(const InputField& other);
@@ -36,37 +54,70 @@ public:
     std::string asteriskChar = "*"; // UTF-8; one character
     int characterLimit = 0;
     bool readOnly = false;
+    Color selectionColor{0.47f, 0.63f, 0.9f, 0.55f};
 
     CallbackList<const std::string&> onValueChanged;
     CallbackList<const std::string&> onEndEdit;
     CallbackList<const std::string&> onSubmit;
 
-    const std::string& GetText() const { return text; }
+    const std::string& GetText() const { return editing.Text(); }
     void SetText(const std::string& value);
     void SetTextWithoutNotify(const std::string& value);
     std::string DisplayText() const;
     bool IsFocused() const { return focused; }
     void ActivateInputField();
     void DeactivateInputField();
-    // Typing, as the headless path and the window's editor both use it.
+
+    // Caret and selection in code points (the selection runs between the anchor and
+    // the caret).
+    int CaretPosition() const;
+    int SelectionAnchorPosition() const;
+    void SetSelection(int anchorPosition, int caretPosition);
+    void SetCaretPosition(int position) { SetSelection(position, position); }
+    std::string SelectedText() const { return editing.SelectedText(); }
+
+    // Editing, as the keyboard does it (only while editable; typing and the keys
+    // need no focus so scripts and tests can drive a field directly).
     void InsertText(const std::string& typed);
     void Backspace();
-
-    static void UseExternalEditor(bool external);
-    static bool ExternalEditor();
+    void Apply(const TextInputEvent& event);
 
     void OnSelect(BaseEventData& data) override;
     void OnDeselect(BaseEventData& data) override;
+    void OnPointerDown(PointerEventData& data) override;
     void OnPointerClick(PointerEventData& data) override;
     void OnUpdateSelected(BaseEventData& data) override;
     void OnSubmit(BaseEventData& data) override;
     void OnMove(AxisEventData& data) override;
     void OnDisable() override;
 
+    void AddDrawItems(const UiDrawItem& target, UiDrawSink& sink) override;
+    void CoveredGraphics(std::vector<const Graphic*>& out) const override;
+
 private:
+    // Where the text was last drawn, so a press lands between the right characters.
+    struct TextPlace {
+        bool known = false;
+        float left = 0;  // screen x of the text's start
+        float fontPixels = 14;
+    };
+
     std::string Limited(const std::string& value) const;
     void Assign(const std::string& value, bool notify);
+    void Edited(bool changed);
     void UpdateLabel();
-    std::string text;
+    bool Editable() const { return !readOnly && IsActiveAndEnabled() && IsInteractable(); }
+    void ApplyKey(const TextInputEvent& event);
+    void Copy(bool cut);
+    void Paste();
+    std::size_t OffsetAt(float screenX) const;
+    TextPlace FirstPlace() const;
+    std::string Masked(const std::string& value) const;
+    Rect TextArea(const UiDrawItem& target, float& fontPixels) const;
+
+    TextEditing editing;
     bool focused = false;
+    double lastEdit = 0;   // the caret shows steadily for a while after a change
+    float scroll = 0;      // pixels the text is moved left to keep the caret in view
+    TextPlace place;
 };

@@ -17,4 +17,5 @@ public:
     Rect uvRect{0, 0, 1, 1};
 
     void SetTexture(std::shared_ptr<Texture> value) { texture = std::move(value); }
+    UiDrawKind DrawKind() const override { return UiDrawKind::RawImage; }
 };

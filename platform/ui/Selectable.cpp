@@ -21,7 +21,7 @@ bool Selectable::IsInteractable() const {
 
 bool Selectable::IsSelected() const {
     EventSystem* system = EventSystem::Current();
-    return system && HasObject() && system->CurrentSelectedGameObject() == &Object();
+    return system && HasObject() && system->CurrentSelectedSceneObject() == &Object();
 }
 
 SelectionState Selectable::CurrentState() const {
@@ -57,7 +57,7 @@ std::shared_ptr<Sprite> Selectable::StateSprite() const {
 void Selectable::Select() {
     EventSystem* system = EventSystem::Current();
     if (!system || system->AlreadySelecting() || !HasObject()) return;
-    system->SetSelectedGameObject(&Object());
+    system->SetSelectedSceneObject(&Object());
 }
 
 void Selectable::OnPointerEnter(PointerEventData&) { hovered = true; }
@@ -67,7 +67,7 @@ void Selectable::OnPointerDown(PointerEventData& data) {
     if (data.button != PointerButton::Left) return;
     EventSystem* system = data.eventSystem ? data.eventSystem : EventSystem::Current();
     if (IsInteractable() && navigation.mode != NavigationMode::None && system)
-        system->SetSelectedGameObject(&Object());
+        system->SetSelectedSceneObject(&Object());
     pressed = true;
 }
 

@@ -64,6 +64,14 @@ public:
     // Makes this the current selection of the event system (if there is one).
     virtual void Select();
 
+    // Items the control draws beyond its graphics (an open list, a caret), given the
+    // item of its target graphic; called while the draw list is collected, after the
+    // items of its object and children.
+    virtual void AddDrawItems(const UiDrawItem& target, UiDrawSink& sink) { (void)target, (void)sink; }
+    // Graphics the control draws its own way this frame (a field's label while it is
+    // edited): the list leaves them out.
+    virtual void CoveredGraphics(std::vector<const Graphic*>& out) const { (void)out; }
+
     // The control a move in the direction goes to, by the navigation settings.
     Selectable* FindSelectableOnLeft() const;
     Selectable* FindSelectableOnRight() const;

@@ -38,6 +38,7 @@ public:
     const std::vector<TextLine>& Lines() const;
     // The text without markup.
     std::string PlainText() const;
+    UiDrawKind DrawKind() const override { return UiDrawKind::Text; }
 
 private:
     mutable std::string parsedText;

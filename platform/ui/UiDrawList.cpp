@@ -1,6 +1,7 @@
 #include "platform/ui/UiDrawList.h"
 
 #include "platform/core/Scene.h"
+#include "platform/core/Time.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Graphic.h"
@@ -29,8 +30,15 @@ struct WalkState {
 class Walker {
 public:
     explicit Walker(const Scene& scene) {
-        for (Selectable* selectable : scene.FindAll<Selectable>())
+        std::vector<const Graphic*> coveredList;
+        for (Selectable* selectable : scene.FindAll<Selectable>()) {
             if (Graphic* target = selectable->TargetGraphic()) controls.emplace(target, selectable);
+            if (selectable->IsActiveAndEnabled()) {
+                drawingControls[&selectable->Object()].push_back(selectable);
+                selectable->CoveredGraphics(coveredList);
+            }
+        }
+        covered.insert(coveredList.begin(), coveredList.end());
         for (ScrollRect* scroll : scene.FindAll<ScrollRect>())
             if (RectTransform* view = scroll->ViewRect()) viewports.insert(view);
     }
@@ -41,7 +49,11 @@ public:
         Visit(canvas.Object(), WalkState{});
     }
 
-    std::vector<UiDrawItem> items;
+    // The controls' overlay items go last: above every canvas, hit first.
+    std::vector<UiDrawItem> Finish() {
+        items.insert(items.end(), std::make_move_iterator(overlay.begin()), std::make_move_iterator(overlay.end()));
+        return std::move(items);
+    }
 
 private:
     Rect ToScreen(const Matrix4x4& world, const Rect& local) const {
@@ -86,6 +98,19 @@ private:
         }
         state.rect = local;
         for (const auto& child : object.Children()) Visit(*child, state);
+        AddControlItems(object);
+    }
+
+    void AddControlItems(SceneObject& object) {
+        auto found = drawingControls.find(&object);
+        if (found == drawingControls.end()) return;
+        for (Selectable* control : found->second) {
+            auto target = targetItems.find(control);
+            if (target == targetItems.end()) continue;
+            UiDrawItem own = items[target->second]; // a copy: the control's items may grow the list
+            UiDrawSink sink{items, overlay};
+            control->AddDrawItems(own, sink);
+        }
     }
 
     static void ApplyGroups(const SceneObject& object, WalkState& state) {
@@ -104,7 +129,9 @@ private:
     void AddGraphics(SceneObject& object, const WalkState& state, const Rect& screen) {
         for (Graphic* graphic : object.GetComponents<Graphic>()) {
             if (!graphic->IsEnabled()) continue;
+            if (!covered.empty() && covered.count(graphic)) continue;
             UiDrawItem item;
+            item.kind = graphic->DrawKind();
             item.graphic = graphic;
             item.object = &object;
             item.canvas = canvas;
@@ -117,9 +144,9 @@ private:
                 item.state = found->second->CurrentState();
                 tint = found->second->StateTint();
                 item.sprite = found->second->StateSprite();
+                if (graphic == found->second->TargetGraphic()) targetItems[found->second] = items.size();
             }
-            if (!item.sprite)
-                if (auto* image = dynamic_cast<UiImage*>(graphic)) item.sprite = image->sprite;
+            if (!item.sprite && item.kind == UiDrawKind::Image) item.sprite = static_cast<UiImage*>(graphic)->sprite;
             item.color = graphic->color * tint;
             item.color.a *= state.alpha;
             bool visibleInClip = !state.clipped || state.clip.Overlaps(screen);
@@ -131,6 +158,11 @@ private:
     Canvas* canvas = nullptr;
     Camera* camera = nullptr;
     std::unordered_map<const Graphic*, Selectable*> controls;
+    std::unordered_map<const SceneObject*, std::vector<Selectable*>> drawingControls;
+    std::unordered_map<const Selectable*, std::size_t> targetItems; // index of its target graphic's item
+    std::unordered_set<const Graphic*> covered;
+    std::vector<UiDrawItem> items;
+    std::vector<UiDrawItem> overlay;
     std::unordered_set<const RectTransform*> viewports;
 };
 } // namespace
@@ -138,7 +170,38 @@ private:
 std::vector<UiDrawItem> UiDrawList::Collect(const Scene& scene) {
     Walker walker(scene);
     for (Canvas* canvas : Canvas::RootCanvases(scene)) walker.WalkCanvas(*canvas);
-    return std::move(walker.items);
+    return walker.Finish();
+}
+
+namespace {
+struct FrameList {
+    const Scene* scene = nullptr;
+    std::int64_t frame = -1;
+    bool valid = false;
+    std::vector<UiDrawItem> items;
+};
+
+FrameList& Cached() {
+    static FrameList cached;
+    return cached;
+}
+} // namespace
+
+const std::vector<UiDrawItem>& UiDrawList::ForFrame(const Scene& scene) {
+    FrameList& cached = Cached();
+    if (!cached.valid || cached.scene != &scene || cached.frame != Time::FrameCount()) {
+        cached.items = Collect(scene);
+        cached.scene = &scene;
+        cached.frame = Time::FrameCount();
+        cached.valid = true;
+    }
+    return cached.items;
+}
+
+void UiDrawList::Invalidate() {
+    FrameList& cached = Cached();
+    cached.valid = false;
+    cached.items.clear();
 }
 
 bool UiDrawList::ClipRectOf(const RectTransform& element, Rect& out) {

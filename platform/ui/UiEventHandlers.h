@@ -14,6 +14,8 @@ class PointerExitHandler { public: virtual ~PointerExitHandler() = default; virt
 class PointerDownHandler { public: virtual ~PointerDownHandler() = default; virtual void OnPointerDown(PointerEventData& data) = 0; };
 class PointerUpHandler { public: virtual ~PointerUpHandler() = default; virtual void OnPointerUp(PointerEventData& data) = 0; };
 class PointerClickHandler { public: virtual ~PointerClickHandler() = default; virtual void OnPointerClick(PointerEventData& data) = 0; };
+// The pointer moved (or came onto another part of the same control) while over it.
+class PointerMoveHandler { public: virtual ~PointerMoveHandler() = default; virtual void OnPointerMove(PointerEventData& data) = 0; };
 class InitializePotentialDragHandler { public: virtual ~InitializePotentialDragHandler() = default; virtual void OnInitializePotentialDrag(PointerEventData& data) = 0; };
 class BeginDragHandler { public: virtual ~BeginDragHandler() = default; virtual void OnBeginDrag(PointerEventData& data) = 0; };
 class DragHandler { public: virtual ~DragHandler() = default; virtual void OnDrag(PointerEventData& data) = 0; };

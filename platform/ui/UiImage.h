@@ -26,4 +26,5 @@ public:
     bool preserveAspect = false;
 
     void SetSprite(std::shared_ptr<Sprite> value) { sprite = std::move(value); }
+    UiDrawKind DrawKind() const override { return UiDrawKind::Image; }
 };

@@ -3,8 +3,6 @@
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 #include "platform/ui/Canvas.h"
-#include "platform/ui/Dropdown.h"
-#include "platform/ui/InputField.h"
 #include "platform/ui/RawImage.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
@@ -13,9 +11,8 @@
 #include "platform/window/GlResources.h"
 #include "platform/window/ImGuiFonts.h"
 
-#include <imgui_stdlib.h>
-
 #include <algorithm>
+#include <cfloat>
 #include <cstdint>
 
 namespace {
@@ -24,36 +21,6 @@ ImU32 ToColor(Color c) {
     return IM_COL32(channel(c.r), channel(c.g), channel(c.b), channel(c.a));
 }
 
-const ImGuiWindowFlags OverlayFlags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings |
-                                      ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoMove;
-
-// Caption and list metrics of a dropdown drawn without a caption label, in canvas
-// units (scaled like the widget).
-constexpr float CaptionFontSize = 14;
-constexpr float CaptionPadding = 10;
-
-// An open list's colours: the selected option, the highlighted (hovered) row and a
-// row being clicked.
-const ImU32 ListBackground = IM_COL32(255, 255, 255, 255);
-const ImU32 SelectedRow = IM_COL32(200, 215, 240, 255);
-const ImU32 HoveredRow = IM_COL32(225, 235, 250, 255);
-const ImU32 PressedRow = IM_COL32(180, 200, 235, 255);
-
-// Keeps ImGui's edit buffer within the field's character limit.
-int LimitCharacters(ImGuiInputTextCallbackData* data) {
-    auto* field = static_cast<InputField*>(data->UserData);
-    if (field->characterLimit <= 0) return 0;
-    int kept = 0, count = 0;
-    while (kept < data->BufTextLen) {
-        if ((static_cast<unsigned char>(data->Buf[kept]) & 0xC0) != 0x80) {
-            if (count == field->characterLimit) break;
-            ++count;
-        }
-        ++kept;
-    }
-    if (kept < data->BufTextLen) data->DeleteChars(kept, data->BufTextLen - kept);
-    return 0;
-}
 } // namespace
 
 CanvasPainter::CanvasPainter(GlResources& resources, const ImGuiFonts& fonts)
@@ -62,7 +29,17 @@ CanvasPainter::CanvasPainter(GlResources& resources, const ImGuiFonts& fonts)
     if (!labels.Initialize(error)) Log::Warning("Labels are drawn glyph by glyph: " + error);
 }
 
-CanvasPainter::~CanvasPainter() { labels.Release(); }
+CanvasPainter::~CanvasPainter() {
+    labels.Release();
+    UiDrawList::Invalidate(); // the list may hold what this painter's scene owned
+}
+
+float CanvasPainter::Width(std::string_view line, float pixelSize) const {
+    if (line.empty()) return 0;
+    float size = pixelSize / pointScale.y;
+    ImFont* font = fonts.Pick(false, size);
+    return font->CalcTextSizeA(size, FLT_MAX, 0, line.data(), line.data() + line.size()).x * pointScale.x;
+}
 
 ImVec2 CanvasPainter::ToGui(Vector2 screen) const {
     return {screen.x / pointScale.x, (screenHeight - screen.y) / pointScale.y};
@@ -92,14 +69,13 @@ void CanvasPainter::Paint(const Scene& scene, float height, ImVec2 scale) {
     pointScale = scale;
     drawn = 0;
     labels.BeginFrame();
-    std::vector<UiDrawItem> items = UiDrawList::Collect(scene);
-    Collect(items);
+    const std::vector<UiDrawItem>& items = UiDrawList::ForFrame(scene);
     std::vector<const UiDrawItem*> shown;
     std::vector<BatchEntry> entries;
     shown.reserve(items.size());
     entries.reserve(items.size());
     for (const UiDrawItem& item : items) {
-        if (Hidden(item) || item.screenRect.IsEmpty() || item.color.a <= 0) continue;
+        if (item.screenRect.IsEmpty() || item.color.a <= 0) continue;
         if (item.clipped && !item.clipRect.Overlaps(item.screenRect)) continue;
         shown.push_back(&item);
         entries.push_back(EntryOf(item));
@@ -114,27 +90,21 @@ void CanvasPainter::Paint(const Scene& scene, float height, ImVec2 scale) {
     drawn = shown.size();
     labels.Flush();
     text.EndFrame();
-    listOpen = false;
-    for (auto& [dropdown, item] : openDropdowns) ShowList(*dropdown, *item);
-    CloseLists();
-    editorHovered = editorActive = false;
-    if (!editedFields.empty()) ShowEditor(*editedFields.front().first, *editedFields.front().second);
-    else editorField = nullptr;
 }
 
-// What the item draws with: ImGui's font atlas for text and plain colour, else
-// its texture; a control drawing both a textured image and its own caption is
-// given a key no other item has.
+// What the item draws with: ImGui's font atlas for text and plain colour, else its
+// texture.
 BatchEntry CanvasPainter::EntryOf(const UiDrawItem& item) {
     BatchEntry entry;
     entry.bounds = item.clipped ? item.clipRect.Intersection(item.screenRect) : item.screenRect;
-    auto atlas = reinterpret_cast<std::uintptr_t>(ImGui::GetIO().Fonts->TexID);
-    entry.key.texture = atlas;
+    entry.key.texture = reinterpret_cast<std::uintptr_t>(ImGui::GetIO().Fonts->TexID);
     entry.key.clipped = item.clipped;
     if (item.clipped) entry.key.clip = item.clipRect;
-    if (auto* label = dynamic_cast<const Text*>(item.graphic)) {
-        entry.unbounded = label->horizontalOverflow == HorizontalWrapMode::Overflow ||
-                          label->verticalOverflow == VerticalWrapMode::Overflow;
+    switch (item.kind) {
+    case UiDrawKind::Text: {
+        const auto& label = static_cast<const Text&>(*item.graphic);
+        entry.unbounded = label.horizontalOverflow == HorizontalWrapMode::Overflow ||
+                          label.verticalOverflow == VerticalWrapMode::Overflow;
         // A label that fits its rectangle draws as a picture from the label cache
         // (glyph by glyph from the atlas only when the cache is full: then it may
         // break a batch, never the order).
@@ -143,48 +113,33 @@ BatchEntry CanvasPainter::EntryOf(const UiDrawItem& item) {
             entry.bounds = Rect(entry.bounds.x - LabelCache::Margin - 1, entry.bounds.y - LabelCache::Margin - 1,
                                 entry.bounds.width + 2 * LabelCache::Margin + 2, entry.bounds.height + 2 * LabelCache::Margin + 2);
         }
-    } else if (auto* raw = dynamic_cast<const RawImage*>(item.graphic)) {
-        if (raw->texture) entry.key.texture = reinterpret_cast<std::uintptr_t>(TextureOf(raw->texture.get()));
-    } else if (item.sprite && item.sprite->texture) {
-        entry.key.texture = reinterpret_cast<std::uintptr_t>(TextureOf(item.sprite->texture.get()));
+        break;
     }
-    if (auto* dropdown = dynamic_cast<const Dropdown*>(item.control))
-        if (!dropdown->captionText && entry.key.texture != atlas) entry.key.texture = reinterpret_cast<std::uintptr_t>(&item) | 1;
+    case UiDrawKind::Label: entry.unbounded = !item.clipped; break;
+    case UiDrawKind::RawImage: {
+        const auto& raw = static_cast<const RawImage&>(*item.graphic);
+        if (raw.texture) entry.key.texture = reinterpret_cast<std::uintptr_t>(TextureOf(raw.texture.get()));
+        break;
+    }
+    case UiDrawKind::Image:
+        if (item.sprite && item.sprite->texture)
+            entry.key.texture = reinterpret_cast<std::uintptr_t>(TextureOf(item.sprite->texture.get()));
+        break;
+    case UiDrawKind::Rect:
+    case UiDrawKind::Arrow: break;
+    }
     return entry;
 }
 
-void CanvasPainter::Collect(const std::vector<UiDrawItem>& items) {
-    openDropdowns.clear();
-    editedFields.clear();
-    hiddenGraphics.clear();
-    for (const UiDrawItem& item : items) {
-        if (!item.control || item.graphic != item.control->TargetGraphic()) continue;
-        if (auto* dropdown = dynamic_cast<Dropdown*>(item.control)) {
-            if (dropdown->IsExpanded()) openDropdowns.emplace_back(dropdown, &item);
-        } else if (auto* field = dynamic_cast<InputField*>(item.control)) {
-            if (field->IsFocused() && !field->readOnly) {
-                editedFields.emplace_back(field, &item);
-                hiddenGraphics.insert(field->textComponent.Get());
-                hiddenGraphics.insert(field->placeholder.Get());
-            }
-        }
-    }
-    hiddenGraphics.erase(nullptr);
-}
-
-bool CanvasPainter::Hidden(const UiDrawItem& item) const {
-    return item.graphic && hiddenGraphics.count(item.graphic) > 0;
-}
-
 void CanvasPainter::DrawItem(ImDrawList& list, const UiDrawItem& item) {
-    if (auto* image = dynamic_cast<const UiImage*>(item.graphic))
-        DrawImage(list, item, *image);
-    else if (auto* raw = dynamic_cast<const RawImage*>(item.graphic))
-        DrawRawImage(list, item, *raw);
-    else if (auto* label = dynamic_cast<const Text*>(item.graphic))
-        DrawText(list, item, *label);
-    if (auto* dropdown = dynamic_cast<const Dropdown*>(item.control))
-        if (item.graphic == dropdown->TargetGraphic() && !dropdown->captionText) DrawCaption(list, item, *dropdown);
+    switch (item.kind) {
+    case UiDrawKind::Image: DrawImage(list, item, static_cast<const UiImage&>(*item.graphic)); break;
+    case UiDrawKind::RawImage: DrawRawImage(list, item, static_cast<const RawImage&>(*item.graphic)); break;
+    case UiDrawKind::Text: DrawText(list, item, static_cast<const Text&>(*item.graphic)); break;
+    case UiDrawKind::Label: DrawLabel(list, item); break;
+    case UiDrawKind::Arrow: DrawArrow(list, item); break;
+    case UiDrawKind::Rect: list.AddRectFilled(Min(item.screenRect), Max(item.screenRect), ToColor(item.color)); break;
+    }
 }
 
 void CanvasPainter::DrawImage(ImDrawList& list, const UiDrawItem& item, const UiImage& image) {
@@ -306,182 +261,27 @@ void CanvasPainter::DrawText(ImDrawList& list, const UiDrawItem& item, const Tex
     text.Draw(list, label.Lines(), Min(item.screenRect), Max(item.screenRect), style, &label);
 }
 
-void CanvasPainter::DrawCaption(ImDrawList& list, const UiDrawItem& item, const Dropdown& dropdown) {
-    float scale = PixelScale(item) * UnitsPerPixel();
-    ImVec2 min = Min(item.screenRect), max = Max(item.screenRect);
-    float padding = CaptionPadding * scale;
-    // The arrow that says this opens a list.
-    float arrow = std::min((max.y - min.y) * 0.25f, 6.0f * scale);
-    ImVec2 centre(max.x - padding - arrow, (min.y + max.y) / 2);
-    ImU32 ink = IM_COL32(50, 50, 50, 255);
-    list.AddTriangleFilled(ImVec2(centre.x - arrow, centre.y - arrow / 2), ImVec2(centre.x + arrow, centre.y - arrow / 2),
-                           ImVec2(centre.x, centre.y + arrow / 2), ink);
-    TextStyle style;
-    style.size = CaptionFontSize * scale;
-    style.alignment = TextAnchor::MiddleLeft;
-    style.wrap = false;
-    style.color = ink;
+// One or more lines of plain text (no markup, no wrapping) at the item's pixel size.
+void CanvasPainter::DrawLabel(ImDrawList& list, const UiDrawItem& item) {
     std::vector<TextLine> lines(1);
-    lines[0].runs.push_back({dropdown.CaptionText(), false});
-    text.Draw(list, lines, ImVec2(min.x + padding, min.y), ImVec2(centre.x - arrow - padding / 2, max.y), style);
+    for (std::size_t begin = 0;;) {
+        std::size_t end = item.text.find('\n', begin);
+        lines.back().runs.push_back({item.text.substr(begin, end == std::string::npos ? std::string::npos : end - begin), false});
+        if (end == std::string::npos) break;
+        lines.emplace_back();
+        begin = end + 1;
+    }
+    TextStyle style;
+    style.size = item.fontPixels * UnitsPerPixel();
+    style.alignment = item.alignment;
+    style.wrap = false;
+    style.truncate = false;
+    style.color = ToColor(item.color);
+    text.Draw(list, lines, Min(item.screenRect), Max(item.screenRect), style);
 }
 
-void CanvasPainter::ShowList(Dropdown& dropdown, const UiDrawItem& item) {
-    float scale = PixelScale(item) * UnitsPerPixel();
+// Pointing down: the top edge of the rectangle to the middle of its bottom.
+void CanvasPainter::DrawArrow(ImDrawList& list, const UiDrawItem& item) {
     ImVec2 min = Min(item.screenRect), max = Max(item.screenRect);
-    float rowHeight = std::max(max.y - min.y, 20.0f * scale);
-    float fontSize = CaptionFontSize * scale;
-    if (Text* caption = dropdown.captionText.Get()) fontSize = static_cast<float>(caption->fontSize) * scale;
-    ImFont* font = fonts.Pick(false, fontSize);
-    float listHeight = rowHeight * static_cast<float>(std::max(1, dropdown.OptionCount()));
-    float screenBottom = screenHeight / pointScale.y;
-    // Below the control when it fits, else above it, else as much as fits below.
-    float top = max.y;
-    if (top + listHeight > screenBottom && min.y - listHeight >= 0) top = min.y - listHeight;
-    listHeight = std::min(listHeight, screenBottom - top);
-
-    ImGui::PushID(&dropdown);
-    if (!listsShown.count(&dropdown)) {
-        ImGui::OpenPopup("list");
-        listsShown.insert(&dropdown);
-    }
-    ImGui::SetNextWindowPos(ImVec2(min.x, top));
-    ImGui::SetNextWindowSize(ImVec2(max.x - min.x, listHeight));
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
-    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 0));
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0);
-    ImGui::PushStyleVar(ImGuiStyleVar_SelectableTextAlign, ImVec2(0, 0.5f));
-    ImGui::PushStyleColor(ImGuiCol_PopupBg, ListBackground);
-    ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(50, 50, 50, 255));
-    ImGui::PushStyleColor(ImGuiCol_Header, SelectedRow);
-    ImGui::PushStyleColor(ImGuiCol_HeaderActive, PressedRow);
-    int chosen = -1;
-    if (ImGui::BeginPopup("list", OverlayFlags)) {
-        ImGui::PushFont(font);
-        ImGui::SetWindowFontScale(fontSize / font->FontSize);
-        chosen = ShowRows(dropdown, rowHeight);
-        ImGui::PopFont();
-        ImGui::EndPopup();
-        listOpen = true;
-    } else {
-        // ImGui closed it: a click outside the list.
-        listsShown.erase(&dropdown);
-        dropdown.Hide();
-    }
-    ImGui::PopStyleColor(4);
-    ImGui::PopStyleVar(4);
-    ImGui::PopID();
-    if (chosen >= 0) {
-        dropdown.Choose(chosen);
-        listsShown.erase(&dropdown);
-    }
-}
-
-// The rows of an open list; gives the row clicked, or -1. The hovered look marks the
-// dropdown's highlighted row and no other, so the keyboard, the game pad and the
-// mouse share one highlight: a mouse moving over a row moves it there.
-int CanvasPainter::ShowRows(Dropdown& dropdown, float rowHeight) {
-    const ImGuiIO& io = ImGui::GetIO();
-    bool mouseMoved = io.MouseDelta.x != 0 || io.MouseDelta.y != 0;
-    int highlighted = dropdown.HighlightedIndex();
-    int chosen = -1, pointed = -1;
-    for (int i = 0; i < dropdown.OptionCount(); ++i) {
-        bool lit = i == highlighted, selected = i == dropdown.Value();
-        ImGui::PushID(i);
-        ImGui::PushStyleColor(ImGuiCol_HeaderHovered, lit ? HoveredRow : selected ? SelectedRow : ListBackground);
-        if (lit) ImGui::PushStyleColor(ImGuiCol_Header, HoveredRow);
-        std::string label = "  " + dropdown.Options()[static_cast<std::size_t>(i)].text;
-        if (ImGui::Selectable(label.c_str(), selected || lit, 0, ImVec2(0, rowHeight))) chosen = i;
-        if (mouseMoved && ImGui::IsItemHovered()) pointed = i;
-        ImGui::PopStyleColor(lit ? 2 : 1);
-        ImGui::PopID();
-    }
-    if (pointed >= 0) dropdown.Highlight(pointed);
-    return chosen;
-}
-
-// Popups of dropdowns that closed (or went away) without ImGui closing them.
-void CanvasPainter::CloseLists() {
-    for (auto it = listsShown.begin(); it != listsShown.end();) {
-        bool open = std::any_of(openDropdowns.begin(), openDropdowns.end(),
-                                [&](const auto& entry) { return entry.first == *it && entry.first->IsExpanded(); });
-        if (open) {
-            ++it;
-            continue;
-        }
-        ImGui::PushID(*it);
-        if (ImGui::BeginPopup("list")) {
-            ImGui::CloseCurrentPopup();
-            ImGui::EndPopup();
-        }
-        ImGui::PopID();
-        it = listsShown.erase(it);
-    }
-}
-
-void CanvasPainter::ShowEditor(InputField& field, const UiDrawItem& item) {
-    Text* label = field.textComponent.Get();
-    Rect area = item.screenRect;
-    if (label)
-        if (RectTransform* rect = label->GetRectTransform()) area = rect->ScreenRect();
-    float scale = PixelScale(item) * UnitsPerPixel();
-    float fontSize = (label ? static_cast<float>(label->fontSize) : CaptionFontSize) * scale;
-    bool password = field.contentType == InputContentType::Password;
-    ImFont* font = password ? fonts.PickMask(field.asteriskChar, fontSize) : fonts.Pick(false, fontSize);
-    bool starting = editorField != &field;
-    if (starting) {
-        editorField = &field;
-        editorText = field.GetText();
-        editorWasActive = false;
-    }
-    ImVec2 min = Min(area), max = Max(area);
-    bool multiLine = field.lineType == InputLineType::MultiLine;
-    ImGui::SetNextWindowPos(min);
-    ImGui::SetNextWindowSize(ImVec2(max.x - min.x, max.y - min.y));
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
-    ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0);
-    float padY = multiLine ? 0 : std::max(0.0f, (max.y - min.y - fontSize) / 2);
-    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(0, padY));
-    ImGui::PushStyleColor(ImGuiCol_FrameBg, IM_COL32(0, 0, 0, 0));
-    ImGui::PushStyleColor(ImGuiCol_Text, ToColor(label ? label->color : Color(0.2f, 0.2f, 0.2f, 1)));
-    ImGui::PushStyleColor(ImGuiCol_TextSelectedBg, IM_COL32(120, 160, 230, 140));
-    if (starting) ImGui::SetNextWindowFocus();
-    std::string id = "##editor" + std::to_string(reinterpret_cast<std::uintptr_t>(&field));
-    ImGui::Begin(id.c_str(), nullptr, OverlayFlags | ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoScrollbar);
-    ImGui::PushFont(font);
-    ImGui::SetWindowFontScale(fontSize / font->FontSize);
-    if (starting) ImGui::SetKeyboardFocusHere();
-    // Escape ends editing keeping the text (ImGui would revert it); Return ends a
-    // one-line field with a submit, as the field does when it does its own typing.
-    bool escape = !starting && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false);
-    ImGuiInputTextFlags flags = ImGuiInputTextFlags_CallbackEdit;
-    if (password) flags |= ImGuiInputTextFlags_Password;
-    bool entered = false;
-    if (multiLine)
-        ImGui::InputTextMultiline("##text", &editorText, ImVec2(max.x - min.x, max.y - min.y), flags, LimitCharacters,
-                                  &field);
-    else {
-        ImGui::SetNextItemWidth(max.x - min.x);
-        entered = ImGui::InputText("##text", &editorText, flags | ImGuiInputTextFlags_EnterReturnsTrue, LimitCharacters,
-                                   &field);
-    }
-    bool edited = ImGui::IsItemEdited();
-    bool active = ImGui::IsItemActive();
-    editorHovered = ImGui::IsWindowHovered();
-    ImGui::PopFont();
-    ImGui::End();
-    ImGui::PopStyleColor(3);
-    ImGui::PopStyleVar(4);
-
-    if (edited && !escape) field.SetText(editorText);
-    bool ended = escape || entered || (editorWasActive && !active); // the last: a click elsewhere
-    if (entered) field.onSubmit.Run(field.GetText());
-    if (ended) {
-        field.DeactivateInputField();
-        editorField = nullptr;
-        active = false;
-    }
-    editorWasActive = active;
-    editorActive = active;
+    list.AddTriangleFilled(min, ImVec2(max.x, min.y), ImVec2((min.x + max.x) / 2, max.y), ToColor(item.color));
 }

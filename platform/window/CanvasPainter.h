@@ -1,14 +1,15 @@
-// Draws the widgets of the scene's canvases for the window backend as UiDrawList
-// orders them (the order the pointer hits them from the other end; DrawBatcher may
-// swap widgets that do not overlap, to draw fewer batches): images (plain, sliced,
-// filled), raw images and text labels on ImGui's background draw list, each in its
-// final colour and clipped by the masks above it. Over them, as ImGui
-// windows: the list of an open dropdown (picking calls Dropdown::Choose, a click
-// elsewhere hides it; its highlighted option has the hovered look) and the text box of the input field being edited (ImGui's own
-// text editing; the field's label and placeholder give way to it meanwhile).
+// Draws the scene's draw list (UiDrawList::ForFrame: the one the pointer hits this
+// frame) for the window backend, by each item's kind: images (plain, sliced, filled),
+// raw images, text labels, and the items controls add of their own (plain
+// rectangles, one-line texts, arrows: an open list's rows, a field's caret and
+// selection) on ImGui's background draw list, each in its final colour and clipped by
+// the masks above it. DrawBatcher may swap items that do not overlap, to draw fewer
+// batches. It is also the text measure (TextMetrics) of its fonts, so a field's caret
+// sits where its glyphs are drawn.
 #pragma once
 
 #include "platform/render/Rect.h"
+#include "platform/ui/TextMetrics.h"
 #include "platform/ui/UiDrawItem.h"
 #include "platform/window/DrawBatcher.h"
 #include "platform/window/LabelCache.h"
@@ -16,35 +17,29 @@
 
 #include <imgui.h>
 
-#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
-class Dropdown;
 class GlResources;
-class Graphic;
 class ImGuiFonts;
-class InputField;
 class RawImage;
 class Scene;
 class Text;
 class UiImage;
 
-class CanvasPainter {
+class CanvasPainter : public TextMetrics {
 public:
     // With the OpenGL context and ImGui's renderer started.
     CanvasPainter(GlResources& resources, const ImGuiFonts& fonts);
-    ~CanvasPainter();
+    ~CanvasPainter() override;
 
     // screenHeight in pixels; pointScale: pixels per ImGui unit on each axis.
     void Paint(const Scene& scene, float screenHeight, ImVec2 pointScale);
-    // The pointer belongs to what this painted over the widgets (an open list, a
-    // hovered text box): the event system should leave it alone next frame.
-    bool CapturesPointer() const { return listOpen || editorHovered; }
-    // A text box has the keyboard.
-    bool CapturesText() const { return editorActive; }
     // Widgets drawn in the last Paint (for tests and the benchmark).
     std::size_t DrawnCount() const { return drawn; }
+    // Pixels a line of plain text takes at this size.
+    float Width(std::string_view text, float pixelSize) const override;
 
 private:
     ImVec2 ToGui(Vector2 screen) const;
@@ -53,20 +48,15 @@ private:
     float UnitsPerPixel() const;
     float PixelScale(const UiDrawItem& item) const;
 
-    void Collect(const std::vector<UiDrawItem>& items);
     BatchEntry EntryOf(const UiDrawItem& item);
-    bool Hidden(const UiDrawItem& item) const;
     void DrawItem(ImDrawList& list, const UiDrawItem& item);
     void DrawImage(ImDrawList& list, const UiDrawItem& item, const UiImage& image);
     void DrawSliced(ImDrawList& list, const UiDrawItem& item, const Sprite& sprite, ImTextureID texture, ImU32 color);
     void DrawFilled(ImDrawList& list, const UiDrawItem& item, const UiImage& image, ImTextureID texture, Rect uv, ImU32 color);
     void DrawRawImage(ImDrawList& list, const UiDrawItem& item, const RawImage& image);
     void DrawText(ImDrawList& list, const UiDrawItem& item, const Text& text);
-    void DrawCaption(ImDrawList& list, const UiDrawItem& item, const Dropdown& dropdown);
-    void ShowList(Dropdown& dropdown, const UiDrawItem& item);
-    int ShowRows(Dropdown& dropdown, float rowHeight);
-    void CloseLists();
-    void ShowEditor(InputField& field, const UiDrawItem& item);
+    void DrawLabel(ImDrawList& list, const UiDrawItem& item);
+    void DrawArrow(ImDrawList& list, const UiDrawItem& item);
     ImTextureID TextureOf(const Texture* texture);
 
     GlResources& resources;
@@ -76,17 +66,4 @@ private:
     float screenHeight = 0;
     ImVec2 pointScale{1, 1};
     std::size_t drawn = 0;
-
-    // This frame's open dropdowns and edited fields (with the item of their graphic).
-    std::vector<std::pair<Dropdown*, const UiDrawItem*>> openDropdowns;
-    std::vector<std::pair<InputField*, const UiDrawItem*>> editedFields;
-    std::set<const Graphic*> hiddenGraphics;
-
-    std::set<const Dropdown*> listsShown;       // popups this painter opened
-    const InputField* editorField = nullptr;    // the field whose box had the keyboard
-    std::string editorText;
-    bool editorWasActive = false;
-    bool listOpen = false;
-    bool editorHovered = false;
-    bool editorActive = false;
 };

@@ -20,7 +20,7 @@ const std::map<SDL_Keycode, std::string>& NamedKeys() {
         {SDLK_F3, "f3"},              {SDLK_F4, "f4"},             {SDLK_F5, "f5"},
         {SDLK_F6, "f6"},              {SDLK_F7, "f7"},             {SDLK_F8, "f8"},
         {SDLK_F9, "f9"},              {SDLK_F10, "f10"},           {SDLK_F11, "f11"},
-        {SDLK_F12, "f12"},
+        {SDLK_F12, "f12"},            {SDLK_LEFTBRACKET, "["},     {SDLK_RIGHTBRACKET, "]"},
     };
     return names;
 }
@@ -133,6 +133,9 @@ void SdlInput::Handle(const SDL_Event& event) {
     case SDL_TEXTINPUT:
         if (!textCaptured) feed.TextInput(event.text.text);
         break;
+    case SDL_TEXTEDITING:
+        if (!textCaptured) feed.TextComposition(event.edit.text, event.edit.start);
+        break;
     case SDL_MOUSEMOTION:
         if (event.motion.which == SDL_TOUCH_MOUSEID) break;
         feed.MouseMove({ToPixelsX(static_cast<float>(event.motion.x)), ToPixelsY(static_cast<float>(event.motion.y))});
@@ -181,12 +184,16 @@ void SdlInput::Handle(const SDL_Event& event) {
 }
 
 void SdlInput::HandleKey(const SDL_Event& event, bool down) {
-    if (down && event.key.repeat) return;
     SDL_Keycode key = event.key.keysym.sym;
+    bool shortcut = (event.key.keysym.mod & KMOD_CTRL) != 0;
     // A release always passes, so nothing stays held after the text box lets go.
-    if (down && textCaptured && IsCharacterKey(key)) return;
+    if (down && IsCharacterKey(key) && (textCaptured || (fieldEditing && !shortcut))) return;
     std::string name = KeyName(key);
     if (name.empty()) return;
+    if (down && event.key.repeat) {
+        if (!textCaptured) feed.KeyRepeat(name);
+        return;
+    }
     if (down)
         feed.KeyDown(name);
     else

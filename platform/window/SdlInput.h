@@ -1,9 +1,11 @@
 // Turns SDL's events into the input feed: keys by their InputBindings names (repeats
-// dropped), mouse buttons, motion and wheel in drawing pixels with the origin at the
+// go to text fields only), mouse buttons, motion and wheel in drawing pixels with the origin at the
 // bottom-left (pointer at the pixel's centre), touches, game controllers (opened as
-// they are plugged in; axes scaled to -1..1, triggers to 0..1) and typed text. Mouse
-// events SDL synthesises from touches are dropped: the touches themselves arrive.
-// While an immediate-GUI text box has the keyboard, characters go to it alone.
+// they are plugged in; axes scaled to -1..1, triggers to 0..1), typed text and an
+// input method's composition. Mouse events SDL synthesises from touches are dropped:
+// the touches themselves arrive. While an immediate-GUI text box has the keyboard,
+// characters go to it alone; while a widget text field has it, character keys (but
+// control shortcuts) arrive only as typed text, not also as key presses.
 #pragma once
 
 #include "platform/input/GameController.h"
@@ -26,6 +28,8 @@ public:
     void Handle(const SDL_Event& event);
     // Whether the immediate GUI's text entry owns the keyboard this frame.
     void SetTextCaptured(bool captured) { textCaptured = captured; }
+    // Whether a widget text field is being edited this frame.
+    void SetFieldEditing(bool editing) { fieldEditing = editing; }
     // The feed's name for an SDL key code, empty when the table has none.
     static std::string KeyName(int keycode);
     // The SDL key code for a feed key name, 0 when there is none.
@@ -44,5 +48,6 @@ private:
     SDL_Window* window;
     InputFeed& feed;
     bool textCaptured = false;
+    bool fieldEditing = false;
     std::map<int, _SDL_GameController*> controllers; // by joystick instance id
 };

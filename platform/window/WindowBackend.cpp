@@ -8,7 +8,9 @@
 #include "platform/render/RenderDevice.h"
 #include "platform/render/Screen.h"
 #include "platform/render/ScreenCapture.h"
-#include "platform/ui/InputField.h"
+#include "platform/input/Clipboard.h"
+#include "platform/input/TextEntryFocus.h"
+#include "platform/ui/TextMetrics.h"
 #include "platform/window/CanvasPainter.h"
 #include "platform/window/GlApi.h"
 #include "platform/window/GlRenderer.h"
@@ -27,6 +29,20 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+// The desktop's clipboard, through SDL.
+class SdlClipboard : public ClipboardProvider {
+public:
+    std::string GetText() override {
+        char* text = SDL_GetClipboardText();
+        std::string copy = text ? text : "";
+        SDL_free(text);
+        return copy;
+    }
+    void SetText(const std::string& text) override { SDL_SetClipboardText(text.c_str()); }
+};
+} // namespace
+
 struct WindowBackend::Parts {
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
@@ -40,6 +56,7 @@ struct WindowBackend::Parts {
     std::unique_ptr<TextPainter> text;
     std::unique_ptr<CanvasPainter> painter;
     std::unique_ptr<ImGuiImmediateGui> immediate;
+    SdlClipboard clipboard;
     bool pointerCaptured = false;
     bool gamepads = false;
 };
@@ -182,7 +199,8 @@ void WindowBackend::Install() {
     Screen::Install(parts->display.get());
     RenderDevice::Install(&parts->renderer);
     ScreenCapture::SetAvailable(true);
-    InputField::UseExternalEditor(true);
+    TextMetrics::Install(parts->painter.get());
+    Clipboard::Install(&parts->clipboard);
     engine.SetBackend(this);
 }
 
@@ -193,7 +211,8 @@ void WindowBackend::Uninstall() {
     if (RenderDevice::Current() == &parts->renderer) RenderDevice::Install(nullptr);
     if (Gui::Current() == parts->immediate.get()) Gui::Install(nullptr);
     ScreenCapture::SetAvailable(false);
-    InputField::UseExternalEditor(false);
+    TextMetrics::Install(nullptr);
+    if (Clipboard::Current() == &parts->clipboard) Clipboard::Install(nullptr);
 }
 
 void WindowBackend::Close() {
@@ -231,6 +250,7 @@ bool WindowBackend::PollInput() {
     if (imguiFrameOpen) ImGui::EndFrame(); // a frame that never reached its GUI pass
     imguiFrameOpen = false;
     parts->input->SetTextCaptured(ImGui::GetIO().WantTextInput);
+    FollowTextEntry();
     Uint32 windowId = SDL_GetWindowID(parts->window);
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
@@ -246,6 +266,23 @@ bool WindowBackend::PollInput() {
     feed.NewFrame();
     BeginImGuiFrame();
     return !quitAsked;
+}
+
+// The field being edited gets the typed text; an input method shows its candidates
+// beside the caret (SDL wants window coordinates, from the top-left).
+void WindowBackend::FollowTextEntry() {
+    bool editing = TextEntryFocus::Active();
+    parts->input->SetFieldEditing(editing);
+    if (!editing) return;
+    int w = 0, h = 0, pw = 0, ph = 0;
+    SDL_GetWindowSize(parts->window, &w, &h);
+    SDL_GL_GetDrawableSize(parts->window, &pw, &ph);
+    float sx = pw > 0 ? static_cast<float>(w) / static_cast<float>(pw) : 1.0f;
+    float sy = ph > 0 ? static_cast<float>(h) / static_cast<float>(ph) : 1.0f;
+    Rect caret = TextEntryFocus::Caret();
+    SDL_Rect area{static_cast<int>(caret.x * sx), static_cast<int>((static_cast<float>(ph) - caret.YMax()) * sy),
+                  std::max(1, static_cast<int>(caret.width * sx)), std::max(1, static_cast<int>(caret.height * sy))};
+    SDL_SetTextInputRect(&area);
 }
 
 void WindowBackend::BeginImGuiFrame() {
@@ -277,7 +314,7 @@ void WindowBackend::EndGui() {
     if (!IsOpen() || !imguiFrameOpen) return;
     parts->immediate->EndPass();
     if (Gui::Current() == parts->immediate.get()) Gui::Install(nullptr);
-    parts->pointerCaptured = parts->painter->CapturesPointer() || parts->immediate->CapturesPointer();
+    parts->pointerCaptured = parts->immediate->CapturesPointer();
     ImGui::Render();
     imguiFrameOpen = false;
     glViewport(0, 0, parts->display->Width(), parts->display->Height());
@@ -348,13 +385,14 @@ void WindowBackend::PostMouseWheel(Vector2 notches) {
     SDL_PushEvent(&event);
 }
 
-bool WindowBackend::PostKey(const std::string& keyName, bool down) {
+bool WindowBackend::PostKey(const std::string& keyName, bool down, bool repeat) {
     int code = SdlInput::KeyCode(keyName);
     if (!IsOpen() || code == 0) return false;
     SDL_Event event{};
     event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
     event.key.windowID = SDL_GetWindowID(parts->window);
     event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.key.repeat = repeat && down ? 1 : 0;
     event.key.keysym.sym = code;
     event.key.keysym.scancode = SDL_GetScancodeFromKey(code);
     SDL_PushEvent(&event);

@@ -1,5 +1,5 @@
-// The client in a real window on a private X server: its start screen, as the
-// screenshot step of a script writes it.
+// The client in a real window on a private X server: its screens, as the
+// screenshot step of a script writes them.
 #include "platform/store/Files.h"
 #include "tests/TempFolder.h"
 #include "tests/platform/window/XvfbServer.h"
@@ -39,7 +39,7 @@ Picture Load(const std::string& path) {
 
 } // namespace
 
-TEST(ClientWindow, TheStartScreenShowsItsStatusOverTheTurningCube) {
+TEST(ClientWindow, TheMainMenuShowsItsTopBarOverTheTurningCube) {
     if (!XvfbServer::IsInstalled()) GTEST_SKIP() << "Xvfb is not installed";
     XvfbServer server;
     ASSERT_TRUE(server.Start()) << server.Error();
@@ -59,13 +59,12 @@ TEST(ClientWindow, TheStartScreenShowsItsStatusOverTheTurningCube) {
     Picture screen = Load(shot);
     ASSERT_EQ(screen.width, 1280);
     ASSERT_EQ(screen.height, 720);
-    // The title "Ovra" in white, bold, inside the panel's top-left; nothing white in
-    // the empty stage below the panel.
-    EXPECT_GT(screen.BrightPixels(70, 70, 260, 110), 200);
-    EXPECT_EQ(screen.BrightPixels(60, 420, 600, 640), 0);
-    // The status line says the connection test passed: its bold word is there.
-    EXPECT_GT(screen.BrightPixels(170, 208, 270, 230), 50);
-    // The cube: blue at the middle of its place on the right.
+    // The product title in white, bold, at the left of the top bar; the sign-in
+    // button at its right.
+    EXPECT_GT(screen.BrightPixels(32, 20, 100, 52), 150);
+    // Signed out, the grid's area holds only the centred message: nothing white.
+    EXPECT_EQ(screen.BrightPixels(40, 120, 300, 260), 0);
+    // The cube behind the menus: blue at the middle of its place on the right.
     const unsigned char* cube = screen.At(860, 380);
     EXPECT_GT(cube[2], cube[0] + 40);
 }

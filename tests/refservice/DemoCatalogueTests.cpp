@@ -1,4 +1,5 @@
 #include "ServiceFixture.h"
+#include "tests/TestFiles.h"
 
 #include "refservice/Catalogue.h"
 #include "refservice/DemoAccounts.h"
@@ -23,14 +24,6 @@ extern "C" {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 int VideoCount(const CatalogueCourse& course)
 {
@@ -215,7 +208,7 @@ TEST_F(DemoCatalogueTest, CoversAreColourFieldsWithTheNumberDrawnOn)
     std::set<std::string> distinct;
     for (const auto& course : catalogue.Courses()) {
         SCOPED_TRACE(course.safetitle);
-        const std::string bytes = ReadFile(catalogue.Root() + "/" + course.cover);
+        const std::string bytes = ReadWholeFile(catalogue.Root() + "/" + course.cover);
         distinct.insert(bytes);
         int width = 0;
         int height = 0;
@@ -246,10 +239,10 @@ TEST(DemoCatalogueMakeTest, SameSeedGivesTheSameCatalogueAndAnotherSeedAnother)
     ASSERT_TRUE(MakeDemoCatalogue(folder.Path() + "/a", 7, false));
     ASSERT_TRUE(MakeDemoCatalogue(folder.Path() + "/b", 7, false));
     ASSERT_TRUE(MakeDemoCatalogue(folder.Path() + "/c", 8, false));
-    const std::string a = ReadFile(folder.Path() + "/a/catalogue.json");
+    const std::string a = ReadWholeFile(folder.Path() + "/a/catalogue.json");
     EXPECT_FALSE(a.empty());
-    EXPECT_EQ(a, ReadFile(folder.Path() + "/b/catalogue.json"));
-    EXPECT_NE(a, ReadFile(folder.Path() + "/c/catalogue.json"));
+    EXPECT_EQ(a, ReadWholeFile(folder.Path() + "/b/catalogue.json"));
+    EXPECT_NE(a, ReadWholeFile(folder.Path() + "/c/catalogue.json"));
 }
 
 TEST(DemoCatalogueMakeTest, EnsureKeepsACompleteCatalogueAndMakesAMissingOne)
@@ -314,7 +307,7 @@ TEST(DemoCatalogueMakeTest, MakeRefusesAFolderHoldingOtherFiles)
     std::ofstream(note) << "keep me";
     EXPECT_FALSE(MakeDemoCatalogue(folder.Path(), 1, false));
     EXPECT_FALSE(EnsureDemoCatalogue(folder.Path()));
-    EXPECT_EQ(ReadFile(note), "keep me");
+    EXPECT_EQ(ReadWholeFile(note), "keep me");
     EXPECT_FALSE(fs::exists(folder.Path() + "/catalogue.json"));
 }
 
@@ -323,10 +316,10 @@ TEST(DemoCatalogueMakeTest, MakeReplacesAnEarlierDemoCatalogue)
     TempFolder folder;
     const std::string dir = folder.Path() + "/demo";
     ASSERT_TRUE(MakeDemoCatalogue(dir, 1, false));
-    const std::string first = ReadFile(dir + "/catalogue.json");
+    const std::string first = ReadWholeFile(dir + "/catalogue.json");
     ASSERT_TRUE(MakeDemoCatalogue(dir, 2, false));
-    EXPECT_NE(ReadFile(dir + "/catalogue.json"), first);
-    EXPECT_NE(ReadFile(dir + "/" + DemoCatalogue::markerFile).find("\"seed\":2"), std::string::npos);
+    EXPECT_NE(ReadWholeFile(dir + "/catalogue.json"), first);
+    EXPECT_NE(ReadWholeFile(dir + "/" + DemoCatalogue::markerFile).find("\"seed\":2"), std::string::npos);
     for (const auto& entry : fs::directory_iterator(folder.Path())) {
         EXPECT_EQ(entry.path().filename(), "demo");
     }

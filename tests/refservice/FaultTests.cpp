@@ -1,4 +1,5 @@
 #include "ServiceFixture.h"
+#include "tests/TestFiles.h"
 
 #include "refservice/Catalogue.h"
 #include "refservice/DemoAccounts.h"
@@ -9,14 +10,6 @@
 #include <thread>
 
 namespace {
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 HttpResult Send(const std::string& method, const std::string& url, const std::string& body = {})
 {
@@ -42,7 +35,7 @@ protected:
             for (const auto& chapter : course.chapters) {
                 for (const auto& section : chapter.sections) {
                     for (const auto& video : section.videos) {
-                        const std::string bytes = ReadFile(catalogue->Root() + "/" + video.file);
+                        const std::string bytes = ReadWholeFile(catalogue->Root() + "/" + video.file);
                         if (bytes.size() > fileBytes.size()) {
                             fileBytes = bytes;
                             videoPath = Catalogue::VideoPath(course, video);
@@ -184,6 +177,57 @@ TEST_F(FaultTest, AdminRouteReplacesRulesWhileRunning)
 
     EXPECT_EQ(Send("DELETE", Url("/admin/faults")).status, 200);
     EXPECT_EQ(SignInDemo().result.status, 200);
+}
+
+// Every number of a rule stays within its field's meaning: outside it the whole set
+// is refused with the field named, and the rules in force stay.
+TEST_F(FaultTest, RuleNumbersOutsideTheirRangeAreRefusedNamingTheField)
+{
+    const struct {
+        const char* field;
+        const char* value;
+        bool accepted;
+    } cases[] = {
+        {"delayMs", "0", true},
+        {"delayMs", "3600000", true},
+        {"delayMs", "3600001", false},
+        {"delayMs", "2147483648", false},
+        {"delayMs", "-1", false},
+        {"delayMs", "1.5", false},
+        {"status", "0", true},
+        {"status", "100", true},
+        {"status", "599", true},
+        {"status", "99", false},
+        {"status", "600", false},
+        {"status", "4294967496", false},
+        {"status", "-200", false},
+        {"throttleBps", "1", true},
+        {"throttleBps", "-1", false},
+        {"throttleBps", "18446744073709551615", false},
+        {"cutAfterBytes", "-1", true},
+        {"cutAfterBytes", "-2", false},
+        {"cutAfterBytes", "9223372036854775807", false},
+        {"times", "-1", true},
+        {"times", "2147483647", true},
+        {"times", "2147483648", false},
+        {"times", "-2", false},
+        {"times", "1e3", false},
+    };
+    SetRules(R"([{"path":"/kept","status":418}])");
+    for (const auto& c : cases) {
+        const std::string rules = std::string(R"({"rules":[{"path":"/never",")") + c.field + "\":" + c.value + "}]}";
+        SCOPED_TRACE(rules);
+        const HttpResult reply = Send("PUT", Url("/admin/faults"), rules);
+        if (c.accepted) {
+            EXPECT_EQ(reply.status, 200) << reply.body;
+            SetRules(R"([{"path":"/kept","status":418}])");
+            continue;
+        }
+        EXPECT_EQ(reply.status, 400);
+        EXPECT_NE(reply.body.find(std::string("\"") + c.field + "\""), std::string::npos) << reply.body;
+        ASSERT_EQ(service.Faults().size(), 1u);
+        EXPECT_EQ(service.Faults()[0].path, "/kept");
+    }
 }
 
 TEST_F(FaultTest, RequestCountsArePerPathInProcessAndOverTheAdminRoute)

@@ -1,19 +1,19 @@
 #include "ServiceFixture.h"
+#include "tests/TestFiles.h"
 
 #include "refservice/Catalogue.h"
 
+#include "platform/core/LogCapture.h"
+
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <sys/stat.h>
 #include <sstream>
 
 namespace {
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+namespace fs = std::filesystem;
 
 class MediaTest : public ServiceTest {
 protected:
@@ -25,7 +25,7 @@ protected:
         course = &catalogue->Courses().front();
         video = &course->chapters.front().sections.front().videos.front();
         videoPath = Catalogue::VideoPath(*course, *video);
-        fileBytes = ReadFile(catalogue->Root() + "/" + video->file);
+        fileBytes = ReadWholeFile(catalogue->Root() + "/" + video->file);
         ASSERT_GT(fileBytes.size(), 1000u);
     }
 
@@ -78,8 +78,17 @@ TEST_F(MediaTest, RangeRequestsAreAnsweredPartiallyOrRefused)
         {"bytes=99999999999-", 416, 0, 0, "bytes */" + sizeText},
         {"bytes=-0", 416, 0, 0, "bytes */" + sizeText},
         {"bytes=0-9,20-29", 200, 0, size, ""},
-        // A range the HTTP layer cannot parse is refused before it reaches the service.
-        {"bytes=9-5", 416, 0, 0, ""},
+        // The unit is case-insensitive; another unit is ignored.
+        {"BYTES=0-10", 206, 0, 11, "bytes 0-10/" + sizeText},
+        {"Bytes=5-5", 206, 5, 1, "bytes 5-5/" + sizeText},
+        {"items=0-5", 200, 0, size, ""},
+        // A last byte past the end, however many digits, is clamped.
+        {"bytes=0-99999999999999999999", 206, 0, size, "bytes 0-" + std::to_string(size - 1) + "/" + sizeText},
+        {"bytes=-99999999999999999999", 206, 0, size, "bytes 0-" + std::to_string(size - 1) + "/" + sizeText},
+        // What is not a byte range is refused.
+        {"bytes=9-5", 416, 0, 0, "bytes */" + sizeText},
+        {"bytes=abc", 416, 0, 0, "bytes */" + sizeText},
+        {"bytes=1-x", 416, 0, 0, "bytes */" + sizeText},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.range);
@@ -116,6 +125,66 @@ TEST_F(MediaTest, PathsThatClimbOutOfTheCatalogueFindNothing)
         EXPECT_EQ(result.status, 404);
         EXPECT_EQ(result.body.find("accounts"), std::string::npos);
         EXPECT_EQ(result.body.find("root:"), std::string::npos);
+    }
+}
+
+// What the catalogue named at load may be swapped afterwards; only a regular file
+// reached without any link, inside the folder, is served.
+TEST(MediaSwapTest, AFileOrFolderSwappedForALinkAfterLoadIsRefused)
+{
+    const struct {
+        const char* name;
+        std::function<void(const std::string& cover, const std::string& outside)> swap;
+    } cases[] = {
+        {"the file for a link out",
+         [](const std::string& cover, const std::string& outside) {
+             fs::remove(cover);
+             fs::create_symlink(outside + "/secret.png", cover);
+         }},
+        {"the file for a link to another catalogue file",
+         [](const std::string& cover, const std::string&) {
+             const fs::path inside = fs::path(cover).parent_path().parent_path().parent_path() / "catalogue.json";
+             fs::remove(cover);
+             fs::create_symlink(inside, cover);
+         }},
+        {"its folder for a link out",
+         [](const std::string& cover, const std::string& outside) {
+             const fs::path folder = fs::path(cover).parent_path();
+             fs::copy_file(outside + "/secret.png", outside + "/" + fs::path(cover).filename().string());
+             fs::remove_all(folder);
+             fs::create_directory_symlink(outside, folder);
+         }},
+        {"the file for a pipe",
+         [](const std::string& cover, const std::string&) {
+             fs::remove(cover);
+             ASSERT_EQ(::mkfifo(cover.c_str(), 0600), 0);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const std::string dir = folder.Path() + "/catalogue";
+        const std::string outside = folder.Path() + "/outside";
+        fs::copy(DemoCatalogueDir(), dir, fs::copy_options::recursive);
+        fs::create_directories(outside);
+        WriteWholeFile(outside + "/secret.png", "root:x:0:0:secret outside the catalogue");
+
+        RefService service;
+        RefServiceOptions options;
+        options.catalogueDir = dir;
+        ASSERT_TRUE(service.Start(options));
+        const CatalogueCourse& course = service.GetCatalogue()->Courses().front();
+        const std::string url = service.BaseUrl() + Catalogue::CoverPath(course);
+        ASSERT_EQ(Get(url).status, 200);
+
+        c.swap(dir + "/" + course.cover, outside);
+        LogCapture log;
+        const HttpResult result = Get(url);
+        EXPECT_EQ(result.status, 404);
+        EXPECT_EQ(result.body.find("secret"), std::string::npos);
+        EXPECT_EQ(result.body.find("accounts"), std::string::npos);
+        EXPECT_EQ(log.Count(LogLevel::Warning, "RefService: refused " + service.GetCatalogue()->Root()), 1)
+            << log.Joined();
     }
 }
 

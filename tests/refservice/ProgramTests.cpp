@@ -3,12 +3,15 @@
 #include "refservice/DemoAccounts.h"
 #include "refservice/DemoCatalogue.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+#include <mutex>
 
 extern char** environ;
 
@@ -20,13 +23,16 @@ public:
     explicit Program(std::vector<std::string> arguments)
     {
         int fds[2];
-        if (::pipe(fds) != 0) {
+        int errorFds[2];
+        if (::pipe(fds) != 0 || ::pipe(errorFds) != 0) {
             return;
         }
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
+        posix_spawn_file_actions_adddup2(&actions, errorFds[1], STDERR_FILENO);
+        posix_spawn_file_actions_addclose(&actions, errorFds[0]);
         arguments.insert(arguments.begin(), OVRA_REFSERVICE_PROGRAM);
         std::vector<char*> argv;
         for (auto& argument : arguments) {
@@ -38,7 +44,9 @@ public:
         }
         posix_spawn_file_actions_destroy(&actions);
         ::close(fds[1]);
+        ::close(errorFds[1]);
         output = fds[0];
+        errors = errorFds[0];
     }
 
     ~Program()
@@ -50,7 +58,15 @@ public:
         if (output >= 0) {
             ::close(output);
         }
+        if (errors >= 0) {
+            ::close(errors);
+        }
     }
+
+    // Everything the ended program wrote on one of its outputs (what WaitForLine
+    // has not taken, for standard output).
+    std::string RestOfOutput() { return buffer + ReadToEnd(output); }
+    std::string ErrorOutput() { return ReadToEnd(errors); }
 
     // The first output line holding `text`, or empty when none came in time.
     std::string WaitForLine(const std::string& text, std::chrono::milliseconds timeout)
@@ -99,8 +115,19 @@ public:
     void Signal(int signal) const { ::kill(pid, signal); }
 
 private:
+    static std::string ReadToEnd(int fd)
+    {
+        std::string text;
+        char chunk[4096];
+        for (ssize_t got = ::read(fd, chunk, sizeof(chunk)); got > 0; got = ::read(fd, chunk, sizeof(chunk))) {
+            text.append(chunk, std::size_t(got));
+        }
+        return text;
+    }
+
     pid_t pid = -1;
     int output = -1;
+    int errors = -1;
     std::string buffer;
 };
 
@@ -155,22 +182,136 @@ TEST(ProgramTest, WithATokenFileASignInOutlivesTheProgram)
     EXPECT_EQ(again.WaitForExit(std::chrono::seconds(10)), 0);
 }
 
-TEST(ProgramTest, BadArgumentsAreRefusedWithUsage)
+TEST(ProgramTest, BadArgumentsAreRefusedWithTheReasonAndUsage)
 {
-    const std::vector<std::vector<std::string>> cases = {
-        {},
-        {"--catalogue"},
-        {"--catalogue", "a", "--make-demo", "b"},
-        {"--catalogue", "a", "--port", "70000"},
-        {"--catalogue", "a", "--port", "12x"},
-        {"--catalogue", "a", "--tokens"},
-        {"--make-demo", "a", "--seed", "-1"},
-        {"--frobnicate", "x"},
+    const struct {
+        std::vector<std::string> arguments;
+        std::string reason;
+    } cases[] = {
+        {{}, "give either --catalogue DIR or --make-demo DIR"},
+        {{"--catalogue"}, "--catalogue needs a value"},
+        {{"--catalogue", "--port", "5"}, "--catalogue needs a value"},
+        {{"--catalogue", "a", "--make-demo", "b"}, "give either"},
+        {{"--catalogue", "a", "--port", "70000"}, "--port needs a number from 0 to 65535"},
+        {{"--catalogue", "a", "--port", "12x"}, "--port needs a number"},
+        {{"--catalogue", "a", "--tokens"}, "--tokens needs a value"},
+        {{"--make-demo", "a", "--seed", "-1"}, "--seed needs a number"},
+        {{"--frobnicate", "x"}, "unknown option --frobnicate"},
+        {{"--bogus"}, "unknown option --bogus"},
+        {{"--catalogue", "a", "--bogus"}, "unknown option --bogus"},
+        {{"--catalogue", "a", "stray"}, "unexpected argument stray"},
     };
-    for (const auto& arguments : cases) {
-        Program program(arguments);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        Program program(c.arguments);
         EXPECT_EQ(program.WaitForExit(std::chrono::seconds(10)), 2);
+        const std::string errors = program.ErrorOutput();
+        EXPECT_NE(errors.find(c.reason), std::string::npos) << errors;
+        EXPECT_NE(errors.find("usage: ovra-refservice"), std::string::npos) << errors;
+        EXPECT_EQ(program.RestOfOutput(), "");
     }
+}
+
+TEST(ProgramTest, StandardOutputHoldsOnlyTheListeningLine)
+{
+    Program serve({"--catalogue", DemoCatalogueDir()});
+    const std::string line = serve.WaitForLine("Listening on ", std::chrono::seconds(10));
+    ASSERT_FALSE(line.empty());
+    const std::string base = line.substr(line.find("http://"));
+    EXPECT_EQ(Get(base + "/apiv2/course/none").status, 401);
+    EXPECT_EQ(Get(base + "/nothing-here").status, 404);
+    serve.Signal(SIGTERM);
+    EXPECT_EQ(serve.WaitForExit(std::chrono::seconds(10)), 0);
+    EXPECT_EQ(serve.RestOfOutput(), "");
+    const std::string errors = serve.ErrorOutput();
+    EXPECT_NE(errors.find("RefService: serving"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("RefService: stopped"), std::string::npos) << errors;
+}
+
+TEST(ProgramTest, APortInUseEndsWithTheReason)
+{
+    RefService holder;
+    RefServiceOptions options;
+    options.catalogueDir = DemoCatalogueDir();
+    ASSERT_TRUE(holder.Start(options));
+    Program program({"--catalogue", DemoCatalogueDir(), "--port", std::to_string(holder.Port())});
+    EXPECT_EQ(program.WaitForExit(std::chrono::seconds(10)), 1);
+    const std::string errors = program.ErrorOutput();
+    EXPECT_NE(errors.find("cannot listen on 127.0.0.1:" + std::to_string(holder.Port()) + ": Address already in use"),
+              std::string::npos)
+        << errors;
+    // The first service still answers.
+    EXPECT_EQ(Get(holder.BaseUrl() + "/nothing-here").status, 404);
+}
+
+// A kill at any moment loses at most the grant in flight: every pair answered before
+// the kill works after a restart, and the store opens.
+TEST(ProgramTest, AKillDuringSignInsKeepsEveryAnsweredGrant)
+{
+    TempFolder folder;
+    const std::string tokens = folder.Path() + "/tokens";
+    std::vector<std::string> answered;
+    std::mutex answeredMutex;
+    std::string course;
+    {
+        Program serve({"--catalogue", DemoCatalogueDir(), "--tokens", tokens});
+        const std::string line = serve.WaitForLine("Listening on ", std::chrono::seconds(10));
+        ASSERT_FALSE(line.empty());
+        const std::string base = line.substr(line.find("http://"));
+        const auto signIn = [&base] {
+            HttpRequest request;
+            request.method = "POST";
+            request.url = base + "/apiv2/authenticate";
+            request.body = "email=demo%40example.com&password=" + Md5Hex(DemoAccounts::demoPassword);
+            request.hasBody = true;
+            request.headers = {"Content-Type: application/x-www-form-urlencoded"};
+            request.timeoutMs = 5000;
+            return ParseJson(Http(request).body);
+        };
+        const auto first = signIn();
+        ASSERT_EQ(first["status"], "success");
+        course = first["data"]["course"][0]["safetitle"];
+        std::atomic<bool> stop{false};
+        std::vector<std::thread> clients;
+        for (int i = 0; i < 6; ++i) {
+            clients.emplace_back([&] {
+                while (!stop) {
+                    const auto reply = signIn();
+                    if (!reply.is_object() || reply.value("status", "") != "success") {
+                        break;
+                    }
+                    std::lock_guard lock(answeredMutex);
+                    answered.push_back(reply["data"]["tokens"]["access"]);
+                }
+            });
+        }
+        // Well into the sign-ins, whatever the machine's speed.
+        while (true) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            std::lock_guard lock(answeredMutex);
+            if (answered.size() >= 200) {
+                break;
+            }
+        }
+        serve.Signal(SIGKILL);
+        EXPECT_EQ(serve.WaitForExit(std::chrono::seconds(10)), 128 + SIGKILL);
+        stop = true;
+        for (auto& client : clients) {
+            client.join();
+        }
+    }
+    Program again({"--catalogue", DemoCatalogueDir(), "--tokens", tokens});
+    const std::string line = again.WaitForLine("Listening on ", std::chrono::seconds(10));
+    ASSERT_FALSE(line.empty());
+    const std::string base = line.substr(line.find("http://"));
+    std::size_t working = 0;
+    for (const std::string& access : answered) {
+        working += Get(base + "/apiv2/course/" + course, {"X-Authorization: Bearer " + access}).status == 200 ? 1 : 0;
+    }
+    EXPECT_EQ(working, answered.size());
+    again.Signal(SIGTERM);
+    EXPECT_EQ(again.WaitForExit(std::chrono::seconds(10)), 0);
+    EXPECT_EQ(again.ErrorOutput().find("cannot be used"), std::string::npos);
 }
 
 TEST(ProgramTest, AMissingCatalogueEndsWithAnError)

@@ -19,22 +19,6 @@ std::string DemoCatalogueDir()
     return dir;
 }
 
-TempFolder::TempFolder()
-{
-    static std::atomic<int> counter{0};
-    path = (fs::temp_directory_path() /
-            ("ovra-refservice-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++)))
-               .string();
-    fs::remove_all(path);
-    fs::create_directories(path);
-}
-
-TempFolder::~TempFolder()
-{
-    std::error_code error;
-    fs::remove_all(path, error);
-}
-
 void ServiceTest::SetUp()
 {
     RefServiceOptions options;

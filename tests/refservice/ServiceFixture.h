@@ -6,6 +6,7 @@
 #include "HttpTestClient.h"
 
 #include "refservice/RefService.h"
+#include "tests/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -14,19 +15,6 @@
 
 // The shared demo catalogue; read only, tests that change files copy it.
 std::string DemoCatalogueDir();
-
-// A fresh empty folder removed when the object goes.
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const std::string& Path() const { return path; }
-
-private:
-    std::string path;
-};
 
 struct SignedIn {
     HttpResult result;

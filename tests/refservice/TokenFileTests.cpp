@@ -1,11 +1,14 @@
 #include "ServiceFixture.h"
+#include "tests/TestFiles.h"
 
 #include "refservice/DemoAccounts.h"
 
 #include "platform/core/LogCapture.h"
 
 #include <openssl/evp.h>
+#include <sqlite3.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -21,20 +24,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr std::chrono::seconds thirtyDays = std::chrono::hours(24 * 30);
-
-std::string ReadText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteText(const std::string& path, const std::string& text)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-}
 
 // A token pair as a client keeps it, with a course its account owns.
 struct Pair {
@@ -59,19 +48,71 @@ Pair PairOf(const HttpResult& result)
     return pair;
 }
 
-// The sign-ins of the file (digest to kind) read as plain JSON, or nothing when
-// the file is not what the service writes.
+struct StoredRow {
+    std::string kind;
+    int account = 0;
+    long long expires = 0;
+};
+
+// The grants of the store by digest, read with SQLite itself; nothing when the file
+// is not a database of grants.
+std::map<std::string, StoredRow> RowsInFile(const std::string& path)
+{
+    std::map<std::string, StoredRow> rows;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* select = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT sha256, kind, account, expires FROM grants", -1, &select, nullptr) ==
+            SQLITE_OK) {
+            while (sqlite3_step(select) == SQLITE_ROW) {
+                const auto text = [select](int column) {
+                    return std::string(reinterpret_cast<const char*>(sqlite3_column_text(select, column)));
+                };
+                rows[text(0)] = StoredRow{text(1), sqlite3_column_int(select, 2), sqlite3_column_int64(select, 3)};
+            }
+        }
+        sqlite3_finalize(select);
+    }
+    sqlite3_close(db);
+    return rows;
+}
+
+// Digest to kind.
 std::map<std::string, std::string> GrantsInFile(const std::string& path)
 {
     std::map<std::string, std::string> grants;
-    const auto document = ParseJson(ReadText(path));
-    if (!document.is_object() || !document.contains("grants")) {
-        return grants;
-    }
-    for (const auto& grant : document["grants"]) {
-        grants[grant.value("sha256", "")] = grant.value("kind", "");
+    for (const auto& [digest, row] : RowsInFile(path)) {
+        grants[digest] = row.kind;
     }
     return grants;
+}
+
+// The grants of the store written in the file format of earlier versions.
+std::string OlderFormatOf(const std::string& path)
+{
+    nlohmann::ordered_json document;
+    document["format"] = 1;
+    document["grants"] = nlohmann::ordered_json::array();
+    for (const auto& [digest, row] : RowsInFile(path)) {
+        document["grants"].push_back({{"kind", row.kind}, {"sha256", digest}, {"account", row.account},
+                                      {"expires", row.expires}});
+    }
+    return document.dump() + "\n";
+}
+
+bool IsDatabase(const std::string& path)
+{
+    return ReadWholeFile(path).rfind(std::string("SQLite format 3") + '\0', 0) == 0;
+}
+
+std::vector<std::string> NamesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 // Services started one after another on one token file, as the client's restarts do.
@@ -145,51 +186,104 @@ TEST_F(TokenFileTest, APairOutlivesItsServiceAndRotationIsKept)
 
 TEST_F(TokenFileTest, TheFileHoldsDigestsWithWallClockExpiriesOwnerOnly)
 {
-    // A file left readable by others is replaced by an owner-only one at the first write.
-    WriteText(tokenFile, "{\"format\":1,\"grants\":[]}\n");
+    // A file left readable by others is replaced by an owner-only one.
+    WriteWholeFile(tokenFile, "{\"format\":1,\"grants\":[]}\n");
     ::chmod(tokenFile.c_str(), 0644);
 
     LogCapture log;
-    RefService service;
-    ASSERT_TRUE(Start(service));
     const auto before = std::chrono::system_clock::now();
-    const Pair demo = SignIn(service);
-    const Pair few = SignIn(service, DemoAccounts::fewEmail, DemoAccounts::fewPassword);
+    Pair demo;
+    Pair few;
+    std::string stored;
+    {
+        RefService service;
+        ASSERT_TRUE(Start(service));
+        demo = SignIn(service);
+        few = SignIn(service, DemoAccounts::fewEmail, DemoAccounts::fewPassword);
+        ASSERT_EQ(demo.status, 200);
+        ASSERT_EQ(few.status, 200);
+        // The database and its write-ahead log, as they stand while the service runs.
+        stored = ReadWholeFile(tokenFile) + ReadWholeFile(tokenFile + "-wal");
+        EXPECT_EQ(GrantsInFile(tokenFile), (std::map<std::string, std::string>{{Sha256Hex(demo.access), "access"},
+                                                                              {Sha256Hex(demo.refresh), "refresh"},
+                                                                              {Sha256Hex(few.access), "access"},
+                                                                              {Sha256Hex(few.refresh), "refresh"}}));
+    }
     const auto after = std::chrono::system_clock::now();
-    ASSERT_EQ(demo.status, 200);
-    ASSERT_EQ(few.status, 200);
-
-    struct stat info {};
-    ASSERT_EQ(::stat(tokenFile.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0600u);
-
-    const std::string text = ReadText(tokenFile);
+    EXPECT_TRUE(IsDatabase(tokenFile));
+    for (const std::string& name : {tokenFile, tokenFile + "-wal", tokenFile + "-shm"}) {
+        struct stat info {};
+        if (::stat(name.c_str(), &info) == 0) {
+            EXPECT_EQ(info.st_mode & 0777, 0600u) << name;
+        }
+    }
     for (const std::string& token : {demo.access, demo.refresh, few.access, few.refresh}) {
-        EXPECT_EQ(text.find(token), std::string::npos);
+        EXPECT_EQ(stored.find(token), std::string::npos);
         EXPECT_EQ(log.Joined().find(token), std::string::npos);
     }
-    EXPECT_EQ(GrantsInFile(tokenFile), (std::map<std::string, std::string>{{Sha256Hex(demo.access), "access"},
-                                                                          {Sha256Hex(demo.refresh), "refresh"},
-                                                                          {Sha256Hex(few.access), "access"},
-                                                                          {Sha256Hex(few.refresh), "refresh"}}));
 
     const auto seconds = [](std::chrono::system_clock::time_point at) {
         return std::chrono::duration_cast<std::chrono::seconds>(at.time_since_epoch()).count();
     };
-    const auto document = ParseJson(text);
-    for (const auto& grant : document["grants"]) {
-        const std::chrono::seconds lifetime = grant["kind"] == "access" ? std::chrono::seconds(1h) : thirtyDays;
-        const long long expires = grant["expires"];
-        EXPECT_GE(expires, seconds(before + lifetime) - 1);
-        EXPECT_LE(expires, seconds(after + lifetime) + 1);
+    const auto rows = RowsInFile(tokenFile);
+    ASSERT_EQ(rows.size(), 4u);
+    for (const auto& [digest, row] : rows) {
+        const std::chrono::seconds lifetime = row.kind == "access" ? std::chrono::seconds(1h) : thirtyDays;
+        EXPECT_GE(row.expires, seconds(before + lifetime) - 1);
+        EXPECT_LE(row.expires, seconds(after + lifetime) + 1);
     }
 
-    // Only the file itself remains: no temporary file is left beside it.
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder.Path())) {
-        names.push_back(entry.path().filename().string());
+    // Once the service has stopped only the file itself remains.
+    EXPECT_EQ(NamesIn(folder.Path()), std::vector<std::string>{"tokens.json"});
+}
+
+TEST_F(TokenFileTest, AFileOfTheOlderFormatIsMigratedOnce)
+{
+    Pair kept;
+    {
+        RefService issuer;
+        ASSERT_TRUE(Start(issuer));
+        kept = SignIn(issuer);
+        ASSERT_EQ(kept.status, 200);
     }
-    EXPECT_EQ(names, std::vector<std::string>{"tokens.json"});
+    const std::string older = OlderFormatOf(tokenFile);
+    ASSERT_NE(older.find(Sha256Hex(kept.refresh)), std::string::npos);
+    fs::remove(tokenFile);
+    WriteWholeFile(tokenFile, older);
+    for (const int run : {1, 2}) {
+        SCOPED_TRACE(run);
+        LogCapture log;
+        RefService service;
+        ASSERT_TRUE(Start(service));
+        EXPECT_EQ(log.Count(LogLevel::Info, "now keeps its 2 grants in a database"), run == 1 ? 1 : 0)
+            << log.Joined();
+        EXPECT_TRUE(IsDatabase(tokenFile));
+        EXPECT_EQ(CourseStatus(service, kept), 200);
+    }
+    RefService last;
+    ASSERT_TRUE(Start(last));
+    EXPECT_EQ(Refresh(last, kept).status, 200);
+}
+
+// Files named like the store's temporary files are what a killed writer leaves;
+// only those go.
+TEST_F(TokenFileTest, StaleTemporaryFilesAreRemovedAtStart)
+{
+    const std::string stale[] = {"tokens.json.tmp-Ab12Cd", "tokens.json.tmp-x9Y8z7",
+                                 "tokens.json.tmp-Qw3rTy-journal"};
+    for (const std::string& name : stale) {
+        WriteWholeFile(folder.Path() + "/" + name, std::string(640 * 1024, 'g'));
+    }
+    WriteWholeFile(folder.Path() + "/other.json.tmp-Ab12Cd", "not ours");
+    WriteWholeFile(folder.Path() + "/tokens.json.bak", "not ours either");
+    LogCapture log;
+    RefService service;
+    ASSERT_TRUE(Start(service));
+    EXPECT_EQ(log.Count(LogLevel::Info, "left by an interrupted write"), 3) << log.Joined();
+    EXPECT_EQ(SignIn(service).status, 200);
+    service.Stop();
+    EXPECT_EQ(NamesIn(folder.Path()),
+              (std::vector<std::string>{"other.json.tmp-Ab12Cd", "tokens.json", "tokens.json.bak"}));
 }
 
 TEST_F(TokenFileTest, ABrokenFileStartsTheServiceWithNoSignIns)
@@ -201,8 +295,9 @@ TEST_F(TokenFileTest, ABrokenFileStartsTheServiceWithNoSignIns)
         kept = SignIn(issuer);
         ASSERT_EQ(kept.status, 200);
     }
-    const std::string good = ReadText(tokenFile);
     ASSERT_EQ(GrantsInFile(tokenFile).size(), 2u);
+    const std::string good = OlderFormatOf(tokenFile);
+    const std::string database = ReadWholeFile(tokenFile);
     const auto edited = [&good](const std::function<void(nlohmann::ordered_json&)>& edit) {
         auto document = ParseJson(good);
         edit(document);
@@ -231,10 +326,12 @@ TEST_F(TokenFileTest, ABrokenFileStartsTheServiceWithNoSignIns)
         {"negative expiry", edited([](auto& d) { d["grants"][1]["expires"] = -5; })},
         {"account out of range", edited([](auto& d) { d["grants"][1]["account"] = 1LL << 40; })},
         {"grant without account", edited([](auto& d) { d["grants"][1].erase("account"); })},
+        {"damaged database", database.substr(0, 100) + std::string(4000, 'x')},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        WriteText(tokenFile, c.text);
+        fs::remove(tokenFile);
+        WriteWholeFile(tokenFile, c.text);
         LogCapture log;
         RefService service;
         ASSERT_TRUE(Start(service));

@@ -6,7 +6,6 @@
 #include "platform/net/Http.h"
 #include "platform/net/ScriptedTransport.h"
 #include "platform/store/Files.h"
-#include "refservice/DemoAccounts.h"
 #include "refservice/DemoCatalogue.h"
 #include "service/JsonMapper.h"
 #include "service/StorageLayout.h"
@@ -242,9 +241,8 @@ TEST_F(DownloadQueue, ADemoCourseDownloadsWholeFromTheEmbeddedService) {
     ASSERT_TRUE(service.Start(options));
     OVRA_ServiceLayer& layer = AddService(service.BaseUrl());
     Frames(1);
-    ASSERT_TRUE(PumpUntil([&] { return layer.IsConnected(); }, "the connection test"));
-    layer.SubmitCredentials(DemoAccounts::demoEmail, DemoAccounts::demoPassword);
-    ASSERT_TRUE(PumpUntil([&] { return layer.IsSignedIn(); }, "the sign-in"));
+    SignInToService(layer, kDemoAccount);
+    ASSERT_TRUE(layer.IsSignedIn());
     ASSERT_FALSE(layer.availableLessons.empty());
     // The course with the most videos, so that several chapters and sections are walked.
     std::shared_ptr<LessonSource> src;
@@ -527,7 +525,7 @@ TEST_F(DownloadQueue, AQueuedCourseWaitsForTheSignIn) {
     Frames(20);
     EXPECT_EQ(layer.CurrentRequestSource(), src);
     EXPECT_EQ(service.RequestCount("/apiv2/course/course"), 0);
-    layer.SubmitCredentials("user@example.com", "user-password");
+    layer.SubmitCredentials(kCatalogueUser.email, kCatalogueUser.password);
     ASSERT_TRUE(PumpUntil([&] { return Ended(*src); }, "the download"));
     EXPECT_EQ(src->downloadMessage, "Finished!");
     EXPECT_TRUE(Files::FileExists(VideoFile("course", 1)));

@@ -99,7 +99,7 @@ TEST_F(LessonDataFetch, ARequestMadeWhileSignedOutIsSentOnceSignedIn) {
     EXPECT_EQ(service.RequestCount("/apiv2/course/course"), 0);
     EXPECT_EQ(src->downloadMessage, "");
 
-    layer.SubmitCredentials("user@example.com", "user-password");
+    layer.SubmitCredentials(kCatalogueUser.email, kCatalogueUser.password);
     ASSERT_TRUE(PumpUntil([&] { return announced == 1; }, "the course data"));
     EXPECT_EQ(service.RequestCount("/apiv2/course/course"), 1);
     ASSERT_EQ(layer.localLessons.size(), 1u);

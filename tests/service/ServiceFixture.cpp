@@ -153,7 +153,7 @@ void ServiceFixture::WriteLoginFile(std::chrono::seconds age, const std::vector<
     record.status = "success";
     record.msg = "Welcome back";
     record.data->tokens = {access, refresh};
-    record.data->user = {7, "user@example.com"};
+    record.data->user = {7, kCatalogueUser.email};
     for (const CatalogueCourseSpec& spec : courses) {
         auto src = std::make_shared<LessonSource>();
         src->id = spec.id;
@@ -205,8 +205,8 @@ void ServiceFixture::StartService(const std::vector<CatalogueCourseSpec>& course
     }
     document["courses"] = list;
     document["accounts"] = {{{"id", 7},
-                             {"email", "user@example.com"},
-                             {"password", Md5::PasswordDigest("user-password")},
+                             {"email", kCatalogueUser.email},
+                             {"password", Md5::PasswordDigest(kCatalogueUser.password)},
                              {"courses", owned}}};
     std::ofstream(catalogue / "catalogue.json") << document.dump();
     RefServiceOptions options;
@@ -215,9 +215,9 @@ void ServiceFixture::StartService(const std::vector<CatalogueCourseSpec>& course
     ASSERT_TRUE(service.Start(options));
 }
 
-void ServiceFixture::SignInToService(OVRA_ServiceLayer& layer) {
+void ServiceFixture::SignInToService(OVRA_ServiceLayer& layer, const TestAccount& account) {
     if (!PumpUntil([&] { return layer.IsConnected(); }, "the connection test")) return;
-    layer.SubmitCredentials("user@example.com", "user-password");
+    layer.SubmitCredentials(account.email, account.password);
     PumpUntil([&] { return layer.IsSignedIn(); }, "the sign-in");
 }
 
@@ -235,7 +235,7 @@ std::string ServiceFixture::VideoPath(const std::string& safetitle, int number) 
 
 std::string ServiceFixture::CoverPath(const std::string& safetitle) { return "/media/" + safetitle + "/cover.png"; }
 
-std::string ServiceFixture::ReadFile(const std::string& path) { return Files::ReadText(path).value_or(""); }
+std::string ServiceFixture::ReadFile(const std::string& path) { return ReadWholeFile(path); }
 
 unsigned ServiceFixture::ModeOf(const std::string& path) {
     struct stat info {};

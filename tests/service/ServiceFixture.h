@@ -13,6 +13,8 @@
 #include "service/OVRA_ServiceLayer.h"
 #include "service/UserResponse.h"
 #include "tests/TempFolder.h"
+#include "tests/TestAccounts.h"
+#include "tests/TestFiles.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -71,11 +73,11 @@ protected:
     void SetLastLogState(int value);
 
     // Starts the reference service on a catalogue of these courses, owned by
-    // "user@example.com" / "user-password" in this order.
+    // kCatalogueUser in this order.
     void StartService(const std::vector<CatalogueCourseSpec>& courses, bool faults = false);
-    // Runs frames until the layer has passed its connection test, then signs in as
-    // the catalogue's user and runs frames until the reply is handled.
-    void SignInToService(OVRA::OVRA_ServiceLayer& layer);
+    // Runs frames until the layer has passed its connection test, then signs in
+    // (as the catalogue's user unless told) and runs frames until it is signed in.
+    void SignInToService(OVRA::OVRA_ServiceLayer& layer, const TestAccount& account = kCatalogueUser);
     // The bytes the service serves for video `number` of a course and for its cover,
     // and the request paths of both (as the service counts them).
     std::string ServedVideo(const std::string& safetitle, int number) const;

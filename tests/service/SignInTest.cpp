@@ -17,8 +17,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const char* email = "user@example.com";
-const char* password = "user-password";
+const char* email = kCatalogueUser.email;
+const char* password = kCatalogueUser.password;
 
 int StoredLastLogState(const std::string& prefsPath) {
     PreferenceStore saved(prefsPath);

@@ -1,5 +1,6 @@
 #include "platform/core/Platform.h"
 #include "platform/core/Random.h"
+#include "tests/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 TEST(Platform, RecognisesWebAddresses) {
     struct Case {
@@ -55,6 +57,34 @@ TEST(Platform, OpenUrlPassesTheAddressAsOneArgument) {
     ::unsetenv("OVRA_BROWSER");
     EXPECT_EQ(seen, address);
     std::filesystem::remove_all(folder);
+}
+
+// A bundle's assets/ beside the program wins, then the installed share/ovra, then the
+// source tree's folder of a build.
+TEST(Platform, FindsTheAssetsBesideTheProgramThenUnderItsPrefixThenInTheSourceTree) {
+    struct Case {
+        std::vector<std::string> folders; // made under the temporary root
+        const char* expected;             // relative to the root; "" for the source tree's
+    };
+    const Case cases[] = {
+        {{"prefix/bin/assets", "prefix/share/ovra"}, "prefix/bin/assets"},
+        {{"prefix/bin", "prefix/share/ovra"}, "prefix/share/ovra"},
+        {{"prefix/bin", "prefix/share/other"}, ""},
+        {{"prefix/bin"}, ""},
+    };
+    for (const Case& c : cases) {
+        TempFolder root;
+        for (const std::string& folder : c.folders) std::filesystem::create_directories(root / folder);
+        const std::string source = root / "source/assets";
+        std::string expected = *c.expected ? root / c.expected : source;
+        EXPECT_EQ(Platform::FindAssetsFolder(root / "prefix/bin", source), expected) << c.folders.front();
+    }
+    // A plain file named like the folder is not a folder of assets.
+    TempFolder root;
+    std::filesystem::create_directories(root / "prefix/bin");
+    std::filesystem::create_directories(root / "prefix/share");
+    std::ofstream(root / "prefix/share/ovra") << "not a folder";
+    EXPECT_EQ(Platform::FindAssetsFolder(root / "prefix/bin", "SOURCE"), "SOURCE");
 }
 
 TEST(Platform, RandomRangeStaysInsideAndRepeatsWithTheSameSeed) {

@@ -4,6 +4,7 @@
 
 #include "platform/net/CurlTransport.h"
 #include "platform/net/HttpOperation.h"
+#include "tests/TestFiles.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -52,5 +53,3 @@ private:
 
 // Deterministic bytes that differ from offset to offset (so a misplaced block shows).
 std::string PatternBytes(std::size_t size);
-std::string ReadWholeFile(const std::string& path);
-void WriteWholeFile(const std::string& path, const std::string& content);

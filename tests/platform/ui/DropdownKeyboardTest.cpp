@@ -34,7 +34,7 @@ protected:
         dropdown->AddOptions({"All States", "Available", "Downloading", "Downloaded"});
         dropdown->SetValueWithoutNotify(1);
         dropdown->onValueChanged.Add([this](int index) { changes.push_back(index); });
-        events.firstSelectedGameObject = &rect.Object();
+        events.firstSelectedSceneObject = &rect.Object();
         Frames(1);
     }
 
@@ -65,7 +65,7 @@ protected:
     }
 
     std::string SelectedName() const {
-        SceneObject* selected = events.CurrentSelectedGameObject();
+        SceneObject* selected = events.CurrentSelectedSceneObject();
         return selected ? selected->name : "none";
     }
 

@@ -80,7 +80,7 @@ TEST_F(EventSystemTest, SimulatedPressDeliversFiveEventsInOrderTwentiethsOfASeco
         EXPECT_LE(gap, 0.05 + 1.0 / 60 + 1e-9) << journal[step[1]].event;
     }
     EXPECT_DOUBLE_EQ(clickedAt - start, at(3)) << "the button's action runs with the click, before the up";
-    EXPECT_EQ(events.CurrentSelectedGameObject(), &button.Object());
+    EXPECT_EQ(events.CurrentSelectedSceneObject(), &button.Object());
 }
 
 TEST_F(EventSystemTest, ButtonShowsItsPressedLookBetweenDownAndUpOfASimulatedPress) {
@@ -184,7 +184,7 @@ TEST_F(EventSystemTest, PressingOnNothingClearsTheSelection) {
     backend.MoveMouse(1000, 600);
     backend.PressMouse();
     Frames(1);
-    EXPECT_EQ(events.CurrentSelectedGameObject(), nullptr);
+    EXPECT_EQ(events.CurrentSelectedSceneObject(), nullptr);
 }
 
 TEST_F(EventSystemTest, SelectionChangesSendDeselectThenSelect) {
@@ -193,14 +193,14 @@ TEST_F(EventSystemTest, SelectionChangesSendDeselectThenSelect) {
     std::vector<EventJournal::Entry> journalA, journalB;
     a.Object().AddComponent<EventJournal>(&journalA);
     b.Object().AddComponent<EventJournal>(&journalB);
-    events.firstSelectedGameObject = &a.Object();
+    events.firstSelectedSceneObject = &a.Object();
     Frames(1);
-    EXPECT_EQ(events.CurrentSelectedGameObject(), &a.Object()) << "first-selected at first activation";
+    EXPECT_EQ(events.CurrentSelectedSceneObject(), &a.Object()) << "first-selected at first activation";
     b.Select();
-    events.SetSelectedGameObject(nullptr);
+    events.SetSelectedSceneObject(nullptr);
     EXPECT_EQ(Events(journalA), (std::vector<std::string>{"select", "deselect"}));
     EXPECT_EQ(Events(journalB), (std::vector<std::string>{"select", "deselect"}));
-    EXPECT_EQ(events.CurrentSelectedGameObject(), nullptr);
+    EXPECT_EQ(events.CurrentSelectedSceneObject(), nullptr);
 }
 
 // A 3 x 3 grid of buttons 150 apart; navigation moves to the neighbour in the
@@ -237,7 +237,7 @@ TEST_F(NavigationTest, FindsTheNeighbourInEachDirection) {
 }
 
 TEST_F(NavigationTest, ArrowKeysMoveTheSelectionWithARepeatDelay) {
-    events.firstSelectedGameObject = &grid[0][0]->Object();
+    events.firstSelectedSceneObject = &grid[0][0]->Object();
     Frames(1);
     ASSERT_TRUE(grid[0][0]->IsSelected());
     Input::Feed().KeyDown("right");
@@ -258,7 +258,7 @@ TEST_F(NavigationTest, ArrowKeysMoveTheSelectionWithARepeatDelay) {
 TEST_F(NavigationTest, ControllerStickAndSubmitPressTheSelectedButton) {
     int clicks = 0;
     grid[1][0]->onClick.Add([&] { ++clicks; });
-    events.firstSelectedGameObject = &grid[0][0]->Object();
+    events.firstSelectedSceneObject = &grid[0][0]->Object();
     Frames(1);
     Input::Feed().ControllerAxisMove(ControllerAxis::LeftY, 0.9f); // stick down (SDL's y grows downwards)
     Frames(1);
@@ -275,9 +275,9 @@ TEST_F(NavigationTest, ControllerStickAndSubmitPressTheSelectedButton) {
 }
 
 TEST_F(NavigationTest, AMoveWithNothingSelectedSelectsTheFirstSelected) {
-    events.firstSelectedGameObject = &grid[2][2]->Object();
+    events.firstSelectedSceneObject = &grid[2][2]->Object();
     Frames(1);
-    events.SetSelectedGameObject(nullptr);
+    events.SetSelectedSceneObject(nullptr);
     Input::Feed().KeyDown("left");
     Frames(1);
     EXPECT_TRUE(grid[2][2]->IsSelected());

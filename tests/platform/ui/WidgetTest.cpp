@@ -174,7 +174,7 @@ TEST_F(WidgetTest, EnterEndsEditingOfASingleLineField) {
     EXPECT_EQ(submits, 1);
     EXPECT_FALSE(field.IsFocused());
     EXPECT_EQ(field.GetText(), "abc");
-    EXPECT_EQ(events.CurrentSelectedGameObject(), &field.Object()) << "the selection stays";
+    EXPECT_EQ(events.CurrentSelectedSceneObject(), &field.Object()) << "the selection stays";
 }
 
 class ScrollTest : public WidgetTest {

@@ -201,7 +201,7 @@ TEST_F(WindowSceneTest, ControlsShowTheTintOfTheirState) {
         buttons.push_back(&button);
     }
     buttons[4]->SetInteractable(false);
-    events.SetSelectedGameObject(&buttons[3]->Object());
+    events.SetSelectedSceneObject(&buttons[3]->Object());
     Frames(2);
 
     backend->WarpPointer(looks[1].rect.Center());

@@ -1,0 +1,69 @@
+// The account panel of LibraryScreens: a centred dialog over a dimmed screen with the
+// e-mail and password fields, the outcome message, sign-in, sign-out, the help link
+// and close.
+#include "app/LibraryScreens.h"
+
+#include "app/ScreenKit.h"
+#include "library/OVRA_Accounts.h"
+#include "library/OVRA_LessonLibrary.h"
+#include "platform/core/Scene.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/InputField.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/UiImage.h"
+#include "support/MenuEventHandler.h"
+
+void LibraryScreens::BuildAccount(Scene& scene, SceneObject& root, OVRA::OVRA_ServiceLayer& serviceLayer,
+                                  const LibraryScreenSettings& settings) {
+    ScreenKit kit(scene);
+    UiImage& dim = kit.Panel(root, "AccountPanel", Place::Fill(), Palette::dim);
+    SceneObject& panel = dim.Object();
+    accountMenu = &kit.Menu(panel, false);
+    OVRA_Accounts& account = panel.AddComponent<OVRA_Accounts>();
+    accounts = &account;
+    account.serviceLayer = &serviceLayer;
+    account.accountHelpAddress = settings.accountHelpAddress;
+
+    SceneObject& box = kit.Panel(panel, "Box", Place::Centre(520, 430), Color::FromBytes(0x0E, 0x14, 0x22)).Object();
+    kit.Label(box, "Heading", Place::TopLeft(32, 28, 380, 30), "Your account", TypeSize::section, Palette::text, true);
+    Button& close = kit.TextButton(box, "CloseAccountButton", Place::TopRight(20, 20, 40, 40), "\xC3\x97");
+    account.closeButton = &close;
+    account.labelText = &kit.Label(box, "Intro", Place::TopBand(68, 40, 32, 32), "", TypeSize::small, Palette::quiet);
+    kit.Label(box, "EmailLabel", Place::TopBand(116, 18, 32, 32), "E-mail", TypeSize::small, Palette::quiet);
+    account.userInput = &kit.Field(box, "EmailInput", Place::TopBand(136, 44, 32, 32), "you@example.com");
+    kit.Label(box, "PasswordLabel", Place::TopBand(190, 18, 32, 32), "Password", TypeSize::small, Palette::quiet);
+    account.passInput = &kit.Field(box, "PasswordInput", Place::TopBand(210, 44, 32, 32), "Password", true);
+    account.outputText = &kit.Label(box, "Message", Place::TopBand(266, 80, 32, 32), "", TypeSize::small, Color::White());
+
+    Button& help = kit.TextButton(box, "HelpLink", Place::BottomLeft(20, 28, 190, 40), "Forgot your password?", false,
+                                  Color::Clear());
+    Text* helpLabel = help.Object().GetComponentInChildren<Text>();
+    helpLabel->color = Palette::accent;
+    helpLabel->fontStyle = FontStyle::Normal;
+    Button& logOut = kit.TextButton(box, "LogOutButton", Place::BottomRight(32 + 130 + 12, 28, 110, 40), "Log Out");
+    Button& submit = kit.TextButton(box, "SubmitButton", Place::BottomRight(32, 28, 130, 40), "Sign In", true);
+
+    Ref<OVRA_Accounts> self(account);
+    Ref<MenuEventHandler> menu(accountMenu);
+    Ref<OVRA::OVRA_LessonLibrary> lib(library);
+    close.onClick.Add([menu] {
+        if (menu) menu->_DisableMenu();
+    });
+    submit.onClick.Add([self] {
+        if (self) self->SubmitCredentials();
+    });
+    logOut.onClick.Add([self, lib] {
+        if (!self) return;
+        bool wasSignedIn = self->isSignedIn;
+        self->LogOutEvent();
+        if (wasSignedIn && lib) lib->RegenerateTiles();
+    });
+    help.onClick.Add([self] {
+        if (self) self->OpenAccountHelp();
+    });
+    // Enter in either field signs in, as in any sign-in form.
+    for (InputField* field : {account.userInput.Get(), account.passInput.Get()})
+        field->onSubmit.Add([self](const std::string&) {
+            if (self) self->SubmitCredentials();
+        });
+}

@@ -1,0 +1,178 @@
+// The lesson details menu of LibraryScreens: back, the cover, number, title and blurb,
+// the download controls and progress, the paged video buttons, and the delete
+// confirmation dialog.
+#include "app/LibraryScreens.h"
+
+#include "app/ScreenKit.h"
+#include "app/ScreenParts.h"
+#include "library/Menu_LessonDetails.h"
+#include "library/OVRA_LessonLibrary.h"
+#include "platform/core/Scene.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ContentSizeFitter.h"
+#include "platform/ui/GridLayoutGroup.h"
+#include "platform/ui/RawImage.h"
+#include "platform/ui/RectMask.h"
+#include "platform/ui/ScrollRect.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/UiImage.h"
+#include "platform/ui/VerticalLayoutGroup.h"
+#include "support/MenuEventHandler.h"
+
+namespace {
+
+constexpr float kMargin = 32;
+constexpr float kCoverShare = 0.38f;
+
+// The left part of the screen (the cover) or the right part (the texts and lists).
+RectLayout Column(bool left, float top) {
+    RectLayout layout;
+    layout.anchorMin = {left ? 0.0f : kCoverShare, left ? 1.0f : 0.0f};
+    layout.anchorMax = {left ? kCoverShare : 1.0f, 1};
+    layout.pivot = {0, 1};
+    float leftInset = left ? kMargin : 12;
+    float rightInset = left ? 12 : kMargin;
+    layout.anchoredPosition = {leftInset, -top};
+    layout.sizeDelta = {-(leftInset + rightInset), left ? 200.0f : -(top + 24)};
+    return layout;
+}
+
+struct PageGroupParts {
+    RectTransform* group;
+    Button* back;
+    Button* forward;
+    Text* label;
+};
+
+PageGroupParts PageGroup(ScreenKit& kit, SceneObject& parent, const std::string& name) {
+    SceneObject& group = kit.Object(parent, name, Place::TopBand(0, 36));
+    PageGroupParts parts{group.GetComponent<RectTransform>(), nullptr, nullptr, nullptr};
+    parts.back = &kit.TextButton(group, "DetailsPageBack", Place::TopLeft(0, 0, 110, 36), "\xE2\x80\xB9  Previous");
+    parts.label = &kit.Label(group, "PageLabel", Place::TopLeft(120, 0, 80, 36), "1/1", TypeSize::body, Palette::quiet,
+                             false, TextAnchor::MiddleCenter);
+    parts.forward = &kit.TextButton(group, "DetailsPageForward", Place::TopLeft(210, 0, 110, 36), "Next  \xE2\x80\xBA");
+    return parts;
+}
+
+} // namespace
+
+void LibraryScreens::BuildDetails(Scene& scene, SceneObject& root, OVRA::OVRA_ServiceLayer& serviceLayer) {
+    ScreenKit kit(scene);
+    UiImage& backdrop = kit.Panel(root, "DetailsMenu", Place::Fill(), Palette::panel);
+    SceneObject& menuObject = backdrop.Object();
+    detailsMenu = &kit.Menu(menuObject, false);
+    Menu_LessonDetails& menu = menuObject.AddComponent<Menu_LessonDetails>();
+    details = &menu;
+    menu.serviceLayer = &serviceLayer;
+    library->detailMenu = &menu;
+
+    kit.TextButton(menuObject, "BackButton", Place::TopLeft(kMargin, 24, 112, 40), "\xE2\x80\xB9  Back");
+
+    SceneObject& coverObject = kit.Object(menuObject, "Cover", Column(true, 88));
+    RawImage& cover = coverObject.AddComponent<RawImage>();
+    cover.raycastTarget = false;
+    coverObject.AddComponent<CoverTint>().empty = Color::FromBytes(0x1D, 0x27, 0x40);
+    coverObject.AddComponent<KeepAspect>();
+    menu.cover = &cover;
+
+    SceneObject& info = kit.Object(menuObject, "Info", Column(false, 88));
+    menu.number = &kit.Label(info, "Number", Place::TopBand(0, 18), "", TypeSize::small, Palette::quiet);
+    menu.title = &kit.Label(info, "Title", Place::TopBand(22, 34), "", TypeSize::section, Palette::text, true);
+    menu.blurb = &kit.Label(info, "Blurb", Place::TopBand(62, 64), "", TypeSize::body, Palette::quiet);
+
+    menu.resumeButton = &kit.TextButton(info, "ResumeButton", Place::TopLeft(0, 136, 150, 40), "Download", true);
+    menu.stopButton = &kit.TextButton(info, "StopButton", Place::TopLeft(0, 136, 150, 40), "Stop");
+    menu.deleteButton = &kit.TextButton(info, "DeleteButton", Place::TopLeft(166, 136, 130, 40), "Delete");
+    menu.deleteButton->Object().GetComponentInChildren<Text>()->color = Palette::danger;
+
+    UiImage& track = kit.Panel(info, "ProgressArea", Place::TopBand(190, 6), Palette::surface);
+    track.raycastTarget = false;
+    UiImage& bar = kit.Panel(track.Object(), "ProgressBar", Place::TopLeft(0, 0, 10, 6), Palette::accent);
+    bar.raycastTarget = false;
+    RectLayout fill = bar.GetRectTransform()->OwnLayout();
+    fill.anchorMin = {0, 0};
+    fill.anchorMax = {0, 1};
+    fill.sizeDelta = {10, 0};
+    bar.GetRectTransform()->SetLayout(fill);
+    menu.progressBar = &bar;
+    menu.progressStateMessage = &kit.Label(info, "Status", Place::TopBand(202, 20), "", TypeSize::small, Palette::quiet);
+
+    SceneObject& viewObject = kit.Object(info, "VideoView", Place::Fill(0, 232, 0, 0));
+    viewObject.AddComponent<RectMask>();
+    viewObject.AddComponent<UiImage>().color = Color::Clear();
+    ScrollRect& view = viewObject.AddComponent<ScrollRect>();
+    view.horizontal = false;
+    menu.view = &view;
+    SceneObject& content = kit.Object(viewObject, "VideoContent", Place::TopBand(0, 0));
+    VerticalLayoutGroup& layout = content.AddComponent<VerticalLayoutGroup>();
+    layout.spacing = 8;
+    content.AddComponent<ContentSizeFitter>().verticalFit = FitMode::PreferredSize;
+    view.content = content.GetComponent<RectTransform>();
+    menu.layout = &layout;
+    menu.content = content.GetComponent<RectTransform>();
+
+    PageGroupParts first = PageGroup(kit, content, "PageGroup1");
+    SceneObject& list = kit.Object(content, "VideoList", Place::TopBand(0, 5 * 48));
+    GridLayoutGroup& grid = list.AddComponent<GridLayoutGroup>();
+    grid.cellSize = {250, 40};
+    grid.spacing = {8, 8};
+    grid.constraint = GridConstraint::FixedColumnCount;
+    grid.constraintCount = 2;
+    PageGroupParts second = PageGroup(kit, content, "PageGroup2");
+    menu.pageGroup1 = first.group;
+    menu.pageBack1 = first.back;
+    menu.pageForward1 = first.forward;
+    menu.pageLabel1 = first.label;
+    menu.pageGroup2 = second.group;
+    menu.pageBack2 = second.back;
+    menu.pageForward2 = second.forward;
+    menu.pageLabel2 = second.label;
+
+    Button& video = kit.TextButton(list, "VideoTemplate", Place::TopLeft(0, 0, 250, 40), "");
+    Text* label = video.Object().GetComponentInChildren<Text>();
+    label->alignment = TextAnchor::MiddleLeft;
+    label->fontStyle = FontStyle::Normal;
+    label->horizontalOverflow = HorizontalWrapMode::Wrap;
+    video.Object().SetActive(false);
+    menu.buttonPrototype = &video.Object();
+
+    Ref<Menu_LessonDetails> self(menu);
+    for (const auto& [button, forward] : {std::pair{first.back, false}, {first.forward, true}, {second.back, false},
+                                          {second.forward, true}})
+        button->onClick.Add([self, forward = forward] {
+            if (self) self->ChangePage(forward);
+        });
+    menu.resumeButton->onClick.Add([self] {
+        if (self) self->ResumeRequest();
+    });
+    menu.stopButton->onClick.Add([self] {
+        if (self) self->CancelRequest();
+    });
+}
+
+void LibraryScreens::BuildDeleteDialog(Scene& scene, SceneObject& root) {
+    ScreenKit kit(scene);
+    UiImage& dim = kit.Panel(root, "DeleteDialog", Place::Fill(), Palette::dim);
+    SceneObject& box = kit.Panel(dim.Object(), "Box", Place::Centre(480, 220), Color::FromBytes(0x0E, 0x14, 0x22)).Object();
+    kit.Label(box, "Heading", Place::TopBand(24, 30, 28, 28), "Delete this course?", TypeSize::section, Palette::danger,
+              true);
+    Text& question = kit.Label(box, "Question", Place::TopBand(64, 70, 28, 28), "", TypeSize::body, Palette::text);
+    details->confirmationText = &question;
+    Button& cancel = kit.TextButton(box, "CancelDeleteButton", Place::BottomRight(28 + 130 + 12, 24, 120, 40), "Cancel");
+    Button& confirm = kit.TextButton(box, "ConfirmDeleteButton", Place::BottomRight(28, 24, 130, 40), "Delete", false,
+                                     Color::FromBytes(0xB9, 0x3A, 0x3A));
+    Ref<SceneObject> dialog(dim.Object());
+    Ref<OVRA::OVRA_LessonLibrary> lib(library);
+    cancel.onClick.Add([dialog] {
+        if (dialog) dialog->SetActive(false);
+    });
+    confirm.onClick.Add([lib, dialog] {
+        if (dialog) dialog->SetActive(false);
+        if (lib) lib->DeleteLesson();
+    });
+    details->deleteButton->onClick.Add([dialog] {
+        if (dialog) dialog->SetActive(true);
+    });
+    dim.Object().SetActive(false);
+    deleteDialog = &dim.Object();
+}

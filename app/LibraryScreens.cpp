@@ -1,0 +1,216 @@
+// The canvas and the main menu: the top bar, the library grid with its tile template,
+// the empty-page message, the page buttons, the notice and the download indicator.
+#include "app/LibraryScreens.h"
+
+#include "app/FocusRing.h"
+#include "app/ScreenKit.h"
+#include "app/ScreenNavigator.h"
+#include "app/ScreenParts.h"
+#include "app/StatusPanel.h"
+#include "library/LessonTile.h"
+#include "library/Menu_Downloader.h"
+#include "library/Menu_LessonDetails.h"
+#include "library/OVRA_Accounts.h"
+#include "library/OVRA_LessonLibrary.h"
+#include "platform/core/Scene.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/CanvasScaler.h"
+#include "platform/ui/ContentSizeFitter.h"
+#include "platform/ui/Dropdown.h"
+#include "platform/ui/GridLayoutGroup.h"
+#include "platform/ui/InputField.h"
+#include "platform/ui/RawImage.h"
+#include "platform/ui/RectMask.h"
+#include "platform/ui/ScrollRect.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/UiImage.h"
+#include "support/MenuEventHandler.h"
+
+using OVRA::OVRA_LessonLibrary;
+
+namespace {
+
+constexpr float kMargin = 32;
+constexpr float kTopBar = 72;
+constexpr float kGridTop = 96;
+constexpr float kGridBottom = 100;
+
+Canvas& BuildCanvas(Scene& scene) {
+    SceneObject& object = scene.CreateObject("Canvas");
+    object.AddComponent<RectTransform>();
+    Canvas& canvas = object.AddComponent<Canvas>();
+    CanvasScaler& scaler = object.AddComponent<CanvasScaler>();
+    scaler.uiScaleMode = CanvasScaleMode::ScaleWithScreenSize;
+    scaler.referenceResolution = {1280, 720};
+    // Matching the height keeps text legible on small windows; the grid takes the
+    // columns the width allows.
+    scaler.matchWidthOrHeight = 1;
+    return canvas;
+}
+
+// A chip in the cover's corner: a dark rounded label that says what the tile is.
+UiImage& StateChip(ScreenKit& kit, SceneObject& parent, const std::string& name, const std::string& text, Color color) {
+    UiImage& chip = kit.Panel(parent, name, Place::TopRight(8, 8, 112, 24), Color(0.02f, 0.03f, 0.05f, 0.85f));
+    chip.raycastTarget = false;
+    kit.Label(chip.Object(), "Label", Place::Fill(8, 0, 8, 0), text, TypeSize::small, color, true,
+              TextAnchor::MiddleCenter);
+    return chip;
+}
+
+} // namespace
+
+LibraryScreens LibraryScreens::Build(Scene& scene, OVRA::OVRA_ServiceLayer& serviceLayer,
+                                     const LibraryScreenSettings& settings) {
+    LibraryScreens screens;
+    Canvas& canvas = BuildCanvas(scene);
+    screens.canvas = &canvas;
+    SceneObject& root = canvas.Object();
+    screens.BuildMainMenu(scene, root, serviceLayer, settings);
+    screens.BuildDetails(scene, root, serviceLayer);
+    screens.BuildAccount(scene, root, serviceLayer, settings);
+    screens.BuildIndicator(scene, root, serviceLayer);
+    screens.BuildDeleteDialog(scene, root);
+
+    ScreenNavigator& navigator = root.AddComponent<ScreenNavigator>();
+    navigator.Bind(screens, serviceLayer);
+    FocusRing::Build(scene);
+    return screens;
+}
+
+ScreenNavigator* LibraryScreens::Navigator() const { return canvas ? canvas->GetComponent<ScreenNavigator>() : nullptr; }
+
+void LibraryScreens::BuildMainMenu(Scene& scene, SceneObject& root, OVRA::OVRA_ServiceLayer& serviceLayer,
+                                   const LibraryScreenSettings& settings) {
+    ScreenKit kit(scene);
+    SceneObject& menuObject = kit.Object(root, "MainMenu", Place::Fill());
+    mainMenu = &kit.Menu(menuObject, true);
+    OVRA_LessonLibrary& lib = menuObject.AddComponent<OVRA_LessonLibrary>();
+    library = &lib;
+    lib.serviceLayer = &serviceLayer;
+
+    UiImage& bar = kit.Panel(menuObject, "TopBar", Place::TopBand(0, kTopBar), Palette::panel);
+    SceneObject& top = bar.Object();
+    kit.Label(top, "Title", Place::TopLeft(kMargin, 18, 160, 36), "Ovra", TypeSize::screenTitle, Palette::text, true,
+              TextAnchor::MiddleLeft);
+    Button& account = kit.TextButton(top, "AccountButton", Place::TopRight(kMargin, 16, 112, 40), "Log In", true);
+    account.Object().GetComponentInChildren<Text>()->SetText("Log In");
+    lib.searchInput = &kit.Field(top, "SearchInput", Place::TopRight(kMargin + 128, 16, 210, 40), "Search courses");
+    lib.appFilterSelection = &kit.Choice(top, "AppFilter", Place::TopRight(kMargin + 354, 16, 170, 40));
+    lib.onlineFilterSelection = &kit.Choice(top, "StateFilter", Place::TopRight(kMargin + 540, 16, 160, 40));
+
+    SceneObject& viewObject = kit.Object(menuObject, "LibraryView", Place::Fill(kMargin, kGridTop, kMargin - 8, kGridBottom));
+    viewObject.AddComponent<RectMask>();
+    viewObject.AddComponent<UiImage>().color = Color::Clear(); // catches the wheel between tiles
+    ScrollRect& view = viewObject.AddComponent<ScrollRect>();
+    view.horizontal = false;
+    view.scrollSensitivity = 60;
+    SceneObject& grid = kit.Object(viewObject, "Grid", Place::TopBand(0, 0, 0, 8));
+    GridLayoutGroup& layout = grid.AddComponent<GridLayoutGroup>();
+    layout.cellSize = {280, 234};
+    layout.spacing = {24, 24};
+    layout.padding.top = 8;
+    layout.padding.left = 4;
+    layout.padding.bottom = 8;
+    grid.AddComponent<ContentSizeFitter>().verticalFit = FitMode::PreferredSize;
+    view.content = grid.GetComponent<RectTransform>();
+    lib.view = &view;
+    lib.content = &layout;
+    BuildTileTemplate(scene, grid);
+
+    Text& empty = kit.Label(menuObject, "EmptyMessage", Place::Fill(kMargin * 3, kGridTop + 40, kMargin * 3, kGridBottom + 120),
+                            "", TypeSize::body + 2, Palette::quiet, false, TextAnchor::MiddleCenter);
+    empty.Object().SetActive(false);
+    lib.emptyMessage = &empty;
+
+    RectLayout back = Place::BottomCentre(44, 120, 40);
+    back.anchoredPosition.x = -170;
+    RectLayout forward = back;
+    forward.anchoredPosition.x = 170;
+    lib.pageBack = &kit.TextButton(menuObject, "PageBack", back, "\xE2\x80\xB9  Previous");
+    lib.pageForward = &kit.TextButton(menuObject, "PageForward", forward, "Next  \xE2\x80\xBA");
+    kit.Label(menuObject, "PageLabel", Place::BottomCentre(44, 200, 40), "", TypeSize::body, Palette::quiet, false,
+              TextAnchor::MiddleCenter);
+
+    StatusPanel& status = menuObject.AddComponent<StatusPanel>();
+    status.serviceLayer = &serviceLayer;
+    status.serviceAddress = settings.serviceAddress;
+    status.connectionLine = &kit.Label(menuObject, "ConnectionLine", Place::BottomLeft(kMargin, 30, 520, 18), "",
+                                       TypeSize::small, Palette::quiet);
+    kit.Label(menuObject, "Notice", Place::BottomLeft(kMargin, 10, 700, 18), settings.copyrightNotice, TypeSize::small,
+              Palette::quiet);
+}
+
+void LibraryScreens::BuildTileTemplate(Scene& scene, SceneObject& grid) {
+    ScreenKit kit(scene);
+    UiImage& face = kit.Panel(grid, "TileTemplate", Place::TopLeft(0, 0, 280, 234), Palette::surface);
+    SceneObject& object = face.Object();
+    Button& button = object.AddComponent<Button>();
+    ScreenKit::StyleControl(button);
+    LessonTile& tile = object.AddComponent<LessonTile>();
+
+    RawImage& cover = kit.Object(object, "Cover", Place::TopBand(0, 158)).AddComponent<RawImage>();
+    cover.raycastTarget = false;
+    cover.Object().AddComponent<CoverTint>().empty = Color::FromBytes(0x1D, 0x27, 0x40);
+    tile.coverArt = &cover;
+    SceneObject& coverObject = cover.Object();
+    tile.readyIcon = &StateChip(kit, coverObject, "ReadyIcon", "\xE2\x86\x93  Available", Palette::text);
+    tile.downloadingIcon = &StateChip(kit, coverObject, "DownloadingIcon", "\xE2\x80\xA6  Downloading", Palette::accent);
+    tile.localIcon = &StateChip(kit, coverObject, "LocalIcon", "\xE2\x97\x8F  On device", Palette::success);
+
+    RectLayout track = Place::TopBand(152, 6, 0, 44);
+    UiImage& container = kit.Panel(coverObject, "ProgressArea", track, Color(0.02f, 0.03f, 0.05f, 0.9f));
+    container.raycastTarget = false;
+    UiImage& bar = kit.Panel(container.Object(), "ProgressBar", Place::TopLeft(0, 0, 10, 6), Palette::accent);
+    bar.raycastTarget = false;
+    RectLayout fill = bar.GetRectTransform()->OwnLayout();
+    fill.anchorMin = {0, 0};
+    fill.anchorMax = {0, 1};
+    fill.sizeDelta = {10, 0};
+    bar.GetRectTransform()->SetLayout(fill);
+    tile.progressBar = &bar;
+
+    Button& cancel = kit.TextButton(coverObject, "CancelButton", Place::TopRight(6, 126, 32, 28), "\xC3\x97", false,
+                                    Color(0.02f, 0.03f, 0.05f, 0.9f));
+    tile.deleteButton = cancel.GetComponent<UiImage>();
+
+    tile.number = &kit.Label(object, "Number", Place::TopBand(166, 18, 14, 14), "", TypeSize::small, Palette::quiet);
+    Text& title = kit.Label(object, "Title", Place::TopBand(186, 42, 14, 14), "", TypeSize::tileTitle, Palette::text, true);
+    tile.title = &title;
+    object.SetActive(false);
+    library->tilePrototype = &tile;
+}
+
+void LibraryScreens::BuildIndicator(Scene& scene, SceneObject& root, OVRA::OVRA_ServiceLayer& serviceLayer) {
+    ScreenKit kit(scene);
+    UiImage& panel = kit.Panel(root, "DownloadIndicator", Place::BottomRight(kMargin, 24, 300, 72), Palette::panel);
+    panel.raycastTarget = false;
+    SceneObject& object = panel.Object();
+    Menu_Downloader& indicator = object.AddComponent<Menu_Downloader>();
+    indicator.layer = &serviceLayer;
+    indicator.targetLabel = &kit.Label(object, "Target", Place::TopLeft(16, 12, 190, 20), "", TypeSize::small,
+                                       Palette::text, true);
+    indicator.progressLabel = &kit.Label(object, "Percent", Place::TopRight(16, 12, 80, 20), "", TypeSize::small,
+                                         Palette::text, false, TextAnchor::UpperRight);
+    UiImage& track = kit.Panel(object, "Track", Place::TopBand(44, 6, 16, 16), Palette::surface);
+    track.raycastTarget = false;
+    RectLayout whole = Place::Fill();
+    whole.pivot = {0, 0.5f};
+    whole.anchoredPosition = {0, 0};
+    UiImage& graphic = kit.Panel(track.Object(), "Graphic", whole, Palette::accent);
+    graphic.raycastTarget = false;
+    indicator.indicatorGraphic = &graphic;
+    // Its close control: nothing to press; the panel hides while nothing downloads and
+    // the navigator opens it again when a download runs.
+    SceneObject& close = kit.Object(object, "CloseIndicator", Place::TopLeft(0, 0, 0, 0));
+    Button& closeButton = close.AddComponent<Button>();
+    closeButton.interactable = false;
+    closeButton.navigation.mode = NavigationMode::None;
+    Ref<SceneObject> target(object);
+    closeButton.onClick.Add([target] {
+        if (target) target->SetActive(false);
+    });
+    indicator.closeButton = &closeButton;
+    object.SetActive(false);
+    downloader = &indicator;
+}

@@ -1,0 +1,54 @@
+#include "app/QuitSignals.h"
+
+#include "platform/core/Log.h"
+
+#include <atomic>
+#include <string>
+
+namespace {
+
+// Set by the handler, read by the frame hook; lock-free, so safe in a handler.
+std::atomic<int> received{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+void OnSignal(int signal) {
+    if (received.exchange(signal) != 0) {
+        // The second signal: end now, as the signal itself would.
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+    }
+}
+
+void Install(int signal, struct sigaction* previous) {
+    struct sigaction action {};
+    action.sa_handler = &OnSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(signal, &action, previous);
+}
+
+const char* NameOf(int signal) { return signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "a signal"; }
+
+} // namespace
+
+QuitSignals::QuitSignals() {
+    received = 0;
+    Install(SIGINT, &previousInterrupt);
+    Install(SIGTERM, &previousTerminate);
+}
+
+QuitSignals::~QuitSignals() {
+    if (engine && hook) engine->RemoveHook(hook);
+    sigaction(SIGINT, &previousInterrupt, nullptr);
+    sigaction(SIGTERM, &previousTerminate, nullptr);
+}
+
+void QuitSignals::Attach(Engine& target) {
+    engine = &target;
+    hook = engine->AddHook(FrameHook::Input, [this] {
+        const int signal = received.load();
+        if (signal == 0 || engine->QuitRequested()) return;
+        Log::Info(std::string("OVRA: ") + NameOf(signal) + " received; quitting (a second one ends at once)");
+        engine->Quit(0);
+    });
+}

@@ -1,0 +1,28 @@
+// Ctrl+C (SIGINT) and SIGTERM end the client the way its quit control does: the
+// first one asks the engine to quit at its next frame, so the quit steps run (the
+// preferences are flushed, the embedded service stops, the log says "stopped")
+// and the exit code is 0; a second one ends the program at once, by the signal.
+// The handlers live as long as the object; the engine is attached once it exists.
+#pragma once
+
+#include "platform/core/Engine.h"
+
+#include <csignal>
+
+class QuitSignals {
+public:
+    QuitSignals();
+    ~QuitSignals();
+    QuitSignals(const QuitSignals&) = delete;
+    QuitSignals& operator=(const QuitSignals&) = delete;
+
+    // Checks at every frame's input phase whether a signal came (also one that came
+    // before the engine ran) and then asks the engine to quit.
+    void Attach(Engine& engine);
+
+private:
+    Engine* engine = nullptr;
+    HookId hook = 0;
+    struct sigaction previousInterrupt {};
+    struct sigaction previousTerminate {};
+};

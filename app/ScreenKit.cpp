@@ -1,0 +1,153 @@
+#include "app/ScreenKit.h"
+
+#include "platform/core/Scene.h"
+#include "platform/ui/Animator.h"
+#include "platform/ui/AnimatorController.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/CanvasGroup.h"
+#include "platform/ui/Dropdown.h"
+#include "platform/ui/InputField.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/UiImage.h"
+#include "support/MenuEventHandler.h"
+
+namespace {
+
+RectLayout Corner(Vector2 anchor, float x, float y, float width, float height) {
+    RectLayout layout;
+    layout.anchorMin = layout.anchorMax = anchor;
+    layout.pivot = anchor;
+    layout.anchoredPosition = {anchor.x > 0.5f ? -x : x, anchor.y > 0.5f ? -y : y};
+    layout.sizeDelta = {width, height};
+    return layout;
+}
+
+} // namespace
+
+RectLayout Place::TopLeft(float x, float y, float width, float height) { return Corner({0, 1}, x, y, width, height); }
+RectLayout Place::TopRight(float x, float y, float width, float height) { return Corner({1, 1}, x, y, width, height); }
+RectLayout Place::BottomLeft(float x, float y, float width, float height) {
+    return Corner({0, 0}, x, y, width, height);
+}
+RectLayout Place::BottomRight(float x, float y, float width, float height) {
+    return Corner({1, 0}, x, y, width, height);
+}
+
+RectLayout Place::TopCentre(float y, float width, float height) {
+    RectLayout layout = Corner({0.5f, 1}, 0, y, width, height);
+    layout.anchoredPosition.x = 0;
+    return layout;
+}
+
+RectLayout Place::BottomCentre(float y, float width, float height) {
+    RectLayout layout = Corner({0.5f, 0}, 0, y, width, height);
+    layout.anchoredPosition.x = 0;
+    return layout;
+}
+
+RectLayout Place::Centre(float width, float height) {
+    RectLayout layout;
+    layout.sizeDelta = {width, height};
+    return layout;
+}
+
+RectLayout Place::Fill(float left, float top, float right, float bottom) {
+    RectLayout layout;
+    layout.anchorMin = {0, 0};
+    layout.anchorMax = {1, 1};
+    layout.pivot = {0.5f, 0.5f};
+    layout.anchoredPosition = {(left - right) / 2, (bottom - top) / 2};
+    layout.sizeDelta = {-(left + right), -(top + bottom)};
+    return layout;
+}
+
+RectLayout Place::TopBand(float y, float height, float left, float right) {
+    RectLayout layout;
+    layout.anchorMin = {0, 1};
+    layout.anchorMax = {1, 1};
+    layout.pivot = {0.5f, 1};
+    layout.anchoredPosition = {(left - right) / 2, -y};
+    layout.sizeDelta = {-(left + right), height};
+    return layout;
+}
+
+SceneObject& ScreenKit::Object(SceneObject& parent, const std::string& name, const RectLayout& where) {
+    SceneObject& object = scene.CreateObject(name, &parent);
+    object.AddComponent<RectTransform>(where);
+    return object;
+}
+
+Text& ScreenKit::Label(SceneObject& parent, const std::string& name, const RectLayout& where, const std::string& text,
+                       int size, Color color, bool bold, TextAnchor alignment) {
+    Text& label = Object(parent, name, where).AddComponent<Text>(text, size);
+    label.color = color;
+    label.fontStyle = bold ? FontStyle::Bold : FontStyle::Normal;
+    label.alignment = alignment;
+    label.raycastTarget = false;
+    return label;
+}
+
+UiImage& ScreenKit::Panel(SceneObject& parent, const std::string& name, const RectLayout& where, Color color) {
+    UiImage& image = Object(parent, name, where).AddComponent<UiImage>();
+    image.color = color;
+    return image;
+}
+
+void ScreenKit::StyleControl(Selectable& control) {
+    control.transition = SelectableTransition::ColorTint;
+    control.colors.normalColor = Color(1, 1, 1, 1);
+    control.colors.highlightedColor = Color(1.35f, 1.35f, 1.3f, 1);
+    control.colors.selectedColor = Color(1.35f, 1.35f, 1.3f, 1);
+    control.colors.pressedColor = Color(0.75f, 0.75f, 0.75f, 1);
+    control.colors.disabledColor = Color(1, 1, 1, 0.4f);
+}
+
+Button& ScreenKit::TextButton(SceneObject& parent, const std::string& name, const RectLayout& where,
+                              const std::string& text, bool primary, Color fill) {
+    UiImage& face = Panel(parent, name, where, primary ? Palette::accent : fill);
+    Button& button = face.Object().AddComponent<Button>();
+    StyleControl(button);
+    Label(face.Object(), "Label", Place::Fill(12, 0, 12, 0), text, TypeSize::body, Palette::text, true,
+          TextAnchor::MiddleCenter)
+        .horizontalOverflow = HorizontalWrapMode::Overflow;
+    return button;
+}
+
+InputField& ScreenKit::Field(SceneObject& parent, const std::string& name, const RectLayout& where,
+                             const std::string& placeholder, bool password) {
+    UiImage& face = Panel(parent, name, where, Palette::surface);
+    InputField& field = face.Object().AddComponent<InputField>();
+    StyleControl(field);
+    Text& shown = Label(face.Object(), "Text", Place::Fill(14, 0, 14, 0), "", TypeSize::body, Palette::text, false,
+                        TextAnchor::MiddleLeft);
+    shown.richText = false;
+    Text& hint = Label(face.Object(), "Placeholder", Place::Fill(14, 0, 14, 0), placeholder, TypeSize::body,
+                       Palette::quiet, false, TextAnchor::MiddleLeft);
+    field.textComponent = &shown;
+    field.placeholder = &hint;
+    if (password) field.contentType = InputContentType::Password;
+    field.asteriskChar = "\xE2\x80\xA2"; // a bullet
+    return field;
+}
+
+Dropdown& ScreenKit::Choice(SceneObject& parent, const std::string& name, const RectLayout& where) {
+    UiImage& face = Panel(parent, name, where, Palette::surface);
+    Dropdown& dropdown = face.Object().AddComponent<Dropdown>();
+    StyleControl(dropdown);
+    dropdown.captionText = &Label(face.Object(), "Caption", Place::Fill(14, 0, 30, 0), "", TypeSize::body,
+                                  Palette::text, false, TextAnchor::MiddleLeft);
+    Label(face.Object(), "Arrow", Place::TopRight(10, 0, 16, where.sizeDelta.y), "\xE2\x96\xBE", TypeSize::body,
+          Palette::quiet, false, TextAnchor::MiddleCenter);
+    return dropdown;
+}
+
+MenuEventHandler& ScreenKit::Menu(SceneObject& object, bool isDefault, float slide) {
+    object.AddComponent<CanvasGroup>();
+    RectTransform* rect = object.GetComponent<RectTransform>();
+    Vector2 rest = rect ? rect->anchoredPosition : Vector2(0, 0);
+    object.AddComponent<Animator>(AnimatorController::PanelShowHide(0.15f, rest, {0, -slide}));
+    MenuEventHandler& menu = object.AddComponent<MenuEventHandler>();
+    menu.isDefaultMenu = isDefault;
+    return menu;
+}

@@ -1,0 +1,80 @@
+// The building blocks the client's screens are made of, in one look: the palette and
+// type sizes, rectangles placed from a parent's edges, labels, panels, buttons,
+// fields, dropdowns and menu panels that fade on the "State" of their animator.
+// Units are canvas units of the 1280x720 reference the main canvas scales from.
+#pragma once
+
+#include "platform/render/Color.h"
+#include "platform/ui/RectLayout.h"
+#include "platform/ui/TextAnchor.h"
+
+#include <string>
+
+class Button;
+class Dropdown;
+class InputField;
+class MenuEventHandler;
+class Scene;
+class SceneObject;
+class Text;
+class UiImage;
+
+namespace Palette {
+constexpr Color background = Color::FromBytes(0x0B, 0x12, 0x20);
+constexpr Color panel = Color::FromBytes(0x05, 0x07, 0x0C, 0xD1);
+constexpr Color surface = Color::FromBytes(0x14, 0x1C, 0x2E);
+constexpr Color accent = Color::FromBytes(0x3B, 0x82, 0xF6);
+constexpr Color text = Color::FromBytes(0xF3, 0xF5, 0xF9);
+constexpr Color quiet = Color::FromBytes(0x9A, 0xA3, 0xB5);
+constexpr Color success = Color::FromBytes(0x34, 0xD3, 0x99);
+constexpr Color danger = Color::FromBytes(0xF8, 0x71, 0x71);
+constexpr Color dim = Color(0, 0, 0, 0.5f);
+} // namespace Palette
+
+namespace TypeSize {
+constexpr int screenTitle = 28;
+constexpr int section = 22;
+constexpr int tileTitle = 16;
+constexpr int body = 15;
+constexpr int small = 13;
+} // namespace TypeSize
+
+struct Place {
+    // x, y from the parent's top-left corner (y down), a fixed size.
+    static RectLayout TopLeft(float x, float y, float width, float height);
+    static RectLayout TopRight(float x, float y, float width, float height);
+    static RectLayout BottomLeft(float x, float y, float width, float height);
+    static RectLayout BottomRight(float x, float y, float width, float height);
+    static RectLayout TopCentre(float y, float width, float height);
+    static RectLayout BottomCentre(float y, float width, float height);
+    static RectLayout Centre(float width, float height);
+    // The whole parent less insets from each edge.
+    static RectLayout Fill(float left = 0, float top = 0, float right = 0, float bottom = 0);
+    // A band across the parent's width at a distance from its top.
+    static RectLayout TopBand(float y, float height, float left = 0, float right = 0);
+};
+
+class ScreenKit {
+public:
+    explicit ScreenKit(Scene& scene) : scene(scene) {}
+
+    SceneObject& Object(SceneObject& parent, const std::string& name, const RectLayout& where);
+    Text& Label(SceneObject& parent, const std::string& name, const RectLayout& where, const std::string& text,
+                int size, Color color = Palette::text, bool bold = false, TextAnchor alignment = TextAnchor::UpperLeft);
+    UiImage& Panel(SceneObject& parent, const std::string& name, const RectLayout& where, Color color);
+    // A button on a filled rectangle with a centred label; primary ones are accent.
+    Button& TextButton(SceneObject& parent, const std::string& name, const RectLayout& where, const std::string& text,
+                       bool primary = false, Color fill = Palette::surface);
+    InputField& Field(SceneObject& parent, const std::string& name, const RectLayout& where,
+                      const std::string& placeholder, bool password = false);
+    Dropdown& Choice(SceneObject& parent, const std::string& name, const RectLayout& where);
+    // A panel shown and hidden by its MenuEventHandler with a short fade and slide.
+    MenuEventHandler& Menu(SceneObject& object, bool isDefault, float slide = 16);
+
+    // The tints every control uses: brighter on hover and focus, darker pressed,
+    // 40 % opacity disabled.
+    static void StyleControl(class Selectable& control);
+
+private:
+    Scene& scene;
+};

@@ -1,0 +1,198 @@
+#include "app/ScreenNavigator.h"
+
+#include "app/LibraryScreens.h"
+#include "library/Menu_Downloader.h"
+#include "library/Menu_LessonDetails.h"
+#include "library/OVRA_Accounts.h"
+#include "library/OVRA_LessonLibrary.h"
+#include "platform/core/Scene.h"
+#include "platform/input/Input.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/CanvasGroup.h"
+#include "platform/ui/Dropdown.h"
+#include "platform/ui/EventSystem.h"
+#include "platform/ui/InputField.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/ScrollRect.h"
+#include "service/OVRA_ServiceLayer.h"
+#include "support/MenuEventHandler.h"
+
+struct ScreenNavigator::Parts {
+    LibraryScreens screens;
+    Ref<OVRA::OVRA_ServiceLayer> serviceLayer;
+    Ref<Text> pageLabel;
+    Ref<SceneObject> mainRoot, detailsRoot, accountRoot, indicator;
+};
+
+void ScreenNavigator::Bind(const LibraryScreens& screens, OVRA::OVRA_ServiceLayer& serviceLayer) {
+    parts = std::make_shared<Parts>();
+    parts->screens = screens;
+    parts->serviceLayer = &serviceLayer;
+    parts->mainRoot = &screens.mainMenu->Object();
+    parts->detailsRoot = &screens.detailsMenu->Object();
+    parts->accountRoot = &screens.accountMenu->Object();
+    parts->indicator = &screens.downloader->Object();
+    if (SceneObject* label = parts->mainRoot->FindDescendant("PageLabel")) parts->pageLabel = label->GetComponent<Text>();
+
+    Ref<ScreenNavigator> self(this);
+    Ref<OVRA::OVRA_LessonLibrary> lib(screens.library);
+    if (SceneObject* account = parts->mainRoot->FindDescendant("AccountButton")) {
+        screens.accounts->menuButtonText = account->GetComponentInChildren<Text>();
+        account->GetComponent<Button>()->onClick.Add([self] {
+            if (self) self->OpenAccount();
+        });
+    }
+    if (SceneObject* back = parts->detailsRoot->FindDescendant("BackButton"))
+        back->GetComponent<Button>()->onClick.Add([self] {
+            if (self) self->OpenDetailsBack();
+        });
+    for (Dropdown* filter : {screens.library->onlineFilterSelection.Get(), screens.library->appFilterSelection.Get()})
+        filter->onValueChanged.Add([lib](int) {
+            if (!lib) return;
+            lib->ResetPage();
+            lib->RegenerateTiles();
+        });
+    screens.library->pageBack->onClick.Add([lib] {
+        if (lib) lib->ChangePage(false);
+    });
+    screens.library->pageForward->onClick.Add([lib] {
+        if (lib) lib->ChangePage(true);
+    });
+    serviceLayer.onAuthResponse.Add([lib] {
+        if (lib) lib->RegenerateTiles();
+    });
+}
+
+void ScreenNavigator::OnStart() {
+    if (parts && parts->serviceLayer && parts->serviceLayer->IsPopulated()) FollowPopulated();
+}
+
+void ScreenNavigator::OnUpdate() {
+    if (!parts) return;
+    HandleCancel();
+    FollowPopulated();
+    FollowDownloads();
+    UpdatePageLabel();
+    KeepSelection();
+}
+
+// ---- Moving between screens ----------------------------------------------------------
+
+void ScreenNavigator::HandleCancel() {
+    if (!Input::GetButtonDown("Cancel")) return;
+    // An open list or a field being edited takes the cancel for itself.
+    if (EventSystem* system = EventSystem::Current())
+        if (SceneObject* selected = system->CurrentSelectedSceneObject()) {
+            if (Dropdown* dropdown = selected->GetComponent<Dropdown>(); dropdown && dropdown->IsExpanded()) return;
+            if (selected->GetComponent<InputField>() && selected->name == "SearchInput") return;
+        }
+    const std::string front = FrontScreen();
+    if (front == "delete")
+        parts->screens.deleteDialog->SetActive(false);
+    else if (front == "account")
+        CloseAccount();
+    else if (front == "details")
+        OpenDetailsBack();
+}
+
+void ScreenNavigator::OpenDetailsBack() {
+    parts->screens.detailsMenu->_DisableMenu();
+    parts->screens.mainMenu->_EnableMenu();
+    if (parts->screens.library) parts->screens.library->RegenerateTiles();
+}
+
+void ScreenNavigator::OpenAccount() {
+    parts->screens.accountMenu->_EnableMenu();
+}
+
+void ScreenNavigator::CloseAccount() {
+    if (parts->screens.accounts && parts->screens.accounts->closeButton)
+        parts->screens.accounts->closeButton->onClick.Run();
+    else
+        parts->screens.accountMenu->_DisableMenu();
+}
+
+std::string ScreenNavigator::FrontScreen() const {
+    if (!parts) return "main";
+    if (parts->screens.deleteDialog && parts->screens.deleteDialog->ActiveInHierarchy()) return "delete";
+    if (parts->screens.accountMenu && parts->screens.accountMenu->IsShown()) return "account";
+    if (parts->screens.detailsMenu && parts->screens.detailsMenu->IsShown()) return "details";
+    return "main";
+}
+
+SceneObject* ScreenNavigator::FrontRoot() const {
+    const std::string front = FrontScreen();
+    if (front == "delete") return parts->screens.deleteDialog.Get();
+    if (front == "account") return parts->accountRoot.Get();
+    if (front == "details") return parts->detailsRoot.Get();
+    return parts->mainRoot.Get();
+}
+
+// ---- Bindings -------------------------------------------------------------------------
+
+void ScreenNavigator::FollowPopulated() {
+    bool populated = parts->serviceLayer && parts->serviceLayer->IsPopulated();
+    if (populated && !wasPopulated && parts->screens.library) parts->screens.library->RegenerateTiles();
+    wasPopulated = populated;
+}
+
+void ScreenNavigator::FollowDownloads() {
+    if (!parts->indicator || !parts->serviceLayer) return;
+    if (parts->serviceLayer->CurrentRequestSource() && !parts->indicator->ActiveSelf()) parts->indicator->SetActive(true);
+}
+
+void ScreenNavigator::UpdatePageLabel() {
+    if (!parts->pageLabel || !parts->screens.library) return;
+    const OVRA::OVRA_LessonLibrary& lib = *parts->screens.library;
+    std::int32_t last = OVRA::OVRA_LessonLibrary::LastPageIndex(lib.valid.size(), lib.pageLimit);
+    std::string text = lib.valid.empty() ? std::string()
+                                         : "page " + std::to_string(lib.currentPage + 1) + " of " + std::to_string(last + 1);
+    if (parts->pageLabel->GetText() != text) parts->pageLabel->SetText(text);
+}
+
+// ---- Selection ------------------------------------------------------------------------
+
+bool ScreenNavigator::IsUsable(SceneObject* object, SceneObject& front) const {
+    if (!object || !object->ActiveInHierarchy() || !object->IsDescendantOf(front)) return false;
+    Selectable* control = object->GetComponent<Selectable>();
+    return control && control->IsInteractable();
+}
+
+Selectable* ScreenNavigator::FirstControl(SceneObject& root) const {
+    for (Selectable* control : root.GetComponentsInChildren<Selectable>())
+        if (control->IsActiveAndEnabled() && control->IsInteractable() && control->navigation.mode != NavigationMode::None)
+            return control;
+    return nullptr;
+}
+
+void ScreenNavigator::KeepSelection() {
+    EventSystem* system = EventSystem::Current();
+    SceneObject* front = FrontRoot();
+    if (!system || !front) return;
+    const std::string screen = FrontScreen();
+    SceneObject* selected = system->CurrentSelectedSceneObject();
+    // The menus fade: their controls become interactable a few frames after the switch.
+    if (screen != lastFront || !IsUsable(selected, *front)) {
+        if (Selectable* first = FirstControl(*front)) {
+            system->SetSelectedSceneObject(&first->Object());
+            lastFront = screen;
+        }
+        selected = system->CurrentSelectedSceneObject();
+    }
+    if (selected && screen == "main") ScrollIntoView(*selected);
+}
+
+void ScreenNavigator::ScrollIntoView(SceneObject& selected) {
+    ScrollRect* view = parts->screens.library ? parts->screens.library->view.Get() : nullptr;
+    if (!view || !view->content || !selected.IsDescendantOf(view->content->Object())) return;
+    RectTransform* item = selected.GetComponent<RectTransform>();
+    RectTransform* viewport = view->ViewRect();
+    if (!item || !viewport) return;
+    Rect shown = viewport->ScreenRect();
+    Rect at = item->ScreenRect();
+    float scale = shown.height / std::max(1.0f, viewport->Height());
+    float shift = 0;
+    if (at.YMax() > shown.YMax()) shift = -(at.YMax() - shown.YMax()) / scale;
+    else if (at.y < shown.y) shift = (shown.y - at.y) / scale;
+    if (shift != 0) view->content->anchoredPosition.y += shift;
+}

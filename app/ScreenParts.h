@@ -1,0 +1,19 @@
+// Small behaviours of the client's screens that the library's components leave to
+// the layout: a cover that shows a quiet surface until its picture arrives, and a
+// rectangle that keeps a 16:9 height for whatever width its anchors give it.
+#pragma once
+
+#include "platform/core/Component.h"
+#include "platform/render/Color.h"
+
+class CoverTint : public Component {
+public:
+    Color empty;
+    void OnLateUpdate() override;
+};
+
+class KeepAspect : public Component {
+public:
+    float heightPerWidth = 9.0f / 16.0f;
+    void OnUpdate() override;
+};

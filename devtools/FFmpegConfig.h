@@ -1,0 +1,23 @@
+// Where the external video tool lives (in the read-only assets folder, one program
+// per platform family) and whether it is there; and the copyright notice it stamps
+// into copies, a setting the program hands in from its configuration.
+#pragma once
+
+#include <string>
+
+namespace FFmpeg {
+
+class FFmpegConfig {
+public:
+    // The assets folder followed by "/OSX/OvrasteadVideoProc" on macOS,
+    // "/Linux/OvrasteadVideoProc" on Linux, "/Windows/OvrasteadVideoProc" elsewhere.
+    static std::string BinaryPath();
+    // Whether a file exists at BinaryPath.
+    static bool CheckAvailable();
+
+    static std::string CopyrightNotice();
+    static void SetCopyrightNotice(std::string notice);
+    static constexpr const char* kDefaultCopyrightNotice = "\xC2\xA9 Studiora and Lernix";
+};
+
+} // namespace FFmpeg

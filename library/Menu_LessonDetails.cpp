@@ -1,0 +1,205 @@
+#include "library/Menu_LessonDetails.h"
+
+#include "library/LessonTile.h"
+#include "platform/core/Scene.h"
+#include "platform/store/Files.h"
+#include "service/StorageLayout.h"
+
+#include <algorithm>
+
+namespace {
+
+template <class Element>
+void ShowIf(const Ref<Element>& element, bool shown) {
+    if (element) element->Object().SetActive(shown);
+}
+
+Text* FirstLabel(SceneObject& object) { return object.GetComponentInChildren<Text>(true); }
+
+} // namespace
+
+void Menu_LessonDetails::OnStart() {
+    ShowIf(resumeButton, false);
+    ShowIf(stopButton, false);
+    EnsureProgressArea();
+}
+
+void Menu_LessonDetails::EnsureProgressArea() {
+    if (progressParentRect || !progressBar) return;
+    if (SceneObject* parent = progressBar->Object().Parent()) progressParentRect = parent->GetComponent<RectTransform>();
+}
+
+// ---- Filling ------------------------------------------------------------------------
+
+void Menu_LessonDetails::SetDataFromTile(const LessonTile& tile) {
+    ShowCourse(tile.data, tile.coverArt ? tile.coverArt->texture : nullptr);
+}
+
+void Menu_LessonDetails::ShowCourse(std::shared_ptr<OVRA::LessonData> record, std::shared_ptr<Texture> picture) {
+    data = std::move(record);
+    if (cover) cover->SetTexture(std::move(picture));
+    if (!data) return;
+    if (number) number->SetText(data->number);
+    if (title) title->SetText(data->title);
+    if (blurb) blurb->SetText(data->blurb);
+    currentPage = 0;
+    GenerateButtons();
+    if (content) content->SetInsetAndSizeFromParentEdge(RectEdge::Top, 0, contentHeight);
+    if (confirmationText) confirmationText->SetText(ConfirmationFor(data->title));
+}
+
+std::string Menu_LessonDetails::ConfirmationFor(const std::string& courseTitle) {
+    return "Are you sure you want to delete: \n <B>" + courseTitle + "</B>";
+}
+
+// ---- Video buttons ------------------------------------------------------------------
+
+void Menu_LessonDetails::GenerateButtons() {
+    for (const Ref<Button>& button : buttons)
+        if (button) GetScene().DestroyImmediate(button->Object());
+    buttons.clear();
+    std::vector<OVRA::Videos> videos = data ? data->GetVideoList() : std::vector<OVRA::Videos>();
+    const int first = pageLimit * currentPage;
+    for (int i = first; i < pageLimit * (currentPage + 1) && i < static_cast<int>(videos.size()); ++i)
+        MakeVideoButton(videos[static_cast<std::size_t>(i)], i);
+    if (pageGroup1) pageGroup1->Object().SetAsFirstSibling();
+    if (pageGroup2) pageGroup2->Object().SetAsLastSibling();
+    UpdatePageGroups(static_cast<int>(videos.size()));
+}
+
+void Menu_LessonDetails::MakeVideoButton(const OVRA::Videos& video, int i) {
+    if (!buttonPrototype) return;
+    SceneObject& clone = GetScene().Clone(*buttonPrototype, buttonPrototype->Parent());
+    // Scripts press a video by the walk position it plays.
+    clone.name = "Video " + std::to_string(i + 1);
+    if (Text* label = FirstLabel(clone)) label->SetText(video.title);
+    if (auto* rect = clone.GetComponent<RectTransform>()) {
+        float h = rect->Height();
+        float s = rect->LocalScale().y;
+        rect->SetInsetAndSizeFromParentEdge(RectEdge::Top, 10 + static_cast<float>(i) * (h * s + 10), h);
+    }
+    Button* button = clone.GetComponent<Button>();
+    if (!button) return;
+    buttons.emplace_back(button);
+    button->onClick.Clear();
+    Ref<Menu_LessonDetails> self(this);
+    button->onClick.Add([self, i] {
+        if (self) self->PlayVideo(i + 1);
+    });
+    clone.SetActive(true);
+}
+
+void Menu_LessonDetails::UpdatePageGroups(int videoCount) {
+    bool paged = videoCount > pageLimit;
+    ShowIf(pageGroup1, paged);
+    ShowIf(pageGroup2, paged);
+    const std::int32_t last = LastPageIndex();
+    const std::string label = PageLabel(currentPage, last);
+    if (pageLabel1) pageLabel1->SetText(label);
+    if (pageLabel2) pageLabel2->SetText(label);
+    for (const Ref<Button>* back : {&pageBack1, &pageBack2})
+        if (*back) (*back)->SetInteractable(currentPage != 0);
+    for (const Ref<Button>* forward : {&pageForward1, &pageForward2})
+        if (*forward) (*forward)->SetInteractable(currentPage != last);
+}
+
+std::int32_t Menu_LessonDetails::LastPageIndex() const {
+    std::int32_t count = data ? data->GetVideoCount() : 0;
+    if (count < 1 || pageLimit < 1) return 0;
+    return (count - 1) / pageLimit;
+}
+
+std::string Menu_LessonDetails::PageLabel(std::int32_t page, std::int32_t lastPage) {
+    return std::to_string(page + 1) + "/" + std::to_string(lastPage + 1);
+}
+
+void Menu_LessonDetails::ChangePage(bool forward) {
+    std::int32_t last = LastPageIndex();
+    currentPage = forward ? std::min(currentPage + 1, last) : std::max(currentPage - 1, 0);
+    GenerateButtons();
+}
+
+// ---- Actions ------------------------------------------------------------------------
+
+void Menu_LessonDetails::SetProgress(float newProgress) {
+    progress = newProgress;
+    EnsureProgressArea();
+    if (!progressBar || !progressParentRect) return;
+    if (RectTransform* bar = progressBar->GetRectTransform())
+        bar->SetInsetAndSizeFromParentEdge(RectEdge::Left, 0, LessonTile::BarWidth(progressParentRect->Width(), progress));
+}
+
+void Menu_LessonDetails::PlayVideo(int i) {
+    if (!data || !videoPlayer || !playLesson) return;
+    playLesson(*videoPlayer, data, i, true);
+}
+
+void Menu_LessonDetails::ResumeRequest() {
+    if (data && serviceLayer) serviceLayer->RequestLessonDownload(data->source);
+}
+
+void Menu_LessonDetails::CancelRequest() {
+    if (data && serviceLayer) serviceLayer->CancelRequest(data->source, data);
+}
+
+// ---- Per frame ----------------------------------------------------------------------
+
+void Menu_LessonDetails::OnUpdate() {
+    FitContentWidth();
+    if (!data || data->safetitle.empty()) return;
+    FollowLatestRecord();
+    EnableVideoButtons();
+    if (data->source) RefreshDownloadControls(*data->source);
+}
+
+// A download fetches the course data again and the service layer keeps the new
+// record in place of the one shown here; without following it, a finished course
+// would still offer to resume.
+void Menu_LessonDetails::FollowLatestRecord() {
+    if (!serviceLayer) return;
+    for (const std::shared_ptr<OVRA::LessonData>& known : serviceLayer->localLessons) {
+        if (!known || known == data || known->safetitle != data->safetitle) continue;
+        bool sameVideos = known->GetVideoCount() == data->GetVideoCount();
+        data = known;
+        if (!sameVideos) {
+            currentPage = std::min(currentPage, LastPageIndex());
+            GenerateButtons();
+        }
+        return;
+    }
+}
+
+void Menu_LessonDetails::FitContentWidth() {
+    if (!content) return;
+    RectTransform* parent = content->ParentRect();
+    float parentWidth = parent ? parent->Width() : 0;
+    content->SetSizeWithCurrentAnchors(RectAxis::Horizontal, std::max(minimumContentWidth, parentWidth));
+}
+
+// n is the walk position counted from 1, not the video's number field.
+void Menu_LessonDetails::EnableVideoButtons() {
+    const std::string& root = OVRA::OVRA_ServiceLayer::baseURL;
+    for (std::size_t k = 0; k < buttons.size(); ++k) {
+        if (!buttons[k]) continue;
+        auto n = static_cast<std::int32_t>(pageLimit * currentPage + 1 + static_cast<std::int32_t>(k));
+        std::optional<std::string> file = OVRA::StorageLayout::VideoFile(root, data->safetitle, n);
+        buttons[k]->SetInteractable(file && Files::FileExists(*file));
+    }
+}
+
+void Menu_LessonDetails::RefreshDownloadControls(const OVRA::LessonSource& entry) {
+    if (progressParentRect) progressParentRect->Object().SetActive(entry.isDownloading);
+    if (entry.isDownloading && serviceLayer && serviceLayer->CurrentRequestSource()) {
+        bool current = serviceLayer->CurrentRequestSource()->safetitle == data->safetitle;
+        SetProgress(current ? serviceLayer->GetRequestProgress() : 0);
+    }
+    if (progressStateMessage) progressStateMessage->SetText(entry.downloadMessage);
+    bool signedIn = serviceLayer && serviceLayer->IsSignedIn();
+    if (entry.isDownloading || data->isComplete)
+        ShowIf(resumeButton, false);
+    else if (signedIn)
+        ShowIf(resumeButton, true);
+    ShowIf(stopButton, entry.isDownloading);
+    ShowIf(deleteButton, entry.existsLocally);
+    if (deleteButton) deleteButton->SetInteractable(!entry.isDownloading);
+}

@@ -1,0 +1,88 @@
+// The screen of one course: cover, number, title, blurb, its videos as a paged list
+// of buttons between two identical page groups, the download controls (resume,
+// stop, delete through a confirmation) and the download progress with the course's
+// status text. Rules: the controls follow the course entry's state every frame; a
+// video button is enabled once the file of its walk position (counted from 1) is in
+// the course folder; the video buttons exist only for the shown page.
+#pragma once
+
+#include "platform/core/Component.h"
+#include "platform/core/Ref.h"
+#include "platform/render/Texture.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/RawImage.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/ScrollRect.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/UiImage.h"
+#include "platform/ui/VerticalLayoutGroup.h"
+#include "service/OVRA_ServiceLayer.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class LessonTile;
+
+class Menu_LessonDetails : public Component {
+public:
+    static constexpr float contentHeight = 2068;
+    static constexpr float minimumContentWidth = 512;
+
+    Ref<ScrollRect> view;
+    Ref<VerticalLayoutGroup> layout;
+    Ref<SceneObject> buttonPrototype;
+    Ref<SceneObject> videoPlayerCamera;
+    // The scene's video player, and how to ask it to play (the player hands both in).
+    Ref<Component> videoPlayer;
+    OVRA::OVRA_ServiceLayer::PlayLessonHook playLesson;
+    Ref<OVRA::OVRA_ServiceLayer> serviceLayer;
+    Ref<RawImage> cover;
+    Ref<Text> number, title, blurb;
+    Ref<Button> resumeButton;
+    Ref<Button> stopButton;
+    Ref<Button> deleteButton;
+    Ref<Text> confirmationText;
+    Ref<RectTransform> content;
+    Ref<RectTransform> pageGroup1;
+    Ref<Button> pageForward1, pageBack1;
+    Ref<Text> pageLabel1;
+    Ref<RectTransform> pageGroup2;
+    Ref<Button> pageForward2, pageBack2;
+    Ref<Text> pageLabel2;
+    std::int32_t pageLimit = 10;
+    std::int32_t currentPage = 0;
+    Ref<UiImage> progressBar;
+    Ref<RectTransform> progressParentRect;
+    float progress = 0;
+    Ref<Text> progressStateMessage;
+    std::vector<Ref<Button>> buttons;
+    std::shared_ptr<OVRA::LessonData> data;
+
+    void OnStart() override;
+    void OnUpdate() override;
+
+    void SetDataFromTile(const LessonTile& tile);
+    // What SetDataFromTile does with a tile's record and cover picture.
+    void ShowCourse(std::shared_ptr<OVRA::LessonData> record, std::shared_ptr<Texture> picture);
+    void GenerateButtons();
+    void ChangePage(bool forward);
+    void SetProgress(float newProgress);
+    void PlayVideo(int i);
+    void ResumeRequest();
+    void CancelRequest();
+
+    std::int32_t LastPageIndex() const;
+    static std::string ConfirmationFor(const std::string& courseTitle);
+    static std::string PageLabel(std::int32_t page, std::int32_t lastPage);
+
+private:
+    void FitContentWidth();
+    void FollowLatestRecord();
+    void EnableVideoButtons();
+    void RefreshDownloadControls(const OVRA::LessonSource& entry);
+    void MakeVideoButton(const OVRA::Videos& video, int i);
+    void UpdatePageGroups(int videoCount);
+    void EnsureProgressArea();
+};

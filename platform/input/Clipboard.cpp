@@ -1,0 +1,24 @@
+#include "platform/input/Clipboard.h"
+
+namespace {
+class LocalClipboard : public ClipboardProvider {
+public:
+    std::string GetText() override { return text; }
+    void SetText(const std::string& value) override { text = value; }
+
+private:
+    std::string text;
+};
+
+LocalClipboard& Local() {
+    static LocalClipboard local;
+    return local;
+}
+
+ClipboardProvider* installed = nullptr;
+} // namespace
+
+ClipboardProvider* Clipboard::Current() { return installed ? installed : &Local(); }
+std::string Clipboard::GetText() { return Current()->GetText(); }
+void Clipboard::SetText(const std::string& text) { Current()->SetText(text); }
+void Clipboard::Install(ClipboardProvider* provider) { installed = provider; }

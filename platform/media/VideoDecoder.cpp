@@ -1,0 +1,446 @@
+#include "platform/media/VideoDecoder.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+namespace {
+
+std::string ErrorText(int code) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof(text));
+    return text;
+}
+
+void FreeFrame(void* frame) {
+    auto* owned = static_cast<AVFrame*>(frame);
+    av_frame_free(&owned);
+}
+
+VideoColorMatrix MatrixOf(AVColorSpace space, int height) {
+    switch (space) {
+    case AVCOL_SPC_BT709: return VideoColorMatrix::Bt709;
+    case AVCOL_SPC_BT470BG:
+    case AVCOL_SPC_SMPTE170M:
+    case AVCOL_SPC_FCC: return VideoColorMatrix::Bt601;
+    default: return height >= 720 ? VideoColorMatrix::Bt709 : VideoColorMatrix::Bt601; // untagged: by size
+    }
+}
+
+bool IsFullRange(AVColorRange range, int format) {
+    return range == AVCOL_RANGE_JPEG || format == AV_PIX_FMT_YUVJ420P;
+}
+
+} // namespace
+
+struct VideoDecoder::Codecs {
+    AVFormatContext* format = nullptr;
+    AVCodecContext* video = nullptr;
+    AVCodecContext* sound = nullptr;
+    SwsContext* scaler = nullptr;
+    SwrContext* resampler = nullptr;
+    int resampleRate = 0;
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    int videoIndex = -1;
+    int audioIndex = -1;
+    AVRational videoBase{1, 1};
+    AVRational audioBase{1, 1};
+    double startTime = 0;
+    float frameRate = 0;
+    std::vector<float> samples;
+
+    ~Codecs() {
+        av_frame_free(&frame);
+        av_packet_free(&packet);
+        swr_free(&resampler);
+        sws_freeContext(scaler);
+        avcodec_free_context(&sound);
+        avcodec_free_context(&video);
+        avformat_close_input(&format);
+    }
+};
+
+VideoDecoder::VideoDecoder(std::string path, std::shared_ptr<AudioStream> audio, bool looping, Notify notify)
+    : path(std::move(path)), audio(std::move(audio)), notify(std::move(notify)), looping(looping) {
+    worker = std::thread([this] { Run(); });
+}
+
+VideoDecoder::~VideoDecoder() {
+    {
+        std::lock_guard lock(mutex);
+        stopping = true;
+    }
+    wake.notify_all();
+    if (worker.joinable()) worker.join();
+}
+
+VideoDecoder::Status VideoDecoder::GetStatus() const {
+    std::lock_guard lock(mutex);
+    return status;
+}
+
+std::string VideoDecoder::TakeError() {
+    std::lock_guard lock(mutex);
+    return std::exchange(error, {});
+}
+
+std::optional<VideoDecoder::Item> VideoDecoder::Peek(std::size_t position) const {
+    std::lock_guard lock(mutex);
+    if (position >= queue.size()) return std::nullopt;
+    return queue[position];
+}
+
+void VideoDecoder::Pop() {
+    {
+        std::lock_guard lock(mutex);
+        if (!queue.empty()) queue.pop_front();
+    }
+    wake.notify_all();
+}
+
+std::size_t VideoDecoder::Queued() const {
+    std::lock_guard lock(mutex);
+    return queue.size();
+}
+
+void VideoDecoder::Seek(double seconds, std::uint64_t newGeneration) {
+    {
+        std::lock_guard lock(mutex);
+        seekTarget = std::max(0.0, seconds);
+        seekGeneration = newGeneration;
+        queue.clear();
+    }
+    wake.notify_all();
+}
+
+void VideoDecoder::Fail(std::string message) {
+    {
+        std::lock_guard lock(mutex);
+        if (failed) return;
+        failed = true;
+        error = std::move(message);
+    }
+    if (notify) notify();
+}
+
+void VideoDecoder::Run() {
+    // The libraries' own chatter stays out of the program's output; failures come
+    // back as return codes and reach the player's error event.
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { av_log_set_level(AV_LOG_FATAL); });
+    codecs = std::make_unique<Codecs>();
+    std::string openError;
+    bool opened = Open(openError);
+    {
+        std::lock_guard lock(mutex);
+        status = opened ? Status::Open : Status::Failed;
+        if (!opened) {
+            failed = true;
+            error = openError;
+        }
+    }
+    if (notify) notify();
+    if (opened) Loop();
+    codecs.reset(); // the file is closed on the worker, which opened it
+}
+
+bool VideoDecoder::Open(std::string& failure) {
+    Codecs& c = *codecs;
+    int result = avformat_open_input(&c.format, path.c_str(), nullptr, nullptr);
+    if (result < 0) {
+        failure = "cannot open the file: " + ErrorText(result);
+        return false;
+    }
+    result = avformat_find_stream_info(c.format, nullptr);
+    if (result < 0) {
+        failure = "cannot read the streams: " + ErrorText(result);
+        return false;
+    }
+    const AVCodec* videoCodec = nullptr;
+    c.videoIndex = av_find_best_stream(c.format, AVMEDIA_TYPE_VIDEO, -1, -1, &videoCodec, 0);
+    if (c.videoIndex < 0 || !videoCodec) {
+        failure = "no video stream: " + ErrorText(c.videoIndex < 0 ? c.videoIndex : AVERROR_DECODER_NOT_FOUND);
+        return false;
+    }
+    AVStream* stream = c.format->streams[c.videoIndex];
+    c.video = avcodec_alloc_context3(videoCodec);
+    avcodec_parameters_to_context(c.video, stream->codecpar);
+    c.video->thread_count = 0; // as many as the machine has
+    c.video->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    result = avcodec_open2(c.video, videoCodec, nullptr);
+    if (result < 0) {
+        failure = "cannot open the video decoder: " + ErrorText(result);
+        return false;
+    }
+    c.videoBase = stream->time_base;
+    c.startTime = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time * av_q2d(stream->time_base);
+    AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
+    c.frameRate = rate.num > 0 && rate.den > 0 ? static_cast<float>(av_q2d(rate)) : 0.0f;
+
+    const AVCodec* audioCodec = nullptr;
+    c.audioIndex = av_find_best_stream(c.format, AVMEDIA_TYPE_AUDIO, -1, c.videoIndex, &audioCodec, 0);
+    if (c.audioIndex >= 0 && audioCodec) {
+        c.sound = avcodec_alloc_context3(audioCodec);
+        avcodec_parameters_to_context(c.sound, c.format->streams[c.audioIndex]->codecpar);
+        if (avcodec_open2(c.sound, audioCodec, nullptr) < 0) {
+            avcodec_free_context(&c.sound); // a film without its sound still plays
+            c.audioIndex = -1;
+        } else {
+            c.audioBase = c.format->streams[c.audioIndex]->time_base;
+        }
+    } else {
+        c.audioIndex = -1;
+    }
+
+    info.width = c.video->width;
+    info.height = c.video->height;
+    info.frameRate = c.frameRate;
+    double duration = c.format->duration != AV_NOPTS_VALUE ? c.format->duration / double(AV_TIME_BASE) : 0;
+    if (duration <= 0 && stream->duration != AV_NOPTS_VALUE) duration = stream->duration * av_q2d(stream->time_base);
+    info.duration = std::max(0.0, duration);
+    if (stream->nb_frames > 0)
+        info.frameCount = static_cast<std::uint64_t>(stream->nb_frames);
+    else if (info.duration > 0 && c.frameRate > 0)
+        info.frameCount = static_cast<std::uint64_t>(std::llround(info.duration * c.frameRate));
+    info.hasAudio = c.sound != nullptr;
+    info.matrix = MatrixOf(c.video->colorspace, c.video->height);
+    info.fullRange = IsFullRange(c.video->color_range, c.video->pix_fmt);
+    return true;
+}
+
+void VideoDecoder::Loop() {
+    while (WaitForWork()) {
+        if (ServeSeek()) continue;
+        if (!atEnd) ReadPacket();
+    }
+}
+
+// Waits until there is room in the queue (and the file is not at its end) or a
+// seek or the stop is asked. False when stopping.
+bool VideoDecoder::WaitForWork() {
+    std::unique_lock lock(mutex);
+    wake.wait(lock, [this] {
+        return stopping || seekTarget || (!atEnd && !failed && queue.size() < kQueueFrames);
+    });
+    return !stopping;
+}
+
+bool VideoDecoder::ServeSeek() {
+    double target = 0;
+    {
+        std::lock_guard lock(mutex);
+        if (!seekTarget) return false;
+        target = *seekTarget;
+        generation = seekGeneration;
+        seekTarget.reset();
+        queue.clear();
+    }
+    Rewind(target);
+    dropBefore = target;
+    if (audio) audio->Clear(generation);
+    return true;
+}
+
+// To the keyframe at or before `seconds`, with the decoders emptied.
+void VideoDecoder::Rewind(double seconds) {
+    Codecs& c = *codecs;
+    auto timestamp = static_cast<std::int64_t>((seconds + c.startTime) / av_q2d(c.videoBase));
+    if (av_seek_frame(c.format, c.videoIndex, timestamp, AVSEEK_FLAG_BACKWARD) < 0)
+        av_seek_frame(c.format, c.videoIndex, 0, AVSEEK_FLAG_BACKWARD);
+    avcodec_flush_buffers(c.video);
+    if (c.sound) avcodec_flush_buffers(c.sound);
+    swr_free(&c.resampler);
+    atEnd = false;
+    lastDropped.reset();
+    packetsRead = 0;
+    lastPacketTime = -1;
+}
+
+void VideoDecoder::ReadPacket() {
+    Codecs& c = *codecs;
+    int result = av_read_frame(c.format, c.packet);
+    if (result == AVERROR_EOF || (result < 0 && c.format->pb && avio_feof(c.format->pb))) {
+        AtEndOfFile();
+        return;
+    }
+    if (result < 0) {
+        Fail("cannot read the file: " + ErrorText(result));
+        return;
+    }
+    int index = c.packet->stream_index;
+    if (index == c.videoIndex) {
+        ++packetsRead;
+        if (c.packet->pts != AV_NOPTS_VALUE)
+            lastPacketTime = std::max(lastPacketTime, c.packet->pts * av_q2d(c.videoBase) - c.startTime);
+        result = avcodec_send_packet(c.video, c.packet);
+        if (result < 0 && result != AVERROR(EAGAIN)) Fail("cannot decode the picture: " + ErrorText(result));
+        av_packet_unref(c.packet);
+        DecodeVideo();
+    } else if (index == c.audioIndex) {
+        result = avcodec_send_packet(c.sound, c.packet);
+        av_packet_unref(c.packet);
+        if (result >= 0) DecodeAudio();
+    } else {
+        av_packet_unref(c.packet);
+    }
+}
+
+void VideoDecoder::AtEndOfFile() {
+    Codecs& c = *codecs;
+    avcodec_send_packet(c.video, nullptr);
+    DecodeVideo();
+    if (c.sound) {
+        avcodec_send_packet(c.sound, nullptr);
+        DecodeAudio();
+    }
+    // A seek past the last picture still shows the last one.
+    if (lastDropped) Push({std::exchange(lastDropped, nullptr), generation});
+    dropBefore.reset();
+    // The index knew of pictures later than the last one the file holds: it was cut short.
+    AVStream* stream = c.format->streams[c.videoIndex];
+    double expectedEnd = stream->duration != AV_NOPTS_VALUE ? stream->duration * av_q2d(stream->time_base) : 0;
+    double slack = std::max(0.5, c.frameRate > 0 ? 2.0 / c.frameRate : 0.0);
+    bool cutShort = packetsRead > 0 && expectedEnd > 0 && lastPacketTime + slack < expectedEnd;
+    if (cutShort) {
+        char where[64];
+        std::snprintf(where, sizeof(where), "%.2f s of %.2f s", lastPacketTime, expectedEnd);
+        Fail(std::string("the file ends early, at ") + where + ": " + ErrorText(AVERROR_EOF));
+    }
+    Push({nullptr, generation});
+    if (looping.load() && !cutShort && packetsRead > 0)
+        Rewind(0);
+    else
+        atEnd = true;
+}
+
+void VideoDecoder::DecodeVideo() {
+    Codecs& c = *codecs;
+    while (true) {
+        int result = avcodec_receive_frame(c.video, c.frame);
+        if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) return;
+        if (result < 0) {
+            Fail("cannot decode the picture: " + ErrorText(result));
+            return;
+        }
+        Deliver();
+        av_frame_unref(c.frame);
+    }
+}
+
+// The decoded picture as a 4:2:0 VideoFrame: the decoder's own buffers when it
+// already is 8-bit 4:2:0, else converted.
+void VideoDecoder::Deliver() {
+    Codecs& c = *codecs;
+    std::int64_t stamp = c.frame->best_effort_timestamp != AV_NOPTS_VALUE ? c.frame->best_effort_timestamp : c.frame->pts;
+    double time = stamp == AV_NOPTS_VALUE ? 0 : stamp * av_q2d(c.videoBase) - c.startTime;
+    ++decodedFrames;
+
+    AVFrame* owned = nullptr;
+    if (c.frame->format == AV_PIX_FMT_YUV420P || c.frame->format == AV_PIX_FMT_YUVJ420P) {
+        owned = av_frame_clone(c.frame);
+    } else {
+        owned = av_frame_alloc();
+        owned->format = AV_PIX_FMT_YUV420P;
+        owned->width = c.frame->width;
+        owned->height = c.frame->height;
+        if (av_frame_get_buffer(owned, 32) < 0) {
+            av_frame_free(&owned);
+            Fail("out of memory for a picture");
+            return;
+        }
+        c.scaler = sws_getCachedContext(c.scaler, c.frame->width, c.frame->height, AVPixelFormat(c.frame->format),
+                                        c.frame->width, c.frame->height, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr,
+                                        nullptr, nullptr);
+        if (!c.scaler) {
+            av_frame_free(&owned);
+            Fail("cannot convert the picture format");
+            return;
+        }
+        sws_scale(c.scaler, c.frame->data, c.frame->linesize, 0, c.frame->height, owned->data, owned->linesize);
+    }
+    if (!owned) return;
+    auto picture = std::make_shared<VideoFrame>();
+    picture->owner = std::shared_ptr<void>(owned, FreeFrame);
+    picture->width = owned->width;
+    picture->height = owned->height;
+    for (int plane = 0; plane < 3; ++plane) {
+        picture->planes[plane] = owned->data[plane];
+        picture->strides[plane] = owned->linesize[plane];
+    }
+    picture->time = time;
+    picture->index = c.frameRate > 0 ? std::llround(time * c.frameRate) : 0;
+    picture->matrix = MatrixOf(c.frame->colorspace, owned->height);
+    picture->fullRange = IsFullRange(c.frame->color_range, c.frame->format);
+
+    // A seek decodes forward from its keyframe: pictures before the target are
+    // dropped (the last of them kept for a target past the end).
+    double halfFrame = c.frameRate > 0 ? 0.5 / c.frameRate : 0.001;
+    if (dropBefore && time + halfFrame < *dropBefore) {
+        lastDropped = std::move(picture);
+        return;
+    }
+    dropBefore.reset();
+    lastDropped.reset();
+    Push({std::move(picture), generation});
+}
+
+// Waits for room, but gives up the picture when a seek or the stop is asked.
+bool VideoDecoder::Push(Item item) {
+    std::unique_lock lock(mutex);
+    wake.wait(lock, [this] { return stopping || seekTarget || queue.size() < kQueueFrames; });
+    if (stopping || seekTarget) return false;
+    queue.push_back(std::move(item));
+    return true;
+}
+
+void VideoDecoder::DecodeAudio() {
+    Codecs& c = *codecs;
+    while (true) {
+        int result = avcodec_receive_frame(c.sound, c.frame);
+        if (result < 0) return; // EAGAIN, the end, or a damaged packet: the picture goes on
+        if (audio) DeliverAudio();
+        av_frame_unref(c.frame);
+    }
+}
+
+// Resampled to the stream's stereo float at its rate divided by the speed, so the
+// sound keeps pace with a faster or slower picture.
+void VideoDecoder::DeliverAudio() {
+    Codecs& c = *codecs;
+    std::int64_t stamp = c.frame->best_effort_timestamp != AV_NOPTS_VALUE ? c.frame->best_effort_timestamp : c.frame->pts;
+    double time = stamp == AV_NOPTS_VALUE ? 0 : stamp * av_q2d(c.audioBase) - c.startTime;
+    if (dropBefore && time + double(c.frame->nb_samples) / std::max(1, c.frame->sample_rate) < *dropBefore) return;
+    float pace = std::clamp(speed.load(), 0.25f, 4.0f);
+    int rate = std::max(8000, static_cast<int>(std::lround(audio->SampleRate() / pace)));
+    if (!c.resampler || rate != c.resampleRate) {
+        swr_free(&c.resampler);
+        AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+        if (swr_alloc_set_opts2(&c.resampler, &stereo, AV_SAMPLE_FMT_FLT, rate, &c.frame->ch_layout,
+                                AVSampleFormat(c.frame->format), c.frame->sample_rate, 0, nullptr) < 0 ||
+            swr_init(c.resampler) < 0) {
+            swr_free(&c.resampler);
+            return;
+        }
+        c.resampleRate = rate;
+    }
+    int capacity = swr_get_out_samples(c.resampler, c.frame->nb_samples);
+    if (capacity <= 0) return;
+    c.samples.resize(std::size_t(capacity) * 2);
+    auto* out = reinterpret_cast<std::uint8_t*>(c.samples.data());
+    int made = swr_convert(c.resampler, &out, capacity, const_cast<const std::uint8_t**>(c.frame->extended_data),
+                           c.frame->nb_samples);
+    if (made > 0) audio->Write(c.samples.data(), made, time, generation);
+}

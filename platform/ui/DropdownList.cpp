@@ -1,0 +1,99 @@
+#include "platform/ui/DropdownList.h"
+
+#include "platform/ui/Dropdown.h"
+
+#include <algorithm>
+#include <cmath>
+
+const Color DropdownList::kBackground{1, 1, 1, 1};
+const Color DropdownList::kSelectedRow{200 / 255.0f, 215 / 255.0f, 240 / 255.0f, 1};
+const Color DropdownList::kHighlightedRow{225 / 255.0f, 235 / 255.0f, 250 / 255.0f, 1};
+const Color DropdownList::kInk{50 / 255.0f, 50 / 255.0f, 50 / 255.0f, 1};
+
+namespace {
+constexpr float kScrollBarWidth = 4; // canvas units
+const Color kScrollBar{0.6f, 0.6f, 0.6f, 1};
+// Far beyond any screen: the blocker covers whatever the display's size.
+constexpr float kEverywhere = 1.0e6f;
+} // namespace
+
+Rect DropdownListLayout::RowRect(int index) const {
+    float top = list.YMax() - rowHeight * static_cast<float>(index - firstRow);
+    return Rect(list.x, top - rowHeight, list.width, rowHeight);
+}
+
+DropdownListLayout DropdownList::Place(const Rect& control, float scale, int optionCount, float screenHeight,
+                                       int firstRow, int keepInView) {
+    DropdownListLayout layout;
+    layout.rowHeight = std::max(control.height, kMinRowHeight * scale);
+    int count = std::max(1, optionCount);
+    float wanted = layout.rowHeight * static_cast<float>(count);
+    float roomBelow = std::max(0.0f, control.y), roomAbove = std::max(0.0f, screenHeight - control.YMax());
+    layout.below = wanted <= roomBelow || (wanted > roomAbove && roomBelow >= roomAbove);
+    float room = layout.below ? roomBelow : roomAbove;
+    layout.shownRows = std::clamp(static_cast<int>(std::floor(room / layout.rowHeight)), 1, count);
+
+    int lastFirst = count - layout.shownRows;
+    if (keepInView >= 0) {
+        if (keepInView < firstRow) firstRow = keepInView;
+        if (keepInView >= firstRow + layout.shownRows) firstRow = keepInView - layout.shownRows + 1;
+    }
+    layout.firstRow = std::clamp(firstRow, 0, lastFirst);
+
+    float height = layout.rowHeight * static_cast<float>(layout.shownRows);
+    float bottom = layout.below ? control.y - height : control.YMax();
+    layout.list = Rect(control.x, bottom, control.width, height);
+    return layout;
+}
+
+namespace {
+UiDrawItem ListItem(const UiDrawItem& target, UiDrawKind kind, const Rect& rect, Color color, int part) {
+    UiDrawItem item;
+    item.kind = kind;
+    item.object = target.object;
+    item.canvas = target.canvas;
+    item.control = target.control;
+    item.screenRect = rect;
+    item.color = color;
+    item.part = part;
+    return item;
+}
+} // namespace
+
+void DropdownList::AddItems(const Dropdown& dropdown, const UiDrawItem& target, const DropdownListLayout& layout,
+                            float scale, float fontPixels, std::vector<UiDrawItem>& overlay) {
+    UiDrawItem blocker = ListItem(target, UiDrawKind::Rect, Rect(-kEverywhere, -kEverywhere, 2 * kEverywhere, 2 * kEverywhere),
+                                  Color(0, 0, 0, 0), kOutsidePart);
+    blocker.raycastable = true;
+    overlay.push_back(blocker);
+    overlay.push_back(ListItem(target, UiDrawKind::Rect, layout.list, kBackground, kOutsidePart));
+
+    int highlighted = dropdown.HighlightedIndex();
+    int last = std::min(dropdown.OptionCount(), layout.firstRow + layout.shownRows);
+    for (int i = layout.firstRow; i < last; ++i) {
+        Rect row = layout.RowRect(i);
+        Color look = i == highlighted ? kHighlightedRow : i == dropdown.Value() ? kSelectedRow : kBackground;
+        UiDrawItem background = ListItem(target, UiDrawKind::Rect, row, look, i);
+        background.raycastable = true;
+        overlay.push_back(background);
+
+        float inset = kTextInset * scale;
+        UiDrawItem text = ListItem(target, UiDrawKind::Label, Rect(row.x + inset, row.y, row.width - 2 * inset, row.height),
+                                   kInk, i);
+        text.clipped = true;
+        text.clipRect = row;
+        text.text = dropdown.Options()[static_cast<std::size_t>(i)].text;
+        text.fontPixels = fontPixels;
+        overlay.push_back(std::move(text));
+    }
+
+    if (layout.shownRows < dropdown.OptionCount()) {
+        float share = static_cast<float>(layout.shownRows) / static_cast<float>(dropdown.OptionCount());
+        float height = layout.list.height * share;
+        float offset = layout.list.height * static_cast<float>(layout.firstRow) / static_cast<float>(dropdown.OptionCount());
+        float width = kScrollBarWidth * scale;
+        overlay.push_back(ListItem(target, UiDrawKind::Rect,
+                                   Rect(layout.list.XMax() - width, layout.list.YMax() - offset - height, width, height),
+                                   kScrollBar, kOutsidePart));
+    }
+}

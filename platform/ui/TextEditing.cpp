@@ -1,0 +1,146 @@
+#include "platform/ui/TextEditing.h"
+
+#include <algorithm>
+
+namespace {
+bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+
+// What may be typed into the field.
+std::string Accepted(std::string_view typed, bool multiLine) {
+    std::string accepted;
+    for (char c : typed) {
+        bool lineBreak = c == '\n' || c == '\r';
+        if (lineBreak && !multiLine) continue;
+        if (c == '\r') c = '\n';
+        if (static_cast<unsigned char>(c) < 0x20 && !lineBreak && c != '\t') continue;
+        if (c == 0x7F) continue;
+        accepted.push_back(c);
+    }
+    return accepted;
+}
+} // namespace
+
+std::size_t TextEditing::CodePoints(std::string_view value) {
+    return static_cast<std::size_t>(std::count_if(value.begin(), value.end(), [](char c) { return !IsContinuation(c); }));
+}
+
+std::size_t TextEditing::OffsetOf(std::string_view value, std::size_t codePoint) {
+    std::size_t seen = 0;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (IsContinuation(value[i])) continue;
+        if (seen == codePoint) return i;
+        ++seen;
+    }
+    return value.size();
+}
+
+void TextEditing::Reset(std::string value) {
+    text = std::move(value);
+    caret = anchor = text.size();
+}
+
+std::size_t TextEditing::Snap(std::size_t position) const {
+    position = std::min(position, text.size());
+    while (position > 0 && position < text.size() && IsContinuation(text[position])) --position;
+    return position;
+}
+
+void TextEditing::Select(std::size_t newAnchor, std::size_t newCaret) {
+    anchor = Snap(newAnchor);
+    caret = Snap(newCaret);
+}
+
+std::size_t TextEditing::Previous(std::size_t from) const {
+    if (from == 0) return 0;
+    --from;
+    while (from > 0 && IsContinuation(text[from])) --from;
+    return from;
+}
+
+std::size_t TextEditing::Next(std::size_t from) const {
+    if (from >= text.size()) return text.size();
+    ++from;
+    while (from < text.size() && IsContinuation(text[from])) ++from;
+    return from;
+}
+
+// Back over spaces, then over the word before them.
+std::size_t TextEditing::PreviousWord(std::size_t from) const {
+    while (from > 0 && IsSpace(text[from - 1])) --from;
+    while (from > 0 && !IsSpace(text[from - 1])) --from;
+    return from;
+}
+
+// Over the rest of the word, then over the spaces after it.
+std::size_t TextEditing::NextWord(std::size_t from) const {
+    while (from < text.size() && !IsSpace(text[from])) ++from;
+    while (from < text.size() && IsSpace(text[from])) ++from;
+    return Snap(from);
+}
+
+void TextEditing::Place(std::size_t position, bool extend) {
+    caret = position;
+    if (!extend) anchor = caret;
+}
+
+void TextEditing::MoveLeft(bool extend, bool byWord) {
+    if (HasSelection() && !extend) return Place(SelectionStart(), false);
+    Place(byWord ? PreviousWord(caret) : Previous(caret), extend);
+}
+
+void TextEditing::MoveRight(bool extend, bool byWord) {
+    if (HasSelection() && !extend) return Place(SelectionEnd(), false);
+    Place(byWord ? NextWord(caret) : Next(caret), extend);
+}
+
+void TextEditing::MoveHome(bool extend) {
+    std::size_t lineStart = caret == 0 ? std::string::npos : text.rfind('\n', caret - 1);
+    Place(lineStart == std::string::npos ? 0 : lineStart + 1, extend);
+}
+
+void TextEditing::MoveEnd(bool extend) {
+    std::size_t lineEnd = text.find('\n', caret);
+    Place(lineEnd == std::string::npos ? text.size() : lineEnd, extend);
+}
+
+bool TextEditing::DeleteSelection() {
+    if (!HasSelection()) return false;
+    std::size_t start = SelectionStart();
+    text.erase(start, SelectionEnd() - start);
+    caret = anchor = start;
+    return true;
+}
+
+bool TextEditing::Insert(std::string_view typed, int characterLimit, bool multiLine) {
+    std::string accepted = Accepted(typed, multiLine);
+    if (characterLimit > 0) {
+        std::size_t kept = CodePoints(text) - CodePoints(SelectedText());
+        std::size_t limit = static_cast<std::size_t>(characterLimit);
+        std::size_t room = kept >= limit ? 0 : limit - kept;
+        accepted.resize(OffsetOf(accepted, room));
+    }
+    if (accepted.empty()) return false; // a full field keeps its selection too
+    DeleteSelection();
+    text.insert(caret, accepted);
+    caret = anchor = caret + accepted.size();
+    return true;
+}
+
+bool TextEditing::Backspace(bool byWord) {
+    if (DeleteSelection()) return true;
+    if (caret == 0) return false;
+    std::size_t from = byWord ? PreviousWord(caret) : Previous(caret);
+    text.erase(from, caret - from);
+    caret = anchor = from;
+    return true;
+}
+
+bool TextEditing::Delete(bool byWord) {
+    if (DeleteSelection()) return true;
+    if (caret >= text.size()) return false;
+    std::size_t to = byWord ? NextWord(caret) : Next(caret);
+    text.erase(caret, to - caret);
+    anchor = caret;
+    return true;
+}

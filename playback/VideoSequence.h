@@ -1,0 +1,165 @@
+// Plays the lesson videos of one downloaded course one after another, in the
+// foreground (the player screen, sound, no loop; the next number follows at the
+// end, the player closes after the last) or the background (the menus shown, the
+// video muted and looping into `rt`, which `renderMaterial` shows). Its per-frame
+// step drives the transport controls: auto-hide, icon, time label and slider,
+// keyboard and game-pad seeking.
+// Rules:
+// - The play list is implicit: video n is the course's video file n; the next one
+//   is n + 1 while that file exists. Paths come only from StorageLayout.
+// - The decoder opens a video under its ".mp4" name: the preparation task renames
+//   the file there and back one frame after playback begins. Both renames never
+//   replace a file, and a ".mp4" left by a stop or a crash gets its ".ovra" name back
+//   before the player looks for the file again (VideoFileNames).
+// - At most one preparation task runs (`routine`); starting one stops the last.
+// - A video whose frame rate or frame count is 0 takes its length from the
+//   container; without one the label shows 00:00/00:00 and the slider stays at 0.
+// - In the foreground `[` and `]` step the speed between 0.5x and 2x, M mutes and
+//   unmutes, F toggles full screen (through `toggleFullScreen`).
+#pragma once
+
+#include "platform/core/CallbackList.h"
+#include "platform/core/Component.h"
+#include "platform/core/Ref.h"
+#include "platform/core/TaskHandle.h"
+#include "platform/media/VideoPlayer.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Material.h"
+#include "platform/render/RenderTexture.h"
+#include "platform/render/Sprite.h"
+#include "platform/render/Texture.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/CanvasGroup.h"
+#include "platform/ui/Slider.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/UiImage.h"
+#include "service/LessonData.h"
+#include "support/MenuEventHandler.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class VideoSequence : public Component {
+public:
+    using OnChangePlayMode = CallbackList<bool>;
+    using TimeSpan = std::chrono::milliseconds;
+
+    static constexpr const char* videoCameraTag = "Video Camera";
+    static constexpr int kRenderTextureSize = 512;
+
+    Ref<VideoPlayer> videoPlayer;
+    std::int32_t currentIndex = 1;
+    std::shared_ptr<OVRA::LessonData> activeLesson;
+    std::shared_ptr<RenderTexture> rt;
+    std::shared_ptr<Material> renderMaterial;
+    std::shared_ptr<Texture> fallback;
+    Ref<SceneObject> videoCanvas;
+    Ref<CanvasGroup> videoUIGroup;
+    Ref<SceneObject> menuCanvas;
+    Ref<MenuEventHandler> mainMenu;
+    Ref<MenuEventHandler> lessonMenu;
+    Ref<Button> closeButton;
+    Ref<Button> playButton;
+    Ref<UiImage> playButtonIcon;
+    Ref<Button> previousButton;
+    Ref<Button> nextButton;
+    Ref<Text> timeLabel;
+    Ref<Slider> timeSlider;
+    std::shared_ptr<Sprite> playSprite;
+    std::shared_ptr<Sprite> pauseSprite;
+    std::vector<Ref<Camera>> cameras;
+    TimeSpan current{0};
+    TimeSpan duration{0};
+    bool hideFlag = false;
+    bool isClicked = false;
+    bool isScrubbing = false;
+    bool isPlaying = false;
+    float lastInputTime = 0;
+    std::shared_ptr<Texture> defaultTexture;
+    OnChangePlayMode onChangePlayMode;
+    TaskHandle routine;
+    bool lastResumeState = false;
+
+    // Beyond the controls of the player screen: the speed steps of `[` and `]` (the
+    // auxiliary axis at rest returns to the chosen step, 1x unless one was chosen),
+    // the on-screen note that shows the speed for a moment, and the full-screen
+    // switch the app hands in (none headless).
+    static constexpr float kSpeedSteps[] = {0.5f, 0.75f, 1.0f, 1.25f, 1.5f, 2.0f};
+    static constexpr double kSpeedNoteSeconds = 1.5;
+    Ref<Text> speedLabel;
+    std::function<void()> toggleFullScreen;
+
+    // Offered to other components.
+    void PlayLesson(std::shared_ptr<OVRA::LessonData> data, int index, bool showPlayer);
+    void PlayAllFromStart();
+    void PlayAtIndex(int i);
+
+    // Bound to the controls.
+    void NextVideo();
+    void PreviousVideo();
+    void TogglePause();
+    void ClosePlayer();
+    void _Hide();
+    void _SetPlayback();
+    void _BeginScrubbing();
+    void _UpdateScrubbing() {}
+    void _EndScrubbing();
+    void _SetUpdateSelected() {}
+
+    // Player events.
+    void EndReached(VideoPlayer& vp);
+    void LogPrep(VideoPlayer& vp);
+    void LogError(VideoPlayer& vp, const std::string& msg);
+
+    void UpdateMenus(bool showDetailMenu);
+    void UpdateRenderMode();
+
+    void OnCreate() override;
+    void OnStart() override;
+    void OnUpdate() override;
+    void OnDestroy() override;
+    void OnQuit() override;
+
+    // The video file n of the active course, or nothing for a name that cannot be a path.
+    std::optional<std::string> VideoPath(int number) const;
+
+    // Pure parts of the per-frame step, for tests.
+    // The length of a prepared video: frame count / frame rate in single precision,
+    // else the container's length, else 0; to the nearest millisecond.
+    static TimeSpan VideoDuration(std::uint64_t frameCount, float frameRate, double containerSeconds);
+    // "03:07/12:40" under an hour; "0:03:07/1:02:05" when the length is an hour or more.
+    static std::string TimeLabelText(TimeSpan elapsed, TimeSpan total);
+    // The alpha of the controls e seconds after the last input.
+    static float ControlsAlpha(float secondsSinceInput);
+
+private:
+    void _Play();
+    void StartPlaybackAfterPrep();
+    Task<> PrepairAndPlayRoutine();
+    Task<> FirstActivationRoutine();
+    bool VideoExists(int number) const;
+    std::string VideoName(int number) const;
+    void RaisePlayMode(bool playing);
+    void BindPlayer();
+    void BindButtons();
+    void RestoreFallback();
+
+    // Per-frame step, by its steps.
+    void TrackActivity();
+    void ShowIcon();
+    void FadeControls();
+    void FollowPosition();
+    void SeekByInput(VideoPlayer& player);
+    void ShowPosition(VideoPlayer& player);
+    void ShowBackgroundPicture();
+    void HandleExtraKeys();
+    void StepSpeed(int direction);
+
+    float chosenSpeed = 1; // the speed of [ and ], the axis's rest
+    double speedNoteUntil = -1;
+};

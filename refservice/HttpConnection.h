@@ -1,0 +1,70 @@
+// One client connection of the HttpServer: reads a request, hands it to the
+// handler, writes the reply, and goes on with the next request (already buffered
+// pipelined ones included) until either side closes or a deadline passes.
+// Runs on one I/O thread; every step is an asynchronous operation or a timer.
+#pragma once
+
+#include "refservice/HttpServer.h"
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/string_body.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
+public:
+    HttpConnection(boost::asio::ip::tcp::socket socket, const HttpServer::Handler& handler,
+                   const HttpServer::Limits& limits, std::atomic<int>& open);
+    ~HttpConnection();
+
+    void Start();
+    boost::asio::any_io_executor Executor() { return stream.get_executor(); }
+
+private:
+    using ErrorCode = boost::system::error_code;
+
+    void ReadHeader();
+    void OnHeader(ErrorCode error);
+    void ReadBody();
+    void OnBody(ErrorCode error);
+    void Dispatch();
+    ServerRequest TakeRequest();
+    void Refuse(int status, const std::string& text);
+    void Begin(ServerReply next);
+    void WriteHead();
+    std::uint64_t NextPieceBytes() const;
+    void SendPiece(bool withHead);
+    void OnWritten(ErrorCode error, std::size_t pieceBytes);
+    void Finish();
+    void Linger();
+    void Drain();
+    void Drop();
+    std::string HeadText() const;
+
+    boost::beast::tcp_stream stream;
+    boost::beast::flat_buffer buffer;
+    std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser;
+    boost::asio::steady_timer timer;
+    const HttpServer::Handler& handler;
+    const HttpServer::Limits& limits;
+    std::atomic<int>& open;
+    std::string remoteAddress;
+
+    // The reply being sent.
+    ServerReply reply;
+    bool headOnly = false;
+    bool keepAlive = true;
+    std::string head;
+    std::vector<char> piece;
+    std::uint64_t sent = 0;  // body bytes written
+    std::chrono::steady_clock::time_point bodyStarted;
+};

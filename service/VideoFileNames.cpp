@@ -1,0 +1,57 @@
+#include "service/VideoFileNames.h"
+
+#include "platform/core/Log.h"
+#include "platform/store/Files.h"
+#include "service/StorageLayout.h"
+
+#include <string_view>
+
+namespace OVRA {
+
+namespace {
+bool EndsWith(std::string_view text, std::string_view ending) {
+    return text.size() >= ending.size() && text.substr(text.size() - ending.size()) == ending;
+}
+
+std::string Replace(const std::string& path, std::string_view from, std::string_view to) {
+    if (!EndsWith(path, from) || path.size() == from.size()) return {};
+    return path.substr(0, path.size() - from.size()) + std::string(to);
+}
+} // namespace
+
+std::string VideoFileNames::PreparingName(const std::string& videoFile) {
+    return Replace(videoFile, StorageLayout::videoEnding, preparingEnding);
+}
+
+std::string VideoFileNames::StoredName(const std::string& preparingFile) {
+    return Replace(preparingFile, preparingEnding, StorageLayout::videoEnding);
+}
+
+bool VideoFileNames::IsPresent(const std::string& videoFile) {
+    if (Files::FileExists(videoFile)) return true;
+    std::string preparing = PreparingName(videoFile);
+    return !preparing.empty() && Files::FileExists(preparing);
+}
+
+bool VideoFileNames::Recover(const std::string& videoFile) {
+    std::string preparing = PreparingName(videoFile);
+    if (preparing.empty()) return Files::FileExists(videoFile);
+    if (!Files::FileExists(preparing)) return Files::FileExists(videoFile);
+    if (Files::Exists(videoFile)) {
+        Log::Warning("OVRA: " + preparing + " is left as it is: " + videoFile + " exists");
+        return Files::FileExists(videoFile);
+    }
+    if (!Files::MoveNoReplace(preparing, videoFile)) return Files::FileExists(videoFile);
+    Log::Info("OVRA: Recovered " + videoFile);
+    return true;
+}
+
+void VideoFileNames::RecoverFolder(const std::string& folder) {
+    for (const FolderEntry& entry : Files::List(folder)) {
+        if (entry.isFolder || !EndsWith(entry.name, preparingEnding)) continue;
+        std::string stored = StoredName(entry.path);
+        if (!stored.empty() && StorageLayout::IsVideoFileName(stored.substr(folder.size() + 1))) Recover(stored);
+    }
+}
+
+} // namespace OVRA

@@ -1,0 +1,17 @@
+// The sign-ins the tests use, in one table: the demo catalogue's accounts (the
+// reference service's own list) and the one account of the small catalogues the
+// client's tests make.
+#pragma once
+
+#include "refservice/DemoAccounts.h"
+
+struct TestAccount {
+    const char* email;
+    const char* password;
+};
+
+inline constexpr TestAccount kDemoAccount{DemoAccounts::demoEmail, DemoAccounts::demoPassword};
+inline constexpr TestAccount kFewAccount{DemoAccounts::fewEmail, DemoAccounts::fewPassword};
+inline constexpr TestAccount kNoneAccount{DemoAccounts::noneEmail, DemoAccounts::nonePassword};
+// Owns every course of a catalogue made by the service tests' fixture, in order.
+inline constexpr TestAccount kCatalogueUser{"user@example.com", "user-password"};

@@ -1,0 +1,504 @@
+// The client's screens headless against the reference course service with the demo
+// catalogue: the account panel, the grid with its filters, search and pages, the
+// details menu, downloads from it and from tiles, delete, sign-out, a token refresh
+// while a download runs, and how video positions meet video numbers.
+#include "app/LibraryScreens.h"
+#include "app/ScreenNavigator.h"
+#include "library/LocaleText.h"
+#include "platform/core/Scene.h"
+#include "platform/headless/HeadlessBackend.h"
+#include "platform/input/Input.h"
+#include "platform/input/InputFeed.h"
+#include "platform/store/Files.h"
+#include "platform/ui/EventSystem.h"
+#include "refservice/DemoCatalogue.h"
+#include "service/StorageLayout.h"
+#include "tests/service/ServiceFixture.h"
+
+#include <algorithm>
+
+using namespace OVRA;
+
+namespace {
+
+const char* const kSignInFailure = " \n \nPlease check your account information is correct!";
+
+} // namespace
+
+class LibraryScreensTest : public ServiceFixture {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(EnsureDemoCatalogue(OVRA_TEST_DEMO_CATALOGUE));
+        RefServiceOptions options;
+        options.catalogueDir = OVRA_TEST_DEMO_CATALOGUE;
+        options.enableFaults = true;
+        ASSERT_TRUE(service.Start(options));
+        // The backend applies queued input (keys, logical buttons) at each frame's poll.
+        backend = std::make_unique<HeadlessBackend>(*engine);
+        StartClient();
+    }
+
+    void TearDown() override { backend.reset(); }
+
+    // Videos arrive slowly enough to watch a download's progress over many frames.
+    void SlowVideos() {
+        FaultRule slow;
+        slow.path = "*.mp4";
+        slow.throttleBps = 400000;
+        ASSERT_TRUE(service.SetFaults({slow}));
+    }
+
+    void PressCancel() {
+        Input::Feed().VirtualButtonDown("Cancel");
+        Frames(1);
+        Input::Feed().VirtualButtonUp("Cancel");
+        Frames(15);
+    }
+
+    void StartClient() {
+        engine->GetScene().CreateObject("EventSystem").AddComponent<EventSystem>();
+        layer = &AddService(service.BaseUrl());
+        screens = LibraryScreens::Build(engine->GetScene(), *layer, {service.BaseUrl(), "notice", "https://example.com/forgot-password"});
+        PumpUntil([&] { return layer->IsConnected() && layer->IsPopulated(); }, "the connection test");
+        Settle();
+    }
+
+    // Frames until the grid is built and the menus' fades are over.
+    void Settle() {
+        PumpUntil([&] { return !screens.library->IsGenerating(); }, "the grid");
+        Frames(15);
+    }
+
+    SceneObject* Find(const std::string& name) const { return engine->GetScene().FindObject(name); }
+
+    void Press(const std::string& name) {
+        SceneObject* object = Find(name);
+        ASSERT_NE(object, nullptr) << "no active object " << name;
+        EventSystem::PressNow(*object);
+        Frames(1);
+    }
+
+    void Type(const std::string& name, const std::string& text) {
+        SceneObject* object = Find(name);
+        ASSERT_NE(object, nullptr) << "no active field " << name;
+        object->GetComponent<InputField>()->SetText(text);
+        Frames(1);
+    }
+
+    void Choose(Dropdown& dropdown, const std::string& option) {
+        int index = dropdown.FindOption(option);
+        ASSERT_GE(index, 0) << "no option " << option;
+        dropdown.Choose(index);
+        Settle();
+    }
+
+    void SignInThroughPanel(const std::string& email, const std::string& password) {
+        Press("AccountButton");
+        Frames(15);
+        Type("EmailInput", email);
+        Type("PasswordInput", password);
+        std::string before = screens.accounts->outputText->GetText();
+        Press("SubmitButton");
+        PumpUntil([&] { return screens.accounts->outputText->GetText() != before; }, "the sign-in reply");
+        Settle();
+    }
+
+    void SignInAsDemo() { SignInThroughPanel(kDemoAccount.email, kDemoAccount.password); }
+
+    std::vector<std::string> TileTitles() const {
+        std::vector<std::string> titles;
+        for (const Ref<LessonTile>& tile : screens.library->tiles)
+            if (tile) titles.push_back(tile->title->GetText());
+        return titles;
+    }
+
+    std::shared_ptr<LessonSource> FirstAvailable() const {
+        for (const auto& src : layer->availableLessons)
+            if (!src->existsLocally && !src->isDownloading) return src;
+        return nullptr;
+    }
+
+    // Clicks a course's tile and waits for its course data to fill the details menu.
+    void OpenCourse(const LessonSource& src) {
+        Press("Tile " + src.safetitle);
+        PumpUntil([&] { return screens.details->data && screens.details->data->safetitle == src.safetitle; },
+                  "the course data");
+        Frames(15);
+    }
+
+    LessonTile* TileOf(const std::string& safetitle) const {
+        SceneObject* object = Find("Tile " + safetitle);
+        return object ? object->GetComponent<LessonTile>() : nullptr;
+    }
+
+    std::unique_ptr<HeadlessBackend> backend;
+    OVRA_ServiceLayer* layer = nullptr;
+    LibraryScreens screens;
+};
+
+// ---- The account panel ---------------------------------------------------------------
+
+TEST_F(LibraryScreensTest, ADemoSignInShowsGreenClosesThePanelAndOffersLogOut) {
+    EXPECT_EQ(screens.accounts->menuButtonText->GetText(), "Log In");
+    SignInAsDemo();
+    ASSERT_TRUE(layer->IsSignedIn());
+    EXPECT_EQ(screens.accounts->outputText->color, Color(0, 1, 0));
+    EXPECT_EQ(screens.accounts->outputText->GetText().rfind(std::string("Signed in as: ") + kDemoAccount.email, 0), 0u);
+    EXPECT_FALSE(screens.accountMenu->IsShown());
+    EXPECT_EQ(screens.accounts->menuButtonText->GetText(), "Log Out");
+    EXPECT_EQ(screens.accounts->userInput->GetText(), kDemoAccount.email);
+}
+
+TEST_F(LibraryScreensTest, RefusedAndFailedSignInsShowRedAndKeepThePanel) {
+    struct Case {
+        const char* email;
+        const char* password;
+        std::string message;
+    };
+    const Case cases[] = {
+        {kDemoAccount.email, "wrong-password", std::string("Failed to sign in as: ") + kDemoAccount.email + kSignInFailure},
+        {"same@example.com", "same@example.com", OVRA_Accounts::refusedText},
+        {"", "password", OVRA_Accounts::refusedText},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.email);
+        screens.accounts->outputText->SetText("");
+        SignInThroughPanel(c.email, c.password);
+        EXPECT_EQ(screens.accounts->outputText->GetText(), c.message);
+        EXPECT_EQ(screens.accounts->outputText->color, Color(1, 0, 0));
+        EXPECT_TRUE(screens.accountMenu->IsShown());
+        EXPECT_FALSE(layer->IsSignedIn());
+        EXPECT_EQ(screens.accounts->menuButtonText->GetText(), "Log In");
+        Press("CloseAccountButton");
+    }
+}
+
+TEST_F(LibraryScreensTest, EscapeClosesThePanelAndDoesNothingOnTheMainMenu) {
+    Press("AccountButton");
+    Frames(15);
+    ASSERT_TRUE(screens.accountMenu->IsShown());
+    PressCancel();
+    EXPECT_FALSE(screens.accountMenu->IsShown());
+    EXPECT_TRUE(screens.mainMenu->IsShown());
+    PressCancel();
+    EXPECT_TRUE(screens.mainMenu->IsShown());
+    EXPECT_EQ(screens.Navigator()->FrontScreen(), "main");
+}
+
+// ---- The grid ------------------------------------------------------------------------
+
+TEST_F(LibraryScreensTest, TheGridShowsTheAccountsCoursesInSortOrderAPageAtATime) {
+    SignInAsDemo();
+    const auto& listed = layer->availableLessons;
+    ASSERT_GT(listed.size(), 24u);
+    std::vector<std::string> expected;
+    for (std::size_t i = 0; i < 24; ++i) expected.push_back(listed[i]->title);
+    EXPECT_EQ(TileTitles(), expected);
+    EXPECT_TRUE(screens.library->pageForward->IsInteractable());
+    EXPECT_FALSE(screens.library->pageBack->IsInteractable());
+
+    Press("PageForward");
+    Settle();
+    expected.clear();
+    for (std::size_t i = 24; i < std::min<std::size_t>(48, listed.size()); ++i) expected.push_back(listed[i]->title);
+    EXPECT_EQ(TileTitles(), expected);
+    EXPECT_TRUE(screens.library->pageBack->IsInteractable());
+    EXPECT_EQ(Find("PageLabel")->GetComponent<Text>()->GetText(), "page 2 of " + std::to_string((listed.size() + 23) / 24));
+    // Every tile shows its cover once it is on the page.
+    for (const Ref<LessonTile>& tile : screens.library->tiles) EXPECT_TRUE(tile->coverArt->texture) << tile->title->GetText();
+}
+
+TEST_F(LibraryScreensTest, EachFilterShowsItsCoursesOrItsEmptyPageText) {
+    struct Case {
+        const char* state;
+        bool signIn;
+        bool expectTiles;
+        std::string emptyText;
+    };
+    const std::string none = "No courses to show under this selection...\n";
+    const std::string login = "Login to your Studiora or Lernix account to access your downloadable content.\n";
+    const Case cases[] = {
+        {"All States", false, false, none + login},
+        {"Downloading", false, false, none + login + "Nothing is currently downloading.\n"},
+        {"Downloaded", false, false, none + login + "Download a course from the <b>Available</b> menu for offline viewing.\n"},
+        {"Available", true, true, ""},
+        {"All States", true, true, ""},
+        {"Downloading", true, false, none + "Nothing is currently downloading.\n"},
+        {"Downloaded", true, false, none + "Download a course from the <b>Available</b> menu for offline viewing.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.state) + (c.signIn ? " signed in" : " signed out"));
+        if (c.signIn && !layer->IsSignedIn()) SignInAsDemo();
+        Choose(*screens.library->onlineFilterSelection, c.state);
+        EXPECT_EQ(!screens.library->tiles.empty(), c.expectTiles);
+        EXPECT_EQ(screens.library->emptyMessage->Object().ActiveSelf(), !c.expectTiles);
+        if (!c.expectTiles) EXPECT_EQ(screens.library->emptyMessage->GetText(), c.emptyText);
+    }
+}
+
+TEST_F(LibraryScreensTest, TheAppFilterListsTheAppsSortedAndKeepsOnlyItsCourses) {
+    SignInAsDemo();
+    std::vector<std::string> apps = screens.library->appFilterSelection->OptionTexts();
+    ASSERT_GT(apps.size(), 2u);
+    EXPECT_EQ(apps.front(), "All Apps");
+    EXPECT_TRUE(std::is_sorted(apps.begin() + 1, apps.end(),
+                               [](const std::string& a, const std::string& b) { return LocaleText::Compare(a, b) < 0; }));
+    const std::string app = apps[1];
+    Choose(*screens.library->appFilterSelection, app);
+    ASSERT_FALSE(screens.library->tiles.empty());
+    for (const Ref<LessonTile>& tile : screens.library->tiles) EXPECT_EQ(tile->source->app.name, app);
+    EXPECT_EQ(screens.library->appFilterSelection->CaptionText(), app);
+    EXPECT_EQ(screens.library->currentPage, 0);
+}
+
+TEST_F(LibraryScreensTest, SearchKeepsTitlesWithEveryWordAndCombinesWithTheFilters) {
+    SignInAsDemo();
+    const std::string title = layer->availableLessons.front()->title; // e.g. "Framewise: Camera Moves"
+    std::string word = title.substr(title.find(' ') + 1);
+    word = word.substr(0, word.find(' '));
+    std::string shouted = word;
+    std::transform(shouted.begin(), shouted.end(), shouted.begin(), ::toupper);
+    Type("SearchInput", shouted);
+    Settle();
+    ASSERT_FALSE(screens.library->tiles.empty());
+    for (const std::string& shown : TileTitles()) EXPECT_NE(shown.find(word), std::string::npos) << shown;
+    std::size_t withWord = screens.library->tiles.size();
+
+    Choose(*screens.library->appFilterSelection, layer->availableLessons.front()->app.name);
+    for (const Ref<LessonTile>& tile : screens.library->tiles)
+        EXPECT_EQ(tile->source->app.name, layer->availableLessons.front()->app.name);
+    EXPECT_LE(screens.library->tiles.size(), withWord);
+    Choose(*screens.library->onlineFilterSelection, "Downloaded");
+    EXPECT_TRUE(screens.library->tiles.empty());
+    Choose(*screens.library->onlineFilterSelection, "All States");
+    Choose(*screens.library->appFilterSelection, "All Apps");
+
+    Type("SearchInput", "");
+    Settle();
+    EXPECT_EQ(screens.library->tiles.size(), 24u);
+}
+
+TEST_F(LibraryScreensTest, SearchMatchesWithoutCaseOrAccents) {
+    struct Case {
+        const char* title;
+        const char* search;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"Framewise: Caméra Moves", "camera", true},  {"Framewise: Camera Moves", "CAMÉRA moves", true},
+        {"Framewise: Camera Moves", "camera lens", false}, {"Straße bauen", "STRASSE", true},
+        {"Anything", "", true},                            {"Anything", "   ", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(OVRA_LessonLibrary::MatchesSearch(c.title, c.search), c.matches) << c.title << " / " << c.search;
+}
+
+// ---- Details, downloads, delete -------------------------------------------------------
+
+TEST_F(LibraryScreensTest, ClickingATileAsksForItsDataAndFillsTheDetails) {
+    SignInAsDemo();
+    std::shared_ptr<LessonSource> src = FirstAvailable();
+    ASSERT_TRUE(src);
+    OpenCourse(*src);
+    EXPECT_TRUE(screens.detailsMenu->IsShown());
+    EXPECT_FALSE(screens.mainMenu->IsShown());
+    EXPECT_EQ(screens.details->title->GetText(), src->title);
+    EXPECT_EQ(screens.details->number->GetText(), src->number);
+    EXPECT_EQ(screens.details->confirmationText->GetText(),
+              "Are you sure you want to delete: \n <B>" + src->title + "</B>");
+    EXPECT_TRUE(screens.details->resumeButton->Object().ActiveSelf());
+    EXPECT_FALSE(screens.details->stopButton->Object().ActiveSelf());
+    EXPECT_FALSE(screens.details->deleteButton->Object().ActiveSelf());
+    ASSERT_FALSE(screens.details->buttons.empty());
+    for (const Ref<Button>& video : screens.details->buttons) EXPECT_FALSE(video->IsInteractable());
+    Press("BackButton");
+    Settle();
+    EXPECT_TRUE(screens.mainMenu->IsShown());
+    EXPECT_FALSE(screens.detailsMenu->IsShown());
+}
+
+TEST_F(LibraryScreensTest, ResumeDownloadsTheCourseWithProgressThenTheTileTurnsLocal) {
+    SignInAsDemo();
+    SlowVideos();
+    std::shared_ptr<LessonSource> src = FirstAvailable();
+    ASSERT_TRUE(src);
+    OpenCourse(*src);
+    Press("ResumeButton");
+    PumpUntil([&] { return layer->CurrentRequestSource() == src; }, "the download to start");
+    Frames(2);
+    EXPECT_TRUE(screens.details->stopButton->Object().ActiveSelf());
+    EXPECT_FALSE(screens.details->resumeButton->Object().ActiveSelf());
+    EXPECT_TRUE(screens.downloader->Object().ActiveSelf());
+    // Back on the grid the tile downloads, its bar following the progress.
+    Press("BackButton");
+    Settle();
+    LessonTile* tile = TileOf(src->safetitle);
+    ASSERT_NE(tile, nullptr);
+    EXPECT_EQ(tile->state, TileStates::Downloading);
+    std::vector<std::string> statuses;
+    float firstProgress = -1;
+    float lastProgress = -1;
+    PumpUntil(
+        [&] {
+            if (LessonTile* shown = TileOf(src->safetitle)) {
+                if (statuses.empty() || statuses.back() != shown->number->GetText()) statuses.push_back(shown->number->GetText());
+                if (layer->CurrentRequestSource()) {
+                    if (firstProgress < 0) firstProgress = shown->progress;
+                    lastProgress = shown->progress;
+                }
+                return shown->state == TileStates::Local;
+            }
+            return false;
+        },
+        "the download to finish", std::chrono::seconds(60));
+    EXPECT_GT(lastProgress, firstProgress);
+    EXPECT_NE(std::find(statuses.begin(), statuses.end(), "Downloading..."), statuses.end());
+    EXPECT_EQ(src->downloadMessage, "Finished!");
+    EXPECT_TRUE(src->existsLocally);
+    Frames(2);
+    EXPECT_FALSE(screens.downloader->Object().ActiveSelf());
+
+    // The details of the finished course: every video playable, nothing to resume.
+    OpenCourse(*src);
+    EXPECT_FALSE(screens.details->resumeButton->Object().ActiveSelf());
+    EXPECT_TRUE(screens.details->deleteButton->Object().ActiveSelf());
+    for (const Ref<Button>& video : screens.details->buttons) EXPECT_TRUE(video->IsInteractable());
+}
+
+TEST_F(LibraryScreensTest, CancelFromATileStopsTheDownloadAndRevertsTheTile) {
+    SignInAsDemo();
+    SlowVideos();
+    std::shared_ptr<LessonSource> src = FirstAvailable();
+    ASSERT_TRUE(src);
+    layer->RequestLessonDownload(src);
+    screens.library->RegenerateTiles();
+    Settle();
+    LessonTile* tile = TileOf(src->safetitle);
+    ASSERT_NE(tile, nullptr);
+    ASSERT_EQ(tile->state, TileStates::Downloading);
+    Press("CancelButton");
+    Frames(2);
+    EXPECT_FALSE(src->isDownloading);
+    EXPECT_EQ(tile->state, TileStates::Purchased);
+    EXPECT_EQ(tile->title->GetText(), src->title);
+    EXPECT_EQ(tile->number->GetText(), src->number);
+    EXPECT_FALSE(layer->CurrentRequestSource());
+}
+
+TEST_F(LibraryScreensTest, DeleteAsksFirstThenRemovesTheCourseFromTheDevice) {
+    SignInAsDemo();
+    std::shared_ptr<LessonSource> src = FirstAvailable();
+    ASSERT_TRUE(src);
+    layer->RequestLessonDownload(src);
+    PumpUntil([&] { return src->existsLocally && !src->isDownloading; }, "the download", std::chrono::seconds(60));
+    screens.library->RegenerateTiles();
+    Settle();
+    OpenCourse(*src);
+    ASSERT_TRUE(screens.details->deleteButton->Object().ActiveSelf());
+    Press("DeleteButton");
+    EXPECT_TRUE(screens.deleteDialog->ActiveSelf());
+    EXPECT_EQ(screens.Navigator()->FrontScreen(), "delete");
+    Press("CancelDeleteButton");
+    EXPECT_FALSE(screens.deleteDialog->ActiveSelf());
+    const std::string dataFile = *StorageLayout::CourseDataFile(Root(), src->safetitle);
+    const std::string firstVideo = *StorageLayout::VideoFile(Root(), src->safetitle, 1);
+    EXPECT_TRUE(Files::FileExists(dataFile));
+
+    Press("DeleteButton");
+    Press("ConfirmDeleteButton");
+    Settle();
+    // The grid fetches the cover again and keeps it in a new folder; the course
+    // itself is gone.
+    EXPECT_FALSE(Files::FileExists(dataFile));
+    EXPECT_FALSE(Files::FileExists(firstVideo));
+    EXPECT_FALSE(src->existsLocally);
+    EXPECT_TRUE(screens.details->resumeButton->Object().ActiveSelf());
+    EXPECT_FALSE(screens.details->deleteButton->Object().ActiveSelf());
+}
+
+TEST_F(LibraryScreensTest, SignOutShowsOnlyTheCoursesOnTheDevice) {
+    SignInAsDemo();
+    std::shared_ptr<LessonSource> src = FirstAvailable();
+    ASSERT_TRUE(src);
+    layer->RequestLessonDownload(src);
+    PumpUntil([&] { return src->existsLocally && !src->isDownloading; }, "the download", std::chrono::seconds(60));
+    Press("AccountButton");
+    Frames(15);
+    Press("LogOutButton");
+    Settle();
+    EXPECT_FALSE(layer->IsSignedIn());
+    EXPECT_EQ(screens.accounts->outputText->GetText(), "Signed out!");
+    EXPECT_EQ(screens.accounts->outputText->color, Color(1, 1, 1));
+    EXPECT_EQ(screens.accounts->menuButtonText->GetText(), "Log In");
+    EXPECT_EQ(TileTitles(), std::vector<std::string>{src->title});
+    EXPECT_EQ(TileOf(src->safetitle)->state, TileStates::Local);
+}
+
+// ---- A refresh while things run --------------------------------------------------------
+
+TEST_F(LibraryScreensTest, ARefreshDuringADownloadKeepsTheEntriesTilesAndTheMessage) {
+    SignInAsDemo();
+    SlowVideos();
+    const std::string message = screens.accounts->outputText->GetText();
+    std::shared_ptr<LessonSource> src = FirstAvailable();
+    ASSERT_TRUE(src);
+    layer->RequestLessonDownload(src);
+    screens.library->RegenerateTiles();
+    Settle();
+    ASSERT_TRUE(src->isDownloading);
+    std::vector<LessonSource*> before;
+    for (const auto& entry : layer->availableLessons) before.push_back(entry.get());
+
+    const std::size_t authReplies = layer->onAuthResponse.Count();
+    (void)authReplies;
+    layer->RefreshCredentials();
+    PumpUntil([&] { return !screens.library->IsGenerating() && layer->IsSignedIn(); }, "the refresh");
+    Settle();
+    std::vector<LessonSource*> after;
+    for (const auto& entry : layer->availableLessons) after.push_back(entry.get());
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(screens.accounts->outputText->GetText(), message);
+    EXPECT_FALSE(screens.accountMenu->IsShown());
+    // The same course cannot be queued a second time through its listed entry.
+    layer->RequestLessonDownload(Listed(*layer, src->safetitle));
+    Frames(1);
+    LessonTile* tile = TileOf(src->safetitle);
+    ASSERT_NE(tile, nullptr);
+    EXPECT_EQ(tile->source, src);
+    PumpUntil([&] { return src->existsLocally && !src->isDownloading; }, "the download", std::chrono::seconds(60));
+    EXPECT_EQ(src->downloadMessage, "Finished!");
+    EXPECT_EQ(TileOf(src->safetitle)->state, TileStates::Local);
+}
+
+// ---- Video positions and numbers -------------------------------------------------------
+
+// The files carry each video's number; the details menu enables the button of walk
+// position n by the file numbered n. A course numbered 1, 2, 4 therefore shows its
+// third video as not on the device, although its file (numbered 4) is there.
+TEST_F(LibraryScreensTest, VideoButtonsFollowWalkPositionsNotVideoNumbers) {
+    auto data = std::make_shared<LessonData>("N-gaps");
+    data->safetitle = "gaps";
+    data->title = "Gaps";
+    Sections section;
+    for (int number : {1, 2, 4}) {
+        Videos video;
+        video.number = number;
+        video.title = "Video numbered " + std::to_string(number);
+        section.videos.push_back(video);
+        Files::CreateFolders(Path("gaps"));
+        Files::WriteText(Path("gaps/gaps_" + std::to_string(number) + ".ovra"), "video");
+    }
+    data->chapters.push_back(Chapters{"Chapter", {section}});
+    data->source = std::make_shared<LessonSource>();
+    data->source->safetitle = "gaps";
+    data->source->existsLocally = true;
+    EXPECT_TRUE(data->CheckComplete());
+    screens.details->ShowCourse(data, nullptr);
+    Frames(1);
+    ASSERT_EQ(screens.details->buttons.size(), 3u);
+    const bool enabled[] = {true, true, false};
+    for (std::size_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(screens.details->buttons[k]->interactable, enabled[k]) << k;
+        EXPECT_EQ(screens.details->buttons[k]->Object().name, "Video " + std::to_string(k + 1));
+    }
+}

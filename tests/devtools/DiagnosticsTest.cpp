@@ -1,0 +1,177 @@
+// The frame-time line (size, smoothing, builds), numbers in the user's locale, the
+// one-instance base and the terminal launcher away from macOS.
+#include "devtools/DebugProc.h"
+#include "devtools/DebugUI_FPS.h"
+#include "devtools/LocaleNumber.h"
+#include "devtools/LogoController.h"
+#include "devtools/Singleton.h"
+
+#include "platform/core/Engine.h"
+#include "platform/core/LogCapture.h"
+#include "platform/core/ManualClock.h"
+#include "platform/core/Platform.h"
+#include "platform/headless/HeadlessBackend.h"
+
+#include <gtest/gtest.h>
+#include <unicode/locid.h>
+
+#include <cmath>
+
+namespace {
+
+// Sets the default locale for one test and puts the old one back.
+class LocaleScope {
+public:
+    explicit LocaleScope(const char* name) : saved(icu::Locale::getDefault()) {
+        UErrorCode status = U_ZERO_ERROR;
+        icu::Locale::setDefault(icu::Locale(name), status);
+    }
+    ~LocaleScope() {
+        UErrorCode status = U_ZERO_ERROR;
+        icu::Locale::setDefault(saved, status);
+    }
+
+private:
+    icu::Locale saved;
+};
+
+class Diagnostics : public ::testing::Test {
+protected:
+    void Build(int width, int height, double frameSeconds) {
+        auto manual = std::make_unique<ManualClock>(frameSeconds);
+        clock = manual.get();
+        engine = std::make_unique<Engine>(std::move(manual));
+        backend = std::make_unique<HeadlessBackend>(*engine, width, height);
+    }
+    ~Diagnostics() override {
+        if (engine) engine->Shutdown();
+        backend.reset();
+    }
+    DebugUI_FPS& AddFps(bool anyBuild) {
+        auto& fps = engine->GetScene().CreateObject("FPS").AddComponent<DebugUI_FPS>();
+        fps.showInAnyBuild = anyBuild;
+        return fps;
+    }
+    void Frames(int count) {
+        for (int i = 0; i < count; ++i) engine->RunFrame();
+    }
+
+    LocaleScope english{"en_US"};
+    ManualClock* clock = nullptr;
+    std::unique_ptr<Engine> engine;
+    std::unique_ptr<HeadlessBackend> backend;
+};
+
+} // namespace
+
+TEST(LocaleNumber, WritesTheLocalesSeparatorWithHalvesAwayFromZero) {
+    struct Case {
+        const char* locale;
+        double value;
+        int digits;
+        const char* expected;
+    } cases[] = {
+        {"en_US", 16.666, 1, "16.7"}, {"de_DE", 16.666, 1, "16,7"}, {"fr_FR", 0.0, 1, "0,0"},
+        {"en_US", 0.25, 1, "0.3"},    {"en_US", 59.5, 0, "60"},     {"en_US", 60.49, 0, "60"},
+        {"de_DE", 12345.6, 1, "12345,6"}, // no grouping
+    };
+    for (const Case& c : cases) {
+        LocaleScope scope(c.locale);
+        EXPECT_EQ(LocaleNumber::Fixed(c.value, c.digits), c.expected) << c.locale << " " << c.value;
+    }
+}
+
+TEST_F(Diagnostics, FrameTimeLineIsTwoHundredthsOfTheScreenHigh) {
+    for (int height : {1080, 1079, 720}) {
+        Build(1920, height, 1.0 / 60);
+        DebugUI_FPS& fps = AddFps(true);
+        Frames(1);
+        int expected = height * 2 / 100;
+        EXPECT_EQ(fps.style.fontSize, expected) << height;
+        EXPECT_EQ(fps.rect, Rect(0, 0, 1920, static_cast<float>(expected))) << height;
+        EXPECT_EQ(fps.style.alignment, TextAnchor::UpperLeft);
+        EXPECT_EQ(fps.style.textColor, Color::White());
+        engine->Shutdown();
+        engine.reset();
+    }
+    Build(1920, 1080, 1.0 / 60);
+}
+
+TEST_F(Diagnostics, FrameTimeSettlesOnTheSteadyFrameDuration) {
+    struct Case {
+        double seconds;
+        const char* settled;
+    } cases[] = {{1.0 / 60, "16.7 ms (60 fps)"}, {0.020, "20.0 ms (50 fps)"}};
+    for (const Case& c : cases) {
+        Build(1280, 720, c.seconds);
+        DebugUI_FPS& fps = AddFps(true);
+        Frames(1);
+        EXPECT_EQ(fps.deltaTime, 0.0f) << "the loop's first frame has no duration";
+        Frames(1);
+        EXPECT_NEAR(fps.deltaTime, c.seconds * 0.1, 1e-6) << "the first timed frame reads a tenth of the real one";
+        Frames(1);
+        EXPECT_NEAR(fps.deltaTime, c.seconds * (1 - 0.9 * 0.9), 1e-6) << "then closes in by 0.9 per frame";
+        Frames(200);
+        EXPECT_EQ(fps.output, c.settled);
+        const GuiRecord* drawn = backend->Gui().Find(GuiControl::Label, c.settled);
+        ASSERT_NE(drawn, nullptr) << "the line is drawn in the GUI pass";
+        ASSERT_TRUE(drawn->style.has_value());
+        EXPECT_EQ(drawn->style->fontSize, 14);
+        EXPECT_EQ(drawn->rect, fps.rect);
+        engine->Shutdown();
+        engine.reset();
+    }
+    Build(1280, 720, 1.0 / 60);
+}
+
+TEST_F(Diagnostics, FrameTimeUsesTheLocalesSeparator) {
+    LocaleScope german("de_DE");
+    EXPECT_EQ(DebugUI_FPS::Format(1.0f / 60), "16,7 ms (60 fps)");
+}
+
+TEST_F(Diagnostics, FrameTimeLineMeasuresAndDrawsOnlyInDebugBuildsUnlessAskedFor) {
+    Build(1280, 720, 1.0 / 60);
+    DebugUI_FPS& fps = AddFps(false);
+    Frames(3);
+    if (Platform::IsDebugBuild()) {
+        EXPECT_FALSE(fps.output.empty());
+        EXPECT_EQ(backend->Gui().Find(GuiControl::Label).size(), 1u);
+    } else {
+        EXPECT_TRUE(fps.output.empty()) << "a release build neither measures";
+        EXPECT_EQ(fps.deltaTime, 0.0f);
+        EXPECT_TRUE(backend->Gui().Find(GuiControl::Label).empty()) << "nor draws";
+    }
+}
+
+namespace {
+class OneOnly : public Singleton<OneOnly> {};
+} // namespace
+
+TEST_F(Diagnostics, SingletonFindsTheActiveInstanceAndRefusesASecondRegistration) {
+    LogCapture log;
+    Build(1280, 720, 1.0 / 60);
+    EXPECT_EQ(OneOnly::Instance(), nullptr);
+    SceneObject& hidden = engine->GetScene().CreateObject("Hidden");
+    hidden.SetActive(false);
+    hidden.AddComponent<OneOnly>();
+    EXPECT_EQ(OneOnly::Instance(), nullptr) << "an inactive object's instance is not found";
+    OneOnly& first = engine->GetScene().CreateObject("First").AddComponent<OneOnly>();
+    OneOnly& second = engine->GetScene().CreateObject("Second").AddComponent<OneOnly>();
+    EXPECT_EQ(OneOnly::Instance(), &first);
+    EXPECT_FALSE(OneOnly::Init(&second));
+    EXPECT_EQ(log.Count(LogLevel::Error, "[Singleton] Cannot create a second instance!"), 1);
+    EXPECT_EQ(OneOnly::Instance(), &first) << "the first stays";
+    engine->GetScene().DestroyImmediate(first.Object());
+    EXPECT_EQ(OneOnly::Instance(), &second) << "a destroyed instance reads as absent, never dangles";
+    EXPECT_TRUE(engine->GetScene().CreateObject("Logo").AddComponent<LogoController>().IsEnabled());
+}
+
+TEST_F(Diagnostics, TerminalLauncherAwayFromMacOsLogsTheFailedStartOnly) {
+    LogCapture log;
+    Build(1280, 720, 1.0 / 60);
+    engine->GetScene().CreateObject("Proc").AddComponent<DebugProc>();
+    Frames(2);
+    ASSERT_EQ(log.Count(LogLevel::Error, "DebugProc: cannot start /Applications/Utilities/Terminal.app"), 1)
+        << log.Joined();
+    EXPECT_EQ(log.Lines().size(), 1u);
+}
