@@ -3,6 +3,7 @@
 #include "app/BackgroundStage.h"
 #include "app/DevToolsScene.h"
 #include "app/LibraryScreens.h"
+#include "app/PlayerScreen.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Platform.h"
@@ -31,6 +32,7 @@ int MainScene::Build(Engine& engine, const Configuration& configuration, const C
         BackgroundStage::Build(engine.GetScene());
         LibraryScreenSettings settings{apiBase, configuration.copyrightNotice, configuration.PasswordResetPage(apiBase)};
         screens = std::make_unique<LibraryScreens>(LibraryScreens::Build(engine.GetScene(), *serviceLayer, settings));
+        BuildPlayer(engine);
     }
     if (line.script) return AttachScript(engine, *line.script);
     return 0;
@@ -50,6 +52,13 @@ int MainScene::OpenBackend(Engine& engine, const CommandLine& line) {
     Log::Info("Window open: " + window->RendererName());
     backend = std::move(window);
     return 0;
+}
+
+void MainScene::BuildPlayer(Engine& engine) {
+    std::function<void()> toggleFullScreen;
+    if (auto* window = dynamic_cast<WindowBackend*>(backend.get())) toggleFullScreen = [window] { window->ToggleFullScreen(); };
+    player = std::make_unique<PlayerScreen>(PlayerScreen::Build(engine.GetScene(), *serviceLayer, *screens,
+                                                                std::move(toggleFullScreen)));
 }
 
 void MainScene::BuildEventSystem(Engine& engine) {
@@ -94,6 +103,7 @@ void MainScene::BuildServiceLayer(Engine& engine) {
 
 void MainScene::TearDown() {
     serviceLayer = nullptr;
+    player.reset();
     screens.reset();
     script.reset();
     backend.reset();
