@@ -10,6 +10,7 @@ struct CommandLine {
     bool headless = false;
     bool help = false;
     bool version = false;                // --version
+    bool devtools = false;               // --devtools: the developer scene
     std::optional<std::string> profile;  // --profile DIR
     double quitAfter = 0;                // --quit-after SECONDS; 0: run until quit
     std::optional<std::string> script;   // --script FILE

@@ -6,6 +6,8 @@
 #include "app/CommandLine.h"
 #include "app/Configuration.h"
 #include "app/EmbeddedService.h"
+#include "platform/core/ServiceRegistry.h"
+#include "platform/dialog/FolderChooser.h"
 
 #include <memory>
 #include <string>
@@ -15,6 +17,7 @@ class FrameBackend;
 class HttpTransport;
 class ScriptDriver;
 struct LibraryScreens;
+struct PlayerScreen;
 
 namespace OVRA {
 class OVRA_ServiceLayer;
@@ -34,6 +37,7 @@ public:
     const std::string& ApiBase() const { return apiBase; }
     // The screens, for what is added beside them (the player, settings, tools).
     LibraryScreens* Screens() const { return screens.get(); }
+    PlayerScreen* Player() const { return player.get(); }
 
 private:
     int OpenBackend(Engine& engine, const CommandLine& line);
@@ -41,6 +45,7 @@ private:
     void InstallHttp(Engine& engine);
     void BuildEventSystem(Engine& engine);
     void BuildServiceLayer(Engine& engine);
+    void BuildPlayer(Engine& engine);
     int AttachScript(Engine& engine, const std::string& path);
 
     std::unique_ptr<FrameBackend> backend;
@@ -49,5 +54,8 @@ private:
     std::shared_ptr<HttpTransport> transport;
     OVRA::OVRA_ServiceLayer* serviceLayer = nullptr;
     std::unique_ptr<LibraryScreens> screens;
+    std::unique_ptr<FolderChooser> folderChooser;
+    ServiceHandle folderChooserHandle;
+    std::unique_ptr<PlayerScreen> player;
     std::string apiBase;
 };

@@ -6,12 +6,12 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <mutex>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-#include <mutex>
 
 extern char** environ;
 
@@ -20,8 +20,7 @@ namespace {
 // The program as a child process with its standard output on a pipe.
 class Program {
 public:
-    explicit Program(std::vector<std::string> arguments)
-    {
+    explicit Program(std::vector<std::string> arguments) {
         int fds[2];
         int errorFds[2];
         if (::pipe(fds) != 0 || ::pipe(errorFds) != 0) {
@@ -49,8 +48,7 @@ public:
         errors = errorFds[0];
     }
 
-    ~Program()
-    {
+    ~Program() {
         if (pid > 0) {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, nullptr, 0);
@@ -69,8 +67,7 @@ public:
     std::string ErrorOutput() { return ReadToEnd(errors); }
 
     // The first output line holding `text`, or empty when none came in time.
-    std::string WaitForLine(const std::string& text, std::chrono::milliseconds timeout)
-    {
+    std::string WaitForLine(const std::string& text, std::chrono::milliseconds timeout) {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         while (std::chrono::steady_clock::now() < deadline) {
             for (auto end = buffer.find('\n'); end != std::string::npos; end = buffer.find('\n')) {
@@ -81,7 +78,8 @@ public:
                 }
             }
             pollfd ready{output, POLLIN, 0};
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                                    std::chrono::steady_clock::now());
             if (::poll(&ready, 1, static_cast<int>(std::max<long>(1, left.count()))) <= 0) {
                 continue;
             }
@@ -95,9 +93,15 @@ public:
         return {};
     }
 
+    // The base address of the "Listening on" line, or empty when none came in time.
+    std::string WaitForBaseUrl() {
+        const std::string line = WaitForLine("Listening on ", std::chrono::seconds(10));
+        const auto start = line.find("http://");
+        return start == std::string::npos ? std::string() : line.substr(start);
+    }
+
     // The exit status, or -1 when the program did not end in time.
-    int WaitForExit(std::chrono::milliseconds timeout)
-    {
+    int WaitForExit(std::chrono::milliseconds timeout) {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         while (std::chrono::steady_clock::now() < deadline) {
             int status = 0;
@@ -115,8 +119,7 @@ public:
     void Signal(int signal) const { ::kill(pid, signal); }
 
 private:
-    static std::string ReadToEnd(int fd)
-    {
+    static std::string ReadToEnd(int fd) {
         std::string text;
         char chunk[4096];
         for (ssize_t got = ::read(fd, chunk, sizeof(chunk)); got > 0; got = ::read(fd, chunk, sizeof(chunk))) {
@@ -131,8 +134,7 @@ private:
     std::string buffer;
 };
 
-TEST(ProgramTest, MakesTheDemoThenServesItUntilTerminated)
-{
+TEST(ProgramTest, MakesTheDemoThenServesItUntilTerminated) {
     TempFolder folder;
     const std::string dir = folder.Path() + "/demo";
     {
@@ -142,28 +144,25 @@ TEST(ProgramTest, MakesTheDemoThenServesItUntilTerminated)
     EXPECT_TRUE(IsDemoCatalogueComplete(dir));
 
     Program serve({"--catalogue", dir, "--port", "0"});
-    const std::string line = serve.WaitForLine("Listening on ", std::chrono::seconds(10));
-    ASSERT_FALSE(line.empty());
-    const std::string base = line.substr(line.find("http://"));
-    const HttpResult signIn =
-        PostForm(base + "/apiv2/authenticate", "email=demo%40example.com&password=" + Md5Hex(DemoAccounts::demoPassword));
+    const std::string base = serve.WaitForBaseUrl();
+    ASSERT_FALSE(base.empty());
+    const HttpResult signIn = PostForm(base + "/apiv2/authenticate",
+                                       "email=demo%40example.com&password=" + Md5Hex(DemoAccounts::demoPassword));
     EXPECT_EQ(signIn.status, 200);
     EXPECT_EQ(ParseJson(signIn.body)["status"], "success");
     serve.Signal(SIGTERM);
     EXPECT_EQ(serve.WaitForExit(std::chrono::seconds(10)), 0);
 }
 
-TEST(ProgramTest, WithATokenFileASignInOutlivesTheProgram)
-{
+TEST(ProgramTest, WithATokenFileASignInOutlivesTheProgram) {
     TempFolder folder;
     const std::string tokens = folder.Path() + "/tokens.json";
     std::string access;
     std::string course;
     {
         Program serve({"--catalogue", DemoCatalogueDir(), "--tokens", tokens});
-        const std::string line = serve.WaitForLine("Listening on ", std::chrono::seconds(10));
-        ASSERT_FALSE(line.empty());
-        const std::string base = line.substr(line.find("http://"));
+        const std::string base = serve.WaitForBaseUrl();
+        ASSERT_FALSE(base.empty());
         const auto reply = ParseJson(PostForm(base + "/apiv2/authenticate",
                                               "email=demo%40example.com&password=" + Md5Hex(DemoAccounts::demoPassword))
                                          .body);
@@ -174,16 +173,14 @@ TEST(ProgramTest, WithATokenFileASignInOutlivesTheProgram)
         EXPECT_EQ(serve.WaitForExit(std::chrono::seconds(10)), 0);
     }
     Program again({"--catalogue", DemoCatalogueDir(), "--tokens", tokens});
-    const std::string line = again.WaitForLine("Listening on ", std::chrono::seconds(10));
-    ASSERT_FALSE(line.empty());
-    const std::string base = line.substr(line.find("http://"));
+    const std::string base = again.WaitForBaseUrl();
+    ASSERT_FALSE(base.empty());
     EXPECT_EQ(Get(base + "/apiv2/course/" + course, {"X-Authorization: Bearer " + access}).status, 200);
     again.Signal(SIGTERM);
     EXPECT_EQ(again.WaitForExit(std::chrono::seconds(10)), 0);
 }
 
-TEST(ProgramTest, BadArgumentsAreRefusedWithTheReasonAndUsage)
-{
+TEST(ProgramTest, BadArgumentsAreRefusedWithTheReasonAndUsage) {
     const struct {
         std::vector<std::string> arguments;
         std::string reason;
@@ -212,12 +209,10 @@ TEST(ProgramTest, BadArgumentsAreRefusedWithTheReasonAndUsage)
     }
 }
 
-TEST(ProgramTest, StandardOutputHoldsOnlyTheListeningLine)
-{
+TEST(ProgramTest, StandardOutputHoldsOnlyTheListeningLine) {
     Program serve({"--catalogue", DemoCatalogueDir()});
-    const std::string line = serve.WaitForLine("Listening on ", std::chrono::seconds(10));
-    ASSERT_FALSE(line.empty());
-    const std::string base = line.substr(line.find("http://"));
+    const std::string base = serve.WaitForBaseUrl();
+    ASSERT_FALSE(base.empty());
     EXPECT_EQ(Get(base + "/apiv2/course/none").status, 401);
     EXPECT_EQ(Get(base + "/nothing-here").status, 404);
     serve.Signal(SIGTERM);
@@ -228,8 +223,7 @@ TEST(ProgramTest, StandardOutputHoldsOnlyTheListeningLine)
     EXPECT_NE(errors.find("RefService: stopped"), std::string::npos) << errors;
 }
 
-TEST(ProgramTest, APortInUseEndsWithTheReason)
-{
+TEST(ProgramTest, APortInUseEndsWithTheReason) {
     RefService holder;
     RefServiceOptions options;
     options.catalogueDir = DemoCatalogueDir();
@@ -246,8 +240,7 @@ TEST(ProgramTest, APortInUseEndsWithTheReason)
 
 // A kill at any moment loses at most the grant in flight: every pair answered before
 // the kill works after a restart, and the store opens.
-TEST(ProgramTest, AKillDuringSignInsKeepsEveryAnsweredGrant)
-{
+TEST(ProgramTest, AKillDuringSignInsKeepsEveryAnsweredGrant) {
     TempFolder folder;
     const std::string tokens = folder.Path() + "/tokens";
     std::vector<std::string> answered;
@@ -255,9 +248,8 @@ TEST(ProgramTest, AKillDuringSignInsKeepsEveryAnsweredGrant)
     std::string course;
     {
         Program serve({"--catalogue", DemoCatalogueDir(), "--tokens", tokens});
-        const std::string line = serve.WaitForLine("Listening on ", std::chrono::seconds(10));
-        ASSERT_FALSE(line.empty());
-        const std::string base = line.substr(line.find("http://"));
+        const std::string base = serve.WaitForBaseUrl();
+        ASSERT_FALSE(base.empty());
         const auto signIn = [&base] {
             HttpRequest request;
             request.method = "POST";
@@ -301,9 +293,8 @@ TEST(ProgramTest, AKillDuringSignInsKeepsEveryAnsweredGrant)
         }
     }
     Program again({"--catalogue", DemoCatalogueDir(), "--tokens", tokens});
-    const std::string line = again.WaitForLine("Listening on ", std::chrono::seconds(10));
-    ASSERT_FALSE(line.empty());
-    const std::string base = line.substr(line.find("http://"));
+    const std::string base = again.WaitForBaseUrl();
+    ASSERT_FALSE(base.empty());
     std::size_t working = 0;
     for (const std::string& access : answered) {
         working += Get(base + "/apiv2/course/" + course, {"X-Authorization: Bearer " + access}).status == 200 ? 1 : 0;
@@ -314,10 +305,9 @@ TEST(ProgramTest, AKillDuringSignInsKeepsEveryAnsweredGrant)
     EXPECT_EQ(again.ErrorOutput().find("cannot be used"), std::string::npos);
 }
 
-TEST(ProgramTest, AMissingCatalogueEndsWithAnError)
-{
+TEST(ProgramTest, AMissingCatalogueEndsWithAnError) {
     Program program({"--catalogue", "/nonexistent/catalogue"});
     EXPECT_EQ(program.WaitForExit(std::chrono::seconds(10)), 1);
 }
 
-}  // namespace
+} // namespace
