@@ -32,7 +32,7 @@ void ThemeController::OnVideoPlayerEvent(bool isActive) {
     if (!isActive) routine = StartTask(CycleRoutine(), "CycleRoutine");
 }
 
-Task ThemeController::CycleRoutine() {
+Task<> ThemeController::CycleRoutine() {
     DeactivateThemes();
     for (;;) {
         while (Idle()) {

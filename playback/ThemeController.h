@@ -40,7 +40,7 @@ public:
     void OnUpdate() override;
 
 private:
-    Task CycleRoutine();
+    Task<> CycleRoutine();
     bool Idle() const { return !viewable || disable3D == 1 || ThemeCount() == 0; }
     int ThemeCount() const;
     SceneObject* Theme(int index) const;
