@@ -1,6 +1,7 @@
 #include "app/MainScene.h"
 
 #include "app/BackgroundStage.h"
+#include "app/DemoWalk.h"
 #include "app/LibraryScreens.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -11,6 +12,7 @@
 #include "platform/script/ScriptDriver.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/window/WindowBackend.h"
+#include "refservice/DemoAccounts.h"
 #include "service/OVRA_ServiceLayer.h"
 
 #include <cstdio>
@@ -27,6 +29,7 @@ int MainScene::Build(Engine& engine, const Configuration& configuration, const C
     BackgroundStage::Build(engine.GetScene());
     LibraryScreenSettings settings{apiBase, configuration.copyrightNotice, configuration.PasswordResetPage(apiBase)};
     screens = std::make_unique<LibraryScreens>(LibraryScreens::Build(engine.GetScene(), *serviceLayer, settings));
+    if (line.demo) AttachDemo(engine);
     if (line.script) return AttachScript(engine, *line.script);
     return 0;
 }
@@ -53,6 +56,16 @@ void MainScene::BuildEventSystem(Engine& engine) {
 
 // A script that cannot be read or has lines the driver does not understand stops
 // the start, as bad options do; a step that fails later ends the run with code 3.
+// The narration is the demo's output: the log keeps to its file meanwhile.
+void MainScene::AttachDemo(Engine& engine) {
+    Log::SetStandardOutput(false);
+    DemoWalk& walk = engine.GetScene().CreateObject("DemoWalk").AddComponent<DemoWalk>();
+    walk.screens = *screens;
+    walk.serviceLayer = serviceLayer;
+    walk.email = DemoAccounts::demoEmail;
+    walk.password = DemoAccounts::demoPassword;
+}
+
 int MainScene::AttachScript(Engine& engine, const std::string& path) {
     script = std::make_unique<ScriptDriver>();
     if (!script->Load(path)) {

@@ -42,6 +42,7 @@ private:
     void BuildEventSystem(Engine& engine);
     void BuildServiceLayer(Engine& engine);
     int AttachScript(Engine& engine, const std::string& path);
+    void AttachDemo(Engine& engine);
 
     std::unique_ptr<FrameBackend> backend;
     std::unique_ptr<ScriptDriver> script;
