@@ -32,6 +32,8 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& arguments) {
             line.demo = true;
         } else if (option == "--version") {
             line.version = true;
+        } else if (option == "--devtools") {
+            line.devtools = true;
         } else if (option == "--profile") {
             if (auto dir = value()) {
                 if (dir->empty())
@@ -52,8 +54,8 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& arguments) {
 }
 
 std::string CommandLine::Usage() {
-    return "Usage: ovra [--headless] [--profile DIR] [--quit-after SECONDS] [--script FILE] [--demo] [--version]\n"
-           "            [--help]\n"
+    return "Usage: ovra [--headless] [--profile DIR] [--quit-after SECONDS] [--script FILE] [--demo]\n"
+           "            [--devtools] [--version] [--help]\n"
            "\n"
            "  --headless            run without a window (virtual display, no drawing)\n"
            "  --profile DIR         keep everything in DIR: data/ (storage), prefs.json,\n"
@@ -62,6 +64,8 @@ std::string CommandLine::Usage() {
            "  --script FILE         run the steps of a script file (see README)\n"
            "  --demo                walk through the client as a new user: sign in with the\n"
            "                        demo account, download a course, and quit, narrated\n"
+           "  --devtools            open the developer scene: the service driver panel,\n"
+           "                        frame time, capture and the video-tool test\n"
            "  --version             print the version and the build's commit\n"
            "  --help                show this text\n";
 }

@@ -11,6 +11,7 @@ struct CommandLine {
     bool help = false;
     bool demo = false;                   // --demo: the built-in walk of a new user
     bool version = false;                // --version
+    bool devtools = false;               // --devtools: the developer scene
     std::optional<std::string> profile;  // --profile DIR
     double quitAfter = 0;                // --quit-after SECONDS; 0: run until quit
     std::optional<std::string> script;   // --script FILE

@@ -2,6 +2,7 @@
 
 #include "app/BackgroundStage.h"
 #include "app/DemoWalk.h"
+#include "app/DevToolsScene.h"
 #include "app/LibraryScreens.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -26,10 +27,14 @@ int MainScene::Build(Engine& engine, const Configuration& configuration, const C
     InstallHttp(engine);
     BuildEventSystem(engine);
     BuildServiceLayer(engine);
-    BackgroundStage::Build(engine.GetScene());
-    LibraryScreenSettings settings{apiBase, configuration.copyrightNotice, configuration.PasswordResetPage(apiBase)};
-    screens = std::make_unique<LibraryScreens>(LibraryScreens::Build(engine.GetScene(), *serviceLayer, settings));
-    if (line.demo) AttachDemo(engine);
+    if (line.devtools) {
+        DevToolsScene::Build(engine.GetScene(), *serviceLayer, configuration);
+    } else {
+        BackgroundStage::Build(engine.GetScene());
+        LibraryScreenSettings settings{apiBase, configuration.copyrightNotice, configuration.PasswordResetPage(apiBase)};
+        screens = std::make_unique<LibraryScreens>(LibraryScreens::Build(engine.GetScene(), *serviceLayer, settings));
+        if (line.demo) AttachDemo(engine);
+    }
     if (line.script) return AttachScript(engine, *line.script);
     return 0;
 }

@@ -11,8 +11,7 @@ namespace {
 
 // Compares every byte whatever the first difference, so the time taken does not
 // tell how much of a guessed digest was right.
-bool SameDigest(const std::string& a, const std::string& b)
-{
+bool SameDigest(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) {
         return false;
     }
@@ -23,15 +22,12 @@ bool SameDigest(const std::string& a, const std::string& b)
     return difference == 0;
 }
 
-}  // namespace
+} // namespace
 
 ApiHandlers::ApiHandlers(const Catalogue& catalogue, TokenStore& tokens, std::string baseUrl)
-    : catalogue(catalogue), tokens(tokens), baseUrl(std::move(baseUrl))
-{
-}
+    : catalogue(catalogue), tokens(tokens), baseUrl(std::move(baseUrl)) {}
 
-Reply ApiHandlers::Authenticate(const std::string& formBody) const
-{
+Reply ApiHandlers::Authenticate(const std::string& formBody) const {
     const FormFields form = FormFields::Parse(formBody);
     if (!form.Has("email") || !form.Has("password")) {
         return Reply::Json(400, WireRecords::UserError("Please send both an e-mail address and a password."));
@@ -46,8 +42,7 @@ Reply ApiHandlers::Authenticate(const std::string& formBody) const
     return SignedIn(*account, "Welcome, " + account->email + "! You are signed in.");
 }
 
-Reply ApiHandlers::Reauthenticate(const std::string& authorization) const
-{
+Reply ApiHandlers::Reauthenticate(const std::string& authorization) const {
     const std::string token = BearerToken(authorization);
     if (token.empty()) {
         return Reply::Json(401, WireRecords::UserError("The refresh token is missing."));
@@ -60,8 +55,7 @@ Reply ApiHandlers::Reauthenticate(const std::string& authorization) const
     return SignedIn(*account, "Welcome back, " + account->email + "! Your sign-in was renewed.");
 }
 
-Reply ApiHandlers::Course(const std::string& authorization, const std::string& safetitle) const
-{
+Reply ApiHandlers::Course(const std::string& authorization, const std::string& safetitle) const {
     const std::string token = BearerToken(authorization);
     if (token.empty()) {
         return Reply::Json(401, WireRecords::LessonError("The access token is missing."));
@@ -76,13 +70,13 @@ Reply ApiHandlers::Course(const std::string& authorization, const std::string& s
         return Reply::Json(404, WireRecords::LessonError("There is no course named \"" + safetitle + "\"."));
     }
     if (!catalogue.Owns(*account, safetitle)) {
-        return Reply::Json(403, WireRecords::LessonError("This account does not own the course \"" + safetitle + "\"."));
+        return Reply::Json(403,
+                           WireRecords::LessonError("This account does not own the course \"" + safetitle + "\"."));
     }
     return Reply::Json(200, WireRecords::LessonSuccess(*course, baseUrl));
 }
 
-Reply ApiHandlers::Media(const std::string& requestPath) const
-{
+Reply ApiHandlers::Media(const std::string& requestPath) const {
     const MediaFile* media = catalogue.FindMedia(requestPath);
     if (media == nullptr) {
         return Reply::Text(404, "Not found.");
@@ -90,8 +84,7 @@ Reply ApiHandlers::Media(const std::string& requestPath) const
     return Reply::File(*media);
 }
 
-std::string ApiHandlers::BearerToken(const std::string& authorization)
-{
+std::string ApiHandlers::BearerToken(const std::string& authorization) {
     static const std::string scheme = "Bearer ";
     if (authorization.compare(0, scheme.size(), scheme) != 0) {
         return {};
@@ -99,8 +92,7 @@ std::string ApiHandlers::BearerToken(const std::string& authorization)
     return authorization.substr(scheme.size());
 }
 
-Reply ApiHandlers::SignedIn(const CatalogueAccount& account, const std::string& msg) const
-{
+Reply ApiHandlers::SignedIn(const CatalogueAccount& account, const std::string& msg) const {
     const auto pair = tokens.Issue(account.id);
     if (!pair) {
         Log::Error("RefService: no token was issued (the system random source or the token store failed)");

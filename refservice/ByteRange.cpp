@@ -8,8 +8,7 @@ namespace {
 
 // Decimal digits only; values too large for any file saturate, which the caller
 // then finds past the end.
-std::optional<std::uint64_t> ParseNumber(const std::string& text)
-{
+std::optional<std::uint64_t> ParseNumber(const std::string& text) {
     if (text.empty()) {
         return std::nullopt;
     }
@@ -24,8 +23,7 @@ std::optional<std::uint64_t> ParseNumber(const std::string& text)
     return value;
 }
 
-std::string Trim(const std::string& text)
-{
+std::string Trim(const std::string& text) {
     const auto begin = text.find_first_not_of(" \t");
     if (begin == std::string::npos) {
         return {};
@@ -34,8 +32,7 @@ std::string Trim(const std::string& text)
     return text.substr(begin, end - begin + 1);
 }
 
-bool StartsWithBytesUnit(const std::string& text)
-{
+bool StartsWithBytesUnit(const std::string& text) {
     static const std::string unit = "bytes=";
     if (text.size() < unit.size()) {
         return false;
@@ -44,28 +41,22 @@ bool StartsWithBytesUnit(const std::string& text)
                       [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
 }
 
-ByteRange Partial(std::uint64_t first, std::uint64_t last)
-{
+ByteRange Partial(std::uint64_t first, std::uint64_t last) {
     return ByteRange{RangeKind::Partial, first, last - first + 1};
 }
 
-ByteRange Unsatisfiable()
-{
-    return ByteRange{RangeKind::Unsatisfiable, 0, 0};
-}
+ByteRange Unsatisfiable() { return ByteRange{RangeKind::Unsatisfiable, 0, 0}; }
 
-ByteRange Suffix(std::uint64_t count, std::uint64_t size)
-{
+ByteRange Suffix(std::uint64_t count, std::uint64_t size) {
     if (count == 0 || size == 0) {
         return Unsatisfiable();
     }
     return Partial(size - std::min(count, size), size - 1);
 }
 
-}  // namespace
+} // namespace
 
-ByteRange ByteRange::Resolve(const std::string& header, std::uint64_t size)
-{
+ByteRange ByteRange::Resolve(const std::string& header, std::uint64_t size) {
     const std::string text = Trim(header);
     if (!StartsWithBytesUnit(text)) {
         return {};
@@ -97,8 +88,7 @@ ByteRange ByteRange::Resolve(const std::string& header, std::uint64_t size)
     return Partial(*first, std::min(*last, size - 1));
 }
 
-std::string ByteRange::ContentRange(std::uint64_t size) const
-{
+std::string ByteRange::ContentRange(std::uint64_t size) const {
     if (kind == RangeKind::Unsatisfiable) {
         return "bytes */" + std::to_string(size);
     }

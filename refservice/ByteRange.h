@@ -11,8 +11,8 @@ enum class RangeKind { Whole, Partial, Unsatisfiable };
 
 struct ByteRange {
     RangeKind kind = RangeKind::Whole;
-    std::uint64_t first = 0;   // first byte of a partial answer
-    std::uint64_t length = 0;  // bytes of a partial answer
+    std::uint64_t first = 0;  // first byte of a partial answer
+    std::uint64_t length = 0; // bytes of a partial answer
 
     static ByteRange Resolve(const std::string& header, std::uint64_t size);
     // "bytes FIRST-LAST/SIZE" for a partial answer, "bytes */SIZE" for an unsatisfiable one.

@@ -17,35 +17,30 @@ using nlohmann::json;
 
 namespace {
 
-std::string Text(const json& object, const char* key)
-{
+std::string Text(const json& object, const char* key) {
     const auto found = object.find(key);
     return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
 }
 
-int Integer(const json& object, const char* key)
-{
+int Integer(const json& object, const char* key) {
     const auto found = object.find(key);
     return found != object.end() && found->is_number_integer() ? found->get<int>() : 0;
 }
 
-const json& List(const json& object, const char* key)
-{
+const json& List(const json& object, const char* key) {
     static const json empty = json::array();
     const auto found = object.find(key);
     return found != object.end() && found->is_array() ? *found : empty;
 }
 
-CatalogueApp ReadApp(const json& object)
-{
+CatalogueApp ReadApp(const json& object) {
     if (!object.is_object()) {
         return {};
     }
     return {Text(object, "name"), Text(object, "safename"), Text(object, "genre"), Text(object, "grouping")};
 }
 
-CatalogueVideo ReadVideo(const json& object)
-{
+CatalogueVideo ReadVideo(const json& object) {
     CatalogueVideo video;
     video.id = Integer(object, "id");
     video.title = Text(object, "title");
@@ -55,8 +50,7 @@ CatalogueVideo ReadVideo(const json& object)
     return video;
 }
 
-std::vector<CatalogueChapter> ReadChapters(const json& list)
-{
+std::vector<CatalogueChapter> ReadChapters(const json& list) {
     std::vector<CatalogueChapter> chapters;
     for (const json& chapterObject : list) {
         if (!chapterObject.is_object()) {
@@ -80,8 +74,7 @@ std::vector<CatalogueChapter> ReadChapters(const json& list)
     return chapters;
 }
 
-CatalogueCourse ReadCourse(const json& object)
-{
+CatalogueCourse ReadCourse(const json& object) {
     CatalogueCourse course;
     course.id = Integer(object, "id");
     course.safetitle = Text(object, "safetitle");
@@ -97,8 +90,7 @@ CatalogueCourse ReadCourse(const json& object)
     return course;
 }
 
-CatalogueAccount ReadAccount(const json& object)
-{
+CatalogueAccount ReadAccount(const json& object) {
     CatalogueAccount account;
     account.id = Integer(object, "id");
     account.email = Text(object, "email");
@@ -111,21 +103,19 @@ CatalogueAccount ReadAccount(const json& object)
     return account;
 }
 
-bool IsSafeComponent(const std::string& part)
-{
+bool IsSafeComponent(const std::string& part) {
     if (part.empty() || part == "." || part == "..") {
         return false;
     }
     return std::all_of(part.begin(), part.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-               c == '_' || c == '-';
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+               c == '-';
     });
 }
 
 // A catalogue-relative file name: plain components joined by "/", nothing that
 // could climb out of the folder or be read as an absolute path.
-bool IsSafeRelativeFile(const std::string& file)
-{
+bool IsSafeRelativeFile(const std::string& file) {
     if (file.empty() || file.front() == '/') {
         return false;
     }
@@ -139,8 +129,7 @@ bool IsSafeRelativeFile(const std::string& file)
     return file.back() != '/';
 }
 
-std::string Extension(const std::string& file)
-{
+std::string Extension(const std::string& file) {
     const auto slash = file.find_last_of('/');
     const auto dot = file.find_last_of('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
@@ -152,8 +141,7 @@ std::string Extension(const std::string& file)
     return extension;
 }
 
-std::string ContentTypeOf(const std::string& file)
-{
+std::string ContentTypeOf(const std::string& file) {
     static const std::map<std::string, std::string> types = {
         {".png", "image/png"}, {".jpg", "image/jpeg"}, {".jpeg", "image/jpeg"},
         {".mp4", "video/mp4"}, {".m4v", "video/mp4"},  {".json", "application/json"},
@@ -162,13 +150,9 @@ std::string ContentTypeOf(const std::string& file)
     return found != types.end() ? found->second : "application/octet-stream";
 }
 
-std::string MediaPrefix(const CatalogueCourse& course)
-{
-    return "/media/" + course.safetitle + "/";
-}
+std::string MediaPrefix(const CatalogueCourse& course) { return "/media/" + course.safetitle + "/"; }
 
-void NumberVideos(CatalogueCourse& course)
-{
+void NumberVideos(CatalogueCourse& course) {
     int number = 0;
     for (auto& chapter : course.chapters) {
         for (auto& section : chapter.sections) {
@@ -179,10 +163,9 @@ void NumberVideos(CatalogueCourse& course)
     }
 }
 
-}  // namespace
+} // namespace
 
-bool Catalogue::Load(const std::string& dir)
-{
+bool Catalogue::Load(const std::string& dir) {
     courses.clear();
     accounts.clear();
     courseIndex.clear();
@@ -226,8 +209,7 @@ bool Catalogue::Load(const std::string& dir)
     return true;
 }
 
-bool Catalogue::AddCourse(CatalogueCourse course)
-{
+bool Catalogue::AddCourse(CatalogueCourse course) {
     if (!IsPlainName(course.safetitle)) {
         Log::Warning("RefService: skipped a course whose safetitle is not a plain name: \"" + course.safetitle + "\"");
         return false;
@@ -274,15 +256,13 @@ bool Catalogue::AddCourse(CatalogueCourse course)
     return true;
 }
 
-bool Catalogue::AddMedia(const std::string& requestPath, const std::string& relativeFile)
-{
+bool Catalogue::AddMedia(const std::string& requestPath, const std::string& relativeFile) {
     const std::string path = ResolveInside(relativeFile);
     media[requestPath] = MediaFile{path, path.substr(root.size() + 1), ContentTypeOf(relativeFile)};
     return true;
 }
 
-void Catalogue::AddAccount(CatalogueAccount account)
-{
+void Catalogue::AddAccount(CatalogueAccount account) {
     if (account.email.empty() || FindAccount(account.email) != nullptr) {
         Log::Warning("RefService: skipped an account with an empty or repeated e-mail address");
         return;
@@ -301,8 +281,7 @@ void Catalogue::AddAccount(CatalogueAccount account)
 
 // The absolute path of a catalogue-relative regular file, or empty when the name is
 // unsafe, the file is missing, or a link leads it outside the catalogue folder.
-std::string Catalogue::ResolveInside(const std::string& relativeFile) const
-{
+std::string Catalogue::ResolveInside(const std::string& relativeFile) const {
     if (!IsSafeRelativeFile(relativeFile)) {
         return {};
     }
@@ -318,8 +297,7 @@ std::string Catalogue::ResolveInside(const std::string& relativeFile) const
     return text;
 }
 
-const CatalogueAccount* Catalogue::FindAccount(const std::string& email) const
-{
+const CatalogueAccount* Catalogue::FindAccount(const std::string& email) const {
     for (const auto& account : accounts) {
         if (account.email == email) {
             return &account;
@@ -328,8 +306,7 @@ const CatalogueAccount* Catalogue::FindAccount(const std::string& email) const
     return nullptr;
 }
 
-const CatalogueAccount* Catalogue::FindAccountById(int id) const
-{
+const CatalogueAccount* Catalogue::FindAccountById(int id) const {
     for (const auto& account : accounts) {
         if (account.id == id) {
             return &account;
@@ -338,50 +315,42 @@ const CatalogueAccount* Catalogue::FindAccountById(int id) const
     return nullptr;
 }
 
-const CatalogueCourse* Catalogue::FindCourse(const std::string& safetitle) const
-{
+const CatalogueCourse* Catalogue::FindCourse(const std::string& safetitle) const {
     const auto found = courseIndex.find(safetitle);
     return found != courseIndex.end() ? &courses[found->second] : nullptr;
 }
 
-bool Catalogue::Owns(const CatalogueAccount& account, const std::string& safetitle) const
-{
+bool Catalogue::Owns(const CatalogueAccount& account, const std::string& safetitle) const {
     return std::find(account.courses.begin(), account.courses.end(), safetitle) != account.courses.end();
 }
 
-const MediaFile* Catalogue::FindMedia(const std::string& requestPath) const
-{
+const MediaFile* Catalogue::FindMedia(const std::string& requestPath) const {
     const auto found = media.find(requestPath);
     return found != media.end() ? &found->second : nullptr;
 }
 
-std::string Catalogue::CoverPath(const CatalogueCourse& course)
-{
+std::string Catalogue::CoverPath(const CatalogueCourse& course) {
     return course.cover.empty() ? std::string() : MediaPrefix(course) + "cover" + Extension(course.cover);
 }
 
-std::string Catalogue::VideoPath(const CatalogueCourse& course, const CatalogueVideo& video)
-{
+std::string Catalogue::VideoPath(const CatalogueCourse& course, const CatalogueVideo& video) {
     return video.file.empty() ? std::string()
                               : MediaPrefix(course) + std::to_string(video.number) + Extension(video.file);
 }
 
-std::string Catalogue::VideoAlternatePath(const CatalogueCourse& course, const CatalogueVideo& video)
-{
-    return video.file.empty() ? std::string()
-                              : "/video/" + course.safetitle + "/" + std::to_string(video.number) +
-                                    Extension(video.file);
+std::string Catalogue::VideoAlternatePath(const CatalogueCourse& course, const CatalogueVideo& video) {
+    return video.file.empty()
+               ? std::string()
+               : "/video/" + course.safetitle + "/" + std::to_string(video.number) + Extension(video.file);
 }
 
-std::string Catalogue::ThumbnailPath(const CatalogueCourse& course, const CatalogueVideo& video)
-{
+std::string Catalogue::ThumbnailPath(const CatalogueCourse& course, const CatalogueVideo& video) {
     return video.thumbnail.empty()
                ? std::string()
                : MediaPrefix(course) + std::to_string(video.number) + "-thumb" + Extension(video.thumbnail);
 }
 
-bool Catalogue::IsPlainName(const std::string& text)
-{
+bool Catalogue::IsPlainName(const std::string& text) {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
     });

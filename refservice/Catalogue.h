@@ -18,11 +18,11 @@ struct CatalogueApp {
 
 struct CatalogueVideo {
     int id = 0;
-    int number = 0;  // 1..n in walk order, given by the loader
+    int number = 0; // 1..n in walk order, given by the loader
     std::string title;
     std::string duration;
-    std::string file;       // catalogue-relative; empty: the video has no address
-    std::string thumbnail;  // catalogue-relative; may be empty
+    std::string file;      // catalogue-relative; empty: the video has no address
+    std::string thumbnail; // catalogue-relative; may be empty
 };
 
 struct CatalogueSection {
@@ -44,7 +44,7 @@ struct CatalogueCourse {
     std::string blurb;
     std::string description;
     std::string difficulty;
-    std::string cover;  // catalogue-relative; may be empty
+    std::string cover; // catalogue-relative; may be empty
     CatalogueApp app;
     std::vector<CatalogueChapter> chapters;
 };
@@ -52,13 +52,13 @@ struct CatalogueCourse {
 struct CatalogueAccount {
     int id = 0;
     std::string email;
-    std::string password;  // MD5 digest of the password, 32 lower-case hex digits
-    std::vector<std::string> courses;  // safetitles, in the order the account lists them
+    std::string password;             // MD5 digest of the password, 32 lower-case hex digits
+    std::vector<std::string> courses; // safetitles, in the order the account lists them
 };
 
 struct MediaFile {
-    std::string path;          // absolute path inside the catalogue folder, links resolved
-    std::string relativePath;  // the same below the folder, opened at serving without links
+    std::string path;         // absolute path inside the catalogue folder, links resolved
+    std::string relativePath; // the same below the folder, opened at serving without links
     std::string contentType;
 };
 

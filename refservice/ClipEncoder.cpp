@@ -30,8 +30,7 @@ using CodecContext = std::unique_ptr<AVCodecContext, CodecContextDeleter>;
 using Frame = std::unique_ptr<AVFrame, FrameDeleter>;
 using Packet = std::unique_ptr<AVPacket, PacketDeleter>;
 
-std::string ErrorText(int code)
-{
+std::string ErrorText(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(code, text, sizeof(text));
     return text;
@@ -41,8 +40,7 @@ std::string ErrorText(int code)
 class XorShift {
 public:
     explicit XorShift(std::uint32_t seed) : state(seed == 0 ? 0x9e3779b9u : seed) {}
-    std::uint32_t Next()
-    {
+    std::uint32_t Next() {
         state ^= state << 13;
         state ^= state >> 17;
         state ^= state << 5;
@@ -57,15 +55,15 @@ struct EncodedStream {
     CodecContext codec;
     AVStream* stream = nullptr;
     Frame frame;
-    std::int64_t next = 0;  // pts of the next frame, in the codec's time base
+    std::int64_t next = 0; // pts of the next frame, in the codec's time base
 };
 
 class ClipWriter {
 public:
-    ClipWriter(const ClipSpec& spec, std::string& error) : spec(spec), error(error), noise(0x5eed0000u + std::uint32_t(spec.pattern)) {}
+    ClipWriter(const ClipSpec& spec, std::string& error)
+        : spec(spec), error(error), noise(0x5eed0000u + std::uint32_t(spec.pattern)) {}
 
-    ~ClipWriter()
-    {
+    ~ClipWriter() {
         if (format != nullptr) {
             if (format->pb != nullptr) {
                 avio_closep(&format->pb);
@@ -74,8 +72,7 @@ public:
         }
     }
 
-    bool Write(const std::string& path, int& seconds)
-    {
+    bool Write(const std::string& path, int& seconds) {
         if (!OpenOutput(path) || !AddVideo() || !AddAudio() || !WriteHeader(path)) {
             return false;
         }
@@ -91,20 +88,17 @@ public:
     }
 
 private:
-    bool Fail(const std::string& what, int code)
-    {
+    bool Fail(const std::string& what, int code) {
         error = what + ": " + ErrorText(code);
         return false;
     }
 
-    bool OpenOutput(const std::string& path)
-    {
+    bool OpenOutput(const std::string& path) {
         const int result = avformat_alloc_output_context2(&format, nullptr, "mp4", path.c_str());
         return result >= 0 ? true : Fail("cannot make an MP4 muxer", result);
     }
 
-    bool OpenCodec(EncodedStream& target, const AVCodec* codec, AVDictionary** options)
-    {
+    bool OpenCodec(EncodedStream& target, const AVCodec* codec, AVDictionary** options) {
         if ((format->oformat->flags & AVFMT_GLOBALHEADER) != 0) {
             target.codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         }
@@ -123,8 +117,7 @@ private:
         return result >= 0 ? true : Fail("cannot copy codec parameters", result);
     }
 
-    bool AddVideo()
-    {
+    bool AddVideo() {
         const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
         if (codec == nullptr) {
             codec = avcodec_find_encoder(AV_CODEC_ID_H264);
@@ -140,7 +133,7 @@ private:
         context->time_base = AVRational{1, spec.fps};
         context->framerate = AVRational{spec.fps, 1};
         context->pix_fmt = AV_PIX_FMT_YUV420P;
-        context->gop_size = spec.fps;  // a key frame every second keeps seeking quick
+        context->gop_size = spec.fps; // a key frame every second keeps seeking quick
         context->thread_count = 4;
         AVDictionary* options = nullptr;
         av_dict_set(&options, "preset", spec.noisy ? "ultrafast" : "veryfast", 0);
@@ -155,8 +148,7 @@ private:
         });
     }
 
-    bool AddAudio()
-    {
+    bool AddAudio() {
         const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
         if (codec == nullptr) {
             error = "no AAC encoder in this FFmpeg build";
@@ -182,8 +174,7 @@ private:
     }
 
     template <typename Shape>
-    bool MakeFrame(EncodedStream& target, Shape shape)
-    {
+    bool MakeFrame(EncodedStream& target, Shape shape) {
         target.frame.reset(av_frame_alloc());
         if (!target.frame) {
             error = "out of memory";
@@ -194,8 +185,7 @@ private:
         return result >= 0 ? true : Fail("cannot allocate a frame", result);
     }
 
-    bool WriteHeader(const std::string& path)
-    {
+    bool WriteHeader(const std::string& path) {
         int result = avio_open(&format->pb, path.c_str(), AVIO_FLAG_WRITE);
         if (result < 0) {
             return Fail("cannot create " + path, result);
@@ -210,8 +200,7 @@ private:
         return result >= 0 ? true : Fail("cannot write the MP4 header", result);
     }
 
-    bool VideoDone() const
-    {
+    bool VideoDone() const {
         const bool wholeSecond = video.next % spec.fps == 0;
         if (spec.minBytes > 0) {
             return wholeSecond && video.next > 0 && videoBytes >= spec.minBytes;
@@ -220,13 +209,12 @@ private:
     }
 
     // Interleaves the two streams by time; the tone ends with the picture.
-    bool EncodeAll()
-    {
+    bool EncodeAll() {
         while (true) {
             const bool videoDone = VideoDone();
             const std::int64_t audioEnd = video.next * sampleRate / spec.fps;
-            const bool videoFirst =
-                av_compare_ts(video.next, video.codec->time_base, audio.next, audio.codec->time_base) <= 0;
+            const bool videoFirst = av_compare_ts(video.next, video.codec->time_base, audio.next,
+                                                  audio.codec->time_base) <= 0;
             if (!videoDone && videoFirst) {
                 if (!SendVideoFrame()) {
                     return false;
@@ -243,8 +231,7 @@ private:
         }
     }
 
-    bool SendVideoFrame()
-    {
+    bool SendVideoFrame() {
         AVFrame* frame = video.frame.get();
         const int result = av_frame_make_writable(frame);
         if (result < 0) {
@@ -255,8 +242,7 @@ private:
         return Send(video, frame);
     }
 
-    bool SendAudioFrame(std::int64_t samplesLeft)
-    {
+    bool SendAudioFrame(std::int64_t samplesLeft) {
         AVFrame* frame = audio.frame.get();
         const int result = av_frame_make_writable(frame);
         if (result < 0) {
@@ -278,8 +264,7 @@ private:
 
     // Diagonal bands drifting sideways and a bright square crossing the picture,
     // in colours chosen by the pattern number.
-    void Paint(AVFrame* frame, int index)
-    {
+    void Paint(AVFrame* frame, int index) {
         if (spec.solidYuv) {
             PaintSolid(frame, *spec.solidYuv);
             return;
@@ -314,8 +299,7 @@ private:
         }
     }
 
-    static void PaintSolid(AVFrame* frame, const std::array<std::uint8_t, 3>& yuv)
-    {
+    static void PaintSolid(AVFrame* frame, const std::array<std::uint8_t, 3>& yuv) {
         for (int plane = 0; plane < 3; ++plane) {
             const int rows = plane == 0 ? frame->height : (frame->height + 1) / 2;
             const int columns = plane == 0 ? frame->width : (frame->width + 1) / 2;
@@ -325,8 +309,7 @@ private:
         }
     }
 
-    bool Send(EncodedStream& target, AVFrame* frame)
-    {
+    bool Send(EncodedStream& target, AVFrame* frame) {
         const int result = avcodec_send_frame(target.codec.get(), frame);
         if (result < 0) {
             return Fail("the encoder refused a frame", result);
@@ -336,8 +319,7 @@ private:
 
     bool Flush(EncodedStream& target) { return Send(target, nullptr); }
 
-    bool Drain(EncodedStream& target)
-    {
+    bool Drain(EncodedStream& target) {
         Packet packet(av_packet_alloc());
         while (true) {
             int result = avcodec_receive_packet(target.codec.get(), packet.get());
@@ -373,10 +355,9 @@ private:
     std::uint64_t videoBytes = 0;
 };
 
-}  // namespace
+} // namespace
 
-bool ClipEncoder::Encode(const ClipSpec& spec, const std::string& path, int& seconds, std::string& error)
-{
+bool ClipEncoder::Encode(const ClipSpec& spec, const std::string& path, int& seconds, std::string& error) {
     if (spec.width <= 0 || spec.height <= 0 || spec.width % 2 != 0 || spec.height % 2 != 0 || spec.fps <= 0 ||
         (spec.seconds <= 0 && spec.minBytes == 0)) {
         error = "a clip needs an even, positive size, a frame rate and a length";

@@ -13,7 +13,7 @@ struct ClipSpec {
     int height = 360;
     int fps = 30;
     int seconds = 3;
-    int pattern = 0;          // picks colours and motion
+    int pattern = 0; // picks colours and motion
     double toneHz = 440.0;
     // Benchmark videos: fine noise makes the stream large, and the clip grows by
     // whole seconds until the video stream holds at least `minBytes`.

@@ -12,22 +12,21 @@ constexpr int glyphHeight = 7;
 
 // One row per byte, the five low bits left to right.
 constexpr std::uint8_t digitGlyphs[10][glyphHeight] = {
-    {0x0E, 0x11, 0x13, 0x15, 0x19, 0x11, 0x0E},  // 0
-    {0x04, 0x0C, 0x04, 0x04, 0x04, 0x04, 0x0E},  // 1
-    {0x0E, 0x11, 0x01, 0x02, 0x04, 0x08, 0x1F},  // 2
-    {0x1F, 0x02, 0x04, 0x02, 0x01, 0x11, 0x0E},  // 3
-    {0x02, 0x06, 0x0A, 0x12, 0x1F, 0x02, 0x02},  // 4
-    {0x1F, 0x10, 0x1E, 0x01, 0x01, 0x11, 0x0E},  // 5
-    {0x06, 0x08, 0x10, 0x1E, 0x11, 0x11, 0x0E},  // 6
-    {0x1F, 0x01, 0x02, 0x04, 0x08, 0x08, 0x08},  // 7
-    {0x0E, 0x11, 0x11, 0x0E, 0x11, 0x11, 0x0E},  // 8
-    {0x0E, 0x11, 0x11, 0x0F, 0x01, 0x02, 0x0C},  // 9
+    {0x0E, 0x11, 0x13, 0x15, 0x19, 0x11, 0x0E}, // 0
+    {0x04, 0x0C, 0x04, 0x04, 0x04, 0x04, 0x0E}, // 1
+    {0x0E, 0x11, 0x01, 0x02, 0x04, 0x08, 0x1F}, // 2
+    {0x1F, 0x02, 0x04, 0x02, 0x01, 0x11, 0x0E}, // 3
+    {0x02, 0x06, 0x0A, 0x12, 0x1F, 0x02, 0x02}, // 4
+    {0x1F, 0x10, 0x1E, 0x01, 0x01, 0x11, 0x0E}, // 5
+    {0x06, 0x08, 0x10, 0x1E, 0x11, 0x11, 0x0E}, // 6
+    {0x1F, 0x01, 0x02, 0x04, 0x08, 0x08, 0x08}, // 7
+    {0x0E, 0x11, 0x11, 0x0E, 0x11, 0x11, 0x0E}, // 8
+    {0x0E, 0x11, 0x11, 0x0F, 0x01, 0x02, 0x0C}, // 9
 };
 
 class Canvas {
 public:
-    Canvas(int width, int height, Rgb field) : width(width), height(height), pixels(std::size_t(width * height) * 3)
-    {
+    Canvas(int width, int height, Rgb field) : width(width), height(height), pixels(std::size_t(width * height) * 3) {
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
                 Put(x, y, field);
@@ -35,8 +34,7 @@ public:
         }
     }
 
-    void Put(int x, int y, Rgb colour)
-    {
+    void Put(int x, int y, Rgb colour) {
         if (x < 0 || y < 0 || x >= width || y >= height) {
             return;
         }
@@ -46,8 +44,7 @@ public:
         pixels[at + 2] = colour.b;
     }
 
-    void Block(int left, int top, int size, Rgb colour)
-    {
+    void Block(int left, int top, int size, Rgb colour) {
         for (int y = top; y < top + size; ++y) {
             for (int x = left; x < left + size; ++x) {
                 Put(x, y, colour);
@@ -55,8 +52,7 @@ public:
         }
     }
 
-    void Glyph(int digit, int left, int top, int scale, Rgb ink)
-    {
+    void Glyph(int digit, int left, int top, int scale, Rgb ink) {
         for (int row = 0; row < glyphHeight; ++row) {
             for (int column = 0; column < glyphWidth; ++column) {
                 if ((digitGlyphs[digit][row] >> (glyphWidth - 1 - column)) & 1) {
@@ -66,8 +62,7 @@ public:
         }
     }
 
-    bool Save(const std::string& path) const
-    {
+    bool Save(const std::string& path) const {
         return stbi_write_png(path.c_str(), width, height, 3, pixels.data(), width * 3) != 0;
     }
 
@@ -80,8 +75,7 @@ private:
 
 // The text fills about half the picture's height, or its width when long; a
 // glyph cell is one column wider than the glyph for spacing.
-void DrawText(Canvas& canvas, const std::string& text, Rgb ink)
-{
+void DrawText(Canvas& canvas, const std::string& text, Rgb ink) {
     if (text.empty()) {
         return;
     }
@@ -100,10 +94,10 @@ void DrawText(Canvas& canvas, const std::string& text, Rgb ink)
     }
 }
 
-}  // namespace
+} // namespace
 
-bool CoverPainter::WritePng(const std::string& path, int width, int height, Rgb field, Rgb ink, const std::string& text)
-{
+bool CoverPainter::WritePng(const std::string& path, int width, int height, Rgb field, Rgb ink,
+                            const std::string& text) {
     if (width <= 0 || height <= 0) {
         return false;
     }

@@ -10,8 +10,8 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -26,8 +26,7 @@ namespace {
 const char* const partialTag = ".partial-";
 const char* const retiredTag = ".retired-";
 
-bool ProcessIsGone(const std::string& pidText)
-{
+bool ProcessIsGone(const std::string& pidText) {
     try {
         const long pid = std::stol(pidText);
         return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
@@ -38,8 +37,7 @@ bool ProcessIsGone(const std::string& pidText)
 
 // Folders "<name>.partial-<pid>" and "<name>.retired-<pid>" of processes that no
 // longer run are what an interrupted run left behind.
-void RemoveLeftovers(const fs::path& target)
-{
+void RemoveLeftovers(const fs::path& target) {
     std::error_code error;
     const std::string name = target.filename().string();
     for (const auto& entry : fs::directory_iterator(target.parent_path(), error)) {
@@ -54,8 +52,7 @@ void RemoveLeftovers(const fs::path& target)
     }
 }
 
-bool HasMarker(const fs::path& dir)
-{
+bool HasMarker(const fs::path& dir) {
     std::ifstream in(dir / DemoCatalogue::markerFile);
     if (!in) {
         return false;
@@ -68,8 +65,7 @@ bool HasMarker(const fs::path& dir)
     }
 }
 
-bool HoldsForeignFiles(const fs::path& dir)
-{
+bool HoldsForeignFiles(const fs::path& dir) {
     std::error_code error;
     if (!fs::exists(dir, error)) {
         return false;
@@ -80,16 +76,14 @@ bool HoldsForeignFiles(const fs::path& dir)
     return !fs::is_empty(dir, error) && !fs::exists(dir / DemoCatalogue::markerFile, error);
 }
 
-bool WriteText(const fs::path& path, const std::string& text)
-{
+bool WriteText(const fs::path& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << text;
     out.flush();
     return static_cast<bool>(out);
 }
 
-bool MakeFolders(const fs::path& root, const DemoPlan& plan)
-{
+bool MakeFolders(const fs::path& root, const DemoPlan& plan) {
     std::error_code error;
     for (const auto& picture : plan.pictures) {
         fs::create_directories((root / picture.file).parent_path(), error);
@@ -101,8 +95,7 @@ bool MakeFolders(const fs::path& root, const DemoPlan& plan)
 }
 
 // Clips are encoded side by side; they are few, and each encoder is itself threaded.
-bool EncodeClips(const fs::path& root, DemoPlan& plan)
-{
+bool EncodeClips(const fs::path& root, DemoPlan& plan) {
     struct Outcome {
         bool ok = false;
         int seconds = 0;
@@ -129,8 +122,7 @@ bool EncodeClips(const fs::path& root, DemoPlan& plan)
     return ok;
 }
 
-bool PaintPictures(const fs::path& root, const DemoPlan& plan)
-{
+bool PaintPictures(const fs::path& root, const DemoPlan& plan) {
     for (const auto& picture : plan.pictures) {
         if (!CoverPainter::WritePng((root / picture.file).string(), picture.width, picture.height, picture.field,
                                     picture.ink, picture.text)) {
@@ -141,8 +133,7 @@ bool PaintPictures(const fs::path& root, const DemoPlan& plan)
     return true;
 }
 
-bool WriteCatalogue(const fs::path& root, unsigned seed, bool large)
-{
+bool WriteCatalogue(const fs::path& root, unsigned seed, bool large) {
     DemoPlan plan = DemoContent::Plan(seed, large);
     if (!MakeFolders(root, plan)) {
         Log::Error("RefService: cannot create the folders of " + root.string());
@@ -172,8 +163,7 @@ bool WriteCatalogue(const fs::path& root, unsigned seed, bool large)
 // aside first and removed after. When `replaceComplete` is false a complete
 // catalogue at `target` (perhaps put there by another process meanwhile) is kept,
 // so readers of it never see the folder vanish.
-bool MoveIntoPlace(const fs::path& built, const fs::path& target, bool replaceComplete)
-{
+bool MoveIntoPlace(const fs::path& built, const fs::path& target, bool replaceComplete) {
     std::error_code error;
     if (!replaceComplete && HasMarker(target)) {
         fs::remove_all(built, error);
@@ -203,8 +193,7 @@ bool MoveIntoPlace(const fs::path& built, const fs::path& target, bool replaceCo
     return true;
 }
 
-bool MakeCatalogue(const std::string& dir, unsigned seed, bool large, bool replaceComplete)
-{
+bool MakeCatalogue(const std::string& dir, unsigned seed, bool large, bool replaceComplete) {
     const auto started = std::chrono::steady_clock::now();
     std::error_code error;
     const fs::path target = fs::absolute(fs::path(dir), error).lexically_normal();
@@ -229,28 +218,26 @@ bool MakeCatalogue(const std::string& dir, unsigned seed, bool large, bool repla
         fs::remove_all(built, error);
         return false;
     }
-    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                               started);
     Log::Info("RefService: made the demo catalogue in " + target.string() + " (" + std::to_string(elapsed.count()) +
               " ms)");
     return true;
 }
 
-}  // namespace
+} // namespace
 
-bool MakeDemoCatalogue(const std::string& dir, unsigned seed, bool large)
-{
+bool MakeDemoCatalogue(const std::string& dir, unsigned seed, bool large) {
     return MakeCatalogue(dir, seed, large, true);
 }
 
-bool IsDemoCatalogueComplete(const std::string& dir)
-{
+bool IsDemoCatalogueComplete(const std::string& dir) {
     std::error_code error;
     const fs::path root(dir);
     return HasMarker(root) && fs::is_regular_file(root / Catalogue::fileName, error);
 }
 
-bool EnsureDemoCatalogue(const std::string& dir)
-{
+bool EnsureDemoCatalogue(const std::string& dir) {
     if (IsDemoCatalogueComplete(dir)) {
         return true;
     }

@@ -42,9 +42,9 @@ const std::array<Product, 5> products = {{
 }};
 
 const std::array<const char*, 3> difficulties = {"Beginner", "Intermediate", "Advanced"};
-const std::array<const char*, 12> lessonWords = {"Overview",   "Setting Up", "First Steps", "A Closer Look",
-                                                 "Practice",   "Shortcuts",  "Common Mistakes", "Going Further",
-                                                 "Fine Tuning", "Review",    "Project",     "Wrap-Up"};
+const std::array<const char*, 12> lessonWords = {"Overview",    "Setting Up", "First Steps",     "A Closer Look",
+                                                 "Practice",    "Shortcuts",  "Common Mistakes", "Going Further",
+                                                 "Fine Tuning", "Review",     "Project",         "Wrap-Up"};
 const std::array<int, 6> clipSeconds = {2, 3, 4, 5, 6, 4};
 
 // The standard engine is fixed by the language; the reduction is ours, so a seed
@@ -59,8 +59,7 @@ private:
     std::mt19937 engine;
 };
 
-std::string Slug(const std::string& text)
-{
+std::string Slug(const std::string& text) {
     std::string slug;
     for (const char c : text) {
         if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
@@ -77,21 +76,18 @@ std::string Slug(const std::string& text)
     return slug;
 }
 
-Rgb ColourOf(SeededPick& pick)
-{
+Rgb ColourOf(SeededPick& pick) {
     return Rgb{static_cast<std::uint8_t>(pick.Between(30, 200)), static_cast<std::uint8_t>(pick.Between(30, 200)),
                static_cast<std::uint8_t>(pick.Between(30, 200))};
 }
 
 // Dark ink on light fields and light ink on dark ones keeps the number readable.
-Rgb InkFor(Rgb field)
-{
+Rgb InkFor(Rgb field) {
     const int brightness = (field.r * 3 + field.g * 6 + field.b) / 10;
     return brightness > 128 ? Rgb{20, 20, 20} : Rgb{245, 245, 245};
 }
 
-std::vector<DemoClip> PlanClips()
-{
+std::vector<DemoClip> PlanClips() {
     std::vector<DemoClip> clips;
     for (std::size_t i = 0; i < clipSeconds.size(); ++i) {
         DemoClip clip;
@@ -105,8 +101,7 @@ std::vector<DemoClip> PlanClips()
     return clips;
 }
 
-std::vector<CatalogueChapter> PlanChapters(SeededPick& pick, const std::vector<DemoClip>& clips, int& nextVideoId)
-{
+std::vector<CatalogueChapter> PlanChapters(SeededPick& pick, const std::vector<DemoClip>& clips, int& nextVideoId) {
     const int videoCount = pick.Between(3, 12);
     const int chapterCount = std::min(videoCount, pick.Between(1, 3));
     std::vector<CatalogueChapter> chapters;
@@ -140,8 +135,7 @@ std::vector<CatalogueChapter> PlanChapters(SeededPick& pick, const std::vector<D
     return chapters;
 }
 
-CatalogueCourse PlanCourse(SeededPick& pick, int index, const std::vector<DemoClip>& clips, int& nextVideoId)
-{
+CatalogueCourse PlanCourse(SeededPick& pick, int index, const std::vector<DemoClip>& clips, int& nextVideoId) {
     const Product& product = products[std::size_t(index) % products.size()];
     const std::string topic = product.topics[std::size_t(pick.Below(int(product.topics.size())))];
     CatalogueCourse course;
@@ -161,8 +155,7 @@ CatalogueCourse PlanCourse(SeededPick& pick, int index, const std::vector<DemoCl
     return course;
 }
 
-CatalogueCourse PlanLargeCourse(const DemoClip& clip, int videoId)
-{
+CatalogueCourse PlanLargeCourse(const DemoClip& clip, int videoId) {
     CatalogueCourse course;
     course.id = largeCourseId;
     course.number = std::to_string(largeCourseId);
@@ -183,8 +176,7 @@ CatalogueCourse PlanLargeCourse(const DemoClip& clip, int videoId)
     return course;
 }
 
-std::vector<CatalogueAccount> PlanAccounts(const std::vector<CatalogueCourse>& courses, bool large)
-{
+std::vector<CatalogueAccount> PlanAccounts(const std::vector<CatalogueCourse>& courses, bool large) {
     CatalogueAccount demo{1, DemoAccounts::demoEmail, DemoContent::PasswordDigest(DemoAccounts::demoPassword), {}};
     CatalogueAccount few{2, DemoAccounts::fewEmail, DemoContent::PasswordDigest(DemoAccounts::fewPassword), {}};
     CatalogueAccount none{3, DemoAccounts::noneEmail, DemoContent::PasswordDigest(DemoAccounts::nonePassword), {}};
@@ -198,8 +190,7 @@ std::vector<CatalogueAccount> PlanAccounts(const std::vector<CatalogueCourse>& c
     return {demo, few, none};
 }
 
-nlohmann::ordered_json VideoJson(const CatalogueVideo& video)
-{
+nlohmann::ordered_json VideoJson(const CatalogueVideo& video) {
     return {{"id", video.id},
             {"title", video.title},
             {"duration", video.duration},
@@ -207,8 +198,7 @@ nlohmann::ordered_json VideoJson(const CatalogueVideo& video)
             {"thumbnail", video.thumbnail}};
 }
 
-nlohmann::ordered_json CourseJson(const CatalogueCourse& course)
-{
+nlohmann::ordered_json CourseJson(const CatalogueCourse& course) {
     nlohmann::ordered_json chapters = nlohmann::ordered_json::array();
     for (const auto& chapter : course.chapters) {
         nlohmann::ordered_json sections = nlohmann::ordered_json::array();
@@ -238,10 +228,9 @@ nlohmann::ordered_json CourseJson(const CatalogueCourse& course)
             {"chapters", chapters}};
 }
 
-}  // namespace
+} // namespace
 
-DemoPlan DemoContent::Plan(unsigned seed, bool large)
-{
+DemoPlan DemoContent::Plan(unsigned seed, bool large) {
     SeededPick pick(seed);
     DemoPlan plan;
     plan.clips = PlanClips();
@@ -274,8 +263,7 @@ DemoPlan DemoContent::Plan(unsigned seed, bool large)
     return plan;
 }
 
-void DemoContent::SetDuration(DemoPlan& plan, const std::string& file, int seconds)
-{
+void DemoContent::SetDuration(DemoPlan& plan, const std::string& file, int seconds) {
     for (auto& course : plan.courses) {
         for (auto& chapter : course.chapters) {
             for (auto& section : chapter.sections) {
@@ -289,29 +277,28 @@ void DemoContent::SetDuration(DemoPlan& plan, const std::string& file, int secon
     }
 }
 
-std::string DemoContent::DurationText(int seconds)
-{
+std::string DemoContent::DurationText(int seconds) {
     char text[32];
     std::snprintf(text, sizeof(text), "%d:%02d", seconds / 60, seconds % 60);
     return text;
 }
 
-nlohmann::ordered_json DemoContent::CatalogueJson(const DemoPlan& plan)
-{
+nlohmann::ordered_json DemoContent::CatalogueJson(const DemoPlan& plan) {
     nlohmann::ordered_json courses = nlohmann::ordered_json::array();
     for (const auto& course : plan.courses) {
         courses.push_back(CourseJson(course));
     }
     nlohmann::ordered_json accounts = nlohmann::ordered_json::array();
     for (const auto& account : plan.accounts) {
-        accounts.push_back(
-            {{"id", account.id}, {"email", account.email}, {"password", account.password}, {"courses", account.courses}});
+        accounts.push_back({{"id", account.id},
+                            {"email", account.email},
+                            {"password", account.password},
+                            {"courses", account.courses}});
     }
     return {{"format", 1}, {"accounts", accounts}, {"courses", courses}};
 }
 
-std::string DemoContent::PasswordDigest(const std::string& password)
-{
+std::string DemoContent::PasswordDigest(const std::string& password) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     if (EVP_Digest(password.data(), password.size(), digest, &length, EVP_md5(), nullptr) != 1) {

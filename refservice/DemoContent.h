@@ -13,13 +13,13 @@
 #include <vector>
 
 struct DemoClip {
-    std::string file;       // catalogue-relative
-    std::string thumbnail;  // catalogue-relative
+    std::string file;      // catalogue-relative
+    std::string thumbnail; // catalogue-relative
     ClipSpec spec;
 };
 
 struct DemoPicture {
-    std::string file;  // catalogue-relative
+    std::string file; // catalogue-relative
     int width = 0;
     int height = 0;
     Rgb field;

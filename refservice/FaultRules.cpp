@@ -6,27 +6,22 @@ using nlohmann::json;
 
 namespace {
 
-const char* BodyName(FaultBody body)
-{
+const char* BodyName(FaultBody body) {
     switch (body) {
-    case FaultBody::Empty:
-        return "empty";
-    case FaultBody::Malformed:
-        return "malformed";
-    case FaultBody::Text:
-        return "text";
-    case FaultBody::Keep:
-        break;
+    case FaultBody::Empty: return "empty";
+    case FaultBody::Malformed: return "malformed";
+    case FaultBody::Text: return "text";
+    case FaultBody::Keep: break;
     }
     return "keep";
 }
 
-bool ReadBody(const json& value, FaultRule& rule, std::string& error)
-{
+bool ReadBody(const json& value, FaultRule& rule, std::string& error) {
     const std::string name = value.get<std::string>();
-    static const std::pair<const char*, FaultBody> names[] = {
-        {"keep", FaultBody::Keep}, {"empty", FaultBody::Empty}, {"malformed", FaultBody::Malformed},
-        {"text", FaultBody::Text}};
+    static const std::pair<const char*, FaultBody> names[] = {{"keep", FaultBody::Keep},
+                                                              {"empty", FaultBody::Empty},
+                                                              {"malformed", FaultBody::Malformed},
+                                                              {"text", FaultBody::Text}};
     for (const auto& [text, body] : names) {
         if (name == text) {
             rule.body = body;
@@ -39,14 +34,13 @@ bool ReadBody(const json& value, FaultRule& rule, std::string& error)
 
 // Every number of a rule within its field's meaning; JSON numbers outside the
 // field's type are refused, never wrapped.
-constexpr std::int64_t maxDelayMs = 60 * 60 * 1000;  // an hour
+constexpr std::int64_t maxDelayMs = 60 * 60 * 1000; // an hour
 constexpr std::int64_t maxBytes = std::int64_t{1} << 50;
 constexpr std::int64_t maxTimes = std::numeric_limits<int>::max();
 
 template <typename Number>
 bool ReadNumber(const json& value, const char* key, std::int64_t minimum, std::int64_t maximum, Number& out,
-                std::string& error)
-{
+                std::string& error) {
     const bool inRange = value.is_number_unsigned()
                              ? value.get<std::uint64_t>() <= static_cast<std::uint64_t>(maximum)
                              : value.is_number_integer() && value.get<std::int64_t>() >= minimum &&
@@ -60,8 +54,7 @@ bool ReadNumber(const json& value, const char* key, std::int64_t minimum, std::i
     return true;
 }
 
-bool ReadField(const std::string& key, const json& value, FaultRule& rule, std::string& error)
-{
+bool ReadField(const std::string& key, const json& value, FaultRule& rule, std::string& error) {
     const bool isText = value.is_string();
     if (key == "path" || key == "method" || key == "bodyText" || key == "body") {
         if (!isText) {
@@ -113,8 +106,7 @@ bool ReadField(const std::string& key, const json& value, FaultRule& rule, std::
     return false;
 }
 
-std::optional<FaultRule> ReadRule(const json& object, std::string& error)
-{
+std::optional<FaultRule> ReadRule(const json& object, std::string& error) {
     if (!object.is_object()) {
         error = "a rule must be a JSON object";
         return std::nullopt;
@@ -128,15 +120,13 @@ std::optional<FaultRule> ReadRule(const json& object, std::string& error)
     return rule;
 }
 
-bool MethodMatches(const FaultRule& rule, const std::string& method)
-{
+bool MethodMatches(const FaultRule& rule, const std::string& method) {
     return rule.method.empty() || rule.method == method;
 }
 
-}  // namespace
+} // namespace
 
-std::optional<std::vector<FaultRule>> FaultRules::Parse(const std::string& text, std::string& error)
-{
+std::optional<std::vector<FaultRule>> FaultRules::Parse(const std::string& text, std::string& error) {
     json document;
     try {
         document = json::parse(text);
@@ -163,8 +153,7 @@ std::optional<std::vector<FaultRule>> FaultRules::Parse(const std::string& text,
     return rules;
 }
 
-nlohmann::ordered_json FaultRules::ToJson(const std::vector<FaultRule>& rules)
-{
+nlohmann::ordered_json FaultRules::ToJson(const std::vector<FaultRule>& rules) {
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (const auto& rule : rules) {
         nlohmann::ordered_json record;
@@ -187,8 +176,7 @@ nlohmann::ordered_json FaultRules::ToJson(const std::vector<FaultRule>& rules)
 
 // Iterative glob with single-star backtracking: linear enough for request paths and
 // free of the recursion blow-up of the naive form.
-bool FaultRules::GlobMatch(const std::string& pattern, const std::string& text)
-{
+bool FaultRules::GlobMatch(const std::string& pattern, const std::string& text) {
     std::size_t p = 0;
     std::size_t t = 0;
     std::size_t starAt = std::string::npos;
@@ -213,20 +201,17 @@ bool FaultRules::GlobMatch(const std::string& pattern, const std::string& text)
     return p == pattern.size();
 }
 
-void FaultRules::Replace(std::vector<FaultRule> replacement)
-{
+void FaultRules::Replace(std::vector<FaultRule> replacement) {
     std::lock_guard lock(mutex);
     rules = std::move(replacement);
 }
 
-std::vector<FaultRule> FaultRules::Current() const
-{
+std::vector<FaultRule> FaultRules::Current() const {
     std::lock_guard lock(mutex);
     return rules;
 }
 
-std::optional<FaultRule> FaultRules::Take(const std::string& method, const std::string& path)
-{
+std::optional<FaultRule> FaultRules::Take(const std::string& method, const std::string& path) {
     std::lock_guard lock(mutex);
     for (auto& rule : rules) {
         if (rule.times == 0 || !MethodMatches(rule, method) || !GlobMatch(rule.path, path)) {

@@ -14,23 +14,23 @@
 #include <vector>
 
 enum class FaultBody {
-    Keep,       // the reply's own body
-    Empty,      // no body at all (Content-Length 0)
-    Malformed,  // a fixed text that is not valid JSON
-    Text,       // `bodyText`
+    Keep,      // the reply's own body
+    Empty,     // no body at all (Content-Length 0)
+    Malformed, // a fixed text that is not valid JSON
+    Text,      // `bodyText`
 };
 
 struct FaultRule {
     std::string path = "*";
-    std::string method;               // empty: any method
-    int delayMs = 0;                  // wait before replying
-    std::int64_t throttleBps = 0;     // body bytes per second; 0: full speed
-    std::int64_t cutAfterBytes = -1;  // close the connection after this many body bytes; -1: never
-    int status = 0;                   // replace the reply's status; 0: keep
+    std::string method;              // empty: any method
+    int delayMs = 0;                 // wait before replying
+    std::int64_t throttleBps = 0;    // body bytes per second; 0: full speed
+    std::int64_t cutAfterBytes = -1; // close the connection after this many body bytes; -1: never
+    int status = 0;                  // replace the reply's status; 0: keep
     FaultBody body = FaultBody::Keep;
     std::string bodyText;
-    bool ignoreRange = false;         // answer 200 with the whole file despite a Range header
-    int times = -1;                   // requests left before the rule lapses; -1: no limit
+    bool ignoreRange = false; // answer 200 with the whole file despite a Range header
+    int times = -1;           // requests left before the rule lapses; -1: no limit
 };
 
 class FaultRules {

@@ -4,8 +4,7 @@
 
 namespace {
 
-int HexValue(char c)
-{
+int HexValue(char c) {
     if (c >= '0' && c <= '9') {
         return c - '0';
     }
@@ -18,10 +17,9 @@ int HexValue(char c)
     return -1;
 }
 
-}  // namespace
+} // namespace
 
-FormFields FormFields::Parse(const std::string& body)
-{
+FormFields FormFields::Parse(const std::string& body) {
     FormFields form;
     std::stringstream pairs(body);
     std::string pair;
@@ -37,15 +35,13 @@ FormFields FormFields::Parse(const std::string& body)
     return form;
 }
 
-std::string FormFields::Get(const std::string& name) const
-{
+std::string FormFields::Get(const std::string& name) const {
     const auto found = fields.find(name);
     return found != fields.end() ? found->second : std::string();
 }
 
 // A "%" without two hex digits stays as it is.
-std::string FormFields::Decode(std::string_view text, bool plusIsSpace)
-{
+std::string FormFields::Decode(std::string_view text, bool plusIsSpace) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {

@@ -28,27 +28,19 @@ constexpr auto lingerTime = std::chrono::seconds(2);
 constexpr std::size_t lingerBytes = 4096;
 constexpr const char* continueLine = "HTTP/1.1 100 Continue\r\n\r\n";
 
-bool SameText(beast::string_view a, const char* b)
-{
-    return beast::iequals(a, beast::string_view(b));
-}
+bool SameText(beast::string_view a, const char* b) { return beast::iequals(a, beast::string_view(b)); }
 
-}  // namespace
+} // namespace
 
 HttpConnection::HttpConnection(asio::ip::tcp::socket socket, const HttpServer::Handler& handler,
                                const HttpServer::Limits& limits, std::atomic<int>& open)
-    : stream(std::move(socket)), timer(stream.get_executor()), handler(handler), limits(limits), open(open)
-{
+    : stream(std::move(socket)), timer(stream.get_executor()), handler(handler), limits(limits), open(open) {
     ++open;
 }
 
-HttpConnection::~HttpConnection()
-{
-    --open;
-}
+HttpConnection::~HttpConnection() { --open; }
 
-void HttpConnection::Start()
-{
+void HttpConnection::Start() {
     ErrorCode error;
     // Small replies must not wait for the peer's delayed acknowledgement.
     stream.socket().set_option(asio::ip::tcp::no_delay(true), error);
@@ -59,8 +51,7 @@ void HttpConnection::Start()
     ReadHeader();
 }
 
-void HttpConnection::ReadHeader()
-{
+void HttpConnection::ReadHeader() {
     parser.emplace();
     parser->header_limit(static_cast<std::uint32_t>(limits.maxHeaderBytes));
     // The length is checked once the header is in, to answer 413 at once.
@@ -70,8 +61,7 @@ void HttpConnection::ReadHeader()
                             [self = shared_from_this()](ErrorCode error, std::size_t) { self->OnHeader(error); });
 }
 
-void HttpConnection::OnHeader(ErrorCode error)
-{
+void HttpConnection::OnHeader(ErrorCode error) {
     if (error == http::error::header_limit) {
         Refuse(431, "The request header is too large.");
         return;
@@ -83,7 +73,7 @@ void HttpConnection::OnHeader(ErrorCode error)
         return;
     }
     if (error) {
-        Drop();  // closed, timed out, or reset by the peer
+        Drop(); // closed, timed out, or reset by the peer
         return;
     }
     const auto length = parser->content_length();
@@ -111,15 +101,13 @@ void HttpConnection::OnHeader(ErrorCode error)
                       });
 }
 
-void HttpConnection::ReadBody()
-{
+void HttpConnection::ReadBody() {
     stream.expires_after(std::chrono::seconds(limits.bodySeconds));
     http::async_read(stream, buffer, *parser,
                      [self = shared_from_this()](ErrorCode error, std::size_t) { self->OnBody(error); });
 }
 
-void HttpConnection::OnBody(ErrorCode error)
-{
+void HttpConnection::OnBody(ErrorCode error) {
     if (error == http::error::body_limit) {
         Refuse(413, "The request body is too large.");
         return;
@@ -131,8 +119,7 @@ void HttpConnection::OnBody(ErrorCode error)
     Dispatch();
 }
 
-void HttpConnection::Dispatch()
-{
+void HttpConnection::Dispatch() {
     keepAlive = parser->get().keep_alive();
     ServerRequest request = TakeRequest();
     headOnly = request.method == "HEAD";
@@ -147,8 +134,7 @@ void HttpConnection::Dispatch()
     Begin(std::move(next));
 }
 
-ServerRequest HttpConnection::TakeRequest()
-{
+ServerRequest HttpConnection::TakeRequest() {
     auto& message = parser->get();
     ServerRequest request;
     const auto method = message.method_string();
@@ -167,8 +153,7 @@ ServerRequest HttpConnection::TakeRequest()
 
 // A request that cannot be served ends the connection: what follows it on the wire
 // cannot be trusted to start a new request.
-void HttpConnection::Refuse(int status, const std::string& text)
-{
+void HttpConnection::Refuse(int status, const std::string& text) {
     keepAlive = false;
     headOnly = false;
     ServerReply refusal;
@@ -180,8 +165,7 @@ void HttpConnection::Refuse(int status, const std::string& text)
     Begin(std::move(refusal));
 }
 
-void HttpConnection::Begin(ServerReply next)
-{
+void HttpConnection::Begin(ServerReply next) {
     reply = std::move(next);
     sent = 0;
     if (reply.close) {
@@ -203,16 +187,14 @@ void HttpConnection::Begin(ServerReply next)
     });
 }
 
-void HttpConnection::WriteHead()
-{
+void HttpConnection::WriteHead() {
     head = HeadText();
     bodyStarted = std::chrono::steady_clock::now();
     SendPiece(true);
 }
 
 // Body bytes of the next write: a piece, less at a cut, a slice when throttled.
-std::uint64_t HttpConnection::NextPieceBytes() const
-{
+std::uint64_t HttpConnection::NextPieceBytes() const {
     if (headOnly) {
         return 0;
     }
@@ -222,15 +204,15 @@ std::uint64_t HttpConnection::NextPieceBytes() const
     }
     std::uint64_t count = std::min(limit - std::min(limit, sent), pieceBytes);
     if (reply.throttleBps > 0) {
-        count = std::min(count, static_cast<std::uint64_t>(std::max<std::int64_t>(1, reply.throttleBps / throttleSlicesPerSecond)));
+        count = std::min(
+            count, static_cast<std::uint64_t>(std::max<std::int64_t>(1, reply.throttleBps / throttleSlicesPerSecond)));
     }
     return count;
 }
 
 // The head goes out with the first piece in one write, unless the body is
 // throttled: then the head leaves at once and each piece when the rate allows.
-void HttpConnection::SendPiece(bool withHead)
-{
+void HttpConnection::SendPiece(bool withHead) {
     const std::uint64_t count = withHead && reply.throttleBps > 0 ? 0 : NextPieceBytes();
     std::vector<asio::const_buffer> buffers;
     if (withHead) {
@@ -253,8 +235,7 @@ void HttpConnection::SendPiece(bool withHead)
     });
 }
 
-void HttpConnection::OnWritten(ErrorCode error, std::size_t pieceCount)
-{
+void HttpConnection::OnWritten(ErrorCode error, std::size_t pieceCount) {
     if (error) {
         Drop();
         return;
@@ -263,7 +244,7 @@ void HttpConnection::OnWritten(ErrorCode error, std::size_t pieceCount)
     const std::uint64_t count = NextPieceBytes();
     if (count == 0) {
         if (!headOnly && sent < reply.length) {
-            Drop();  // a cut: the peer sees the body end early
+            Drop(); // a cut: the peer sees the body end early
             return;
         }
         Finish();
@@ -285,8 +266,7 @@ void HttpConnection::OnWritten(ErrorCode error, std::size_t pieceCount)
     });
 }
 
-void HttpConnection::Finish()
-{
+void HttpConnection::Finish() {
     reply = ServerReply{};
     if (piece.capacity() > lingerBytes) {
         piece = std::vector<char>();
@@ -298,8 +278,7 @@ void HttpConnection::Finish()
     Linger();
 }
 
-void HttpConnection::Linger()
-{
+void HttpConnection::Linger() {
     ErrorCode ignored;
     stream.socket().shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
     stream.expires_after(lingerTime);
@@ -307,8 +286,7 @@ void HttpConnection::Linger()
     Drain();
 }
 
-void HttpConnection::Drain()
-{
+void HttpConnection::Drain() {
     stream.async_read_some(asio::buffer(piece), [self = shared_from_this()](ErrorCode error, std::size_t) {
         if (error) {
             self->Drop();
@@ -318,18 +296,17 @@ void HttpConnection::Drain()
     });
 }
 
-void HttpConnection::Drop()
-{
+void HttpConnection::Drop() {
     ErrorCode ignored;
     timer.cancel();
     stream.socket().shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
     stream.close();
 }
 
-std::string HttpConnection::HeadText() const
-{
+std::string HttpConnection::HeadText() const {
     const auto reason = http::obsolete_reason(http::int_to_status(static_cast<unsigned>(reply.status)));
-    std::string text = "HTTP/1.1 " + std::to_string(reply.status) + " " + std::string(reason.data(), reason.size()) + "\r\n";
+    std::string text = "HTTP/1.1 " + std::to_string(reply.status) + " " + std::string(reason.data(), reason.size()) +
+                       "\r\n";
     if (!reply.contentType.empty()) {
         text += "Content-Type: " + reply.contentType + "\r\n";
     }

@@ -65,6 +65,6 @@ private:
     bool keepAlive = true;
     std::string head;
     std::vector<char> piece;
-    std::uint64_t sent = 0;  // body bytes written
+    std::uint64_t sent = 0; // body bytes written
     std::chrono::steady_clock::time_point bodyStarted;
 };

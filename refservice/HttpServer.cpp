@@ -26,13 +26,12 @@ constexpr auto acceptRetry = std::chrono::milliseconds(50);
 
 using WorkGuard = asio::executor_work_guard<asio::io_context::executor_type>;
 
-}  // namespace
+} // namespace
 
 // One single-threaded context per I/O thread: a connection lives on one of them,
 // so its steps never need a lock. The listener runs on the first.
 struct HttpServer::Impl {
-    Impl(Handler handler, int threadCount, Limits limits) : handler(std::move(handler)), limits(limits)
-    {
+    Impl(Handler handler, int threadCount, Limits limits) : handler(std::move(handler)), limits(limits) {
         for (int i = 0; i < std::max(1, threadCount); ++i) {
             contexts.push_back(std::make_unique<asio::io_context>(1));
             guards.emplace_back(contexts.back()->get_executor());
@@ -57,16 +56,13 @@ struct HttpServer::Impl {
     bool reportedAcceptFailure = false;
 };
 
-void HttpServer::Impl::Accept()
-{
+void HttpServer::Impl::Accept() {
     asio::io_context& target = *contexts[next++ % contexts.size()];
-    acceptor->async_accept(target, [this](boost::system::error_code error, tcp::socket socket) {
-        OnAccepted(error, std::move(socket));
-    });
+    acceptor->async_accept(
+        target, [this](boost::system::error_code error, tcp::socket socket) { OnAccepted(error, std::move(socket)); });
 }
 
-void HttpServer::Impl::OnAccepted(boost::system::error_code error, tcp::socket socket)
-{
+void HttpServer::Impl::OnAccepted(boost::system::error_code error, tcp::socket socket) {
     if (error == asio::error::operation_aborted || !acceptor->is_open()) {
         return;
     }
@@ -96,17 +92,11 @@ void HttpServer::Impl::OnAccepted(boost::system::error_code error, tcp::socket s
 }
 
 HttpServer::HttpServer(Handler handler, int threadCount, Limits limits)
-    : impl(std::make_unique<Impl>(std::move(handler), threadCount, limits))
-{
-}
+    : impl(std::make_unique<Impl>(std::move(handler), threadCount, limits)) {}
 
-HttpServer::~HttpServer()
-{
-    Stop();
-}
+HttpServer::~HttpServer() { Stop(); }
 
-bool HttpServer::Listen(const std::string& host, int port, std::string& error)
-{
+bool HttpServer::Listen(const std::string& host, int port, std::string& error) {
     boost::system::error_code code;
     const auto address = asio::ip::make_address(host == "localhost" ? "127.0.0.1" : host, code);
     if (code) {
@@ -139,13 +129,9 @@ bool HttpServer::Listen(const std::string& host, int port, std::string& error)
     return true;
 }
 
-int HttpServer::Port() const
-{
-    return impl->port;
-}
+int HttpServer::Port() const { return impl->port; }
 
-void HttpServer::Run()
-{
+void HttpServer::Run() {
     for (auto& context : impl->contexts) {
         impl->threads.emplace_back([&context] { context->run(); });
     }
@@ -153,8 +139,7 @@ void HttpServer::Run()
 
 // Stopping the contexts ends every operation where it stands; destroying them then
 // releases every connection with its socket and open file.
-void HttpServer::Stop()
-{
+void HttpServer::Stop() {
     if (impl->contexts.empty()) {
         return;
     }

@@ -19,11 +19,11 @@ public:
 
     // Limits of one connection; the defaults are the service's.
     struct Limits {
-        std::size_t maxBodyBytes = 64 * 1024;  // larger bodies get 413 before they are read
+        std::size_t maxBodyBytes = 64 * 1024; // larger bodies get 413 before they are read
         std::size_t maxHeaderBytes = 16 * 1024;
-        int headerSeconds = 5;  // a keep-alive idle time, and the time a request's header may take
+        int headerSeconds = 5; // a keep-alive idle time, and the time a request's header may take
         int bodySeconds = 10;
-        int writeStallSeconds = 30;  // a reader that takes nothing for this long is dropped
+        int writeStallSeconds = 30; // a reader that takes nothing for this long is dropped
         int maxConnections = 10000;
     };
 

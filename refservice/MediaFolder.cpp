@@ -18,17 +18,15 @@ namespace {
 // regular files ignore it.
 constexpr int fileFlags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
 
-}  // namespace
+} // namespace
 
-MediaFolder::~MediaFolder()
-{
+MediaFolder::~MediaFolder() {
     if (rootFd >= 0) {
         ::close(rootFd);
     }
 }
 
-bool MediaFolder::Open(const std::string& folder)
-{
+bool MediaFolder::Open(const std::string& folder) {
     if (rootFd >= 0) {
         ::close(rootFd);
     }
@@ -41,8 +39,7 @@ bool MediaFolder::Open(const std::string& folder)
     return true;
 }
 
-std::shared_ptr<OpenFile> MediaFolder::OpenMedia(const std::string& relativePath) const
-{
+std::shared_ptr<OpenFile> MediaFolder::OpenMedia(const std::string& relativePath) const {
     int fd = OpenBeneath(relativePath);
     if (fd < 0 && (errno == ENOSYS || errno == EPERM)) {
         fd = OpenByComponents(relativePath);
@@ -63,8 +60,7 @@ std::shared_ptr<OpenFile> MediaFolder::OpenMedia(const std::string& relativePath
 
 // One call on kernels that have openat2: no link anywhere on the path, nothing
 // outside the folder.
-int MediaFolder::OpenBeneath(const std::string& relativePath) const
-{
+int MediaFolder::OpenBeneath(const std::string& relativePath) const {
     open_how how{};
     how.flags = static_cast<std::uint64_t>(fileFlags);
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
@@ -72,17 +68,18 @@ int MediaFolder::OpenBeneath(const std::string& relativePath) const
 }
 
 // Older kernels: each component in turn, relative to the one before, none followed.
-int MediaFolder::OpenByComponents(const std::string& relativePath) const
-{
+int MediaFolder::OpenByComponents(const std::string& relativePath) const {
     int folder = rootFd;
     std::size_t begin = 0;
     for (;;) {
         const std::size_t slash = relativePath.find('/', begin);
-        const std::string name = relativePath.substr(begin, slash == std::string::npos ? std::string::npos : slash - begin);
+        const std::string name = relativePath.substr(begin,
+                                                     slash == std::string::npos ? std::string::npos : slash - begin);
         const bool last = slash == std::string::npos;
         const int next = name.empty() || name == "." || name == ".."
                              ? (errno = EACCES, -1)
-                             : ::openat(folder, name.c_str(), last ? fileFlags : O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                             : ::openat(folder, name.c_str(),
+                                        last ? fileFlags : O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         const int saved = errno;
         if (folder != rootFd) {
             ::close(folder);

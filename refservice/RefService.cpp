@@ -16,8 +16,7 @@
 
 namespace {
 
-std::string ReadWholeFile(const std::string& path, bool& ok)
-{
+std::string ReadWholeFile(const std::string& path, bool& ok) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
@@ -27,8 +26,7 @@ std::string ReadWholeFile(const std::string& path, bool& ok)
 
 // Wildcard hosts are reachable through loopback; addresses must name a host a
 // client can actually connect to.
-std::string AddressHost(const std::string& host)
-{
+std::string AddressHost(const std::string& host) {
     if (host.empty() || host == "0.0.0.0") {
         return "127.0.0.1";
     }
@@ -41,17 +39,13 @@ std::string AddressHost(const std::string& host)
     return host;
 }
 
-bool IsLoopbackPeer(const std::string& address)
-{
+bool IsLoopbackPeer(const std::string& address) {
     return address.rfind("127.", 0) == 0 || address == "::1" || address.rfind("::ffff:127.", 0) == 0;
 }
 
-bool IsAdminPath(const std::string& path)
-{
-    return path == "/admin" || path.rfind("/admin/", 0) == 0;
-}
+bool IsAdminPath(const std::string& path) { return path == "/admin" || path.rfind("/admin/", 0) == 0; }
 
-}  // namespace
+} // namespace
 
 struct RefService::State {
     RefServiceOptions options;
@@ -79,13 +73,9 @@ struct RefService::State {
 
 RefService::RefService() : state(std::make_unique<State>()) {}
 
-RefService::~RefService()
-{
-    Stop();
-}
+RefService::~RefService() { Stop(); }
 
-bool RefService::Start(const RefServiceOptions& options)
-{
+bool RefService::Start(const RefServiceOptions& options) {
     if (state->running) {
         Log::Warning("RefService: Start called while already running at " + state->baseUrl);
         return false;
@@ -104,8 +94,7 @@ bool RefService::Start(const RefServiceOptions& options)
     return true;
 }
 
-void RefService::Stop()
-{
+void RefService::Stop() {
     if (!state->server) {
         return;
     }
@@ -119,33 +108,17 @@ void RefService::Stop()
     }
 }
 
-bool RefService::IsRunning() const
-{
-    return state->running;
-}
+bool RefService::IsRunning() const { return state->running; }
 
-int RefService::Port() const
-{
-    return state->running ? state->port : 0;
-}
+int RefService::Port() const { return state->running ? state->port : 0; }
 
-std::string RefService::BaseUrl() const
-{
-    return state->running ? state->baseUrl : std::string();
-}
+std::string RefService::BaseUrl() const { return state->running ? state->baseUrl : std::string(); }
 
-const Catalogue* RefService::GetCatalogue() const
-{
-    return state->catalogue.get();
-}
+const Catalogue* RefService::GetCatalogue() const { return state->catalogue.get(); }
 
-bool RefService::FaultsEnabled() const
-{
-    return state->faultsEnabled;
-}
+bool RefService::FaultsEnabled() const { return state->faultsEnabled; }
 
-bool RefService::SetFaults(std::vector<FaultRule> rules)
-{
+bool RefService::SetFaults(std::vector<FaultRule> rules) {
     if (!state->faultsEnabled) {
         Log::Warning("RefService: faults were not enabled at start; rules ignored");
         return false;
@@ -154,8 +127,7 @@ bool RefService::SetFaults(std::vector<FaultRule> rules)
     return true;
 }
 
-bool RefService::SetFaultsJson(const std::string& text, std::string* error)
-{
+bool RefService::SetFaultsJson(const std::string& text, std::string* error) {
     std::string problem;
     auto rules = FaultRules::Parse(text, problem);
     if (!rules) {
@@ -168,33 +140,17 @@ bool RefService::SetFaultsJson(const std::string& text, std::string* error)
     return SetFaults(std::move(*rules));
 }
 
-bool RefService::ClearFaults()
-{
-    return SetFaults({});
-}
+bool RefService::ClearFaults() { return SetFaults({}); }
 
-std::vector<FaultRule> RefService::Faults() const
-{
-    return state->faults.Current();
-}
+std::vector<FaultRule> RefService::Faults() const { return state->faults.Current(); }
 
-int RefService::RequestCount(const std::string& path) const
-{
-    return state->counter.CountOf(path);
-}
+int RefService::RequestCount(const std::string& path) const { return state->counter.CountOf(path); }
 
-std::map<std::string, int> RefService::RequestCounts() const
-{
-    return state->counter.All();
-}
+std::map<std::string, int> RefService::RequestCounts() const { return state->counter.All(); }
 
-void RefService::ResetRequestCounts()
-{
-    state->counter.Reset();
-}
+void RefService::ResetRequestCounts() { state->counter.Reset(); }
 
-void RefService::SetTokenLifetimes(std::chrono::seconds access, std::chrono::seconds refresh)
-{
+void RefService::SetTokenLifetimes(std::chrono::seconds access, std::chrono::seconds refresh) {
     state->options.accessLifetime = access;
     state->options.refreshLifetime = refresh;
     if (state->tokens) {
@@ -202,16 +158,14 @@ void RefService::SetTokenLifetimes(std::chrono::seconds access, std::chrono::sec
     }
 }
 
-void RefService::AdvanceClock(std::chrono::seconds amount)
-{
+void RefService::AdvanceClock(std::chrono::seconds amount) {
     if (state->tokens) {
         state->tokens->AdvanceClock(amount);
     }
 }
 
 // Everything that can fail at start: the catalogue, the faults file and the socket.
-bool RefService::State::Open(const RefServiceOptions& startOptions)
-{
+bool RefService::State::Open(const RefServiceOptions& startOptions) {
     options = startOptions;
     catalogue = std::make_unique<Catalogue>();
     if (!catalogue->Load(options.catalogueDir) || !mediaFolder.Open(catalogue->Root())) {
@@ -227,8 +181,7 @@ bool RefService::State::Open(const RefServiceOptions& startOptions)
     return Bind();
 }
 
-bool RefService::State::LoadFaults()
-{
+bool RefService::State::LoadFaults() {
     bool ok = false;
     const std::string text = ReadWholeFile(options.faultsFile, ok);
     if (!ok) {
@@ -245,8 +198,7 @@ bool RefService::State::LoadFaults()
     return true;
 }
 
-bool RefService::State::Bind()
-{
+bool RefService::State::Bind() {
     server = std::make_unique<HttpServer>([this](const ServerRequest& request) { return Handle(request); },
                                           options.threadCount, HttpServer::Limits{});
     std::string problem;
@@ -263,8 +215,7 @@ bool RefService::State::Bind()
 
 // Every request but the admin ones is counted on arrival and may meet a fault; the
 // fault changes the reply only after the request was handled as usual.
-ServerReply RefService::State::Handle(const ServerRequest& request)
-{
+ServerReply RefService::State::Handle(const ServerRequest& request) {
     if (IsAdminPath(request.path) && faultsEnabled) {
         return HandleAdmin(request);
     }
@@ -284,8 +235,7 @@ ServerReply RefService::State::Handle(const ServerRequest& request)
     return sender.Prepare(request, std::move(reply), fault);
 }
 
-Reply RefService::State::Route(const ServerRequest& request) const
-{
+Reply RefService::State::Route(const ServerRequest& request) const {
     static const std::string coursePrefix = "/apiv2/course/";
     const std::string& path = request.path;
     const bool get = request.method == "GET" || request.method == "HEAD";
@@ -306,8 +256,7 @@ Reply RefService::State::Route(const ServerRequest& request) const
 
 // The admin routes change what every later request meets, so only a process on
 // this machine may use them, and they are never themselves subject to faults.
-ServerReply RefService::State::HandleAdmin(const ServerRequest& request)
-{
+ServerReply RefService::State::HandleAdmin(const ServerRequest& request) {
     if (!IsLoopbackPeer(request.remoteAddress)) {
         Log::Warning("RefService: admin request from " + request.remoteAddress + " refused");
         return sender.Prepare(request, Reply::Text(403, "The admin routes answer loopback peers only."), std::nullopt);
@@ -315,8 +264,7 @@ ServerReply RefService::State::HandleAdmin(const ServerRequest& request)
     return sender.Prepare(request, RouteAdmin(request), std::nullopt);
 }
 
-Reply RefService::State::RouteAdmin(const ServerRequest& request)
-{
+Reply RefService::State::RouteAdmin(const ServerRequest& request) {
     const std::string& method = request.method;
     const std::string& path = request.path;
     if (path == "/admin/faults") {

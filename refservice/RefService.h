@@ -18,7 +18,7 @@ class Catalogue;
 struct RefServiceOptions {
     std::string catalogueDir;
     std::string host = "127.0.0.1";
-    int port = 0;  // 0: a free port, read back with Port()
+    int port = 0; // 0: a free port, read back with Port()
     // A fault rules file read at start; a non-empty name also enables faults.
     std::string faultsFile;
     // Enables faults and the admin routes without a file (in-process tests).

@@ -37,8 +37,7 @@ const char* const usage =
     "       ovra-refservice --make-demo DIR [--seed N] [--large]\n"
     "       ovra-refservice --version | --help\n";
 
-std::optional<long> ParseNumber(const std::string& text, long low, long high)
-{
+std::optional<long> ParseNumber(const std::string& text, long low, long high) {
     try {
         std::size_t used = 0;
         const long value = std::stol(text, &used);
@@ -51,14 +50,12 @@ std::optional<long> ParseNumber(const std::string& text, long low, long high)
     }
 }
 
-bool Fail(const std::string& message)
-{
+bool Fail(const std::string& message) {
     std::fprintf(stderr, "ovra-refservice: %s\n%s", message.c_str(), usage);
     return false;
 }
 
-bool ParseOption(const std::string& name, const std::string& value, Arguments& arguments)
-{
+bool ParseOption(const std::string& name, const std::string& value, Arguments& arguments) {
     if (name == "--catalogue") {
         arguments.catalogue = value;
     } else if (name == "--make-demo") {
@@ -88,15 +85,13 @@ bool ParseOption(const std::string& name, const std::string& value, Arguments& a
 }
 
 // The options that take a value (ParseOption reads them); flags are matched before.
-bool TakesValue(const std::string& name)
-{
+bool TakesValue(const std::string& name) {
     static const char* const names[] = {"--catalogue", "--make-demo", "--host", "--port",
                                         "--faults",    "--tokens",    "--seed"};
     return std::find(std::begin(names), std::end(names), name) != std::end(names);
 }
 
-bool ParseArguments(int argc, char** argv, Arguments& arguments)
-{
+bool ParseArguments(int argc, char** argv, Arguments& arguments) {
     const std::vector<std::string> words(argv + 1, argv + argc);
     for (std::size_t i = 0; i < words.size(); ++i) {
         if (words[i] == "--large") {
@@ -128,8 +123,7 @@ bool ParseArguments(int argc, char** argv, Arguments& arguments)
     return true;
 }
 
-int MakeDemo(const Arguments& arguments)
-{
+int MakeDemo(const Arguments& arguments) {
     if (!MakeDemoCatalogue(arguments.makeDemo, arguments.seed, arguments.large)) {
         return 1;
     }
@@ -139,8 +133,7 @@ int MakeDemo(const Arguments& arguments)
 
 // Waits for SIGINT or SIGTERM with the signals blocked, so no handler runs inside
 // the service's threads.
-int Serve(const Arguments& arguments)
-{
+int Serve(const Arguments& arguments) {
     sigset_t signals;
     sigemptyset(&signals);
     sigaddset(&signals, SIGINT);
@@ -166,12 +159,11 @@ int Serve(const Arguments& arguments)
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 // Standard output carries only the "Listening on" line (and --help, --version);
 // every log line goes to standard error.
-void LogToStandardError()
-{
+void LogToStandardError() {
     Log::SetStandardOutput(false);
     Log::AddSink([](LogLevel level, std::string_view message) {
         std::fprintf(stderr, "%s %.*s\n", LogLevelName(level), static_cast<int>(message.size()), message.data());
@@ -179,8 +171,7 @@ void LogToStandardError()
 }
 
 // Each connection holds a descriptor: take what the system allows, not the soft limit.
-void RaiseDescriptorLimit()
-{
+void RaiseDescriptorLimit() {
     rlimit limit{};
     if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
         limit.rlim_cur = limit.rlim_max;
@@ -188,8 +179,7 @@ void RaiseDescriptorLimit()
     }
 }
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     LogToStandardError();
     RaiseDescriptorLimit();
     Arguments arguments;

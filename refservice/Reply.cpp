@@ -1,15 +1,13 @@
 #include "refservice/Reply.h"
 
-Reply Reply::Json(int status, const nlohmann::ordered_json& document)
-{
+Reply Reply::Json(int status, const nlohmann::ordered_json& document) {
     Reply reply;
     reply.status = status;
     reply.body = document.dump();
     return reply;
 }
 
-Reply Reply::Text(int status, std::string text)
-{
+Reply Reply::Text(int status, std::string text) {
     Reply reply;
     reply.status = status;
     reply.contentType = "text/plain; charset=utf-8";
@@ -17,8 +15,7 @@ Reply Reply::Text(int status, std::string text)
     return reply;
 }
 
-Reply Reply::File(const MediaFile& media)
-{
+Reply Reply::File(const MediaFile& media) {
     Reply reply;
     reply.contentType = media.contentType;
     reply.file = media.relativePath;

@@ -14,7 +14,7 @@ struct Reply {
     int status = 200;
     std::string contentType = "application/json";
     std::string body;
-    std::string file;  // catalogue-relative; when set, `body` is unused and Range is honoured
+    std::string file; // catalogue-relative; when set, `body` is unused and Range is honoured
     std::vector<std::pair<std::string, std::string>> headers;
 
     static Reply Json(int status, const nlohmann::ordered_json& document);

@@ -8,18 +8,17 @@
 
 namespace {
 
-void SetText(ServerReply& out, std::string text)
-{
+void SetText(ServerReply& out, std::string text) {
     out.file.reset();
     out.offset = 0;
     out.length = text.size();
     out.text = std::make_shared<const std::string>(std::move(text));
 }
 
-}  // namespace
+} // namespace
 
-ServerReply ReplySender::Prepare(const ServerRequest& request, Reply reply, const std::optional<FaultRule>& fault) const
-{
+ServerReply ReplySender::Prepare(const ServerRequest& request, Reply reply,
+                                 const std::optional<FaultRule>& fault) const {
     const FaultRule rule = fault.value_or(FaultRule{});
     ServerReply out;
     out.status = reply.status;
@@ -41,8 +40,7 @@ ServerReply ReplySender::Prepare(const ServerRequest& request, Reply reply, cons
 }
 
 bool ReplySender::PrepareFile(const ServerRequest& request, const Reply& reply, const FaultRule& fault,
-                              ServerReply& out) const
-{
+                              ServerReply& out) const {
     out.file = folder.OpenMedia(reply.file);
     if (!out.file) {
         return false;
@@ -76,8 +74,7 @@ bool ReplySender::PrepareFile(const ServerRequest& request, const Reply& reply, 
     return true;
 }
 
-void ReplySender::ApplyFault(const FaultRule& fault, ServerReply& out)
-{
+void ReplySender::ApplyFault(const FaultRule& fault, ServerReply& out) {
     out.delay = std::chrono::milliseconds(fault.delayMs);
     out.throttleBps = fault.throttleBps;
     out.cutAfterBytes = fault.cutAfterBytes;
@@ -85,16 +82,9 @@ void ReplySender::ApplyFault(const FaultRule& fault, ServerReply& out)
         out.status = fault.status;
     }
     switch (fault.body) {
-    case FaultBody::Keep:
-        break;
-    case FaultBody::Empty:
-        SetText(out, {});
-        break;
-    case FaultBody::Malformed:
-        SetText(out, FaultRules::malformedBody);
-        break;
-    case FaultBody::Text:
-        SetText(out, fault.bodyText);
-        break;
+    case FaultBody::Keep: break;
+    case FaultBody::Empty: SetText(out, {}); break;
+    case FaultBody::Malformed: SetText(out, FaultRules::malformedBody); break;
+    case FaultBody::Text: SetText(out, fault.bodyText); break;
     }
 }

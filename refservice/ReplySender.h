@@ -20,8 +20,7 @@ public:
     ServerReply Prepare(const ServerRequest& request, Reply reply, const std::optional<FaultRule>& fault) const;
 
 private:
-    bool PrepareFile(const ServerRequest& request, const Reply& reply, const FaultRule& fault,
-                     ServerReply& out) const;
+    bool PrepareFile(const ServerRequest& request, const Reply& reply, const FaultRule& fault, ServerReply& out) const;
     static void ApplyFault(const FaultRule& fault, ServerReply& out);
 
     const MediaFolder& folder;

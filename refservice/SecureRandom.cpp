@@ -4,8 +4,7 @@
 #include <sys/random.h>
 #include <vector>
 
-std::optional<std::string> SecureRandom::HexToken(std::size_t byteCount)
-{
+std::optional<std::string> SecureRandom::HexToken(std::size_t byteCount) {
     std::vector<unsigned char> bytes(byteCount);
     std::size_t filled = 0;
     while (filled < byteCount) {

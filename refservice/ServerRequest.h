@@ -9,7 +9,7 @@
 
 struct ServerRequest {
     std::string method;
-    std::string path;  // percent-decoded, without the query
+    std::string path; // percent-decoded, without the query
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
     std::string remoteAddress;

@@ -24,15 +24,9 @@ constexpr const char* sqliteMagic = "SQLite format 3";
 constexpr const char* temporaryInfix = ".tmp-";
 constexpr int busyMilliseconds = 2000;
 
-const char* KindName(StoredGrant::Kind kind)
-{
-    return kind == StoredGrant::Kind::Access ? "access" : "refresh";
-}
+const char* KindName(StoredGrant::Kind kind) { return kind == StoredGrant::Kind::Access ? "access" : "refresh"; }
 
-long long Seconds(std::chrono::sys_seconds at)
-{
-    return static_cast<long long>(at.time_since_epoch().count());
-}
+long long Seconds(std::chrono::sys_seconds at) { return static_cast<long long>(at.time_since_epoch().count()); }
 
 // One prepared statement, finalised when it goes.
 class Statement {
@@ -43,13 +37,11 @@ public:
     Statement& operator=(const Statement&) = delete;
 
     bool Ok() const { return statement != nullptr; }
-    Statement& Bind(int index, const std::string& text)
-    {
+    Statement& Bind(int index, const std::string& text) {
         sqlite3_bind_text(statement, index, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
         return *this;
     }
-    Statement& Bind(int index, long long value)
-    {
+    Statement& Bind(int index, long long value) {
         sqlite3_bind_int64(statement, index, value);
         return *this;
     }
@@ -60,8 +52,7 @@ private:
     sqlite3_stmt* statement = nullptr;
 };
 
-bool StartsWithMagic(const std::string& path)
-{
+bool StartsWithMagic(const std::string& path) {
     char head[16] = {};
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -69,13 +60,13 @@ bool StartsWithMagic(const std::string& path)
     }
     const ssize_t got = ::read(fd, head, sizeof(head));
     ::close(fd);
-    return got == static_cast<ssize_t>(sizeof(head)) && std::memcmp(head, sqliteMagic, std::strlen(sqliteMagic) + 1) == 0;
+    return got == static_cast<ssize_t>(sizeof(head)) &&
+           std::memcmp(head, sqliteMagic, std::strlen(sqliteMagic) + 1) == 0;
 }
 
 // Temporary files are named after the store (FILE.tmp-XXXXXX, and SQLite's journal
 // beside one); only a killed writer leaves them, and nothing else would remove them.
-void RemoveStaleTemporaries(const std::string& path)
-{
+void RemoveStaleTemporaries(const std::string& path) {
     const fs::path file(path);
     const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
     const std::string prefix = file.filename().string() + temporaryInfix;
@@ -89,8 +80,7 @@ void RemoveStaleTemporaries(const std::string& path)
     }
 }
 
-void SyncFolderOf(const std::string& path)
-{
+void SyncFolderOf(const std::string& path) {
     const fs::path file(path);
     const std::string folder = file.has_parent_path() ? file.parent_path().string() : std::string(".");
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -100,8 +90,7 @@ void SyncFolderOf(const std::string& path)
     }
 }
 
-bool SyncFile(const std::string& path)
-{
+bool SyncFile(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         return false;
@@ -111,10 +100,9 @@ bool SyncFile(const std::string& path)
     return synced;
 }
 
-}  // namespace
+} // namespace
 
-std::unique_ptr<TokenDatabase> TokenDatabase::Open(const std::string& path)
-{
+std::unique_ptr<TokenDatabase> TokenDatabase::Open(const std::string& path) {
     std::string problem;
     if (!path.empty()) {
         RemoveStaleTemporaries(path);
@@ -153,15 +141,11 @@ std::unique_ptr<TokenDatabase> TokenDatabase::Open(const std::string& path)
 
 TokenDatabase::TokenDatabase(sqlite3* db, std::string path) : db(db), path(std::move(path)) {}
 
-TokenDatabase::~TokenDatabase()
-{
-    sqlite3_close(db);
-}
+TokenDatabase::~TokenDatabase() { sqlite3_close(db); }
 
 // WAL with NORMAL sync: a commit is in the log before it returns, so a killed
 // process keeps it; the log is synced at checkpoints, not at every grant.
-sqlite3* TokenDatabase::OpenFile(const std::string& path, std::string& problem)
-{
+sqlite3* TokenDatabase::OpenFile(const std::string& path, std::string& problem) {
     const int created = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
     if (created < 0) {
         problem = std::strerror(errno);
@@ -197,8 +181,7 @@ sqlite3* TokenDatabase::OpenFile(const std::string& path, std::string& problem)
 
 // The new database is made whole beside the file and renamed over it, so a kill
 // leaves the old file (read again next time) or the new database.
-bool TokenDatabase::BuildFile(const std::string& path, const std::vector<StoredGrant>& grants, std::string& problem)
-{
+bool TokenDatabase::BuildFile(const std::string& path, const std::vector<StoredGrant>& grants, std::string& problem) {
     std::string temporary = path + temporaryInfix + "XXXXXX";
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) {
@@ -207,7 +190,8 @@ bool TokenDatabase::BuildFile(const std::string& path, const std::vector<StoredG
     }
     ::close(fd);
     sqlite3* raw = nullptr;
-    bool ok = sqlite3_open_v2(temporary.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK;
+    bool ok = sqlite3_open_v2(temporary.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) ==
+              SQLITE_OK;
     {
         TokenDatabase built(raw, temporary);
         ok = ok && built.Exec(schema) && built.Exec("BEGIN");
@@ -232,8 +216,7 @@ bool TokenDatabase::BuildFile(const std::string& path, const std::vector<StoredG
     return true;
 }
 
-bool TokenDatabase::Add(const std::vector<StoredGrant>& grants, std::chrono::sys_seconds now)
-{
+bool TokenDatabase::Add(const std::vector<StoredGrant>& grants, std::chrono::sys_seconds now) {
     bool ok = Exec("BEGIN IMMEDIATE");
     ok = ok && Statement(db, "DELETE FROM grants WHERE expires < ?1").Bind(1, Seconds(now)).Step() == SQLITE_DONE;
     for (const StoredGrant& grant : grants) {
@@ -247,8 +230,7 @@ bool TokenDatabase::Add(const std::vector<StoredGrant>& grants, std::chrono::sys
     return ok;
 }
 
-std::optional<StoredGrant> TokenDatabase::Find(const std::string& digest, StoredGrant::Kind kind) const
-{
+std::optional<StoredGrant> TokenDatabase::Find(const std::string& digest, StoredGrant::Kind kind) const {
     Statement select(db, "SELECT account, expires FROM grants WHERE sha256 = ?1 AND kind = ?2");
     if (select.Bind(1, digest).Bind(2, KindName(kind)).Step() != SQLITE_ROW) {
         return std::nullopt;
@@ -257,8 +239,7 @@ std::optional<StoredGrant> TokenDatabase::Find(const std::string& digest, Stored
                        std::chrono::sys_seconds(std::chrono::seconds(select.Integer(1)))};
 }
 
-std::optional<StoredGrant> TokenDatabase::Take(const std::string& digest, StoredGrant::Kind kind)
-{
+std::optional<StoredGrant> TokenDatabase::Take(const std::string& digest, StoredGrant::Kind kind) {
     Statement remove(db, "DELETE FROM grants WHERE sha256 = ?1 AND kind = ?2 RETURNING account, expires");
     if (remove.Bind(1, digest).Bind(2, KindName(kind)).Step() != SQLITE_ROW) {
         return std::nullopt;
@@ -271,8 +252,7 @@ std::optional<StoredGrant> TokenDatabase::Take(const std::string& digest, Stored
     return grant;
 }
 
-int TokenDatabase::DeleteExpired(std::chrono::sys_seconds now)
-{
+int TokenDatabase::DeleteExpired(std::chrono::sys_seconds now) {
     Statement remove(db, "DELETE FROM grants WHERE expires < ?1");
     if (remove.Bind(1, Seconds(now)).Step() != SQLITE_DONE) {
         ReportFailure("delete expired grants");
@@ -281,13 +261,11 @@ int TokenDatabase::DeleteExpired(std::chrono::sys_seconds now)
     return sqlite3_changes(db);
 }
 
-bool TokenDatabase::Exec(const char* sql) const
-{
+bool TokenDatabase::Exec(const char* sql) const {
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
-bool TokenDatabase::Insert(const StoredGrant& grant)
-{
+bool TokenDatabase::Insert(const StoredGrant& grant) {
     Statement insert(db, "INSERT OR REPLACE INTO grants (sha256, kind, account, expires) VALUES (?1, ?2, ?3, ?4)");
     return insert.Bind(1, grant.digest)
                .Bind(2, KindName(grant.kind))
@@ -296,8 +274,7 @@ bool TokenDatabase::Insert(const StoredGrant& grant)
                .Step() == SQLITE_DONE;
 }
 
-void TokenDatabase::ReportFailure(const char* what) const
-{
+void TokenDatabase::ReportFailure(const char* what) const {
     Log::Error(std::string("RefService: cannot ") + what + " in the token file " +
                (path.empty() ? std::string("(memory)") : path) + ": " + sqlite3_errmsg(db));
 }

@@ -42,5 +42,5 @@ private:
     void ReportFailure(const char* what) const;
 
     sqlite3* db;
-    const std::string path;  // empty: in memory
+    const std::string path; // empty: in memory
 };

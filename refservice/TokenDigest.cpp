@@ -6,8 +6,7 @@ namespace {
 constexpr std::size_t digestHexLength = 64;
 }
 
-std::optional<std::string> TokenDigest::Of(std::string_view token)
-{
+std::optional<std::string> TokenDigest::Of(std::string_view token) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     if (EVP_Digest(token.data(), token.size(), digest, &length, EVP_sha256(), nullptr) != 1 ||
@@ -24,7 +23,6 @@ std::optional<std::string> TokenDigest::Of(std::string_view token)
     return hex;
 }
 
-bool TokenDigest::IsDigest(std::string_view text)
-{
+bool TokenDigest::IsDigest(std::string_view text) {
     return text.size() == digestHexLength && text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
 }

@@ -21,15 +21,11 @@ constexpr int fileFormat = 1;
 constexpr const char* accessKind = "access";
 constexpr const char* refreshKind = "refresh";
 
-std::string ErrnoText()
-{
-    return std::strerror(errno);
-}
+std::string ErrnoText() { return std::strerror(errno); }
 
 enum class ReadOutcome { Missing, Read, Failed };
 
-ReadOutcome ReadWholeFile(const std::string& path, std::string& text, std::string& problem)
-{
+ReadOutcome ReadWholeFile(const std::string& path, std::string& text, std::string& problem) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT) {
@@ -58,8 +54,7 @@ ReadOutcome ReadWholeFile(const std::string& path, std::string& text, std::strin
     return ReadOutcome::Read;
 }
 
-std::optional<long long> IntegerIn(const nlohmann::json& value, long long low, long long high)
-{
+std::optional<long long> IntegerIn(const nlohmann::json& value, long long low, long long high) {
     if (value.is_number_unsigned()) {
         const auto number = value.get<unsigned long long>();
         if (number > static_cast<unsigned long long>(high)) {
@@ -77,8 +72,7 @@ std::optional<long long> IntegerIn(const nlohmann::json& value, long long low, l
     return std::nullopt;
 }
 
-std::optional<StoredGrant> ParseGrant(const nlohmann::json& entry, std::string& problem)
-{
+std::optional<StoredGrant> ParseGrant(const nlohmann::json& entry, std::string& problem) {
     if (!entry.is_object()) {
         problem = "a grant is not an object";
         return std::nullopt;
@@ -116,12 +110,11 @@ std::optional<StoredGrant> ParseGrant(const nlohmann::json& entry, std::string& 
     return grant;
 }
 
-}  // namespace
+} // namespace
 
 TokenFile::TokenFile(std::string path) : path(std::move(path)) {}
 
-std::vector<StoredGrant> TokenFile::Load() const
-{
+std::vector<StoredGrant> TokenFile::Load() const {
     std::string text;
     std::string problem;
     const ReadOutcome outcome = ReadWholeFile(path, text, problem);
@@ -146,8 +139,7 @@ std::vector<StoredGrant> TokenFile::Load() const
 
 // Any fault refuses the whole file: a file only this service writes that is wrong in
 // one place cannot be trusted in the others.
-std::optional<std::vector<StoredGrant>> TokenFile::Parse(const std::string& text, std::string& problem)
-{
+std::optional<std::vector<StoredGrant>> TokenFile::Parse(const std::string& text, std::string& problem) {
     const nlohmann::json document = nlohmann::json::parse(text, nullptr, false);
     if (document.is_discarded() || !document.is_object()) {
         problem = "not a JSON object";

@@ -12,7 +12,7 @@
 struct StoredGrant {
     enum class Kind { Access, Refresh };
     Kind kind = Kind::Access;
-    std::string digest;  // TokenDigest of the token
+    std::string digest; // TokenDigest of the token
     int accountId = 0;
     std::chrono::sys_seconds expires{};
 };

@@ -10,35 +10,31 @@
 namespace {
 // 256 bits each: far beyond guessing, and still a short header.
 constexpr std::size_t tokenBytes = 32;
-}
+} // namespace
 
 TokenStore::TokenStore(std::chrono::seconds accessLifetime, std::chrono::seconds refreshLifetime,
                        const std::string& tokenFile)
-    : accessLifetime(accessLifetime), refreshLifetime(refreshLifetime), database(TokenDatabase::Open(tokenFile))
-{
+    : accessLifetime(accessLifetime), refreshLifetime(refreshLifetime), database(TokenDatabase::Open(tokenFile)) {
     // Grants that ran out while no service ran go at once.
     if (database) {
         database->DeleteExpired(Now());
     }
 }
 
-void TokenStore::SetLifetimes(std::chrono::seconds access, std::chrono::seconds refresh)
-{
+void TokenStore::SetLifetimes(std::chrono::seconds access, std::chrono::seconds refresh) {
     std::lock_guard lock(mutex);
     accessLifetime = access;
     refreshLifetime = refresh;
 }
 
-void TokenStore::AdvanceClock(std::chrono::seconds amount)
-{
+void TokenStore::AdvanceClock(std::chrono::seconds amount) {
     std::lock_guard lock(mutex);
     clockOffset += amount;
 }
 
 // The pair is handed out only once the store holds it, so a crash right after the
 // reply cannot forget a sign-in the client already stored.
-std::optional<TokenPair> TokenStore::Issue(int accountId)
-{
+std::optional<TokenPair> TokenStore::Issue(int accountId) {
     auto access = SecureRandom::HexToken(tokenBytes);
     auto refresh = SecureRandom::HexToken(tokenBytes);
     if (!access || !refresh) {
@@ -62,8 +58,7 @@ std::optional<TokenPair> TokenStore::Issue(int accountId)
     return TokenPair{std::move(*access), std::move(*refresh)};
 }
 
-std::optional<int> TokenStore::AccountOfAccess(const std::string& token) const
-{
+std::optional<int> TokenStore::AccountOfAccess(const std::string& token) const {
     const auto digest = TokenDigest::Of(token);
     if (!digest) {
         return std::nullopt;
@@ -78,8 +73,7 @@ std::optional<int> TokenStore::AccountOfAccess(const std::string& token) const
 
 // The grant is deleted before the caller issues the next pair: a spent token stays
 // spent even when the process ends in between. An expired one is deleted too.
-std::optional<int> TokenStore::SpendRefresh(const std::string& token)
-{
+std::optional<int> TokenStore::SpendRefresh(const std::string& token) {
     const auto digest = TokenDigest::Of(token);
     if (!digest) {
         return std::nullopt;
@@ -93,7 +87,6 @@ std::optional<int> TokenStore::SpendRefresh(const std::string& token)
     return grant->accountId;
 }
 
-std::chrono::sys_seconds TokenStore::Now() const
-{
+std::chrono::sys_seconds TokenStore::Now() const {
     return std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()) + clockOffset;
 }

@@ -46,5 +46,5 @@ private:
     std::chrono::seconds accessLifetime;
     std::chrono::seconds refreshLifetime;
     std::chrono::seconds clockOffset{0};
-    std::unique_ptr<TokenDatabase> database;  // null only when not even memory could be used
+    std::unique_ptr<TokenDatabase> database; // null only when not even memory could be used
 };

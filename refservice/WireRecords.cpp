@@ -4,13 +4,11 @@ namespace WireRecords {
 
 namespace {
 
-std::string Absolute(const std::string& baseUrl, const std::string& requestPath)
-{
+std::string Absolute(const std::string& baseUrl, const std::string& requestPath) {
     return requestPath.empty() ? std::string() : baseUrl + requestPath;
 }
 
-Json Video(const CatalogueCourse& course, const CatalogueVideo& video, const std::string& baseUrl)
-{
+Json Video(const CatalogueCourse& course, const CatalogueVideo& video, const std::string& baseUrl) {
     Json record;
     record["id"] = video.id;
     record["number"] = video.number;
@@ -22,8 +20,7 @@ Json Video(const CatalogueCourse& course, const CatalogueVideo& video, const std
     return record;
 }
 
-Json Chapters(const CatalogueCourse& course, const std::string& baseUrl)
-{
+Json Chapters(const CatalogueCourse& course, const std::string& baseUrl) {
     Json chapters = Json::array();
     for (const auto& chapter : course.chapters) {
         Json sections = Json::array();
@@ -45,31 +42,27 @@ Json Chapters(const CatalogueCourse& course, const std::string& baseUrl)
     return chapters;
 }
 
-Json Timestamp()
-{
+Json Timestamp() {
     Json record;
     record["value"] = FileTime(std::chrono::system_clock::now());
     return record;
 }
 
-Json UserRecord(int id, const std::string& email)
-{
+Json UserRecord(int id, const std::string& email) {
     Json record;
     record["id"] = id;
     record["email"] = email;
     return record;
 }
 
-Json TokensRecord(const TokenPair& tokens)
-{
+Json TokensRecord(const TokenPair& tokens) {
     Json record;
     record["access"] = tokens.access;
     record["refresh"] = tokens.refresh;
     return record;
 }
 
-Json UserReply(const std::string& status, int id, const std::string& msg, Json data)
-{
+Json UserReply(const std::string& status, int id, const std::string& msg, Json data) {
     Json reply;
     reply["status"] = status;
     reply["id"] = id;
@@ -79,8 +72,7 @@ Json UserReply(const std::string& status, int id, const std::string& msg, Json d
     return reply;
 }
 
-Json UserDataRecord(const TokenPair& tokens, Json user, Json courses)
-{
+Json UserDataRecord(const TokenPair& tokens, Json user, Json courses) {
     Json data;
     data["tokens"] = TokensRecord(tokens);
     data["user"] = std::move(user);
@@ -88,18 +80,16 @@ Json UserDataRecord(const TokenPair& tokens, Json user, Json courses)
     return data;
 }
 
-}  // namespace
+} // namespace
 
-std::int64_t FileTime(std::chrono::system_clock::time_point when)
-{
+std::int64_t FileTime(std::chrono::system_clock::time_point when) {
     // Seconds between 1601-01-01 and 1970-01-01 (369 years with 89 leap days).
     constexpr std::int64_t epochOffsetSeconds = 11644473600LL;
     const auto sinceUnix = std::chrono::duration_cast<std::chrono::nanoseconds>(when.time_since_epoch()).count();
     return epochOffsetSeconds * 10'000'000LL + sinceUnix / 100;
 }
 
-Json App(const CatalogueApp& app)
-{
+Json App(const CatalogueApp& app) {
     Json record;
     record["name"] = app.name;
     record["safename"] = app.safename;
@@ -108,8 +98,7 @@ Json App(const CatalogueApp& app)
     return record;
 }
 
-Json LessonSource(const CatalogueCourse& course, const std::string& baseUrl)
-{
+Json LessonSource(const CatalogueCourse& course, const std::string& baseUrl) {
     Json record;
     record["id"] = course.id;
     record["safetitle"] = course.safetitle;
@@ -121,8 +110,7 @@ Json LessonSource(const CatalogueCourse& course, const std::string& baseUrl)
     return record;
 }
 
-Json LessonData(const CatalogueCourse& course, const std::string& baseUrl)
-{
+Json LessonData(const CatalogueCourse& course, const std::string& baseUrl) {
     Json record;
     record["id"] = course.id;
     record["safetitle"] = course.safetitle;
@@ -138,8 +126,7 @@ Json LessonData(const CatalogueCourse& course, const std::string& baseUrl)
 }
 
 Json UserSuccess(const std::string& msg, const TokenPair& tokens, const CatalogueAccount& account,
-                 const Catalogue& catalogue, const std::string& baseUrl)
-{
+                 const Catalogue& catalogue, const std::string& baseUrl) {
     Json courses = Json::array();
     for (const auto& name : account.courses) {
         if (const CatalogueCourse* course = catalogue.FindCourse(name)) {
@@ -150,13 +137,11 @@ Json UserSuccess(const std::string& msg, const TokenPair& tokens, const Catalogu
                      UserDataRecord(tokens, UserRecord(account.id, account.email), std::move(courses)));
 }
 
-Json UserError(const std::string& msg)
-{
+Json UserError(const std::string& msg) {
     return UserReply("error", 0, msg, UserDataRecord(TokenPair{}, UserRecord(0, ""), Json::array()));
 }
 
-Json LessonSuccess(const CatalogueCourse& course, const std::string& baseUrl)
-{
+Json LessonSuccess(const CatalogueCourse& course, const std::string& baseUrl) {
     Json reply;
     reply["status"] = "success";
     reply["id"] = course.id;
@@ -165,8 +150,7 @@ Json LessonSuccess(const CatalogueCourse& course, const std::string& baseUrl)
     return reply;
 }
 
-Json LessonError(const std::string& msg)
-{
+Json LessonError(const std::string& msg) {
     Json reply;
     reply["status"] = "error";
     reply["id"] = 0;
@@ -174,4 +158,4 @@ Json LessonError(const std::string& msg)
     return reply;
 }
 
-}  // namespace WireRecords
+} // namespace WireRecords

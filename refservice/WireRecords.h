@@ -30,4 +30,4 @@ Json LessonSuccess(const CatalogueCourse& course, const std::string& baseUrl);
 // A course-data failure carries no "data" key, so the client finds no course in it.
 Json LessonError(const std::string& msg);
 
-}  // namespace WireRecords
+} // namespace WireRecords

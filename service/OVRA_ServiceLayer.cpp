@@ -120,10 +120,11 @@ void OVRA_ServiceLayer::ScanCourseFolder(const std::string& folder, bool& anyCom
 }
 
 std::shared_ptr<LessonData> OVRA_ServiceLayer::ReadCourseDataFile(const std::string& path) const {
-    std::string problem;
+    ReadProblem problem;
     std::optional<std::string> text = Files::ReadText(path, {}, problem);
     if (!text) {
-        Log::Warning("OVRA: skipped the course-data file " + path + ": " + (problem.empty() ? "it cannot be read" : problem));
+        Log::Warning("OVRA: skipped the course-data file " + path + ": " +
+                     (problem.text.empty() ? "it cannot be read" : problem.text));
         return nullptr;
     }
     std::optional<LessonData> data = JsonMapper::FromText<LessonData>(*text);

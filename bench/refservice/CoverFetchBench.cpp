@@ -23,8 +23,7 @@ constexpr int coverCount = 60;
 constexpr std::size_t inFlight = 16;
 constexpr double goalSeconds = 0.1;
 
-std::vector<std::string> CoverUrls(const RefService& service)
-{
+std::vector<std::string> CoverUrls(const RefService& service) {
     std::vector<std::string> covers;
     for (const auto& course : service.GetCatalogue()->Courses()) {
         covers.push_back(service.BaseUrl() + Catalogue::CoverPath(course));
@@ -37,8 +36,7 @@ std::vector<std::string> CoverUrls(const RefService& service)
 }
 
 // Seconds to fetch every address with at most `inFlight` running; -1 on a failure.
-double FetchAll(const std::vector<std::string>& urls)
-{
+double FetchAll(const std::vector<std::string>& urls) {
     const auto start = std::chrono::steady_clock::now();
     std::deque<std::string> waiting(urls.begin(), urls.end());
     std::vector<Http::OperationPtr> running;
@@ -60,10 +58,9 @@ double FetchAll(const std::vector<std::string>& urls)
     return failed ? -1 : std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-}  // namespace
+} // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     const std::string folder = argc > 1 ? argv[1] : "bench-covers-catalogue";
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
     if (!EnsureDemoCatalogue(folder)) {

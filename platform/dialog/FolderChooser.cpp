@@ -1,5 +1,7 @@
 #include "platform/dialog/FolderChooser.h"
 
+#include "platform/core/ServiceRegistry.h"
+
 namespace {
 class CancellingChooser : public FolderChooser {
 public:
@@ -11,9 +13,11 @@ public:
 };
 
 CancellingChooser standIn;
-FolderChooser* installed = nullptr;
 } // namespace
 
-FolderChooser& FolderChooser::Installed() { return installed ? *installed : standIn; }
+FolderChooser& FolderChooser::Installed() {
+    FolderChooser* chooser = ServiceRegistry::Current().Find<FolderChooser>();
+    return chooser ? *chooser : standIn;
+}
 
-void FolderChooser::Install(FolderChooser* chooser) { installed = chooser; }
+void FolderChooser::Install(FolderChooser* chooser) { ServiceRegistry::Process().SetUnowned(chooser); }

@@ -1,7 +1,8 @@
 // Lets the user pick one folder with the desktop's own dialog, without blocking a
 // frame: Choose returns at once and the answer arrives in the FolderChoice. The
 // program installs one chooser at start; with none installed, a chooser that answers
-// "cancelled" at once stands in (headless runs and tests).
+// "cancelled" at once stands in (headless runs and tests). It is a service of the
+// registry: an engine may install one of its own in front.
 #pragma once
 
 #include "platform/dialog/FolderChoice.h"

@@ -14,9 +14,10 @@ class AudioStream {
 public:
     virtual ~AudioStream() = default;
     virtual int SampleRate() const = 0;
-    // Queues `frames` stereo samples whose first is heard at media time `time`.
+    // Queues `frames` stereo samples that play the media from `time` for `span`
+    // seconds (more or less than frames / rate when the playback speed is not 1).
     // Samples of a generation older than the last Clear are dropped.
-    virtual void Write(const float* samples, int frames, double time, std::uint64_t generation) = 0;
+    virtual void Write(const float* samples, int frames, double time, double span, std::uint64_t generation) = 0;
     // Drops everything queued and every later sample older than `generation`.
     virtual void Clear(std::uint64_t generation) = 0;
     virtual void SetPaused(bool paused) = 0;

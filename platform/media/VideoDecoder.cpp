@@ -442,5 +442,5 @@ void VideoDecoder::DeliverAudio() {
     auto* out = reinterpret_cast<std::uint8_t*>(c.samples.data());
     int made = swr_convert(c.resampler, &out, capacity, const_cast<const std::uint8_t**>(c.frame->extended_data),
                            c.frame->nb_samples);
-    if (made > 0) audio->Write(c.samples.data(), made, time, generation);
+    if (made > 0) audio->Write(c.samples.data(), made, time, double(made) / rate, generation);
 }

@@ -178,9 +178,18 @@ void VideoPlayer::TakeWorkerNews() {
     if (!failure.empty()) Fail(failure);
 }
 
+// The frame clock moves the playback clock; while the sound is heard the clock is
+// drawn towards the sample being heard (a jump when they are far apart).
 void VideoPlayer::AdvanceClock() {
     double now = Time::UnscaledTime();
-    if (playing && !awaitingPicture) clock += (now - lastWall) * playbackSpeed;
+    if (playing && !awaitingPicture) {
+        clock += (now - lastWall) * playbackSpeed;
+        if (IsSoundAudible())
+            if (std::optional<double> heard = sound->PlayedTime()) {
+                double drift = *heard - clock;
+                clock += std::abs(drift) > kAudioJump ? drift : drift * kAudioPull;
+            }
+    }
     lastWall = now;
 }
 

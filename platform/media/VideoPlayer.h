@@ -8,9 +8,12 @@
 //   open, a failure) reaches this component through the engine's completion queue,
 //   at the input phase, and the events run there; pictures are taken from the queue
 //   by the clock at the per-frame step.
-// - The clock is the frame clock (unscaled) times the playback speed; it holds still
-//   while paused, while a seek or the start waits for its first picture, and it
-//   starts again from 0 at each pass of a looping video.
+// - The clock is the frame clock (unscaled) times the playback speed, drawn towards
+//   the sample being heard while the sound plays; it holds still while paused, while
+//   a seek or the start waits for its first picture, and it starts again from 0 at
+//   each pass of a looping video. Above kMaxAudibleSpeed the sound is muted (the
+//   libraries here have no pitch-keeping time stretch; slower and faster sound is
+//   resampled, so its pitch follows the speed).
 // - Each frame presents the latest picture that is due. With skipOnDrop, pictures
 //   that are already late are dropped; without it, one is shown a frame and the
 //   clock waits for the pictures.
@@ -37,6 +40,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 enum class VideoRenderMode { CameraNearPlane, RenderTexture };
@@ -48,6 +52,10 @@ public:
     using ErrorEvent = CallbackList<VideoPlayer&, const std::string&>;
 
     static constexpr float kMaxAudibleSpeed = 2.0f;
+    // Following the sound: a drift beyond kAudioJump seconds is taken at once, a
+    // smaller one a share of kAudioPull per frame, so the picture never stutters.
+    static constexpr double kAudioJump = 0.2;
+    static constexpr double kAudioPull = 0.1;
 
     // Scene settings.
     std::string url; // a local file path
@@ -103,6 +111,8 @@ public:
     // Whether the sound is heard now (a device, direct output, unmuted, playing,
     // at most kMaxAudibleSpeed).
     bool IsSoundAudible() const;
+    // The media time of the sample being heard (empty without sound playing).
+    std::optional<double> HeardTime() const { return sound ? sound->PlayedTime() : std::nullopt; }
 
     std::shared_ptr<const VideoFrame> currentFrame;
     // The presented picture as a Yuv420p texture for the renderer, refreshed from

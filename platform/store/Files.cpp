@@ -58,32 +58,34 @@ const char* KindOf(mode_t mode) {
 // Opens without blocking (a FIFO with no writer would wait forever) and, for the
 // program's own files, without following a link; -1 when refused, with the problem
 // set unless the file is simply missing.
-int OpenForReading(const std::string& path, const ReadOptions& options, std::string& problem) {
+int OpenForReading(const std::string& path, const ReadOptions& options, ReadProblem& problem) {
     int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (options.followLinks ? 0 : O_NOFOLLOW);
     int fd = ::open(path.c_str(), flags);
     if (fd >= 0) return fd;
     int error = errno;
     if (error == ELOOP)
-        problem = "it is a symbolic link, where the program keeps a file of its own";
-    else if (error != ENOENT && error != ENOTDIR)
-        problem = Reason(error);
+        problem = {ReadProblem::Link, "it is a symbolic link, where the program keeps a file of its own"};
+    else if (error == ENOENT || error == ENOTDIR)
+        problem = {ReadProblem::Missing, ""};
+    else
+        problem = {ReadProblem::Failed, Reason(error)};
     return -1;
 }
 
 // The whole content when it is a regular file within the cap; else the problem.
-std::optional<std::string> ReadOpened(int fd, const ReadOptions& options, std::string& problem) {
+std::optional<std::string> ReadOpened(int fd, const ReadOptions& options, ReadProblem& problem) {
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
-        problem = Reason(errno);
+        problem = {ReadProblem::Failed, Reason(errno)};
         return std::nullopt;
     }
     if (!S_ISREG(info.st_mode)) {
-        problem = std::string("it is ") + KindOf(info.st_mode) + ", not a regular file";
+        problem = {ReadProblem::NotRegular, std::string("it is ") + KindOf(info.st_mode) + ", not a regular file"};
         return std::nullopt;
     }
     const std::string tooLong = "it is longer than the " + std::to_string(options.maxBytes) + " bytes it may hold";
     if (static_cast<std::uint64_t>(info.st_size) > options.maxBytes) {
-        problem = tooLong;
+        problem = {ReadProblem::TooLong, tooLong};
         return std::nullopt;
     }
     std::string text;
@@ -97,13 +99,13 @@ std::optional<std::string> ReadOpened(int fd, const ReadOptions& options, std::s
         ssize_t got = ::read(fd, into, room);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
-            problem = Reason(errno);
+            problem = {ReadProblem::Failed, Reason(errno)};
             return std::nullopt;
         }
         if (got == 0) break;
         if (into == &probe) {
             if (have >= options.maxBytes) {
-                problem = tooLong;
+                problem = {ReadProblem::TooLong, tooLong};
                 return std::nullopt;
             }
             text.push_back(probe);
@@ -131,8 +133,8 @@ bool Files::FolderExists(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-std::optional<std::string> Files::ReadText(const std::string& path, ReadOptions options, std::string& problem) {
-    problem.clear();
+std::optional<std::string> Files::ReadText(const std::string& path, ReadOptions options, ReadProblem& problem) {
+    problem = {};
     try {
         int fd = OpenForReading(path, options, problem);
         if (fd < 0) return std::nullopt;
@@ -140,15 +142,15 @@ std::optional<std::string> Files::ReadText(const std::string& path, ReadOptions 
         ::close(fd);
         return text;
     } catch (const std::exception& error) {
-        problem = error.what();
+        problem = {ReadProblem::Failed, error.what()};
         return std::nullopt;
     }
 }
 
 std::optional<std::string> Files::ReadText(const std::string& path, ReadOptions options) {
-    std::string problem;
+    ReadProblem problem;
     std::optional<std::string> text = ReadText(path, options, problem);
-    if (!problem.empty()) Log::Warning("Not reading " + path + ": " + problem);
+    if (!problem.text.empty()) Log::Warning("Not reading " + path + ": " + problem.text);
     return text;
 }
 

@@ -28,6 +28,13 @@ struct ReadOptions {
     bool followLinks = false;
 };
 
+// Why a read gave nothing.
+struct ReadProblem {
+    enum Kind { None, Missing, NotRegular, Link, TooLong, Failed };
+    Kind kind = None;
+    std::string text; // for the log: "it is a FIFO, not a regular file", ...
+};
+
 class Files {
 public:
     // The cap of the small records: preferences, configuration, login file.
@@ -39,8 +46,8 @@ public:
     // Nothing, silently, when the file does not exist; nothing with a warning that
     // names it when it is not a regular file, is too long or cannot be read.
     static std::optional<std::string> ReadText(const std::string& path, ReadOptions options = {});
-    // The same without the warning: `problem` says why (empty when the file is missing).
-    static std::optional<std::string> ReadText(const std::string& path, ReadOptions options, std::string& problem);
+    // The same without the warning: `problem` says why.
+    static std::optional<std::string> ReadText(const std::string& path, ReadOptions options, ReadProblem& problem);
     static std::optional<std::vector<std::uint8_t>> ReadBytes(const std::string& path, ReadOptions options = {});
     static bool WriteText(const std::string& path, std::string_view text);
     static bool WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);

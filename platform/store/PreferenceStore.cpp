@@ -68,8 +68,18 @@ PreferenceStore::PreferenceStore(std::string path) : path(std::move(path)) {}
 bool PreferenceStore::Load() {
     values.clear();
     corruptCopy.clear();
-    auto text = Files::ReadText(path, ReadOptions{Files::kSmallFileCap, false});
-    if (!text) return false;
+    ReadProblem problem;
+    auto text = Files::ReadText(path, ReadOptions{Files::kSmallFileCap, false}, problem);
+    if (!text) {
+        // A regular file too long to be ours is as corrupt as one cut short; a
+        // folder, FIFO or link is left where it is (a flush cannot replace a folder).
+        if (problem.kind == ReadProblem::TooLong)
+            KeepCorruptFile("is longer than the " + std::to_string(Files::kSmallFileCap) + " bytes it may hold");
+        else if (!problem.text.empty())
+            Log::Warning("The preference file " + path + " is not read (" + problem.text +
+                         "); the preferences start from their defaults");
+        return false;
+    }
     Json document = Json::parse(*text, nullptr, false);
     if (document.is_discarded()) {
         KeepCorruptFile("is truncated or not valid JSON");

@@ -229,6 +229,7 @@ void GlRenderer::RenderCamera(Camera& camera) {
             glActiveTexture(GL_TEXTURE0);
             DrawRenderers(camera, false);
             DrawRenderers(camera, true);
+            if (drawOverCamera) drawOverCamera(camera, x, y, w, h);
             glUseProgram(0);
             glBindVertexArray(0);
             glDisable(GL_DEPTH_TEST);

@@ -13,6 +13,7 @@
 #include "platform/window/GlProgram.h"
 #include "platform/window/GlResources.h"
 
+#include <functional>
 #include <string>
 
 class Camera;
@@ -42,6 +43,9 @@ public:
     void SetAntiAliasing(int samples) { antiAliasing = samples; }
     int AntiAliasing() const { return antiAliasing; }
     GlResources& Resources() { return resources; }
+    // Runs inside each camera's pass, after its scene, with its target bound and its
+    // viewport (x, y, w, h in pixels) set: what draws over the camera's picture.
+    std::function<void(Camera&, int, int, int, int)> drawOverCamera;
 
 private:
     struct Target {

@@ -18,7 +18,9 @@
 #include "platform/window/ImGuiImmediateGui.h"
 #include "platform/window/PngWriter.h"
 #include "platform/window/SdlInput.h"
+#include "platform/window/SdlAudioOutput.h"
 #include "platform/window/TextPainter.h"
+#include "platform/window/VideoPainter.h"
 #include "platform/window/WindowDisplay.h"
 
 #include <SDL.h>
@@ -59,6 +61,9 @@ struct WindowBackend::Parts {
     SdlClipboard clipboard;
     bool pointerCaptured = false;
     bool gamepads = false;
+    VideoPainter video;
+    std::shared_ptr<SdlAudioOutput> audio;
+    ServiceHandle audioHandle;
 };
 
 namespace {
@@ -165,6 +170,10 @@ bool WindowBackend::OpenWindow(const WindowOptions& options) {
         openError = "the 3D shader does not build: " + error;
         return false;
     }
+    if (!parts->video.Initialize(error)) {
+        openError = "the video shader does not build: " + error;
+        return false;
+    }
     parts->input = std::make_unique<SdlInput>(parts->window, Input::Feed());
     return true;
 }
@@ -201,12 +210,16 @@ void WindowBackend::Install() {
     ScreenCapture::SetAvailable(true);
     TextMetrics::Install(parts->painter.get());
     Clipboard::Install(&parts->clipboard);
+    // The sound device opens with the first video that plays.
+    parts->audio = std::make_shared<SdlAudioOutput>();
+    parts->audioHandle = engine.Services().Install<AudioOutput>(parts->audio);
     engine.SetBackend(this);
 }
 
 void WindowBackend::Uninstall() {
     if (engine.Backend() == this) engine.SetBackend(nullptr);
     if (!parts) return;
+    parts->audioHandle.Reset();
     if (parts->display && &Screen::GetDisplay() == parts->display.get()) Screen::Install(nullptr);
     if (RenderDevice::Current() == &parts->renderer) RenderDevice::Install(nullptr);
     if (Gui::Current() == parts->immediate.get()) Gui::Install(nullptr);
@@ -229,6 +242,7 @@ void WindowBackend::Close() {
         if (parts->imguiPlatform) ImGui_ImplSDL2_Shutdown();
         if (parts->imgui) ImGui::DestroyContext(parts->imgui);
         parts->input.reset();
+        if (parts->context) parts->video.Release();
         if (parts->context) parts->renderer.Release();
         if (parts->context) SDL_GL_DeleteContext(parts->context);
         if (parts->window) SDL_DestroyWindow(parts->window);
@@ -296,8 +310,14 @@ void WindowBackend::Render(Scene& scene) {
     if (!IsOpen()) return;
     if (!imguiFrameOpen) BeginImGuiFrame();
     int width = parts->display->Width(), height = parts->display->Height();
+    // Videos drawing into textures first, so this frame's cameras show their pictures.
+    parts->video.PaintTextures(scene, parts->renderer.Resources());
     parts->renderer.BeginFrame(width, height);
+    parts->renderer.drawOverCamera = [this, &scene](Camera& camera, int x, int y, int w, int h) {
+        parts->video.PaintOnCamera(scene, camera, parts->renderer.Resources(), x, y, w, h);
+    };
     for (Camera* camera : Camera::AllCameras(scene)) parts->renderer.RenderCamera(*camera);
+    parts->renderer.drawOverCamera = nullptr;
     parts->renderer.FinishCameras();
     parts->painter->Paint(scene, static_cast<float>(height), PointScale());
 }
@@ -385,13 +405,14 @@ void WindowBackend::PostMouseWheel(Vector2 notches) {
     SDL_PushEvent(&event);
 }
 
-bool WindowBackend::PostKey(const std::string& keyName, bool down) {
+bool WindowBackend::PostKey(const std::string& keyName, bool down, bool repeat) {
     int code = SdlInput::KeyCode(keyName);
     if (!IsOpen() || code == 0) return false;
     SDL_Event event{};
     event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
     event.key.windowID = SDL_GetWindowID(parts->window);
     event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.key.repeat = repeat && down ? 1 : 0;
     event.key.keysym.sym = code;
     event.key.keysym.scancode = SDL_GetScancodeFromKey(code);
     SDL_PushEvent(&event);

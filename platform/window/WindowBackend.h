@@ -64,8 +64,9 @@ public:
     void PostMouseButton(int button, bool down);
     // Wheel notches; y > 0 scrolls up (away from the user).
     void PostMouseWheel(Vector2 notches);
-    // A key (by its input name) pressed or released, and typed text, the same way.
-    bool PostKey(const std::string& keyName, bool down);
+    // A key (by its input name) pressed, repeated while held, or released, and typed
+    // text, the same way.
+    bool PostKey(const std::string& keyName, bool down, bool repeat = false);
     void PostText(const std::string& text);
     // A game-controller button and a finger on the screen (pixels, bottom-left).
     void PostControllerButton(ControllerButton button, bool down);

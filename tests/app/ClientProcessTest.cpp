@@ -90,3 +90,19 @@ TEST(ClientProcess, HelpPrintsTheUsage) {
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.output.find("--quit-after SECONDS"), std::string::npos);
 }
+
+// The developer scene runs its start-up tools: the video tool (from the assets
+// beside the client) is run once with no paths and fails in the tool, the terminal
+// launcher fails away from macOS; both are logged and the client goes on.
+TEST(ClientProcess, DeveloperSceneRunsItsStartUpToolsAndLogsThem) {
+    TempFolder profile;
+    Files::WriteText(profile / "dev.script", "wait-until-log Failure. Search details above 20\nquit\n");
+    Outcome run = RunClient("--headless --devtools --script " + profile / "dev.script" + " --profile " + profile.Path());
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    auto log = Files::ReadText(profile / "ovra.log");
+    ASSERT_TRUE(log);
+    EXPECT_NE(log->find("Executed video proc... -i \"\" -c:v copy"), std::string::npos) << *log;
+    EXPECT_NE(log->find("DebugProc: cannot start /Applications/Utilities/Terminal.app"), std::string::npos) << *log;
+    EXPECT_EQ(log->find("TextFilter"), std::string::npos) << "the help line's escapes are all known";
+    EXPECT_NE(RunClient("--help").output.find("--devtools"), std::string::npos);
+}

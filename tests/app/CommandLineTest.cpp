@@ -12,6 +12,9 @@ TEST(CommandLine, UnderstandsEveryOption) {
     EXPECT_TRUE(CommandLine::Parse({"--help"}).help);
     EXPECT_TRUE(CommandLine::Parse({"--version"}).version);
     EXPECT_FALSE(CommandLine::Parse({"--help"}).version);
+    EXPECT_TRUE(CommandLine::Parse({"--devtools", "--headless"}).devtools);
+    EXPECT_FALSE(CommandLine::Parse({"--headless"}).devtools);
+    EXPECT_NE(CommandLine::Usage().find("--devtools"), std::string::npos);
     EXPECT_EQ(CommandLine::Parse({"--version", "--bogus"}).error, "unknown option \"--bogus\"");
 }
 

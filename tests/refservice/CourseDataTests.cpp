@@ -4,8 +4,7 @@
 
 namespace {
 
-std::vector<std::string> Keys(const nlohmann::ordered_json& object)
-{
+std::vector<std::string> Keys(const nlohmann::ordered_json& object) {
     std::vector<std::string> keys;
     for (const auto& item : object.items()) {
         keys.push_back(item.key());
@@ -15,8 +14,7 @@ std::vector<std::string> Keys(const nlohmann::ordered_json& object)
 
 class CourseDataTest : public ServiceTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ServiceTest::SetUp();
         demo = SignIn(DemoAccounts::demoEmail, DemoAccounts::demoPassword);
         few = SignIn(DemoAccounts::fewEmail, DemoAccounts::fewPassword);
@@ -27,8 +25,7 @@ protected:
     }
 
     // A course the few account owns and the demo account does not.
-    std::string UnownedByDemo() const
-    {
+    std::string UnownedByDemo() const {
         for (const auto& course : few.reply["data"]["course"]) {
             bool demoOwns = false;
             for (const auto& mine : demo.reply["data"]["course"]) {
@@ -47,8 +44,7 @@ protected:
     std::string notOwnedByDemo;
 };
 
-TEST_F(CourseDataTest, OwnedCourseDataHasTheRecordFormAndAbsoluteAddresses)
-{
+TEST_F(CourseDataTest, OwnedCourseDataHasTheRecordFormAndAbsoluteAddresses) {
     const HttpResult result = CourseData(owned, demo.access);
     ASSERT_EQ(result.status, 200) << result.body;
     EXPECT_EQ(result.Header("content-type"), "application/json");
@@ -80,8 +76,7 @@ TEST_F(CourseDataTest, OwnedCourseDataHasTheRecordFormAndAbsoluteAddresses)
     EXPECT_GE(expectedNumber - 1, 3);
 }
 
-TEST_F(CourseDataTest, EveryListedAddressServesItsFile)
-{
+TEST_F(CourseDataTest, EveryListedAddressServesItsFile) {
     const auto data = ParseJson(CourseData(owned, demo.access).body)["data"];
     const HttpResult cover = Get(data["cover"]);
     EXPECT_EQ(cover.status, 200);
@@ -96,8 +91,7 @@ TEST_F(CourseDataTest, EveryListedAddressServesItsFile)
     EXPECT_EQ(Get(video["thumbnail"]).Header("content-type"), "image/png");
 }
 
-TEST_F(CourseDataTest, RefusedRequestsCarryAnErrorAndNoData)
-{
+TEST_F(CourseDataTest, RefusedRequestsCarryAnErrorAndNoData) {
     const struct {
         const char* name;
         std::string course;
@@ -124,8 +118,7 @@ TEST_F(CourseDataTest, RefusedRequestsCarryAnErrorAndNoData)
     }
 }
 
-TEST_F(CourseDataTest, AccessTokenExpiresAfterOneHourWhileRefreshStillWorks)
-{
+TEST_F(CourseDataTest, AccessTokenExpiresAfterOneHourWhileRefreshStillWorks) {
     service.AdvanceClock(std::chrono::seconds(3600 - 1));
     EXPECT_EQ(CourseData(owned, demo.access).status, 200);
     service.AdvanceClock(std::chrono::seconds(2));
@@ -140,15 +133,13 @@ TEST_F(CourseDataTest, AccessTokenExpiresAfterOneHourWhileRefreshStillWorks)
 
 class ShortLivedTokensTest : public CourseDataTest {
 protected:
-    void Configure(RefServiceOptions& options) override
-    {
+    void Configure(RefServiceOptions& options) override {
         options.accessLifetime = std::chrono::seconds(10);
         options.refreshLifetime = std::chrono::seconds(20);
     }
 };
 
-TEST_F(ShortLivedTokensTest, TokenLifetimesFollowTheOptions)
-{
+TEST_F(ShortLivedTokensTest, TokenLifetimesFollowTheOptions) {
     service.AdvanceClock(std::chrono::seconds(9));
     EXPECT_EQ(CourseData(owned, demo.access).status, 200);
     service.AdvanceClock(std::chrono::seconds(2));
@@ -157,8 +148,7 @@ TEST_F(ShortLivedTokensTest, TokenLifetimesFollowTheOptions)
     EXPECT_EQ(Get(Url("/apiv2/reauthenticate"), {"X-Authorization: Bearer " + demo.refresh}).status, 401);
 }
 
-TEST(ServiceAddressTest, RepliesNameThePortTheServiceListensOn)
-{
+TEST(ServiceAddressTest, RepliesNameThePortTheServiceListensOn) {
     RefService first;
     RefService second;
     RefServiceOptions options;
@@ -167,17 +157,15 @@ TEST(ServiceAddressTest, RepliesNameThePortTheServiceListensOn)
     ASSERT_TRUE(second.Start(options));
     ASSERT_NE(first.Port(), second.Port());
     for (RefService* service : {&first, &second}) {
-        const HttpResult result =
-            PostForm(service->BaseUrl() + "/apiv2/authenticate",
-                     "email=demo%40example.com&password=" + Md5Hex(DemoAccounts::demoPassword));
+        const HttpResult result = PostForm(service->BaseUrl() + "/apiv2/authenticate",
+                                           "email=demo%40example.com&password=" + Md5Hex(DemoAccounts::demoPassword));
         const auto reply = ParseJson(result.body);
         const std::string cover = reply["data"]["course"][0]["cover"];
         EXPECT_EQ(cover.rfind("http://127.0.0.1:" + std::to_string(service->Port()) + "/media/", 0), 0u) << cover;
     }
 }
 
-TEST(ServiceStartTest, StartFailsClearlyOnABadCatalogueOrAPortInUse)
-{
+TEST(ServiceStartTest, StartFailsClearlyOnABadCatalogueOrAPortInUse) {
     RefService service;
     RefServiceOptions options;
     options.catalogueDir = "/nonexistent/catalogue";
@@ -195,7 +183,7 @@ TEST(ServiceStartTest, StartFailsClearlyOnABadCatalogueOrAPortInUse)
     ASSERT_TRUE(service.Start(options));
     service.Stop();
     EXPECT_FALSE(service.IsRunning());
-    ASSERT_TRUE(service.Start(options));  // a stopped service starts again
+    ASSERT_TRUE(service.Start(options)); // a stopped service starts again
 }
 
-}  // namespace
+} // namespace

@@ -25,8 +25,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-int VideoCount(const CatalogueCourse& course)
-{
+int VideoCount(const CatalogueCourse& course) {
     int count = 0;
     for (const auto& chapter : course.chapters) {
         for (const auto& section : chapter.sections) {
@@ -37,8 +36,7 @@ int VideoCount(const CatalogueCourse& course)
 }
 
 // "m:ss" as written in the catalogue.
-int DurationSeconds(const std::string& text)
-{
+int DurationSeconds(const std::string& text) {
     int minutes = -1;
     int seconds = -1;
     if (std::sscanf(text.c_str(), "%d:%d", &minutes, &seconds) != 2) {
@@ -53,7 +51,7 @@ struct Decoded {
     int width = 0;
     int height = 0;
     int frames = 0;
-    double seconds = 0;  // decoded pictures times their frame duration
+    double seconds = 0; // decoded pictures times their frame duration
     std::string error;
 };
 
@@ -62,8 +60,7 @@ struct FormatCloser {
 };
 
 // Decodes every picture of the file's video stream with the FFmpeg libraries.
-Decoded DecodeVideo(const std::string& path)
-{
+Decoded DecodeVideo(const std::string& path) {
     Decoded decoded;
     AVFormatContext* raw = nullptr;
     if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0) {
@@ -117,8 +114,7 @@ protected:
     Catalogue catalogue;
 };
 
-TEST_F(DemoCatalogueTest, HoldsEnoughCoursesOverSeveralProducts)
-{
+TEST_F(DemoCatalogueTest, HoldsEnoughCoursesOverSeveralProducts) {
     const auto& courses = catalogue.Courses();
     EXPECT_GE(courses.size(), 30u);
     std::set<std::string> products;
@@ -151,8 +147,7 @@ TEST_F(DemoCatalogueTest, HoldsEnoughCoursesOverSeveralProducts)
     EXPECT_EQ(ids.size(), courses.size());
 }
 
-TEST_F(DemoCatalogueTest, AccountsOwnMostThreeAndNoCourses)
-{
+TEST_F(DemoCatalogueTest, AccountsOwnMostThreeAndNoCourses) {
     const struct {
         const char* email;
         const char* password;
@@ -174,8 +169,7 @@ TEST_F(DemoCatalogueTest, AccountsOwnMostThreeAndNoCourses)
     }
 }
 
-TEST_F(DemoCatalogueTest, VideosDecodeAsH264AndAacToTheWrittenDuration)
-{
+TEST_F(DemoCatalogueTest, VideosDecodeAsH264AndAacToTheWrittenDuration) {
     std::map<std::string, std::string> durationOfFile;
     for (const auto& course : catalogue.Courses()) {
         for (const auto& chapter : course.chapters) {
@@ -203,8 +197,7 @@ TEST_F(DemoCatalogueTest, VideosDecodeAsH264AndAacToTheWrittenDuration)
     }
 }
 
-TEST_F(DemoCatalogueTest, CoversAreColourFieldsWithTheNumberDrawnOn)
-{
+TEST_F(DemoCatalogueTest, CoversAreColourFieldsWithTheNumberDrawnOn) {
     std::set<std::string> distinct;
     for (const auto& course : catalogue.Courses()) {
         SCOPED_TRACE(course.safetitle);
@@ -233,8 +226,7 @@ TEST_F(DemoCatalogueTest, CoversAreColourFieldsWithTheNumberDrawnOn)
     EXPECT_EQ(distinct.size(), catalogue.Courses().size());
 }
 
-TEST(DemoCatalogueMakeTest, SameSeedGivesTheSameCatalogueAndAnotherSeedAnother)
-{
+TEST(DemoCatalogueMakeTest, SameSeedGivesTheSameCatalogueAndAnotherSeedAnother) {
     TempFolder folder;
     ASSERT_TRUE(MakeDemoCatalogue(folder.Path() + "/a", 7, false));
     ASSERT_TRUE(MakeDemoCatalogue(folder.Path() + "/b", 7, false));
@@ -245,8 +237,7 @@ TEST(DemoCatalogueMakeTest, SameSeedGivesTheSameCatalogueAndAnotherSeedAnother)
     EXPECT_NE(a, ReadWholeFile(folder.Path() + "/c/catalogue.json"));
 }
 
-TEST(DemoCatalogueMakeTest, EnsureKeepsACompleteCatalogueAndMakesAMissingOne)
-{
+TEST(DemoCatalogueMakeTest, EnsureKeepsACompleteCatalogueAndMakesAMissingOne) {
     TempFolder folder;
     const std::string dir = folder.Path() + "/cache/catalogue";
     EXPECT_FALSE(IsDemoCatalogueComplete(dir));
@@ -271,15 +262,13 @@ TEST(DemoCatalogueMakeTest, EnsureKeepsACompleteCatalogueAndMakesAMissingOne)
     EXPECT_TRUE(fs::exists(dir + "/catalogue.json"));
 }
 
-TEST(DemoCatalogueMakeTest, EnsureFillsAnEmptyFolder)
-{
+TEST(DemoCatalogueMakeTest, EnsureFillsAnEmptyFolder) {
     TempFolder folder;
     ASSERT_TRUE(EnsureDemoCatalogue(folder.Path()));
     EXPECT_TRUE(IsDemoCatalogueComplete(folder.Path()));
 }
 
-TEST(DemoCatalogueMakeTest, LeftoversOfAnInterruptedRunAreRemoved)
-{
+TEST(DemoCatalogueMakeTest, LeftoversOfAnInterruptedRunAreRemoved) {
     TempFolder folder;
     const std::string dir = folder.Path() + "/catalogue";
     const pid_t child = ::fork();
@@ -291,7 +280,7 @@ TEST(DemoCatalogueMakeTest, LeftoversOfAnInterruptedRunAreRemoved)
     const std::string partial = dir + ".partial-" + std::to_string(child);
     fs::create_directories(partial + "/media");
     std::ofstream(partial + "/catalogue.json") << "{\"courses\":[";
-    const std::string mine = dir + ".partial-" + std::to_string(::getppid());  // a live process's
+    const std::string mine = dir + ".partial-" + std::to_string(::getppid()); // a live process's
     fs::create_directories(mine);
 
     ASSERT_TRUE(EnsureDemoCatalogue(dir));
@@ -300,8 +289,7 @@ TEST(DemoCatalogueMakeTest, LeftoversOfAnInterruptedRunAreRemoved)
     EXPECT_TRUE(IsDemoCatalogueComplete(dir));
 }
 
-TEST(DemoCatalogueMakeTest, MakeRefusesAFolderHoldingOtherFiles)
-{
+TEST(DemoCatalogueMakeTest, MakeRefusesAFolderHoldingOtherFiles) {
     TempFolder folder;
     const std::string note = folder.Path() + "/notes.txt";
     std::ofstream(note) << "keep me";
@@ -311,8 +299,7 @@ TEST(DemoCatalogueMakeTest, MakeRefusesAFolderHoldingOtherFiles)
     EXPECT_FALSE(fs::exists(folder.Path() + "/catalogue.json"));
 }
 
-TEST(DemoCatalogueMakeTest, MakeReplacesAnEarlierDemoCatalogue)
-{
+TEST(DemoCatalogueMakeTest, MakeReplacesAnEarlierDemoCatalogue) {
     TempFolder folder;
     const std::string dir = folder.Path() + "/demo";
     ASSERT_TRUE(MakeDemoCatalogue(dir, 1, false));
@@ -325,4 +312,4 @@ TEST(DemoCatalogueMakeTest, MakeReplacesAnEarlierDemoCatalogue)
     }
 }
 
-}  // namespace
+} // namespace

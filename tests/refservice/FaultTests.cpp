@@ -11,8 +11,7 @@
 
 namespace {
 
-HttpResult Send(const std::string& method, const std::string& url, const std::string& body = {})
-{
+HttpResult Send(const std::string& method, const std::string& url, const std::string& body = {}) {
     HttpRequest request;
     request.method = method;
     request.url = url;
@@ -25,8 +24,7 @@ class FaultTest : public ServiceTest {
 protected:
     void Configure(RefServiceOptions& options) override { options.enableFaults = true; }
 
-    void SetUp() override
-    {
+    void SetUp() override {
         ServiceTest::SetUp();
         const Catalogue* catalogue = service.GetCatalogue();
         ASSERT_NE(catalogue, nullptr);
@@ -47,8 +45,7 @@ protected:
         ASSERT_GT(fileBytes.size(), 100000u);
     }
 
-    void SetRules(const std::string& json)
-    {
+    void SetRules(const std::string& json) {
         std::string error;
         ASSERT_TRUE(service.SetFaultsJson(json, &error)) << error;
     }
@@ -59,8 +56,7 @@ protected:
     std::string fileBytes;
 };
 
-TEST_F(FaultTest, DelayHoldsTheReplyBackThenSendsItWhole)
-{
+TEST_F(FaultTest, DelayHoldsTheReplyBackThenSendsItWhole) {
     SetRules(R"({"rules":[{"path":"/media/*","delayMs":300}]})");
     const HttpResult result = Get(Url(videoPath));
     EXPECT_EQ(result.status, 200);
@@ -68,8 +64,7 @@ TEST_F(FaultTest, DelayHoldsTheReplyBackThenSendsItWhole)
     EXPECT_TRUE(result.body == fileBytes);
 }
 
-TEST_F(FaultTest, ThrottleLimitsTheRate)
-{
+TEST_F(FaultTest, ThrottleLimitsTheRate) {
     const std::int64_t rate = 400 * 1024;
     SetRules(R"([{"path":")" + videoPath + R"(","throttleBps":)" + std::to_string(rate) + "}]");
     const HttpResult result = Get(Url(videoPath));
@@ -79,8 +74,7 @@ TEST_F(FaultTest, ThrottleLimitsTheRate)
     EXPECT_GE(result.seconds, expected * 0.9) << "took " << result.seconds << " s for " << fileBytes.size() << " bytes";
 }
 
-TEST_F(FaultTest, CutClosesTheConnectionAfterTheGivenBodyBytes)
-{
+TEST_F(FaultTest, CutClosesTheConnectionAfterTheGivenBodyBytes) {
     for (const std::int64_t cut : {std::int64_t(0), std::int64_t(1000), std::int64_t(65536 * 3 + 7)}) {
         SCOPED_TRACE(cut);
         SetRules(R"([{"path":"/media/*","cutAfterBytes":)" + std::to_string(cut) + "}]");
@@ -92,21 +86,19 @@ TEST_F(FaultTest, CutClosesTheConnectionAfterTheGivenBodyBytes)
     }
 }
 
-TEST_F(FaultTest, CutAlsoAppliesToApiReplies)
-{
+TEST_F(FaultTest, CutAlsoAppliesToApiReplies) {
     SetRules(R"([{"path":"/apiv2/authenticate","cutAfterBytes":20}])");
     const SignedIn cut = SignInDemo();
     EXPECT_EQ(cut.result.code, CURLE_PARTIAL_FILE);
     EXPECT_EQ(cut.result.body.size(), 20u);
 }
 
-TEST_F(FaultTest, StatusAndBodyReplacementsChangeTheReplyAsConfigured)
-{
+TEST_F(FaultTest, StatusAndBodyReplacementsChangeTheReplyAsConfigured) {
     const struct {
         const char* name;
         const char* rule;
         long status;
-        bool bodyIsSignIn;  // else the exact body below
+        bool bodyIsSignIn; // else the exact body below
         std::string body;
     } cases[] = {
         {"status with the reply's own body", R"({"status":503})", 503, true, ""},
@@ -131,8 +123,7 @@ TEST_F(FaultTest, StatusAndBodyReplacementsChangeTheReplyAsConfigured)
     EXPECT_TRUE(ParseJson(FaultRules::malformedBody).is_discarded());
 }
 
-TEST_F(FaultTest, IgnoreRangeAnswersTheWholeFile)
-{
+TEST_F(FaultTest, IgnoreRangeAnswersTheWholeFile) {
     SetRules(R"([{"path":"/media/*","ignoreRange":true}])");
     const HttpResult result = Get(Url(videoPath), {"Range: bytes=100-199"});
     EXPECT_EQ(result.status, 200);
@@ -140,8 +131,7 @@ TEST_F(FaultTest, IgnoreRangeAnswersTheWholeFile)
     EXPECT_TRUE(result.body == fileBytes);
 }
 
-TEST_F(FaultTest, RulesMatchByPathAndMethodAndLapseAfterTheirTimes)
-{
+TEST_F(FaultTest, RulesMatchByPathAndMethodAndLapseAfterTheirTimes) {
     SetRules(R"([{"path":"/apiv2/*","method":"POST","status":500,"times":2},
                  {"path":"/media/*/cover.png","status":404}])");
     EXPECT_EQ(SignInDemo().result.status, 500);
@@ -158,8 +148,7 @@ TEST_F(FaultTest, RulesMatchByPathAndMethodAndLapseAfterTheirTimes)
     EXPECT_EQ(rules[0].times, 0);
 }
 
-TEST_F(FaultTest, AdminRouteReplacesRulesWhileRunning)
-{
+TEST_F(FaultTest, AdminRouteReplacesRulesWhileRunning) {
     EXPECT_EQ(SignInDemo().result.status, 200);
     HttpResult put = Send("PUT", Url("/admin/faults"), R"({"rules":[{"path":"/apiv2/authenticate","status":429}]})");
     ASSERT_EQ(put.status, 200) << put.body;
@@ -173,7 +162,7 @@ TEST_F(FaultTest, AdminRouteReplacesRulesWhileRunning)
     EXPECT_EQ(refused.status, 400);
     EXPECT_NE(refused.body.find("stauts"), std::string::npos);
     EXPECT_EQ(Send("PUT", Url("/admin/faults"), "not json").status, 400);
-    EXPECT_EQ(SignInDemo().result.status, 429);  // refused rules leave the old ones
+    EXPECT_EQ(SignInDemo().result.status, 429); // refused rules leave the old ones
 
     EXPECT_EQ(Send("DELETE", Url("/admin/faults")).status, 200);
     EXPECT_EQ(SignInDemo().result.status, 200);
@@ -181,8 +170,7 @@ TEST_F(FaultTest, AdminRouteReplacesRulesWhileRunning)
 
 // Every number of a rule stays within its field's meaning: outside it the whole set
 // is refused with the field named, and the rules in force stay.
-TEST_F(FaultTest, RuleNumbersOutsideTheirRangeAreRefusedNamingTheField)
-{
+TEST_F(FaultTest, RuleNumbersOutsideTheirRangeAreRefusedNamingTheField) {
     const struct {
         const char* field;
         const char* value;
@@ -230,8 +218,7 @@ TEST_F(FaultTest, RuleNumbersOutsideTheirRangeAreRefusedNamingTheField)
     }
 }
 
-TEST_F(FaultTest, RequestCountsArePerPathInProcessAndOverTheAdminRoute)
-{
+TEST_F(FaultTest, RequestCountsArePerPathInProcessAndOverTheAdminRoute) {
     service.ResetRequestCounts();
     const SignedIn demo = SignInDemo();
     const std::string course = demo.reply["data"]["course"][0]["safetitle"];
@@ -255,8 +242,7 @@ TEST_F(FaultTest, RequestCountsArePerPathInProcessAndOverTheAdminRoute)
     EXPECT_TRUE(service.RequestCounts().empty());
 }
 
-TEST_F(FaultTest, StopEndsADelayedReplyAtOnce)
-{
+TEST_F(FaultTest, StopEndsADelayedReplyAtOnce) {
     SetRules(R"([{"path":"/media/*","delayMs":600000}])");
     auto pending = std::async(std::launch::async, [url = Url(videoPath)] { return Get(url); });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -269,8 +255,7 @@ TEST_F(FaultTest, StopEndsADelayedReplyAtOnce)
     EXPECT_NE(pending.get().status, 200);
 }
 
-TEST(FaultFileTest, RulesFromTheFaultsFileApplyFromTheStart)
-{
+TEST(FaultFileTest, RulesFromTheFaultsFileApplyFromTheStart) {
     TempFolder folder;
     const std::string file = folder.Path() + "/faults.json";
     std::ofstream(file) << R"({"rules":[{"path":"/apiv2/authenticate","status":418,"body":"empty"}]})";
@@ -286,15 +271,14 @@ TEST(FaultFileTest, RulesFromTheFaultsFileApplyFromTheStart)
     EXPECT_EQ(Get(service.BaseUrl() + "/admin/faults").status, 200);
 }
 
-TEST(FaultFileTest, ABadFaultsFileStopsTheStart)
-{
+TEST(FaultFileTest, ABadFaultsFileStopsTheStart) {
     TempFolder folder;
     const std::string file = folder.Path() + "/faults.json";
     RefService service;
     RefServiceOptions options;
     options.catalogueDir = DemoCatalogueDir();
     options.faultsFile = file;
-    EXPECT_FALSE(service.Start(options));  // missing
+    EXPECT_FALSE(service.Start(options)); // missing
     std::ofstream(file) << R"([{"path":"*","delayMs":-5}])";
     EXPECT_FALSE(service.Start(options));
     EXPECT_FALSE(service.IsRunning());
@@ -302,8 +286,7 @@ TEST(FaultFileTest, ABadFaultsFileStopsTheStart)
 
 using NoFaultsTest = ServiceTest;
 
-TEST_F(NoFaultsTest, WithoutFaultsThereAreNoRulesAndNoAdminRoutes)
-{
+TEST_F(NoFaultsTest, WithoutFaultsThereAreNoRulesAndNoAdminRoutes) {
     EXPECT_FALSE(service.FaultsEnabled());
     EXPECT_FALSE(service.SetFaultsJson(R"([{"path":"*","status":500}])"));
     EXPECT_EQ(Get(Url("/admin/faults")).status, 404);
@@ -314,4 +297,4 @@ TEST_F(NoFaultsTest, WithoutFaultsThereAreNoRulesAndNoAdminRoutes)
     EXPECT_EQ(service.RequestCount("/apiv2/authenticate"), 1);
 }
 
-}  // namespace
+} // namespace

@@ -7,14 +7,12 @@
 
 namespace {
 
-size_t CollectBody(char* data, size_t size, size_t count, void* target)
-{
+size_t CollectBody(char* data, size_t size, size_t count, void* target) {
     static_cast<std::string*>(target)->append(data, size * count);
     return size * count;
 }
 
-std::string Trim(std::string text)
-{
+std::string Trim(std::string text) {
     while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ')) {
         text.pop_back();
     }
@@ -22,8 +20,7 @@ std::string Trim(std::string text)
     return start == std::string::npos ? std::string() : text.substr(start);
 }
 
-size_t CollectHeader(char* data, size_t size, size_t count, void* target)
-{
+size_t CollectHeader(char* data, size_t size, size_t count, void* target) {
     const std::string line(data, size * count);
     const auto colon = line.find(':');
     if (colon != std::string::npos) {
@@ -35,16 +32,14 @@ size_t CollectHeader(char* data, size_t size, size_t count, void* target)
     return size * count;
 }
 
-}  // namespace
+} // namespace
 
-std::string HttpResult::Header(const std::string& name) const
-{
+std::string HttpResult::Header(const std::string& name) const {
     const auto found = headers.find(name);
     return found != headers.end() ? found->second : std::string();
 }
 
-HttpResult Http(const HttpRequest& request)
-{
+HttpResult Http(const HttpRequest& request) {
     HttpResult result;
     CURL* curl = curl_easy_init();
     curl_slist* headerList = nullptr;
@@ -76,16 +71,14 @@ HttpResult Http(const HttpRequest& request)
     return result;
 }
 
-HttpResult Get(const std::string& url, const std::vector<std::string>& headers)
-{
+HttpResult Get(const std::string& url, const std::vector<std::string>& headers) {
     HttpRequest request;
     request.url = url;
     request.headers = headers;
     return Http(request);
 }
 
-HttpResult PostForm(const std::string& url, const std::string& body)
-{
+HttpResult PostForm(const std::string& url, const std::string& body) {
     HttpRequest request;
     request.method = "POST";
     request.url = url;
@@ -95,8 +88,7 @@ HttpResult PostForm(const std::string& url, const std::string& body)
     return Http(request);
 }
 
-std::string DigestHex(const std::string& text, const EVP_MD* kind)
-{
+std::string DigestHex(const std::string& text, const EVP_MD* kind) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     EVP_Digest(text.data(), text.size(), digest, &length, kind, nullptr);
@@ -109,18 +101,11 @@ std::string DigestHex(const std::string& text, const EVP_MD* kind)
     return hex;
 }
 
-std::string Md5Hex(const std::string& text)
-{
-    return DigestHex(text, EVP_md5());
-}
+std::string Md5Hex(const std::string& text) { return DigestHex(text, EVP_md5()); }
 
-std::string Sha256Hex(const std::string& text)
-{
-    return DigestHex(text, EVP_sha256());
-}
+std::string Sha256Hex(const std::string& text) { return DigestHex(text, EVP_sha256()); }
 
-std::string FormEscape(const std::string& text)
-{
+std::string FormEscape(const std::string& text) {
     static const char digits[] = "0123456789ABCDEF";
     std::string out;
     for (const unsigned char c : text) {

@@ -12,7 +12,7 @@ struct HttpResult {
     CURLcode code = CURLE_OK;
     long status = 0;
     std::string body;
-    std::map<std::string, std::string> headers;  // names in lower case
+    std::map<std::string, std::string> headers; // names in lower case
     double seconds = 0;
 
     std::string Header(const std::string& name) const;
@@ -21,10 +21,10 @@ struct HttpResult {
 struct HttpRequest {
     std::string method = "GET";
     std::string url;
-    std::vector<std::string> headers;  // "Name: value"
+    std::vector<std::string> headers; // "Name: value"
     std::string body;
     bool hasBody = false;
-    bool pathAsIs = false;  // send ".." segments unchanged
+    bool pathAsIs = false; // send ".." segments unchanged
     long timeoutMs = 15000;
 };
 

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sys/stat.h>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace {
 
@@ -17,8 +17,7 @@ namespace fs = std::filesystem;
 
 class MediaTest : public ServiceTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ServiceTest::SetUp();
         const Catalogue* catalogue = service.GetCatalogue();
         ASSERT_NE(catalogue, nullptr);
@@ -35,8 +34,7 @@ protected:
     std::string fileBytes;
 };
 
-TEST_F(MediaTest, WholeFileComesWithLengthTypeAndRangeSupport)
-{
+TEST_F(MediaTest, WholeFileComesWithLengthTypeAndRangeSupport) {
     const HttpResult result = Get(Url(videoPath));
     ASSERT_EQ(result.code, CURLE_OK);
     EXPECT_EQ(result.status, 200);
@@ -46,8 +44,7 @@ TEST_F(MediaTest, WholeFileComesWithLengthTypeAndRangeSupport)
     EXPECT_TRUE(result.body == fileBytes);
 }
 
-TEST_F(MediaTest, HeadGivesTheLengthWithoutTheBody)
-{
+TEST_F(MediaTest, HeadGivesTheLengthWithoutTheBody) {
     HttpRequest request;
     request.method = "HEAD";
     request.url = Url(videoPath);
@@ -57,8 +54,7 @@ TEST_F(MediaTest, HeadGivesTheLengthWithoutTheBody)
     EXPECT_TRUE(result.body.empty());
 }
 
-TEST_F(MediaTest, RangeRequestsAreAnsweredPartiallyOrRefused)
-{
+TEST_F(MediaTest, RangeRequestsAreAnsweredPartiallyOrRefused) {
     const std::uint64_t size = fileBytes.size();
     const std::string sizeText = std::to_string(size);
     const struct {
@@ -70,7 +66,8 @@ TEST_F(MediaTest, RangeRequestsAreAnsweredPartiallyOrRefused)
     } cases[] = {
         {"bytes=0-99", 206, 0, 100, "bytes 0-99/" + sizeText},
         {"bytes=100-", 206, 100, size - 100, "bytes 100-" + std::to_string(size - 1) + "/" + sizeText},
-        {"bytes=-50", 206, size - 50, 50, "bytes " + std::to_string(size - 50) + "-" + std::to_string(size - 1) + "/" + sizeText},
+        {"bytes=-50", 206, size - 50, 50,
+         "bytes " + std::to_string(size - 50) + "-" + std::to_string(size - 1) + "/" + sizeText},
         {"bytes=10-99999999999", 206, 10, size - 10, "bytes 10-" + std::to_string(size - 1) + "/" + sizeText},
         {"bytes=" + std::to_string(size - 1) + "-", 206, size - 1, 1,
          "bytes " + std::to_string(size - 1) + "-" + std::to_string(size - 1) + "/" + sizeText},
@@ -101,8 +98,7 @@ TEST_F(MediaTest, RangeRequestsAreAnsweredPartiallyOrRefused)
     }
 }
 
-TEST_F(MediaTest, PathsThatClimbOutOfTheCatalogueFindNothing)
-{
+TEST_F(MediaTest, PathsThatClimbOutOfTheCatalogueFindNothing) {
     const std::string paths[] = {
         "/media/../catalogue.json",
         "/media/%2e%2e/catalogue.json",
@@ -130,8 +126,7 @@ TEST_F(MediaTest, PathsThatClimbOutOfTheCatalogueFindNothing)
 
 // What the catalogue named at load may be swapped afterwards; only a regular file
 // reached without any link, inside the folder, is served.
-TEST(MediaSwapTest, AFileOrFolderSwappedForALinkAfterLoadIsRefused)
-{
+TEST(MediaSwapTest, AFileOrFolderSwappedForALinkAfterLoadIsRefused) {
     const struct {
         const char* name;
         std::function<void(const std::string& cover, const std::string& outside)> swap;
@@ -188,10 +183,9 @@ TEST(MediaSwapTest, AFileOrFolderSwappedForALinkAfterLoadIsRefused)
     }
 }
 
-TEST_F(MediaTest, OversizedRequestBodiesAreRefused)
-{
+TEST_F(MediaTest, OversizedRequestBodiesAreRefused) {
     const HttpResult result = PostForm(Url("/apiv2/authenticate"), std::string(200 * 1024, 'x'));
     EXPECT_EQ(result.status, 413);
 }
 
-}  // namespace
+} // namespace

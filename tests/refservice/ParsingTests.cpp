@@ -6,8 +6,7 @@
 
 namespace {
 
-TEST(ByteRangeTest, ResolvesOneRangeAgainstTheSize)
-{
+TEST(ByteRangeTest, ResolvesOneRangeAgainstTheSize) {
     const struct {
         const char* header;
         std::uint64_t size;
@@ -49,28 +48,33 @@ TEST(ByteRangeTest, ResolvesOneRangeAgainstTheSize)
     EXPECT_EQ(ByteRange::Resolve("bytes=200-", 100).ContentRange(100), "bytes */100");
 }
 
-TEST(FaultRulesTest, GlobMatchesWholePaths)
-{
+TEST(FaultRulesTest, GlobMatchesWholePaths) {
     const struct {
         const char* pattern;
         const char* path;
         bool matches;
     } cases[] = {
-        {"*", "/anything/at/all", true},     {"/media/*", "/media/a/1.mp4", true},
-        {"/media/*", "/video/a/1.mp4", false}, {"/media/*.mp4", "/media/a/1.mp4", true},
-        {"/media/*.mp4", "/media/a/1.png", false}, {"/media/?/1.mp4", "/media/a/1.mp4", true},
-        {"/media/?/1.mp4", "/media/ab/1.mp4", false}, {"/apiv2/course/*", "/apiv2/course/", true},
-        {"/a*b*c", "/aXbYc", true},          {"/a*b*c", "/aXbYcZ", false},
-        {"", "", true},                      {"", "/x", false},
-        {"/exact", "/exact", true},          {"/exact", "/exact/more", false},
+        {"*", "/anything/at/all", true},
+        {"/media/*", "/media/a/1.mp4", true},
+        {"/media/*", "/video/a/1.mp4", false},
+        {"/media/*.mp4", "/media/a/1.mp4", true},
+        {"/media/*.mp4", "/media/a/1.png", false},
+        {"/media/?/1.mp4", "/media/a/1.mp4", true},
+        {"/media/?/1.mp4", "/media/ab/1.mp4", false},
+        {"/apiv2/course/*", "/apiv2/course/", true},
+        {"/a*b*c", "/aXbYc", true},
+        {"/a*b*c", "/aXbYcZ", false},
+        {"", "", true},
+        {"", "/x", false},
+        {"/exact", "/exact", true},
+        {"/exact", "/exact/more", false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(FaultRules::GlobMatch(c.pattern, c.path), c.matches) << c.pattern << " vs " << c.path;
     }
 }
 
-TEST(FaultRulesTest, ParseReadsEveryFieldAndRefusesMistakes)
-{
+TEST(FaultRulesTest, ParseReadsEveryFieldAndRefusesMistakes) {
     std::string error;
     const auto rules = FaultRules::Parse(
         R"({"rules":[{"path":"/x","method":"GET","delayMs":5,"throttleBps":10,"cutAfterBytes":0,
@@ -114,8 +118,7 @@ TEST(FaultRulesTest, ParseReadsEveryFieldAndRefusesMistakes)
     }
 }
 
-TEST(FaultRulesTest, TakeUsesTheFirstLiveMatchAndCountsItsTimes)
-{
+TEST(FaultRulesTest, TakeUsesTheFirstLiveMatchAndCountsItsTimes) {
     FaultRules rules;
     FaultRule once;
     once.path = "/a";
@@ -132,8 +135,7 @@ TEST(FaultRulesTest, TakeUsesTheFirstLiveMatchAndCountsItsTimes)
     EXPECT_FALSE(rules.Take("GET", "/a"));
 }
 
-TEST(FormFieldsTest, DecodesTheBodyOfAForm)
-{
+TEST(FormFieldsTest, DecodesTheBodyOfAForm) {
     const FormFields form = FormFields::Parse("email=a%40b.c&password=0f&name=two+words&empty=&flag&odd=%zz%4");
     EXPECT_EQ(form.Get("email"), "a@b.c");
     EXPECT_EQ(form.Get("password"), "0f");
@@ -146,4 +148,4 @@ TEST(FormFieldsTest, DecodesTheBodyOfAForm)
     EXPECT_EQ(FormFields::Parse("a=1&a=2").Get("a"), "1");
 }
 
-}  // namespace
+} // namespace

@@ -6,12 +6,12 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <mutex>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-#include <mutex>
 
 extern char** environ;
 
@@ -20,8 +20,7 @@ namespace {
 // The program as a child process with its standard output on a pipe.
 class Program {
 public:
-    explicit Program(std::vector<std::string> arguments)
-    {
+    explicit Program(std::vector<std::string> arguments) {
         int fds[2];
         int errorFds[2];
         if (::pipe(fds) != 0 || ::pipe(errorFds) != 0) {
@@ -49,8 +48,7 @@ public:
         errors = errorFds[0];
     }
 
-    ~Program()
-    {
+    ~Program() {
         if (pid > 0) {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, nullptr, 0);
@@ -69,8 +67,7 @@ public:
     std::string ErrorOutput() { return ReadToEnd(errors); }
 
     // The first output line holding `text`, or empty when none came in time.
-    std::string WaitForLine(const std::string& text, std::chrono::milliseconds timeout)
-    {
+    std::string WaitForLine(const std::string& text, std::chrono::milliseconds timeout) {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         while (std::chrono::steady_clock::now() < deadline) {
             for (auto end = buffer.find('\n'); end != std::string::npos; end = buffer.find('\n')) {
@@ -81,7 +78,8 @@ public:
                 }
             }
             pollfd ready{output, POLLIN, 0};
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                                    std::chrono::steady_clock::now());
             if (::poll(&ready, 1, static_cast<int>(std::max<long>(1, left.count()))) <= 0) {
                 continue;
             }
@@ -96,8 +94,7 @@ public:
     }
 
     // The exit status, or -1 when the program did not end in time.
-    int WaitForExit(std::chrono::milliseconds timeout)
-    {
+    int WaitForExit(std::chrono::milliseconds timeout) {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         while (std::chrono::steady_clock::now() < deadline) {
             int status = 0;
@@ -115,8 +112,7 @@ public:
     void Signal(int signal) const { ::kill(pid, signal); }
 
 private:
-    static std::string ReadToEnd(int fd)
-    {
+    static std::string ReadToEnd(int fd) {
         std::string text;
         char chunk[4096];
         for (ssize_t got = ::read(fd, chunk, sizeof(chunk)); got > 0; got = ::read(fd, chunk, sizeof(chunk))) {
@@ -131,8 +127,7 @@ private:
     std::string buffer;
 };
 
-TEST(ProgramTest, MakesTheDemoThenServesItUntilTerminated)
-{
+TEST(ProgramTest, MakesTheDemoThenServesItUntilTerminated) {
     TempFolder folder;
     const std::string dir = folder.Path() + "/demo";
     {
@@ -145,16 +140,15 @@ TEST(ProgramTest, MakesTheDemoThenServesItUntilTerminated)
     const std::string line = serve.WaitForLine("Listening on ", std::chrono::seconds(10));
     ASSERT_FALSE(line.empty());
     const std::string base = line.substr(line.find("http://"));
-    const HttpResult signIn =
-        PostForm(base + "/apiv2/authenticate", "email=demo%40example.com&password=" + Md5Hex(DemoAccounts::demoPassword));
+    const HttpResult signIn = PostForm(base + "/apiv2/authenticate",
+                                       "email=demo%40example.com&password=" + Md5Hex(DemoAccounts::demoPassword));
     EXPECT_EQ(signIn.status, 200);
     EXPECT_EQ(ParseJson(signIn.body)["status"], "success");
     serve.Signal(SIGTERM);
     EXPECT_EQ(serve.WaitForExit(std::chrono::seconds(10)), 0);
 }
 
-TEST(ProgramTest, WithATokenFileASignInOutlivesTheProgram)
-{
+TEST(ProgramTest, WithATokenFileASignInOutlivesTheProgram) {
     TempFolder folder;
     const std::string tokens = folder.Path() + "/tokens.json";
     std::string access;
@@ -182,8 +176,7 @@ TEST(ProgramTest, WithATokenFileASignInOutlivesTheProgram)
     EXPECT_EQ(again.WaitForExit(std::chrono::seconds(10)), 0);
 }
 
-TEST(ProgramTest, BadArgumentsAreRefusedWithTheReasonAndUsage)
-{
+TEST(ProgramTest, BadArgumentsAreRefusedWithTheReasonAndUsage) {
     const struct {
         std::vector<std::string> arguments;
         std::string reason;
@@ -212,8 +205,7 @@ TEST(ProgramTest, BadArgumentsAreRefusedWithTheReasonAndUsage)
     }
 }
 
-TEST(ProgramTest, StandardOutputHoldsOnlyTheListeningLine)
-{
+TEST(ProgramTest, StandardOutputHoldsOnlyTheListeningLine) {
     Program serve({"--catalogue", DemoCatalogueDir()});
     const std::string line = serve.WaitForLine("Listening on ", std::chrono::seconds(10));
     ASSERT_FALSE(line.empty());
@@ -228,8 +220,7 @@ TEST(ProgramTest, StandardOutputHoldsOnlyTheListeningLine)
     EXPECT_NE(errors.find("RefService: stopped"), std::string::npos) << errors;
 }
 
-TEST(ProgramTest, APortInUseEndsWithTheReason)
-{
+TEST(ProgramTest, APortInUseEndsWithTheReason) {
     RefService holder;
     RefServiceOptions options;
     options.catalogueDir = DemoCatalogueDir();
@@ -246,8 +237,7 @@ TEST(ProgramTest, APortInUseEndsWithTheReason)
 
 // A kill at any moment loses at most the grant in flight: every pair answered before
 // the kill works after a restart, and the store opens.
-TEST(ProgramTest, AKillDuringSignInsKeepsEveryAnsweredGrant)
-{
+TEST(ProgramTest, AKillDuringSignInsKeepsEveryAnsweredGrant) {
     TempFolder folder;
     const std::string tokens = folder.Path() + "/tokens";
     std::vector<std::string> answered;
@@ -314,10 +304,9 @@ TEST(ProgramTest, AKillDuringSignInsKeepsEveryAnsweredGrant)
     EXPECT_EQ(again.ErrorOutput().find("cannot be used"), std::string::npos);
 }
 
-TEST(ProgramTest, AMissingCatalogueEndsWithAnError)
-{
+TEST(ProgramTest, AMissingCatalogueEndsWithAnError) {
     Program program({"--catalogue", "/nonexistent/catalogue"});
     EXPECT_EQ(program.WaitForExit(std::chrono::seconds(10)), 1);
 }
 
-}  // namespace
+} // namespace

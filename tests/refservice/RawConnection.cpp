@@ -6,8 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-RawConnection::RawConnection(int port)
-{
+RawConnection::RawConnection(int port) {
     fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -19,15 +18,13 @@ RawConnection::RawConnection(int port)
     }
 }
 
-RawConnection::~RawConnection()
-{
+RawConnection::~RawConnection() {
     if (fd >= 0) {
         ::close(fd);
     }
 }
 
-bool RawConnection::Send(const std::string& bytes) const
-{
+bool RawConnection::Send(const std::string& bytes) const {
     std::size_t sent = 0;
     while (fd >= 0 && sent < bytes.size()) {
         const ssize_t put = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
@@ -39,12 +36,11 @@ bool RawConnection::Send(const std::string& bytes) const
     return fd >= 0;
 }
 
-std::string RawConnection::ReadUntil(const std::string& text, int count, std::chrono::milliseconds timeout)
-{
+std::string RawConnection::ReadUntil(const std::string& text, int count, std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!closed && fd >= 0 && (text.empty() || Occurrences(received, text) < count)) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                                std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             break;
         }
@@ -63,8 +59,7 @@ std::string RawConnection::ReadUntil(const std::string& text, int count, std::ch
     return received;
 }
 
-int Occurrences(const std::string& within, const std::string& text)
-{
+int Occurrences(const std::string& within, const std::string& text) {
     int count = 0;
     for (auto at = within.find(text); !text.empty() && at != std::string::npos; at = within.find(text, at + 1)) {
         ++count;

@@ -9,8 +9,7 @@
 
 namespace fs = std::filesystem;
 
-std::string DemoCatalogueDir()
-{
+std::string DemoCatalogueDir() {
     static const std::string dir = [] {
         const std::string path = OVRA_TEST_DEMO_CATALOGUE;
         EnsureDemoCatalogue(path);
@@ -19,8 +18,7 @@ std::string DemoCatalogueDir()
     return dir;
 }
 
-void ServiceTest::SetUp()
-{
+void ServiceTest::SetUp() {
     RefServiceOptions options;
     options.catalogueDir = DemoCatalogueDir();
     Configure(options);
@@ -28,13 +26,9 @@ void ServiceTest::SetUp()
     ASSERT_GT(service.Port(), 0);
 }
 
-void ServiceTest::TearDown()
-{
-    service.Stop();
-}
+void ServiceTest::TearDown() { service.Stop(); }
 
-SignedIn ServiceTest::SignIn(const std::string& email, const std::string& password)
-{
+SignedIn ServiceTest::SignIn(const std::string& email, const std::string& password) {
     SignedIn signedIn;
     signedIn.result = PostForm(Url("/apiv2/authenticate"),
                                "email=" + FormEscape(email) + "&password=" + Md5Hex(password));
@@ -46,19 +40,16 @@ SignedIn ServiceTest::SignIn(const std::string& email, const std::string& passwo
     return signedIn;
 }
 
-HttpResult ServiceTest::CourseData(const std::string& safetitle, const std::string& accessToken)
-{
+HttpResult ServiceTest::CourseData(const std::string& safetitle, const std::string& accessToken) {
     return Get(Url("/apiv2/course/" + safetitle), {"X-Authorization: Bearer " + accessToken});
 }
 
-std::string ServiceTest::FirstVideoUrl(const std::string& safetitle)
-{
+std::string ServiceTest::FirstVideoUrl(const std::string& safetitle) {
     const SignedIn demo = SignIn(DemoAccounts::demoEmail, DemoAccounts::demoPassword);
     const auto reply = ParseJson(CourseData(safetitle, demo.access).body);
     return reply["data"]["chapters"][0]["sections"][0]["videos"][0].value("hashedUrl", "");
 }
 
-nlohmann::ordered_json ParseJson(const std::string& text)
-{
+nlohmann::ordered_json ParseJson(const std::string& text) {
     return nlohmann::ordered_json::parse(text, nullptr, false);
 }

@@ -7,8 +7,7 @@
 
 namespace {
 
-std::vector<std::string> Keys(const nlohmann::ordered_json& object)
-{
+std::vector<std::string> Keys(const nlohmann::ordered_json& object) {
     std::vector<std::string> keys;
     for (const auto& item : object.items()) {
         keys.push_back(item.key());
@@ -16,13 +15,11 @@ std::vector<std::string> Keys(const nlohmann::ordered_json& object)
     return keys;
 }
 
-bool IsLowerHex(const std::string& text)
-{
+bool IsLowerHex(const std::string& text) {
     return !text.empty() && text.find_first_not_of("0123456789abcdef") == std::string::npos;
 }
 
-void ExpectErrorReply(const SignedIn& signedIn, const std::string& msgPart)
-{
+void ExpectErrorReply(const SignedIn& signedIn, const std::string& msgPart) {
     ASSERT_TRUE(signedIn.reply.is_object()) << signedIn.result.body;
     EXPECT_EQ(signedIn.reply["status"], "error");
     EXPECT_NE(signedIn.reply["msg"].get<std::string>().find(msgPart), std::string::npos) << signedIn.reply["msg"];
@@ -33,8 +30,7 @@ void ExpectErrorReply(const SignedIn& signedIn, const std::string& msgPart)
 
 using SignInTest = ServiceTest;
 
-TEST_F(SignInTest, DemoAccountGetsTokensUserAndItsCoursesInTheRecordForm)
-{
+TEST_F(SignInTest, DemoAccountGetsTokensUserAndItsCoursesInTheRecordForm) {
     const SignedIn demo = SignIn(DemoAccounts::demoEmail, DemoAccounts::demoPassword);
     ASSERT_EQ(demo.result.status, 200) << demo.result.body;
     const auto& reply = demo.reply;
@@ -65,8 +61,7 @@ TEST_F(SignInTest, DemoAccountGetsTokensUserAndItsCoursesInTheRecordForm)
     }
 }
 
-TEST_F(SignInTest, EachAccountListsTheCoursesItOwns)
-{
+TEST_F(SignInTest, EachAccountListsTheCoursesItOwns) {
     const struct {
         const char* email;
         const char* password;
@@ -88,8 +83,7 @@ TEST_F(SignInTest, EachAccountListsTheCoursesItOwns)
     }
 }
 
-TEST_F(SignInTest, RefusedSignInsSayWhatWasWrong)
-{
+TEST_F(SignInTest, RefusedSignInsSayWhatWasWrong) {
     const std::string demoDigest = Md5Hex(DemoAccounts::demoPassword);
     std::string upperDigest = demoDigest;
     for (char& c : upperDigest) {
@@ -119,15 +113,13 @@ TEST_F(SignInTest, RefusedSignInsSayWhatWasWrong)
     }
 }
 
-TEST_F(SignInTest, CredentialsInTheAddressQueryAreNotRead)
-{
+TEST_F(SignInTest, CredentialsInTheAddressQueryAreNotRead) {
     const HttpResult result = PostForm(
         Url("/apiv2/authenticate?email=demo%40example.com&password=" + Md5Hex(DemoAccounts::demoPassword)), "");
     EXPECT_EQ(result.status, 400);
 }
 
-TEST_F(SignInTest, RefreshGivesANewPairAndRetiresTheUsedRefreshToken)
-{
+TEST_F(SignInTest, RefreshGivesANewPairAndRetiresTheUsedRefreshToken) {
     const SignedIn first = SignIn(DemoAccounts::demoEmail, DemoAccounts::demoPassword);
     const HttpResult renewed = Get(Url("/apiv2/reauthenticate"), {"X-Authorization: Bearer " + first.refresh});
     ASSERT_EQ(renewed.status, 200) << renewed.body;
@@ -149,8 +141,7 @@ TEST_F(SignInTest, RefreshGivesANewPairAndRetiresTheUsedRefreshToken)
     EXPECT_EQ(Get(Url("/apiv2/reauthenticate"), {"X-Authorization: Bearer " + newRefresh}).status, 200);
 }
 
-TEST_F(SignInTest, RefreshWithoutALiveRefreshTokenIsRefused)
-{
+TEST_F(SignInTest, RefreshWithoutALiveRefreshTokenIsRefused) {
     const SignedIn demo = SignIn(DemoAccounts::demoEmail, DemoAccounts::demoPassword);
     const struct {
         const char* name;
@@ -180,8 +171,7 @@ TEST_F(SignInTest, RefreshWithoutALiveRefreshTokenIsRefused)
     EXPECT_EQ(Get(Url("/apiv2/reauthenticate"), {"X-Authorization: Bearer " + demo.refresh}).status, 200);
 }
 
-TEST_F(SignInTest, RefreshTokenLivesThirtyDays)
-{
+TEST_F(SignInTest, RefreshTokenLivesThirtyDays) {
     const std::chrono::seconds thirtyDays = std::chrono::hours(24 * 30);
     const SignedIn early = SignIn(DemoAccounts::demoEmail, DemoAccounts::demoPassword);
     service.AdvanceClock(thirtyDays - std::chrono::seconds(1));
@@ -192,8 +182,7 @@ TEST_F(SignInTest, RefreshTokenLivesThirtyDays)
     EXPECT_EQ(Get(Url("/apiv2/reauthenticate"), {"X-Authorization: Bearer " + late.refresh}).status, 401);
 }
 
-TEST_F(SignInTest, ConcurrentSignInsAllSucceedWithDistinctTokens)
-{
+TEST_F(SignInTest, ConcurrentSignInsAllSucceedWithDistinctTokens) {
     constexpr int count = 24;
     std::vector<SignedIn> results(count);
     std::vector<std::thread> threads;
@@ -214,4 +203,4 @@ TEST_F(SignInTest, ConcurrentSignInsAllSucceedWithDistinctTokens)
     EXPECT_EQ(tokens.size(), std::size_t(2 * count));
 }
 
-}  // namespace
+} // namespace

@@ -33,8 +33,7 @@ struct Pair {
     std::string course;
 };
 
-Pair PairOf(const HttpResult& result)
-{
+Pair PairOf(const HttpResult& result) {
     Pair pair;
     pair.status = result.status;
     const auto reply = ParseJson(result.body);
@@ -56,8 +55,7 @@ struct StoredRow {
 
 // The grants of the store by digest, read with SQLite itself; nothing when the file
 // is not a database of grants.
-std::map<std::string, StoredRow> RowsInFile(const std::string& path)
-{
+std::map<std::string, StoredRow> RowsInFile(const std::string& path) {
     std::map<std::string, StoredRow> rows;
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
@@ -78,8 +76,7 @@ std::map<std::string, StoredRow> RowsInFile(const std::string& path)
 }
 
 // Digest to kind.
-std::map<std::string, std::string> GrantsInFile(const std::string& path)
-{
+std::map<std::string, std::string> GrantsInFile(const std::string& path) {
     std::map<std::string, std::string> grants;
     for (const auto& [digest, row] : RowsInFile(path)) {
         grants[digest] = row.kind;
@@ -88,25 +85,22 @@ std::map<std::string, std::string> GrantsInFile(const std::string& path)
 }
 
 // The grants of the store written in the file format of earlier versions.
-std::string OlderFormatOf(const std::string& path)
-{
+std::string OlderFormatOf(const std::string& path) {
     nlohmann::ordered_json document;
     document["format"] = 1;
     document["grants"] = nlohmann::ordered_json::array();
     for (const auto& [digest, row] : RowsInFile(path)) {
-        document["grants"].push_back({{"kind", row.kind}, {"sha256", digest}, {"account", row.account},
-                                      {"expires", row.expires}});
+        document["grants"].push_back(
+            {{"kind", row.kind}, {"sha256", digest}, {"account", row.account}, {"expires", row.expires}});
     }
     return document.dump() + "\n";
 }
 
-bool IsDatabase(const std::string& path)
-{
+bool IsDatabase(const std::string& path) {
     return ReadWholeFile(path).rfind(std::string("SQLite format 3") + '\0', 0) == 0;
 }
 
-std::vector<std::string> NamesIn(const std::string& folder)
-{
+std::vector<std::string> NamesIn(const std::string& folder) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder)) {
         names.push_back(entry.path().filename().string());
@@ -118,8 +112,7 @@ std::vector<std::string> NamesIn(const std::string& folder)
 // Services started one after another on one token file, as the client's restarts do.
 class TokenFileTest : public ::testing::Test {
 protected:
-    bool StartOn(RefService& service, const std::string& file) const
-    {
+    bool StartOn(RefService& service, const std::string& file) const {
         RefServiceOptions options;
         options.catalogueDir = DemoCatalogueDir();
         options.tokenFile = file;
@@ -128,18 +121,15 @@ protected:
     bool Start(RefService& service) const { return StartOn(service, tokenFile); }
 
     static Pair SignIn(const RefService& service, const char* email = DemoAccounts::demoEmail,
-                       const char* password = DemoAccounts::demoPassword)
-    {
+                       const char* password = DemoAccounts::demoPassword) {
         return PairOf(PostForm(service.BaseUrl() + "/apiv2/authenticate",
                                "email=" + FormEscape(email) + "&password=" + Md5Hex(password)));
     }
-    static long CourseStatus(const RefService& service, const Pair& pair)
-    {
+    static long CourseStatus(const RefService& service, const Pair& pair) {
         return Get(service.BaseUrl() + "/apiv2/course/" + pair.course, {"X-Authorization: Bearer " + pair.access})
             .status;
     }
-    static Pair Refresh(const RefService& service, const Pair& pair)
-    {
+    static Pair Refresh(const RefService& service, const Pair& pair) {
         Pair renewed = PairOf(
             Get(service.BaseUrl() + "/apiv2/reauthenticate", {"X-Authorization: Bearer " + pair.refresh}));
         renewed.course = pair.course;
@@ -150,8 +140,7 @@ protected:
     const std::string tokenFile = folder.Path() + "/tokens.json";
 };
 
-TEST_F(TokenFileTest, APairOutlivesItsServiceAndRotationIsKept)
-{
+TEST_F(TokenFileTest, APairOutlivesItsServiceAndRotationIsKept) {
     Pair first;
     {
         RefService issuer;
@@ -184,8 +173,7 @@ TEST_F(TokenFileTest, APairOutlivesItsServiceAndRotationIsKept)
     EXPECT_EQ(CourseStatus(inMemory, renewed), 401);
 }
 
-TEST_F(TokenFileTest, TheFileHoldsDigestsWithWallClockExpiriesOwnerOnly)
-{
+TEST_F(TokenFileTest, TheFileHoldsDigestsWithWallClockExpiriesOwnerOnly) {
     // A file left readable by others is replaced by an owner-only one.
     WriteWholeFile(tokenFile, "{\"format\":1,\"grants\":[]}\n");
     ::chmod(tokenFile.c_str(), 0644);
@@ -205,9 +193,9 @@ TEST_F(TokenFileTest, TheFileHoldsDigestsWithWallClockExpiriesOwnerOnly)
         // The database and its write-ahead log, as they stand while the service runs.
         stored = ReadWholeFile(tokenFile) + ReadWholeFile(tokenFile + "-wal");
         EXPECT_EQ(GrantsInFile(tokenFile), (std::map<std::string, std::string>{{Sha256Hex(demo.access), "access"},
-                                                                              {Sha256Hex(demo.refresh), "refresh"},
-                                                                              {Sha256Hex(few.access), "access"},
-                                                                              {Sha256Hex(few.refresh), "refresh"}}));
+                                                                               {Sha256Hex(demo.refresh), "refresh"},
+                                                                               {Sha256Hex(few.access), "access"},
+                                                                               {Sha256Hex(few.refresh), "refresh"}}));
     }
     const auto after = std::chrono::system_clock::now();
     EXPECT_TRUE(IsDatabase(tokenFile));
@@ -237,8 +225,7 @@ TEST_F(TokenFileTest, TheFileHoldsDigestsWithWallClockExpiriesOwnerOnly)
     EXPECT_EQ(NamesIn(folder.Path()), std::vector<std::string>{"tokens.json"});
 }
 
-TEST_F(TokenFileTest, AFileOfTheOlderFormatIsMigratedOnce)
-{
+TEST_F(TokenFileTest, AFileOfTheOlderFormatIsMigratedOnce) {
     Pair kept;
     {
         RefService issuer;
@@ -255,8 +242,7 @@ TEST_F(TokenFileTest, AFileOfTheOlderFormatIsMigratedOnce)
         LogCapture log;
         RefService service;
         ASSERT_TRUE(Start(service));
-        EXPECT_EQ(log.Count(LogLevel::Info, "now keeps its 2 grants in a database"), run == 1 ? 1 : 0)
-            << log.Joined();
+        EXPECT_EQ(log.Count(LogLevel::Info, "now keeps its 2 grants in a database"), run == 1 ? 1 : 0) << log.Joined();
         EXPECT_TRUE(IsDatabase(tokenFile));
         EXPECT_EQ(CourseStatus(service, kept), 200);
     }
@@ -267,10 +253,8 @@ TEST_F(TokenFileTest, AFileOfTheOlderFormatIsMigratedOnce)
 
 // Files named like the store's temporary files are what a killed writer leaves;
 // only those go.
-TEST_F(TokenFileTest, StaleTemporaryFilesAreRemovedAtStart)
-{
-    const std::string stale[] = {"tokens.json.tmp-Ab12Cd", "tokens.json.tmp-x9Y8z7",
-                                 "tokens.json.tmp-Qw3rTy-journal"};
+TEST_F(TokenFileTest, StaleTemporaryFilesAreRemovedAtStart) {
+    const std::string stale[] = {"tokens.json.tmp-Ab12Cd", "tokens.json.tmp-x9Y8z7", "tokens.json.tmp-Qw3rTy-journal"};
     for (const std::string& name : stale) {
         WriteWholeFile(folder.Path() + "/" + name, std::string(640 * 1024, 'g'));
     }
@@ -286,8 +270,7 @@ TEST_F(TokenFileTest, StaleTemporaryFilesAreRemovedAtStart)
               (std::vector<std::string>{"other.json.tmp-Ab12Cd", "tokens.json", "tokens.json.bak"}));
 }
 
-TEST_F(TokenFileTest, ABrokenFileStartsTheServiceWithNoSignIns)
-{
+TEST_F(TokenFileTest, ABrokenFileStartsTheServiceWithNoSignIns) {
     Pair kept;
     {
         RefService issuer;
@@ -343,12 +326,11 @@ TEST_F(TokenFileTest, ABrokenFileStartsTheServiceWithNoSignIns)
         const Pair fresh = SignIn(service);
         EXPECT_EQ(fresh.status, 200);
         EXPECT_EQ(GrantsInFile(tokenFile), (std::map<std::string, std::string>{{Sha256Hex(fresh.access), "access"},
-                                                                              {Sha256Hex(fresh.refresh), "refresh"}}));
+                                                                               {Sha256Hex(fresh.refresh), "refresh"}}));
     }
 }
 
-TEST_F(TokenFileTest, AnUnusablePlaceStillServesFromMemory)
-{
+TEST_F(TokenFileTest, AnUnusablePlaceStillServesFromMemory) {
     const std::string folderInTheWay = folder.Path() + "/a-folder";
     fs::create_directories(folderInTheWay);
     LogCapture log;
@@ -364,8 +346,7 @@ TEST_F(TokenFileTest, AnUnusablePlaceStillServesFromMemory)
 
 // Expiries are kept, not lifetimes: the service that reads the file runs with the
 // default lifetimes whatever those of the service that issued the pairs.
-TEST_F(TokenFileTest, ExpiryHoldsAcrossRestarts)
-{
+TEST_F(TokenFileTest, ExpiryHoldsAcrossRestarts) {
     const struct {
         const char* name;
         std::chrono::seconds access;
@@ -419,8 +400,7 @@ TEST_F(TokenFileTest, ExpiryHoldsAcrossRestarts)
     }
 }
 
-TEST_F(TokenFileTest, ConcurrentSignInsAllReachTheFile)
-{
+TEST_F(TokenFileTest, ConcurrentSignInsAllReachTheFile) {
     constexpr int count = 24;
     std::vector<Pair> pairs(count);
     {
@@ -449,4 +429,4 @@ TEST_F(TokenFileTest, ConcurrentSignInsAllReachTheFile)
     }
 }
 
-}  // namespace
+} // namespace

@@ -11,8 +11,7 @@ using namespace std::chrono_literals;
 
 class WireTest : public ServiceTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ServiceTest::SetUp();
         const Catalogue* catalogue = service.GetCatalogue();
         ASSERT_NE(catalogue, nullptr);
@@ -22,12 +21,10 @@ protected:
         ASSERT_FALSE(coverBytes.empty());
     }
 
-    static std::string Get(const std::string& path, const std::string& extra = {})
-    {
+    static std::string Get(const std::string& path, const std::string& extra = {}) {
         return "GET " + path + " HTTP/1.1\r\nHost: test\r\n" + extra + "\r\n";
     }
-    static std::string SignInRequest(const std::string& headers, const std::string& body)
-    {
+    static std::string SignInRequest(const std::string& headers, const std::string& body) {
         return "POST /apiv2/authenticate HTTP/1.1\r\nHost: test\r\n"
                "Content-Type: application/x-www-form-urlencoded\r\n" +
                headers + "\r\n" + body;
@@ -37,8 +34,7 @@ protected:
     std::string coverBytes;
 };
 
-TEST_F(WireTest, PipelinedRequestsAreAnsweredInOrder)
-{
+TEST_F(WireTest, PipelinedRequestsAreAnsweredInOrder) {
     RawConnection connection(service.Port());
     ASSERT_TRUE(connection.IsOpen());
     ASSERT_TRUE(connection.Send(Get(coverPath) + Get("/nothing-here") + Get(coverPath, "Range: bytes=0-9\r\n") +
@@ -61,8 +57,7 @@ TEST_F(WireTest, PipelinedRequestsAreAnsweredInOrder)
 
 // A body larger than the service takes is refused as soon as its length is known,
 // without waiting for it; the limit itself is accepted.
-TEST_F(WireTest, OversizedBodiesAreRefusedWithoutBeingRead)
-{
+TEST_F(WireTest, OversizedBodiesAreRefusedWithoutBeingRead) {
     const std::size_t limit = 64 * 1024;
     const struct {
         const char* name;
@@ -90,9 +85,9 @@ TEST_F(WireTest, OversizedBodiesAreRefusedWithoutBeingRead)
     }
 }
 
-TEST_F(WireTest, ABodyAwaitingContinueIsAskedForAndRead)
-{
-    const std::string body = "email=" + FormEscape(DemoAccounts::demoEmail) + "&password=" + Md5Hex(DemoAccounts::demoPassword);
+TEST_F(WireTest, ABodyAwaitingContinueIsAskedForAndRead) {
+    const std::string body = "email=" + FormEscape(DemoAccounts::demoEmail) +
+                             "&password=" + Md5Hex(DemoAccounts::demoPassword);
     RawConnection connection(service.Port());
     ASSERT_TRUE(connection.Send(
         SignInRequest("Expect: 100-continue\r\nContent-Length: " + std::to_string(body.size()) + "\r\n", "")));
@@ -103,8 +98,7 @@ TEST_F(WireTest, ABodyAwaitingContinueIsAskedForAndRead)
     EXPECT_NE(reply.find("HTTP/1.1 200 "), std::string::npos) << reply;
 }
 
-TEST_F(WireTest, UnreadableRequestsAreRefusedAndTheConnectionClosed)
-{
+TEST_F(WireTest, UnreadableRequestsAreRefusedAndTheConnectionClosed) {
     const struct {
         const char* name;
         std::string request;
@@ -124,4 +118,4 @@ TEST_F(WireTest, UnreadableRequestsAreRefusedAndTheConnectionClosed)
     }
 }
 
-}  // namespace
+} // namespace

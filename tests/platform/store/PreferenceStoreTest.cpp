@@ -2,6 +2,7 @@
 #include "platform/store/Files.h"
 #include "platform/store/PreferenceStore.h"
 #include "tests/TempFolder.h"
+#include "tests/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -47,20 +48,23 @@ TEST(PreferenceStore, KeepsACorruptFileBesideAndStartsEmpty) {
         {"{not json", "is truncated or not valid JSON"},
         {"[1, 2]", "is not a JSON object"},
         {"", "is truncated or not valid JSON"},
+        {nullptr, "is longer than the 1048576 bytes it may hold"},
     };
+    const std::string tooLong = "{\"Name\": \"" + std::string(Files::kSmallFileCap, 'x') + "\"}";
     for (const Case& c : cases) {
         TempFolder temp;
-        Files::WriteText(temp / "prefs.json", c.content);
+        const std::string content = c.content ? c.content : tooLong;
+        Files::WriteText(temp / "prefs.json", content);
         LogCapture log;
         PreferenceStore store(temp / "prefs.json");
         EXPECT_FALSE(store.Load());
         EXPECT_FALSE(store.HasKey("LastLogState"));
-        ASSERT_EQ(store.CorruptCopy().rfind(temp / "prefs.json.corrupt-", 0), 0u) << c.content;
-        EXPECT_EQ(Files::ReadText(store.CorruptCopy()), c.content);
+        ASSERT_EQ(store.CorruptCopy().rfind(temp / "prefs.json.corrupt-", 0), 0u) << c.problem;
+        EXPECT_EQ(ReadWholeFile(store.CorruptCopy()), content);
         EXPECT_TRUE(log.Contains(std::string(c.problem) + "; it is kept as " + store.CorruptCopy())) << log.Joined();
         store.SetInt("LastLogState", 0);
         ASSERT_TRUE(store.Flush());
-        EXPECT_EQ(Files::ReadText(store.CorruptCopy()), c.content) << "the flush leaves the copy alone";
+        EXPECT_EQ(ReadWholeFile(store.CorruptCopy()), content) << "the flush leaves the copy alone";
     }
 }
 

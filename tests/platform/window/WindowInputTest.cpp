@@ -1,6 +1,6 @@
 // What a user does in the window reaches the widgets: the mouse, touches, the game
 // controller and the keyboard go through SDL's event queue, the widgets' event
-// system and, for lists and text entry, Dear ImGui.
+// system, which opens lists and edits text itself.
 #include "tests/platform/window/WindowFixture.h"
 
 #include "platform/core/Scene.h"
@@ -213,6 +213,48 @@ TEST_F(WindowInputTest, InputFieldEditsThroughTheTextBoxAndReturnSubmits) {
     EXPECT_FALSE(field.IsFocused());
     EXPECT_EQ(field.GetText(), "h\xC3\xA9llo!") << "escape keeps the text";
     EXPECT_EQ(submits.size(), 1u);
+}
+
+// The field draws its own editing: a held shift with the arrow keys (repeats included)
+// selects, and the selection shows in its highlight colour behind the text.
+TEST_F(WindowInputTest, InputFieldShowsItsSelectionAndTakesHeldKeys) {
+    UiImage& image = MakeImage("Field", *canvas, {100, 400, 400, 40}, Color::White());
+    InputField& field = image.Object().AddComponent<InputField>();
+    Text& label = MakeLabel("Text", image.Object(), {10, 0, 380, 40}, "", 20);
+    label.alignment = TextAnchor::MiddleLeft;
+    field.textComponent = Ref<Text>(&label);
+    Frames(2);
+    Click({300, 420});
+    ASSERT_TRUE(field.IsFocused());
+    backend->PostText("abcdef");
+    ASSERT_TRUE(FramesUntil([&] { return field.GetText() == "abcdef"; }, 20));
+    auto bluish = [](const Image& screen) {
+        int count = 0;
+        for (int y = 402; y < 438; ++y)
+            for (int x = 110; x < 300; ++x) {
+                Rgba p = At(screen, x, y);
+                if (p.b > p.r + 40) ++count;
+            }
+        return count;
+    };
+    EXPECT_EQ(bluish(Capture()), 0) << "nothing selected yet";
+
+    backend->PostKey("left shift", true);
+    Tap("home");
+    backend->PostKey("left shift", false);
+    Frames(1);
+    EXPECT_EQ(field.SelectedText(), "abcdef");
+    EXPECT_GT(bluish(Capture()), 200) << "the selection's highlight";
+
+    Tap("end");
+    backend->PostKey("backspace", true);
+    Frames(1);
+    for (int i = 0; i < 2; ++i) backend->PostKey("backspace", true, true);
+    Frames(1);
+    backend->PostKey("backspace", false);
+    Frames(1);
+    EXPECT_EQ(field.GetText(), "abc") << "a held key's repeats keep deleting";
+    EXPECT_EQ(bluish(Capture()), 0);
 }
 
 TEST_F(WindowInputTest, ImmediateGuiButtonClicksFieldTypesAndBoxIsTinted) {

@@ -1,0 +1,42 @@
+// Draws the pictures of the scene's video players in the window backend: the Y, U
+// and V planes of each presented picture are uploaded as three one-channel textures
+// (GlResources::PlaneIds) and turned into RGB by a shader, with the BT.601 or BT.709
+// matrix and the limited or full range the stream is tagged with.
+// - A player in render-texture mode draws its picture over the whole target texture
+//   before the cameras render, so the scene's materials show this frame's picture.
+// - A player in near-plane mode draws over its target camera's viewport, after that
+//   camera's scene and inside its pass (the multisampled screen buffer included),
+//   fitted inside with black bars, so the widgets are drawn over the video.
+#pragma once
+
+#include "platform/window/GlApi.h"
+#include "platform/window/GlProgram.h"
+
+#include <string>
+
+class Camera;
+class GlResources;
+class Scene;
+class VideoPlayer;
+
+class VideoPainter {
+public:
+    // With the context current.
+    bool Initialize(std::string& error);
+    void Release();
+
+    void PaintTextures(Scene& scene, GlResources& resources);
+    // The camera's target is bound and its viewport set (x, y, w, h in pixels).
+    void PaintOnCamera(Scene& scene, Camera& camera, GlResources& resources, int x, int y, int w, int h);
+    // Pictures drawn since the start (for tests and benchmarks).
+    unsigned long long DrawnCount() const { return drawn; }
+
+private:
+    // Draws the picture into the rectangle (normalised device coordinates).
+    bool Draw(VideoPlayer& player, GlResources& resources, float left, float bottom, float right, float top);
+
+    GlProgram program;
+    GLuint vertexArray = 0;
+    GLint uRect = -1, uPlanes[3] = {-1, -1, -1}, uMatrix = -1, uOffset = -1;
+    unsigned long long drawn = 0;
+};

@@ -1,0 +1,75 @@
+#include "support/AndroidExtensionHandler.h"
+
+#include "platform/core/Log.h"
+#include "platform/core/Platform.h"
+#include "platform/core/Waits.h"
+#include "platform/expansion/ExpansionFiles.h"
+#include "platform/net/Http.h"
+#include "platform/net/HttpWait.h"
+#include "platform/store/Files.h"
+
+std::string AndroidExtensionHandler::MarkerPath() const { return Platform::AssetsPath() + "/publisher"; }
+
+bool AndroidExtensionHandler::CheckForAccess() {
+    if (plainAssetsFolder) return Files::FileExists(MarkerPath());
+    if (!req) req = Http::GetLocalFile("file://" + MarkerPath());
+    return req && req->IsDone() && !req->Text().empty();
+}
+
+void AndroidExtensionHandler::OnStart() { StartTask(StartupCheckRoutine(), "StartupCheckRoutine"); }
+
+// Our reads of the assets finish a frame or more later: a check waits for the read it
+// started before it tests it. With a plain folder it all happens at once.
+Task AndroidExtensionHandler::AwaitMarkerRead() {
+    if (plainAssetsFolder) co_return;
+    if (!req) req = Http::GetLocalFile("file://" + MarkerPath());
+    co_await req;
+}
+
+Task AndroidExtensionHandler::StartupCheckRoutine() {
+    co_await AwaitMarkerRead();
+    if (CheckForAccess()) {
+        Log::Info("[OBBLoader] Found OBB!");
+        isReady = true;
+        co_return;
+    }
+    isMissing = true;
+    if (errorMenu) errorMenu->SetActive(true);
+}
+
+void AndroidExtensionHandler::StartRequest() {
+    if (!CheckForAccess()) StartTask(OBBRoutine(), "OBBRoutine");
+}
+
+Task AndroidExtensionHandler::WaitForMainFile() {
+    ExpansionFiles& store = ExpansionFiles::Installed();
+    mainPath = store.MainExpansionFile(expPath);
+    if (mainPath.empty()) store.Fetch();
+    while (mainPath.empty()) {
+        co_await EndOfFrame();
+        mainPath = store.MainExpansionFile(expPath);
+    }
+    Log::Info("[OBBLoader] Main OBB: " + mainPath);
+    req.reset();
+}
+
+Task AndroidExtensionHandler::OBBRoutine() {
+    if (!plainAssetsFolder) {
+        ExpansionFiles& store = ExpansionFiles::Installed();
+        store.Initialise(key);
+        if (std::optional<std::string> folder = store.ExpansionFolder()) {
+            expPath = *folder;
+            co_await WaitForMainFile();
+        }
+    }
+    for (;;) {
+        co_await AwaitMarkerRead();
+        if (CheckForAccess()) break;
+        Log::Info("[OBBLoader] Couldn't find external assets! Waiting...");
+        req.reset();
+        co_await WaitSeconds(1);
+    }
+    Log::Info("[OBBLoader] Ready with request returning: " + (req ? req->Text() : std::string()));
+    isReady = true;
+    isMissing = false;
+}

@@ -1,0 +1,79 @@
+#include "tests/ChildProcess.h"
+
+#include "tests/TestFiles.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& arguments,
+                           const std::string& outputFolder, const std::string& name)
+    : outPath(outputFolder + "/" + name + ".out"), errPath(outputFolder + "/" + name + ".err") {
+    std::vector<std::string> words{program};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+}
+
+ChildProcess::~ChildProcess() {
+    if (pid > 0 && !ended) {
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+    }
+}
+
+void ChildProcess::Signal(int signal) const {
+    if (pid > 0 && !ended) ::kill(pid, signal);
+}
+
+void ChildProcess::Reap(int status) {
+    ended = true;
+    if (WIFEXITED(status)) exitCode = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) termSignal = WTERMSIG(status);
+}
+
+bool ChildProcess::Running() {
+    if (pid <= 0 || ended) return false;
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) == pid) Reap(status);
+    return !ended;
+}
+
+bool ChildProcess::Wait(std::chrono::milliseconds deadline) {
+    const auto until = std::chrono::steady_clock::now() + deadline;
+    while (Running()) {
+        if (std::chrono::steady_clock::now() >= until) {
+            ::kill(pid, SIGKILL);
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+            Reap(status);
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return pid > 0;
+}
+
+std::string ChildProcess::Output() const { return ReadWholeFile(outPath); }
+std::string ChildProcess::Errors() const { return ReadWholeFile(errPath); }
+
+std::string ChildProcess::Outcome() const {
+    if (!ended) return "still running";
+    if (termSignal) return "signal " + std::to_string(termSignal);
+    return "exit code " + std::to_string(exitCode);
+}

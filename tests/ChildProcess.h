@@ -1,0 +1,43 @@
+// A program started by a test as a user would start it: its standard output and
+// error each kept in a file, a deadline on its end (a hang fails the test instead
+// of blocking it), and signals.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+class ChildProcess {
+public:
+    // Starts `program` with `arguments`; output goes to outputFolder/<name>.out and .err.
+    ChildProcess(const std::string& program, const std::vector<std::string>& arguments,
+                 const std::string& outputFolder, const std::string& name = "child");
+    // Kills it when it still runs.
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    bool Started() const { return pid > 0; }
+    void Signal(int signal) const;
+    // True when it ended before the deadline; otherwise it is killed and false.
+    bool Wait(std::chrono::milliseconds deadline);
+    bool Running();
+    bool Exited() const { return ended && exitCode >= 0; }
+    int ExitCode() const { return exitCode; }        // -1 unless it exited
+    int TermSignal() const { return termSignal; }    // 0 unless a signal ended it
+    std::string Output() const;                      // standard output
+    std::string Errors() const;                      // standard error
+    // "exit code N" or "signal N" or "still running", for failure messages.
+    std::string Outcome() const;
+
+private:
+    void Reap(int status);
+
+    pid_t pid = -1;
+    bool ended = false;
+    int exitCode = -1;
+    int termSignal = 0;
+    std::string outPath;
+    std::string errPath;
+};

@@ -1,0 +1,227 @@
+// The client program against bad stored state and signals: it neither crashes nor
+// hangs, keeps what the user had, and says what it found.
+#include "platform/store/Files.h"
+#include "platform/store/PreferenceStore.h"
+#include "tests/ChildProcess.h"
+#include "tests/SmallTmpfs.h"
+#include "tests/TempFolder.h"
+#include "tests/TestFiles.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <csignal>
+#include <functional>
+#include <memory>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <utime.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// No course service: nothing slow at start, nothing reached.
+const char* kOffline = R"({"apiBase": "http://127.0.0.1:9"})";
+
+std::unique_ptr<ChildProcess> StartClient(const TempFolder& profile, std::vector<std::string> extra = {}) {
+    std::vector<std::string> arguments{"--headless", "--profile", profile.Path()};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    return std::make_unique<ChildProcess>(OVRA_CLIENT_BINARY, arguments, profile.Path(), "client");
+}
+
+std::string Log(const TempFolder& profile) { return ReadWholeFile(profile / "ovra.log"); }
+
+// Runs frames until the log holds the text; false after the deadline.
+bool WaitForLog(const TempFolder& profile, const std::string& text, std::chrono::milliseconds deadline = 20s) {
+    const auto until = std::chrono::steady_clock::now() + deadline;
+    while (std::chrono::steady_clock::now() < until) {
+        if (Log(profile).find(text) != std::string::npos) return true;
+        std::this_thread::sleep_for(10ms);
+    }
+    return false;
+}
+
+void AgeBy(const std::string& path, int seconds) {
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0) << path;
+    utimbuf times{info.st_atime - seconds, info.st_mtime - seconds};
+    ASSERT_EQ(::utime(path.c_str(), &times), 0);
+}
+
+} // namespace
+
+// Folders, FIFOs, a link to an endless device and an oversized file where the
+// client keeps its files: each is refused with a warning that names it, and the
+// client ends on time with exit code 0 (never 134, never a hang past --quit-after).
+TEST(ClientRobustness, HostileEntriesWhereStoredFilesShouldBeAreRefusedAndNamed) {
+    struct Case {
+        const char* what;
+        const char* entry; // relative to the profile
+        std::function<void(const std::string& path)> make;
+        const char* warning;
+    };
+    auto folder = [](const std::string& p) { Files::CreateFolders(p); };
+    auto fifo = [](const std::string& p) { ::mkfifo(p.c_str(), 0600); };
+    auto zero = [](const std::string& p) { (void)::symlink("/dev/zero", p.c_str()); };
+    const Case cases[] = {
+        {"prefs.json is a folder", "prefs.json", folder, "it is a folder"},
+        {"config.json is a folder", "config.json", folder, "it is a folder"},
+        {"prefs.json is a FIFO", "prefs.json", fifo, "it is a FIFO"},
+        {"config.json is a FIFO", "config.json", fifo, "it is a FIFO"},
+        {"a course-data file is a FIFO", "data/course/course.json", fifo, "it is a FIFO"},
+        {"a course-data file links to /dev/zero", "data/course/course.json", zero, "symbolic link"},
+        {"config.json links to /dev/zero", "config.json", zero, "it is a device"},
+        {"prefs.json is too long", "prefs.json",
+         [](const std::string& p) { Files::WriteText(p, std::string(2 * 1024 * 1024, ' ') + "{}"); },
+         "is longer than the 1048576 bytes"},
+    };
+    std::vector<std::unique_ptr<TempFolder>> profiles;
+    std::vector<std::unique_ptr<ChildProcess>> clients;
+    for (const Case& c : cases) {
+        profiles.push_back(std::make_unique<TempFolder>());
+        const TempFolder& profile = *profiles.back();
+        Files::CreateFolders(profile / "data/course");
+        if (std::string(c.entry) != "config.json") Files::WriteText(profile / "config.json", kOffline);
+        c.make(profile / c.entry);
+        clients.push_back(StartClient(profile, {"--quit-after", "1"}));
+    }
+    for (std::size_t i = 0; i < clients.size(); ++i) {
+        const Case& c = cases[i];
+        const TempFolder& profile = *profiles[i];
+        ASSERT_TRUE(clients[i]->Started());
+        EXPECT_TRUE(clients[i]->Wait(30s)) << c.what << ": still running after 30 s";
+        EXPECT_EQ(clients[i]->Outcome(), "exit code 0") << c.what << "\n" << clients[i]->Output() << clients[i]->Errors();
+        const std::string log = Log(profile);
+        EXPECT_NE(log.find(profile / c.entry), std::string::npos) << c.what << ": the warning names it\n" << log;
+        EXPECT_NE(log.find(c.warning), std::string::npos) << c.what << "\n" << log;
+        EXPECT_NE(log.find("OVRA client stopped (exit code 0)"), std::string::npos) << c.what;
+    }
+}
+
+TEST(ClientRobustness, ACorruptPreferenceFileIsKeptBesideAndSaidOnStandardError) {
+    TempFolder profile;
+    Files::WriteText(profile / "config.json", kOffline);
+    const std::string corrupt = R"({"LastLogState": 1, "Quality)";
+    Files::WriteText(profile / "prefs.json", corrupt);
+    auto client = StartClient(profile, {"--quit-after", "0.3"});
+    ASSERT_TRUE(client->Wait(20s));
+    EXPECT_EQ(client->Outcome(), "exit code 0") << client->Errors();
+
+    std::string copy;
+    for (const FolderEntry& entry : Files::List(profile.Path()))
+        if (entry.name.rfind("prefs.json.corrupt-", 0) == 0) copy = entry.path;
+    ASSERT_FALSE(copy.empty()) << "no copy of the corrupt file";
+    EXPECT_EQ(ReadWholeFile(copy), corrupt);
+    EXPECT_NE(client->Errors().find("ovra: the preference file " + profile / "prefs.json" + " was corrupt; it is kept as " +
+                                    copy),
+              std::string::npos)
+        << client->Errors();
+    EXPECT_NE(Log(profile).find("is truncated or not valid JSON; it is kept as " + copy), std::string::npos);
+    PreferenceStore written(profile / "prefs.json");
+    EXPECT_TRUE(written.Load()) << "the store written at exit is whole";
+}
+
+// The first signal runs the quit steps: the log says "stopped", the preferences are
+// flushed, the exit code is 0.
+TEST(ClientRobustness, AFirstSignalQuitsCleanly) {
+    for (int signal : {SIGINT, SIGTERM}) {
+        TempFolder profile;
+        Files::WriteText(profile / "config.json", kOffline);
+        auto client = StartClient(profile);
+        ASSERT_TRUE(WaitForLog(profile, "Testing Connection...")) << "the frames never started";
+        client->Signal(signal);
+        ASSERT_TRUE(client->Wait(20s)) << "signal " << signal << " did not end the client";
+        EXPECT_EQ(client->Outcome(), "exit code 0") << client->Errors();
+        const std::string log = Log(profile);
+        EXPECT_NE(log.find(signal == SIGINT ? "SIGINT received; quitting" : "SIGTERM received; quitting"),
+                  std::string::npos)
+            << log;
+        EXPECT_NE(log.find("OVRA client stopped (exit code 0)"), std::string::npos) << log;
+        EXPECT_TRUE(Files::FileExists(profile / "prefs.json")) << "the preferences were flushed";
+    }
+}
+
+TEST(ClientRobustness, ASecondSignalEndsAtOnce) {
+    TempFolder profile;
+    Files::WriteText(profile / "config.json", kOffline);
+    auto client = StartClient(profile);
+    ASSERT_TRUE(WaitForLog(profile, "Testing Connection..."));
+    client->Signal(SIGINT);
+    client->Signal(SIGTERM);
+    ASSERT_TRUE(client->Wait(20s));
+    // Whichever of the two the kernel hands over first is the first.
+    EXPECT_TRUE(client->TermSignal() == SIGINT || client->TermSignal() == SIGTERM) << client->Outcome();
+    EXPECT_EQ(Log(profile).find("OVRA client stopped"), std::string::npos) << "no quit steps after the second signal";
+}
+
+// Writes cut short by a kill leave NAME.tmp-XXXXXX files; the next start removes
+// those, in the folders the client writes, and nothing else.
+TEST(ClientRobustness, StaleTemporaryFilesOfCutWritesAreRemovedAtStart) {
+    TempFolder profile;
+    Files::WriteText(profile / "config.json", kOffline);
+    Files::CreateFolders(profile / "data/course");
+    Files::CreateFolders(profile / "cache");
+    const std::vector<std::string> stale = {"prefs.json.tmp-a1b2c3", "data/auth.tmp-Zz9Yy8", "cache/port.tmp-000000",
+                                            "data/course/course.json.tmp-q1w2e3",
+                                            "data/course/cover.png.tmp-XXXXXX"};
+    const std::vector<std::string> kept = {"notes.tmp-a1b2c", "data/course/1.ovra.part", "data/course/1.ovra",
+                                           "data/other.tmp-1234567", "data/course/fresh.json.tmp-aaaaaa"};
+    for (const std::string& name : stale) Files::WriteText(profile / name, "x");
+    for (const std::string& name : kept) Files::WriteText(profile / name, "x");
+    for (const std::string& name : stale) AgeBy(profile / name, 600);
+    for (const std::string& name : kept)
+        if (name.find("fresh") == std::string::npos) AgeBy(profile / name, 600);
+
+    auto client = StartClient(profile, {"--quit-after", "0.3"});
+    ASSERT_TRUE(client->Wait(20s));
+    EXPECT_EQ(client->Outcome(), "exit code 0") << client->Errors();
+    for (const std::string& name : stale) EXPECT_FALSE(Files::Exists(profile / name)) << name;
+    for (const std::string& name : kept) EXPECT_TRUE(Files::Exists(profile / name)) << name;
+    EXPECT_NE(Log(profile).find("Removed 5 temporary files left by writes that never finished"), std::string::npos);
+}
+
+// A folder name with a newline and an escape sequence reaches the log as one line,
+// escaped, in the file and on the terminal.
+TEST(ClientRobustness, ControlCharactersFromFolderNamesAreEscapedInTheLog) {
+    TempFolder profile;
+    Files::WriteText(profile / "config.json", kOffline);
+    const std::string evil = "evil\n[error] forged\x1b[2J";
+    Files::CreateFolders(profile / ("data/" + evil));
+    Files::WriteText(profile / ("data/" + evil + "/course.json"), "not json");
+    auto client = StartClient(profile, {"--quit-after", "0.3"});
+    ASSERT_TRUE(client->Wait(20s));
+    EXPECT_EQ(client->Outcome(), "exit code 0");
+    for (const std::string& text : {Log(profile), client->Output()}) {
+        EXPECT_EQ(text.find('\x1b'), std::string::npos) << text;
+        EXPECT_EQ(text.find("\n[error] forged"), std::string::npos) << text;
+        EXPECT_NE(text.find("evil\\n[error] forged\\x1b[2J/course.json"), std::string::npos) << text;
+    }
+}
+
+TEST(ClientRobustness, UnknownConfigurationKeysReachTheLogFile) {
+    TempFolder profile;
+    Files::WriteText(profile / "config.json", R"({"apiBase": "http://127.0.0.1:9", "apiBsae": "x"})");
+    auto client = StartClient(profile, {"--quit-after", "0.2"});
+    ASSERT_TRUE(client->Wait(20s));
+    EXPECT_EQ(client->Outcome(), "exit code 0");
+    EXPECT_NE(Log(profile).find("unknown key \"apiBsae\" ignored"), std::string::npos) << Log(profile);
+    EXPECT_NE(client->Output().find("unknown key \"apiBsae\" ignored"), std::string::npos);
+}
+
+// A full disk under the cache: the demo catalogue cannot be made; the client says
+// so on standard error with its prefix and ends with exit code 1.
+TEST(ClientRobustness, ADemoCatalogueThatCannotBeMadeEndsWithExitCodeOne) {
+    TempFolder profile;
+    Files::CreateFolders(profile / "cache");
+    SmallTmpfs disk(profile / "cache", 64 * 1024);
+    if (!disk.Mounted()) GTEST_SKIP() << disk.Problem();
+    auto client = StartClient(profile, {"--quit-after", "5"});
+    ASSERT_TRUE(client->Wait(60s));
+    EXPECT_EQ(client->Outcome(), "exit code 1") << client->Output() << client->Errors();
+    EXPECT_NE(client->Errors().find("ovra: The demo catalogue could not be made in " + profile / "cache/catalogue"),
+              std::string::npos)
+        << client->Errors();
+    EXPECT_NE(Log(profile).find("The demo catalogue could not be made"), std::string::npos);
+}

@@ -1,0 +1,111 @@
+// Videos in the window: a picture of known colour converted from its planes by the
+// shader, full screen on the near plane of its camera and on a surface of the 3D
+// scene through the player's render texture; the sound device opens on SDL's dummy
+// driver and the clock keeps going.
+#include "tests/platform/window/WindowFixture.h"
+
+#include "platform/core/Scene.h"
+#include "platform/media/VideoPlayer.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Material.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/RenderDevice.h"
+#include "platform/render/RenderTexture.h"
+#include "platform/render/Transform.h"
+#include "tests/fixtures/TestClips.h"
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+class VideoWindowTest : public WindowTest {
+protected:
+    Camera& MakeCamera(const std::string& name, Vector3 position, Color background) {
+        SceneObject& object = scene().CreateObject(name);
+        object.AddComponent<Transform>(position);
+        Camera& camera = object.AddComponent<Camera>();
+        camera.backgroundColor = background;
+        return camera;
+    }
+    VideoPlayer& MakePlayer(const std::string& clip) {
+        VideoPlayer& player = scene().CreateObject("Video player").AddComponent<VideoPlayer>();
+        player.playOnAwake = false;
+        player.url = clip;
+        return player;
+    }
+    // Frames (the worker decoding meanwhile on the wall clock) until a picture shows.
+    bool UntilShown(VideoPlayer& player) {
+        return FramesUntil([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            return player.presentedFrames > 0 && player.IsPlaying();
+        }, 2000);
+    }
+};
+
+TEST_F(VideoWindowTest, APictureFillsTheVideoCameraFullScreenWithBarsBesideIt) {
+    Camera& camera = MakeCamera("Video camera", {0, 0, -5}, Color::Blue());
+    camera.Object().tag = "Video Camera";
+    VideoPlayer& player = MakePlayer(TestClips::Solid(81, 90, 240, 2, 320, 240)); // red, 4:3
+    player.renderMode = VideoRenderMode::CameraNearPlane;
+    player.targetCamera = camera;
+    player.Play();
+    ASSERT_TRUE(UntilShown(player));
+    Frames(1);
+    Image screen = Capture();
+    int w = screen.width, h = screen.height;
+    EXPECT_TRUE(Near(At(screen, w / 2, h / 2), {255, 0, 0, 255}, 10));
+    EXPECT_TRUE(Near(At(screen, w / 2, 2), {255, 0, 0, 255}, 10));     // top to bottom
+    EXPECT_TRUE(Near(At(screen, 3, h / 2), {0, 0, 0, 255}, 4));        // a bar, not the camera's blue
+    EXPECT_TRUE(Near(At(screen, w - 3, h / 2), {0, 0, 0, 255}, 4));
+}
+
+TEST_F(VideoWindowTest, APictureShowsOnASurfaceThroughTheRenderTexture) {
+    Camera& camera = MakeCamera("Menu camera", {0, 0, -3}, Color::Blue());
+    auto target = RenderTexture::Create(512, 512, 0);
+    MeshRenderer& surface = MeshRenderer::CreatePrimitive(scene(), PrimitiveType::Cube, "Surface");
+    surface.material = Material::Create(Color::White(), target);
+    VideoPlayer& player = MakePlayer(TestClips::Solid(145, 54, 34, 2)); // green
+    player.renderMode = VideoRenderMode::RenderTexture;
+    player.targetTexture = target;
+    player.isLooping = true;
+    player.audioOutputMode = VideoAudioOutputMode::None;
+    player.Play();
+    ASSERT_TRUE(UntilShown(player));
+    Frames(1);
+    Image screen = Capture();
+    Vector2 centre = camera.WorldToScreenPoint({0, 0, 0}).XY();
+    EXPECT_TRUE(Near(At(screen, int(centre.x), int(centre.y)), {0, 255, 0, 255}, 10));
+    EXPECT_TRUE(Near(At(screen, 3, 3), {0, 0, 255, 255}, 4)); // the camera's own background around it
+
+    Image pixels;
+    ASSERT_TRUE(RenderDevice::ReadTexturePixels(*target, pixels));
+    EXPECT_EQ(pixels.width, 512);
+    EXPECT_TRUE(Near(At(pixels, 256, 256), {0, 255, 0, 255}, 10));
+}
+
+TEST_F(VideoWindowTest, TheSoundDeviceOpensAndTheClockFollowsIt) {
+    MakeCamera("Video camera", {0, 0, -5}, Color::Black());
+    VideoPlayer& player = MakePlayer(TestClips::Small(3, 30));
+    player.Play();
+    ASSERT_TRUE(UntilShown(player));
+    EXPECT_TRUE(player.IsSoundAudible());
+    // The frame clock gives a tenth of a second a frame while the frames come every
+    // 20 ms of real time; the dummy device drains the sound at the real pace, and the
+    // playback clock goes with the sound.
+    clock->SetStep(0.1);
+    auto start = std::chrono::steady_clock::now();
+    double from = player.GetTime();
+    int frames = 0;
+    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(1000)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        Frames(1);
+        ++frames;
+    }
+    ASSERT_TRUE(player.HeardTime());
+    EXPECT_TRUE(player.IsPlaying());
+    EXPECT_NEAR(player.GetTime(), *player.HeardTime(), 0.1);
+    EXPECT_LT(player.GetTime() - from, 0.5 * frames * 0.1); // far behind what the frame clock alone gives
+}
+
+} // namespace
