@@ -166,7 +166,9 @@ int Serve(const Arguments& arguments) {
 void LogToStandardError() {
     Log::SetStandardOutput(false);
     Log::AddSink([](LogLevel level, std::string_view message) {
-        std::fprintf(stderr, "%s %.*s\n", LogLevelName(level), static_cast<int>(message.size()), message.data());
+        // One line per message, and no request text can send the terminal an escape.
+        const std::string printable = Log::EscapeControls(message);
+        std::fprintf(stderr, "%s %s\n", LogLevelName(level), printable.c_str());
     });
 }
 
