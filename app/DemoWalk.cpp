@@ -203,6 +203,9 @@ Task DemoWalk::PlayFirstVideo() {
     bool found = false;
     co_await PressNamed(GetScene(), "Video 1", &found);
     co_await WaitSeconds(kPlaySeconds);
+    co_await PressNamed(GetScene(), "ClosePlayerButton", &found);
+    co_await WaitSeconds(0.5);
+    if (found) Say("Closed the player.");
 }
 
 std::uint64_t DemoWalk::BytesOnDevice(const std::string& safetitle, int* files) const {

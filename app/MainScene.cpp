@@ -4,6 +4,7 @@
 #include "app/DemoWalk.h"
 #include "app/DevToolsScene.h"
 #include "app/LibraryScreens.h"
+#include "app/PlayerScreen.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Platform.h"
@@ -33,6 +34,7 @@ int MainScene::Build(Engine& engine, const Configuration& configuration, const C
         BackgroundStage::Build(engine.GetScene());
         LibraryScreenSettings settings{apiBase, configuration.copyrightNotice, configuration.PasswordResetPage(apiBase)};
         screens = std::make_unique<LibraryScreens>(LibraryScreens::Build(engine.GetScene(), *serviceLayer, settings));
+        BuildPlayer(engine);
         if (line.demo) AttachDemo(engine);
     }
     if (line.script) return AttachScript(engine, *line.script);
@@ -55,12 +57,17 @@ int MainScene::OpenBackend(Engine& engine, const CommandLine& line) {
     return 0;
 }
 
+void MainScene::BuildPlayer(Engine& engine) {
+    std::function<void()> toggleFullScreen;
+    if (auto* window = dynamic_cast<WindowBackend*>(backend.get())) toggleFullScreen = [window] { window->ToggleFullScreen(); };
+    player = std::make_unique<PlayerScreen>(PlayerScreen::Build(engine.GetScene(), *serviceLayer, *screens,
+                                                                std::move(toggleFullScreen)));
+}
+
 void MainScene::BuildEventSystem(Engine& engine) {
     engine.GetScene().CreateObject("EventSystem").AddComponent<EventSystem>();
 }
 
-// A script that cannot be read or has lines the driver does not understand stops
-// the start, as bad options do; a step that fails later ends the run with code 3.
 // The narration is the demo's output: the log keeps to its file meanwhile.
 void MainScene::AttachDemo(Engine& engine) {
     Log::SetStandardOutput(false);
@@ -71,6 +78,8 @@ void MainScene::AttachDemo(Engine& engine) {
     walk.password = DemoAccounts::demoPassword;
 }
 
+// A script that cannot be read or has lines the driver does not understand stops
+// the start, as bad options do; a step that fails later ends the run with code 3.
 int MainScene::AttachScript(Engine& engine, const std::string& path) {
     script = std::make_unique<ScriptDriver>();
     if (!script->Load(path)) {
@@ -107,6 +116,7 @@ void MainScene::BuildServiceLayer(Engine& engine) {
 
 void MainScene::TearDown() {
     serviceLayer = nullptr;
+    player.reset();
     screens.reset();
     script.reset();
     backend.reset();

@@ -15,6 +15,7 @@ class FrameBackend;
 class HttpTransport;
 class ScriptDriver;
 struct LibraryScreens;
+struct PlayerScreen;
 
 namespace OVRA {
 class OVRA_ServiceLayer;
@@ -34,6 +35,7 @@ public:
     const std::string& ApiBase() const { return apiBase; }
     // The screens, for what is added beside them (the player, settings, tools).
     LibraryScreens* Screens() const { return screens.get(); }
+    PlayerScreen* Player() const { return player.get(); }
 
 private:
     int OpenBackend(Engine& engine, const CommandLine& line);
@@ -41,6 +43,7 @@ private:
     void InstallHttp(Engine& engine);
     void BuildEventSystem(Engine& engine);
     void BuildServiceLayer(Engine& engine);
+    void BuildPlayer(Engine& engine);
     int AttachScript(Engine& engine, const std::string& path);
     void AttachDemo(Engine& engine);
 
@@ -50,5 +53,6 @@ private:
     std::shared_ptr<HttpTransport> transport;
     OVRA::OVRA_ServiceLayer* serviceLayer = nullptr;
     std::unique_ptr<LibraryScreens> screens;
+    std::unique_ptr<PlayerScreen> player;
     std::string apiBase;
 };

@@ -43,17 +43,6 @@ std::string EncodeAndWrite(const Image& image, const std::string& path) {
 
 std::atomic<void (*)(const std::string& path)> ImageEncoder::beforeWrite{nullptr};
 
-ImageEncoder::ImageEncoder() : worker([this] { RunWorker(); }) {}
-
-ImageEncoder::~ImageEncoder() {
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        stopping = true;
-    }
-    wake.notify_all();
-    if (worker.joinable()) worker.join();
-}
-
 ImageEncoder& ImageEncoder::Shared() {
     if (ImageEncoder* installed = ServiceRegistry::Current().Find<ImageEncoder>()) return *installed;
     static ImageEncoder builtIn;
@@ -67,30 +56,11 @@ std::shared_ptr<ImageWriteOperation> ImageEncoder::WritePng(Image image, std::st
         operation->Post(std::move(problem));
         return operation;
     }
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        jobs.push_back(Job{std::move(image), operation, CompletionQueue::Current()});
-    }
-    wake.notify_one();
+    std::weak_ptr<CompletionQueue> handOver = CompletionQueue::Current();
+    worker.Queue([operation, handOver, image = std::move(image)] {
+        if (auto hook = beforeWrite.load()) hook(operation->Path());
+        operation->Post(EncodeAndWrite(image, operation->Path()));
+        if (auto queue = handOver.lock()) queue->Post([operation] { operation->IsDone(); });
+    });
     return operation;
-}
-
-// Stopping waits for the queue to empty: a write asked for is never dropped.
-bool ImageEncoder::NextJob(Job& job) {
-    std::unique_lock<std::mutex> lock(mutex);
-    wake.wait(lock, [this] { return stopping || !jobs.empty(); });
-    if (jobs.empty()) return false;
-    job = std::move(jobs.front());
-    jobs.pop_front();
-    return true;
-}
-
-void ImageEncoder::RunWorker() {
-    Job job;
-    while (NextJob(job)) {
-        if (auto hook = beforeWrite.load()) hook(job.operation->Path());
-        job.operation->Post(EncodeAndWrite(job.image, job.operation->Path()));
-        if (auto queue = job.handOver.lock()) queue->Post([operation = job.operation] { operation->IsDone(); });
-        job = Job{};
-    }
 }

@@ -10,23 +10,15 @@
 #include "platform/core/CompletionQueue.h"
 #include "platform/core/Image.h"
 #include "platform/media/ImageWriteOperation.h"
+#include "platform/media/WorkerQueue.h"
 
 #include <atomic>
-#include <condition_variable>
-#include <deque>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 
 class ImageEncoder {
 public:
-    ImageEncoder();
-    // Finishes every write already asked for, then stops the worker.
-    ~ImageEncoder();
-    ImageEncoder(const ImageEncoder&) = delete;
-    ImageEncoder& operator=(const ImageEncoder&) = delete;
-
+    // Destruction finishes every write already asked for, then stops the worker.
     static ImageEncoder& Shared();
 
     // Queues the picture for `path`, whose folder must exist. The write runs to its
@@ -39,18 +31,5 @@ public:
     static std::atomic<void (*)(const std::string& path)> beforeWrite;
 
 private:
-    struct Job {
-        Image image;
-        std::shared_ptr<ImageWriteOperation> operation;
-        std::weak_ptr<CompletionQueue> handOver;
-    };
-
-    void RunWorker();
-    bool NextJob(Job& job);
-
-    std::mutex mutex;
-    std::condition_variable wake;
-    std::deque<Job> jobs;     // guarded by mutex
-    bool stopping = false;    // guarded by mutex
-    std::thread worker;
+    WorkerQueue worker;
 };

@@ -1,10 +1,11 @@
-// One picture being written by the image encoder, as the main thread sees it. The
-// worker only posts its result under the lock; the main thread takes it over at the
-// completion queue's hand-over (or the first time it asks IsDone, without an engine), and from then on the operation stays done with the
-// same result, so the done flag and the error change on the main thread only.
+// One picture being written by the image encoder, as the main thread sees it: done
+// once the main thread has taken the worker's result over (WorkerResult's rules: at the
+// completion queue's hand-over, or the first time it asks IsDone without an engine),
+// then with the same error, or none, for good.
 #pragma once
 
-#include <mutex>
+#include "platform/media/WorkerResult.h"
+
 #include <string>
 #include <utility>
 
@@ -18,19 +19,15 @@ public:
     const std::string& Path() const { return path; }
 
     // Main thread.
-    bool IsDone() const;
-    bool Succeeded() const { return IsDone() && error.empty(); }
+    bool IsDone() const { return result.IsDone(); }
+    bool Succeeded() const { return IsDone() && result.Get().empty(); }
     // Empty on success and while running; otherwise what failed.
-    const std::string& Error() const { return error; }
+    const std::string& Error() const { return result.Get(); }
 
     // Worker side (any thread): the write has ended, with this error or none.
-    void Post(std::string failure);
+    void Post(std::string failure) { result.Post(std::move(failure)); }
 
 private:
     const std::string path;
-    mutable std::mutex mutex;
-    bool posted = false;          // guarded by mutex
-    std::string postedError;      // guarded by mutex
-    mutable bool done = false;    // main thread only
-    mutable std::string error;    // main thread only
+    WorkerResult<std::string> result;
 };

@@ -104,7 +104,8 @@ TEST_F(VideoWindowTest, TheSoundDeviceOpensAndTheClockFollowsIt) {
     }
     ASSERT_TRUE(player.HeardTime());
     EXPECT_TRUE(player.IsPlaying());
-    EXPECT_NEAR(player.GetTime(), *player.HeardTime(), 0.1);
+    // Never further from the sound than a jump and one frame of the frame clock.
+    EXPECT_NEAR(player.GetTime(), *player.HeardTime(), VideoPlayer::kAudioJump + 0.1);
     EXPECT_LT(player.GetTime() - from, 0.5 * frames * 0.1); // far behind what the frame clock alone gives
 }
 

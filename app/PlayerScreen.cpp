@@ -1,0 +1,186 @@
+#include "app/PlayerScreen.h"
+
+#include "app/LibraryScreens.h"
+#include "app/ScreenKit.h"
+#include "platform/core/Scene.h"
+#include "platform/render/Camera.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/Transform.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/CanvasGroup.h"
+#include "platform/ui/CanvasScaler.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Slider.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/UiImage.h"
+#include "service/OVRA_ServiceLayer.h"
+
+namespace {
+constexpr int kIconSize = 48;
+
+// The play and pause pictures, white on clear, drawn once.
+std::shared_ptr<Sprite> Icon(bool pause) {
+    Image image;
+    image.width = image.height = kIconSize;
+    image.pixels.assign(std::size_t(kIconSize) * kIconSize * 4, 0);
+    for (int y = 0; y < kIconSize; ++y)
+        for (int x = 0; x < kIconSize; ++x) {
+            float u = (x + 0.5f) / kIconSize, v = (y + 0.5f) / kIconSize;
+            bool inside = pause ? (v > 0.2f && v < 0.8f && ((u > 0.25f && u < 0.42f) || (u > 0.58f && u < 0.75f)))
+                                : (u > 0.3f && u < 0.78f && std::abs(v - 0.5f) < 0.3f * (0.78f - u) / 0.48f);
+            if (!inside) continue;
+            std::uint8_t* p = &image.pixels[(std::size_t(y) * kIconSize + std::size_t(x)) * 4];
+            p[0] = p[1] = p[2] = p[3] = 255;
+        }
+    auto texture = Texture::FromImage(std::move(image));
+    texture->name = pause ? "Pause icon" : "Play icon";
+    return Sprite::FromTexture(texture, texture->name);
+}
+
+std::shared_ptr<Texture> FallbackPicture() {
+    Image image;
+    image.width = image.height = 2;
+    for (int i = 0; i < 4; ++i) image.pixels.insert(image.pixels.end(), {0x14, 0x1C, 0x2E, 0xFF});
+    auto texture = Texture::FromImage(std::move(image));
+    texture->name = "Video fallback";
+    return texture;
+}
+} // namespace
+
+PlayerScreen PlayerScreen::Build(Scene& scene, OVRA::OVRA_ServiceLayer& serviceLayer, LibraryScreens& screens,
+                                 std::function<void()> toggleFullScreen) {
+    PlayerScreen built;
+    SceneObject& camera = BuildVideoCamera(scene);
+    std::shared_ptr<Material> surface = BuildBackgroundSurface(scene);
+
+    SceneObject& object = scene.CreateObject("Video Player");
+    VideoPlayer& player = object.AddComponent<VideoPlayer>([&](VideoPlayer& p) {
+        p.playOnAwake = false;
+        p.targetCamera = camera.GetComponent<Camera>();
+        // Until the first presentation change the video plays behind the menus.
+        p.renderMode = VideoRenderMode::RenderTexture;
+        p.audioOutputMode = VideoAudioOutputMode::None;
+        p.isLooping = true;
+    });
+    VideoSequence& sequence = object.AddComponent<VideoSequence>([&](VideoSequence& s) {
+        s.renderMaterial = surface;
+        s.fallback = surface->mainTexture;
+        s.defaultTexture = surface->mainTexture;
+        s.menuCanvas = screens.canvas ? &screens.canvas->Object() : nullptr;
+        s.mainMenu = screens.mainMenu;
+        s.lessonMenu = screens.detailsMenu;
+        s.playSprite = Icon(false);
+        s.pauseSprite = Icon(true);
+        s.toggleFullScreen = std::move(toggleFullScreen);
+        BuildCanvas(scene, s);
+    });
+    Wire(sequence, serviceLayer, screens);
+    built.sequence = &sequence;
+    built.player = &player;
+    return built;
+}
+
+// Drawn over everything while a video plays in the foreground; off in the background.
+SceneObject& PlayerScreen::BuildVideoCamera(Scene& scene) {
+    SceneObject& object = scene.CreateObject("Video Camera");
+    object.tag = VideoSequence::videoCameraTag;
+    object.AddComponent<Transform>(Vector3(0, 0, -10));
+    Camera& camera = object.AddComponent<Camera>();
+    camera.backgroundColor = Color::Black();
+    camera.depth = 10;
+    camera.SetEnabled(false);
+    return object;
+}
+
+// A lit screen standing in the background scene, showing the video's texture.
+std::shared_ptr<Material> PlayerScreen::BuildBackgroundSurface(Scene& scene) {
+    MeshRenderer& screen = MeshRenderer::CreatePrimitive(scene, PrimitiveType::Cube, "Background Video Screen");
+    Transform* transform = screen.GetComponent<Transform>();
+    transform->SetLocalPosition({-3.2f, 0.6f, 1.5f});
+    transform->SetLocalEulerAngles({0, -12, 0});
+    transform->SetLocalScale({4.8f, 2.7f, 0.08f});
+    screen.material = Material::Create(Color::White(), FallbackPicture());
+    screen.material->name = "Video surface";
+    screen.material->unlit = false;
+    return screen.material;
+}
+
+SceneObject& PlayerScreen::BuildCanvas(Scene& scene, VideoSequence& sequence) {
+    SceneObject& root = scene.CreateObject("Player Canvas");
+    root.AddComponent<RectTransform>();
+    Canvas& canvas = root.AddComponent<Canvas>();
+    canvas.sortingOrder = 20;
+    CanvasScaler& scaler = root.AddComponent<CanvasScaler>();
+    scaler.uiScaleMode = CanvasScaleMode::ScaleWithScreenSize;
+    scaler.referenceResolution = {1280, 720};
+    scaler.matchWidthOrHeight = 1;
+    root.SetActive(false);
+    sequence.videoCanvas = &root;
+
+    ScreenKit kit(scene);
+    SceneObject& controls = kit.Object(root, "Controls", Place::Fill());
+    sequence.videoUIGroup = &controls.AddComponent<CanvasGroup>();
+    sequence.closeButton = &kit.TextButton(controls, "ClosePlayerButton", Place::TopLeft(32, 32, 120, 44), "Close");
+    BuildTransportBar(scene, controls, sequence);
+
+    Text& speed = kit.Label(root, "Speed", Place::TopCentre(40, 240, 48), "", TypeSize::section, Palette::text, true,
+                            TextAnchor::MiddleCenter);
+    speed.Object().SetActive(false);
+    sequence.speedLabel = &speed;
+    return root;
+}
+
+void PlayerScreen::BuildTransportBar(Scene& scene, SceneObject& controls, VideoSequence& sequence) {
+    ScreenKit kit(scene);
+    UiImage& bar = kit.Panel(controls, "Transport", Place::TopBand(0, 0), Color(0, 0, 0, 0.7f));
+    if (RectTransform* rect = bar.GetComponent<RectTransform>()) {
+        rect->anchorMin = {0, 0};
+        rect->anchorMax = {1, 0};
+        rect->pivot = {0.5f, 0};
+        rect->anchoredPosition = {0, 0};
+        rect->sizeDelta = {0, 112};
+    }
+    SceneObject& row = bar.Object();
+    Button& play = kit.TextButton(row, "PlayButton", Place::BottomLeft(32, 24, 64, 64), "");
+    UiImage& icon = kit.Panel(play.Object(), "Icon", Place::Centre(40, 40), Palette::text);
+    icon.raycastTarget = false;
+    icon.SetSprite(sequence.playSprite);
+    sequence.playButton = &play;
+    sequence.playButtonIcon = &icon;
+    sequence.previousButton = &kit.TextButton(row, "PreviousButton", Place::BottomLeft(112, 24, 112, 64), "Previous");
+    sequence.nextButton = &kit.TextButton(row, "NextButton", Place::BottomLeft(240, 24, 112, 64), "Next");
+    sequence.timeLabel = &kit.Label(row, "Time", Place::BottomRight(32, 24, 180, 64), "00:00/00:00", TypeSize::body,
+                                    Palette::text, true, TextAnchor::MiddleRight);
+
+    // The slider across the bar: track, fill and handle.
+    UiImage& track = kit.Panel(row, "TimeSlider", Place::TopBand(14, 12, 32, 32), Palette::surface);
+    Slider& slider = track.Object().AddComponent<Slider>();
+    ScreenKit::StyleControl(slider);
+    SceneObject& fillArea = kit.Object(track.Object(), "Fill Area", Place::Fill());
+    UiImage& fill = kit.Panel(fillArea, "Fill", Place::Fill(), Palette::accent);
+    fill.raycastTarget = false;
+    SceneObject& handleArea = kit.Object(track.Object(), "Handle Slide Area", Place::Fill());
+    UiImage& handle = kit.Panel(handleArea, "Handle", Place::Centre(20, 20), Palette::text);
+    slider.fillRect = fill.GetComponent<RectTransform>();
+    slider.handleRect = handle.GetComponent<RectTransform>();
+    slider.targetGraphic = &handle;
+    sequence.timeSlider = &slider;
+    // A press seeks once (the next frame), a drag seeks every frame until release.
+    slider.onPointerDown += [&sequence] { sequence._SetPlayback(); };
+    slider.onDrag += [&sequence] { sequence._BeginScrubbing(); };
+    slider.onPointerUp += [&sequence] { sequence._EndScrubbing(); };
+}
+
+void PlayerScreen::Wire(VideoSequence& sequence, OVRA::OVRA_ServiceLayer& serviceLayer, LibraryScreens& screens) {
+    OVRA::OVRA_ServiceLayer::PlayLessonHook play = [](Component& player,
+                                                      const std::shared_ptr<OVRA::LessonData>& data, int number,
+                                                      bool show) {
+        if (auto* target = dynamic_cast<VideoSequence*>(&player)) target->PlayLesson(data, number, show);
+    };
+    serviceLayer.sequenceController = &sequence;
+    serviceLayer.playLesson = play;
+    if (Menu_LessonDetails* details = screens.details.Get()) {
+        details->videoPlayer = &sequence;
+        details->playLesson = play;
+    }
+}

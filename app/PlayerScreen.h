@@ -1,0 +1,37 @@
+// The video player of the main scene: the VideoSequence with its VideoPlayer, the
+// player screen (a canvas of its own over the video: close at top-left, the
+// transport bar along the bottom with play/pause, previous, next, the time label and
+// the slider, and the speed note), the camera tagged "Video Camera" that the video
+// fills in the foreground, and the lit screen in the 3D background that shows the
+// video's render texture behind the menus. The service layer's start-up pick and the
+// details menu play through it. Script names: "ClosePlayerButton", "PlayButton",
+// "PreviousButton", "NextButton", "TimeSlider".
+#pragma once
+
+#include "platform/core/Ref.h"
+#include "playback/VideoSequence.h"
+
+#include <functional>
+
+class Scene;
+struct LibraryScreens;
+namespace OVRA {
+class OVRA_ServiceLayer;
+}
+
+struct PlayerScreen {
+    Ref<VideoSequence> sequence;
+    Ref<VideoPlayer> player;
+
+    // `menus` is the menu canvas's object; `toggleFullScreen` is the window's switch
+    // (empty headless).
+    static PlayerScreen Build(Scene& scene, OVRA::OVRA_ServiceLayer& serviceLayer, LibraryScreens& screens,
+                              std::function<void()> toggleFullScreen);
+
+private:
+    static SceneObject& BuildVideoCamera(Scene& scene);
+    static std::shared_ptr<Material> BuildBackgroundSurface(Scene& scene);
+    static SceneObject& BuildCanvas(Scene& scene, VideoSequence& sequence);
+    static void BuildTransportBar(Scene& scene, SceneObject& controls, VideoSequence& sequence);
+    static void Wire(VideoSequence& sequence, OVRA::OVRA_ServiceLayer& serviceLayer, LibraryScreens& screens);
+};

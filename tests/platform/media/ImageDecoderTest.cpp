@@ -1,0 +1,132 @@
+// The image decoder: pictures decoded on its worker come back with the same pixels,
+// bytes that are no picture say so, and a frame task awaits a decode while the frames
+// go on, its texture made on the main thread.
+#include "platform/core/Component.h"
+#include "platform/core/Engine.h"
+#include "platform/core/ManualClock.h"
+#include "platform/core/Time.h"
+#include "platform/media/ImageDecodeWait.h"
+#include "platform/media/ImageDecoder.h"
+#include "platform/render/Texture.h"
+
+#include <gtest/gtest.h>
+#include <stb_image_write.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+Image Pattern(int width, int height) {
+    Image image;
+    image.width = width;
+    image.height = height;
+    image.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+    for (std::size_t i = 0; i < image.pixels.size(); ++i)
+        image.pixels[i] = static_cast<std::uint8_t>((i * 37 + i / 4 * 11) & 0xFF);
+    return image;
+}
+
+void Append(void* context, void* data, int size) {
+    auto* out = static_cast<std::string*>(context);
+    out->append(static_cast<const char*>(data), static_cast<std::size_t>(size));
+}
+
+std::string Encoded(const Image& image, bool jpeg) {
+    std::string bytes;
+    if (jpeg)
+        stbi_write_jpg_to_func(Append, &bytes, image.width, image.height, 4, image.pixels.data(), 90);
+    else
+        stbi_write_png_to_func(Append, &bytes, image.width, image.height, 4, image.pixels.data(), image.width * 4);
+    return bytes;
+}
+
+bool AwaitDone(const ImageDecodeOperation& operation) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!operation.IsDone()) {
+        if (std::chrono::steady_clock::now() > end) {
+            ADD_FAILURE() << "timed out waiting for the decode of " << operation.What();
+            return false;
+        }
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+struct CoverShown {
+    bool ended = false;
+    int framesWaited = 0;
+    std::shared_ptr<Texture> texture;
+};
+
+Task ShowCover(std::string bytes, CoverShown* shown) {
+    auto operation = ImageDecoder::Shared().Decode(std::move(bytes), "cover.png");
+    int start = static_cast<int>(Time::FrameCount());
+    co_await operation;
+    shown->framesWaited = static_cast<int>(Time::FrameCount()) - start;
+    if (operation->Succeeded()) shown->texture = Texture::FromImage(operation->TakePicture());
+    shown->ended = true;
+}
+} // namespace
+
+TEST(ImageDecoder, PicturesComeBackWithTheirPixels) {
+    Image png = Pattern(64, 48);
+    auto operation = ImageDecoder::Shared().Decode(Encoded(png, false), "pattern.png");
+    ASSERT_TRUE(AwaitDone(*operation));
+    EXPECT_TRUE(operation->Succeeded()) << operation->Error();
+    EXPECT_EQ(operation->Picture().width, 64);
+    EXPECT_EQ(operation->Picture().height, 48);
+    EXPECT_EQ(operation->Picture().pixels, png.pixels);
+
+    auto jpeg = ImageDecoder::Shared().Decode(Encoded(Pattern(33, 17), true), "pattern.jpg");
+    ASSERT_TRUE(AwaitDone(*jpeg));
+    EXPECT_TRUE(jpeg->Succeeded()) << jpeg->Error();
+    Image taken = jpeg->TakePicture();
+    EXPECT_EQ(taken.width, 33);
+    EXPECT_EQ(taken.height, 17);
+    EXPECT_EQ(taken.format, PixelFormat::Rgba8);
+    EXPECT_EQ(taken.pixels.size(), 33u * 17u * 4u);
+    EXPECT_TRUE(jpeg->Picture().IsEmpty()) << "taken, not copied";
+}
+
+TEST(ImageDecoder, BytesThatAreNoPictureSaySo) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool doneAtOnce;
+    };
+    std::string cut = Encoded(Pattern(32, 32), false);
+    cut.resize(cut.size() / 3);
+    const Case cases[] = {
+        {"empty", "", true},
+        {"text", "<html>not found</html>", false},
+        {"cut short", cut, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto operation = ImageDecoder::Shared().Decode(c.bytes, c.name);
+        if (c.doneAtOnce) EXPECT_TRUE(operation->IsDone());
+        ASSERT_TRUE(AwaitDone(*operation));
+        EXPECT_FALSE(operation->Succeeded());
+        EXPECT_FALSE(operation->Error().empty());
+        EXPECT_TRUE(operation->Picture().IsEmpty());
+    }
+}
+
+TEST(ImageDecoder, AFrameTaskAwaitsTheDecodeAndMakesTheTextureOnTheMainThread) {
+    Engine engine(std::make_unique<ManualClock>(0.1));
+    Component& owner = engine.GetScene().CreateObject("Owner").AddComponent<Component>();
+    engine.RunFrame();
+    CoverShown shown;
+    Image picture = Pattern(400, 300);
+    owner.StartTask(ShowCover(Encoded(picture, false), &shown), "cover");
+    EXPECT_FALSE(shown.ended) << "the decode is not done inside the start";
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!shown.ended) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the task never went on";
+        engine.RunFrame();
+    }
+    EXPECT_GE(shown.framesWaited, 1) << "frames went on meanwhile";
+    ASSERT_TRUE(shown.texture);
+    EXPECT_EQ(shown.texture->Width(), 400);
+    EXPECT_EQ(shown.texture->Pixels().pixels, picture.pixels);
+}
