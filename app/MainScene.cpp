@@ -5,9 +5,11 @@
 #include "app/DevToolsScene.h"
 #include "app/LibraryScreens.h"
 #include "app/PlayerScreen.h"
+#include "app/SettingsScreen.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Platform.h"
+#include "platform/dialog/DesktopFolderChooser.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/net/CurlTransport.h"
 #include "platform/net/Http.h"
@@ -35,6 +37,7 @@ int MainScene::Build(Engine& engine, const Configuration& configuration, const C
         LibraryScreenSettings settings{apiBase, configuration.copyrightNotice, configuration.PasswordResetPage(apiBase)};
         screens = std::make_unique<LibraryScreens>(LibraryScreens::Build(engine.GetScene(), *serviceLayer, settings));
         BuildPlayer(engine);
+        SettingsScreen::Build(engine.GetScene(), *screens, *serviceLayer);
         if (line.demo) AttachDemo(engine);
     }
     if (line.script) return AttachScript(engine, *line.script);
@@ -54,6 +57,10 @@ int MainScene::OpenBackend(Engine& engine, const CommandLine& line) {
     }
     Log::Info("Window open: " + window->RendererName());
     backend = std::move(window);
+    // With a window the user gets the desktop's own folder dialog; headless runs keep
+    // the stand-in that answers "cancelled".
+    folderChooser = std::make_unique<DesktopFolderChooser>();
+    folderChooserHandle = engine.Services().InstallUnowned<FolderChooser>(folderChooser.get());
     return 0;
 }
 
@@ -117,6 +124,8 @@ void MainScene::BuildServiceLayer(Engine& engine) {
 void MainScene::TearDown() {
     serviceLayer = nullptr;
     player.reset();
+    folderChooserHandle.Reset();
+    folderChooser.reset();
     screens.reset();
     script.reset();
     backend.reset();

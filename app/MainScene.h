@@ -6,6 +6,8 @@
 #include "app/CommandLine.h"
 #include "app/Configuration.h"
 #include "app/EmbeddedService.h"
+#include "platform/core/ServiceRegistry.h"
+#include "platform/dialog/FolderChooser.h"
 
 #include <memory>
 #include <string>
@@ -53,6 +55,8 @@ private:
     std::shared_ptr<HttpTransport> transport;
     OVRA::OVRA_ServiceLayer* serviceLayer = nullptr;
     std::unique_ptr<LibraryScreens> screens;
+    std::unique_ptr<FolderChooser> folderChooser;
+    ServiceHandle folderChooserHandle;
     std::unique_ptr<PlayerScreen> player;
     std::string apiBase;
 };

@@ -180,7 +180,9 @@ void OVRA_DriverUI::DrawLessonPanel() {
     }
     jsonScroll = Gui::BeginScrollView({0.5f * w, 0.1f * h + 2 * pad, 0.4f * w, 0.25f * h}, jsonScroll,
                                       {0, 0, 10000, 10000});
-    Gui::Label({static_cast<float>(pad), 3.0f * pad, 10000, 10000}, PrettyJson(*currentData));
+    // Unwrapped, so the indentation of the pretty-printed text stays as written.
+    static const GuiStyle kJsonStyle{};
+    Gui::Label({static_cast<float>(pad), 3.0f * pad, 10000, 10000}, PrettyJson(*currentData), &kJsonStyle);
     Gui::EndScrollView();
 }
 

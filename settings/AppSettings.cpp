@@ -20,6 +20,9 @@ void AppSettings::OnCreate() {
         data.Reset(display, StorageRoot());
         data.Save();
     }
+    // The screen shows the stored folder from the start, so an apply without a new
+    // choice stores what the user saw.
+    ShowLocation(data.userSelectedLibraryLocation);
     Log::Info(std::to_string(display.QualityLevel()));
 }
 
