@@ -68,7 +68,7 @@ void DemoWalk::Fail(const std::string& why) {
     if (Engine* engine = Engine::Current()) engine->Quit(failureExitCode);
 }
 
-Task DemoWalk::WaitFor(std::function<bool()> condition, double seconds, std::string what, bool* held) {
+Task<> DemoWalk::WaitFor(std::function<bool()> condition, double seconds, std::string what, bool* held) {
     double until = Time::UnscaledTime() + seconds;
     while (!condition()) {
         if (Time::UnscaledTime() > until) {
@@ -82,13 +82,13 @@ Task DemoWalk::WaitFor(std::function<bool()> condition, double seconds, std::str
 }
 
 // Presses a named control as a user would, through the event system.
-static Task PressNamed(Scene& scene, const std::string& name, bool* found) {
+static Task<> PressNamed(Scene& scene, const std::string& name, bool* found) {
     SceneObject* target = scene.FindObject(name);
     *found = target != nullptr;
     if (target) co_await EventSystem::SimulatedPress(Ref<SceneObject>(target));
 }
 
-Task DemoWalk::Walk() {
+Task<> DemoWalk::Walk() {
     bool ok = false;
     Say("Ovra demo: the client's own walk of a new user (the window shows the same steps).");
     co_await WaitFor([this] { return serviceLayer && serviceLayer->IsConnected() && serviceLayer->IsPopulated(); },
@@ -131,7 +131,7 @@ Task DemoWalk::Walk() {
     if (Engine* engine = Engine::Current()) engine->Quit(0);
 }
 
-Task DemoWalk::SignIn(bool* ok) {
+Task<> DemoWalk::SignIn(bool* ok) {
     *ok = true;
     if (serviceLayer->IsSignedIn()) {
         Say("Already signed in as " + serviceLayer->userQuery->data->user.email + ".");
@@ -155,7 +155,7 @@ Task DemoWalk::SignIn(bool* ok) {
     Say("Signed in: \"" + serviceLayer->userQuery->msg + "\"");
 }
 
-Task DemoWalk::Download(std::shared_ptr<OVRA::LessonSource> src, bool* ok) {
+Task<> DemoWalk::Download(std::shared_ptr<OVRA::LessonSource> src, bool* ok) {
     Say("Opening \"" + src->title + "\" (" + src->number + ").");
     bool found = false;
     co_await PressNamed(GetScene(), "Tile " + src->safetitle, &found);
@@ -194,7 +194,7 @@ Task DemoWalk::Download(std::shared_ptr<OVRA::LessonSource> src, bool* ok) {
     *ok = true;
 }
 
-Task DemoWalk::PlayFirstVideo() {
+Task<> DemoWalk::PlayFirstVideo() {
     if (!screens.details->videoPlayer || !screens.details->playLesson) {
         Say("This build has no video player yet; skipping playback.");
         co_return;

@@ -30,11 +30,11 @@ public:
     static std::string Megabytes(std::uint64_t bytes);
 
 private:
-    Task Walk();
-    Task WaitFor(std::function<bool()> condition, double seconds, std::string what, bool* held);
-    Task SignIn(bool* ok);
-    Task Download(std::shared_ptr<OVRA::LessonSource> src, bool* ok);
-    Task PlayFirstVideo();
+    Task<> Walk();
+    Task<> WaitFor(std::function<bool()> condition, double seconds, std::string what, bool* held);
+    Task<> SignIn(bool* ok);
+    Task<> Download(std::shared_ptr<OVRA::LessonSource> src, bool* ok);
+    Task<> PlayFirstVideo();
     void Say(const std::string& line);
     void ShowProgress(float progress, std::uint64_t bytes);
     void Fail(const std::string& why);
