@@ -95,9 +95,13 @@ void LibraryScreens::BuildMainMenu(Scene& scene, SceneObject& root, OVRA::OVRA_S
               TextAnchor::MiddleLeft);
     Button& account = kit.TextButton(top, "AccountButton", Place::TopRight(kMargin, 16, 112, 40), "Log In", true);
     account.Object().GetComponentInChildren<Text>()->SetText("Log In");
-    lib.searchInput = &kit.Field(top, "SearchInput", Place::TopRight(kMargin + 128, 16, 210, 40), "Search courses");
-    lib.appFilterSelection = &kit.Choice(top, "AppFilter", Place::TopRight(kMargin + 354, 16, 170, 40));
-    lib.onlineFilterSelection = &kit.Choice(top, "StateFilter", Place::TopRight(kMargin + 540, 16, 160, 40));
+    // The settings screen puts its button between the account button and the search.
+    const float settingsRoom = 116;
+    lib.searchInput =
+        &kit.Field(top, "SearchInput", Place::TopRight(kMargin + 128 + settingsRoom, 16, 210, 40), "Search courses");
+    lib.appFilterSelection = &kit.Choice(top, "AppFilter", Place::TopRight(kMargin + 354 + settingsRoom, 16, 170, 40));
+    lib.onlineFilterSelection =
+        &kit.Choice(top, "StateFilter", Place::TopRight(kMargin + 540 + settingsRoom, 16, 160, 40));
 
     SceneObject& viewObject = kit.Object(menuObject, "LibraryView", Place::Fill(kMargin, kGridTop, kMargin - 8, kGridBottom));
     viewObject.AddComponent<RectMask>();

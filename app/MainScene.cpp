@@ -4,9 +4,11 @@
 #include "app/DevToolsScene.h"
 #include "app/LibraryScreens.h"
 #include "app/PlayerScreen.h"
+#include "app/SettingsScreen.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Platform.h"
+#include "platform/dialog/DesktopFolderChooser.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/net/CurlTransport.h"
 #include "platform/net/Http.h"
@@ -27,12 +29,14 @@ int MainScene::Build(Engine& engine, const Configuration& configuration, const C
     BuildEventSystem(engine);
     BuildServiceLayer(engine);
     if (line.devtools) {
-        DevToolsScene::Build(engine.GetScene(), *serviceLayer, configuration);
+        player = std::make_unique<PlayerScreen>(
+            DevToolsScene::Build(engine.GetScene(), *serviceLayer, configuration, FullScreenSwitch()));
     } else {
         BackgroundStage::Build(engine.GetScene());
         LibraryScreenSettings settings{apiBase, configuration.copyrightNotice, configuration.PasswordResetPage(apiBase)};
         screens = std::make_unique<LibraryScreens>(LibraryScreens::Build(engine.GetScene(), *serviceLayer, settings));
         BuildPlayer(engine);
+        SettingsScreen::Build(engine.GetScene(), *screens, *serviceLayer);
     }
     if (line.script) return AttachScript(engine, *line.script);
     return 0;
@@ -51,14 +55,21 @@ int MainScene::OpenBackend(Engine& engine, const CommandLine& line) {
     }
     Log::Info("Window open: " + window->RendererName());
     backend = std::move(window);
+    // With a window the user gets the desktop's own folder dialog; headless runs keep
+    // the stand-in that answers "cancelled".
+    folderChooser = std::make_unique<DesktopFolderChooser>();
+    folderChooserHandle = engine.Services().InstallUnowned<FolderChooser>(folderChooser.get());
     return 0;
 }
 
+std::function<void()> MainScene::FullScreenSwitch() const {
+    if (auto* window = dynamic_cast<WindowBackend*>(backend.get())) return [window] { window->ToggleFullScreen(); };
+    return {};
+}
+
 void MainScene::BuildPlayer(Engine& engine) {
-    std::function<void()> toggleFullScreen;
-    if (auto* window = dynamic_cast<WindowBackend*>(backend.get())) toggleFullScreen = [window] { window->ToggleFullScreen(); };
     player = std::make_unique<PlayerScreen>(PlayerScreen::Build(engine.GetScene(), *serviceLayer, *screens,
-                                                                std::move(toggleFullScreen)));
+                                                                FullScreenSwitch()));
 }
 
 void MainScene::BuildEventSystem(Engine& engine) {
@@ -104,6 +115,8 @@ void MainScene::BuildServiceLayer(Engine& engine) {
 void MainScene::TearDown() {
     serviceLayer = nullptr;
     player.reset();
+    folderChooserHandle.Reset();
+    folderChooser.reset();
     screens.reset();
     script.reset();
     backend.reset();

@@ -6,7 +6,10 @@
 #include "app/CommandLine.h"
 #include "app/Configuration.h"
 #include "app/EmbeddedService.h"
+#include "platform/core/ServiceRegistry.h"
+#include "platform/dialog/FolderChooser.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -44,6 +47,8 @@ private:
     void BuildEventSystem(Engine& engine);
     void BuildServiceLayer(Engine& engine);
     void BuildPlayer(Engine& engine);
+    // The window's full-screen switch for the player; empty headless.
+    std::function<void()> FullScreenSwitch() const;
     int AttachScript(Engine& engine, const std::string& path);
 
     std::unique_ptr<FrameBackend> backend;
@@ -52,6 +57,8 @@ private:
     std::shared_ptr<HttpTransport> transport;
     OVRA::OVRA_ServiceLayer* serviceLayer = nullptr;
     std::unique_ptr<LibraryScreens> screens;
+    std::unique_ptr<FolderChooser> folderChooser;
+    ServiceHandle folderChooserHandle;
     std::unique_ptr<PlayerScreen> player;
     std::string apiBase;
 };

@@ -18,6 +18,12 @@
 #include "support/MenuEventHandler.h"
 
 struct ScreenNavigator::Parts {
+    struct Added {
+        std::string name;
+        Ref<MenuEventHandler> menu;
+        std::function<void()> back;
+    };
+    std::vector<Added> added;
     LibraryScreens screens;
     Ref<OVRA::OVRA_ServiceLayer> serviceLayer;
     Ref<Text> pageLabel;
@@ -87,12 +93,22 @@ void ScreenNavigator::HandleCancel() {
             if (selected->GetComponent<InputField>() && selected->name == "SearchInput") return;
         }
     const std::string front = FrontScreen();
+    for (const Parts::Added& screen : parts->added)
+        if (screen.name == front) {
+            if (screen.back) screen.back();
+            return;
+        }
     if (front == "delete")
         parts->screens.deleteDialog->SetActive(false);
     else if (front == "account")
         CloseAccount();
     else if (front == "details")
         OpenDetailsBack();
+}
+
+void ScreenNavigator::AddScreen(const std::string& name, MenuEventHandler& menu, std::function<void()> back) {
+    if (!parts) return;
+    parts->added.push_back({name, &menu, std::move(back)});
 }
 
 void ScreenNavigator::OpenDetailsBack() {
@@ -115,6 +131,8 @@ void ScreenNavigator::CloseAccount() {
 std::string ScreenNavigator::FrontScreen() const {
     if (!parts) return "main";
     if (parts->screens.deleteDialog && parts->screens.deleteDialog->ActiveInHierarchy()) return "delete";
+    for (const Parts::Added& screen : parts->added)
+        if (screen.menu && screen.menu->IsShown()) return screen.name;
     if (parts->screens.accountMenu && parts->screens.accountMenu->IsShown()) return "account";
     if (parts->screens.detailsMenu && parts->screens.detailsMenu->IsShown()) return "details";
     return "main";
@@ -123,6 +141,8 @@ std::string ScreenNavigator::FrontScreen() const {
 SceneObject* ScreenNavigator::FrontRoot() const {
     const std::string front = FrontScreen();
     if (front == "delete") return parts->screens.deleteDialog.Get();
+    for (const Parts::Added& screen : parts->added)
+        if (screen.name == front && screen.menu) return &screen.menu->Object();
     if (front == "account") return parts->accountRoot.Get();
     if (front == "details") return parts->detailsRoot.Get();
     return parts->mainRoot.Get();

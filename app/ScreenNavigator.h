@@ -14,6 +14,12 @@
 #include "platform/core/Ref.h"
 #include "platform/ui/Text.h"
 
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class MenuEventHandler;
 class SceneObject;
 class Selectable;
 struct LibraryScreens;
@@ -29,10 +35,15 @@ public:
     void OnStart() override;
     void OnUpdate() override;
 
+    // A screen added beside the library's (settings, the player): while its menu is
+    // shown it is in front of the account panel and the details; "Cancel" runs back.
+    void AddScreen(const std::string& name, MenuEventHandler& menu, std::function<void()> back);
+
     void OpenDetailsBack();
     void OpenAccount();
     void CloseAccount();
-    // Which screen is in front: "account", "delete", "details" or "main".
+    // Which screen is in front: "delete", an added screen's name, "account",
+    // "details" or "main".
     std::string FrontScreen() const;
 
 private:

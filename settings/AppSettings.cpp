@@ -20,6 +20,9 @@ void AppSettings::OnCreate() {
         data.Reset(display, StorageRoot());
         data.Save();
     }
+    // The screen shows the stored folder from the start, so an apply without a new
+    // choice stores what the user saw.
+    ShowLocation(data.userSelectedLibraryLocation);
     Log::Info(std::to_string(display.QualityLevel()));
 }
 
@@ -97,7 +100,7 @@ void AppSettings::ApplyOptions() {
     data.Save();
 }
 
-Task AppSettings::ChooseFolderRoutine() {
+Task<> AppSettings::ChooseFolderRoutine() {
     std::shared_ptr<FolderChoice> choice = FolderChooser::Installed().Choose(kChooserTitle, "");
     co_await WaitUntil([choice] { return choice->IsDone(); }, "folder chooser");
     // The chosen text is shown as the dialog gave it; it is only ever displayed and

@@ -170,15 +170,10 @@ void Dropdown::AddCaption(const UiDrawItem& target, float scale, UiDrawSink& sin
     float padding = DropdownList::kTextInset * scale;
     float arrow = std::min(r.height * 0.25f, 6.0f * scale);
     Vector2 centre(r.XMax() - padding - arrow, r.y + r.height / 2);
-    UiDrawItem mark;
-    mark.kind = UiDrawKind::Arrow;
-    mark.object = target.object;
-    mark.canvas = target.canvas;
-    mark.control = target.control;
+    UiDrawItem mark = UiDrawItem::OwnedBy(target, UiDrawKind::Arrow,
+                                          Rect(centre.x - arrow, centre.y - arrow / 2, 2 * arrow, arrow), DropdownList::kInk);
     mark.clipped = target.clipped;
     mark.clipRect = target.clipRect;
-    mark.color = DropdownList::kInk;
-    mark.screenRect = Rect(centre.x - arrow, centre.y - arrow / 2, 2 * arrow, arrow);
     UiDrawItem words = mark;
     words.kind = UiDrawKind::Label;
     words.screenRect = Rect::MinMax(r.x + padding, r.y, centre.x - arrow - padding / 2, r.YMax());

@@ -46,39 +46,25 @@ DropdownListLayout DropdownList::Place(const Rect& control, float scale, int opt
     return layout;
 }
 
-namespace {
-UiDrawItem ListItem(const UiDrawItem& target, UiDrawKind kind, const Rect& rect, Color color, int part) {
-    UiDrawItem item;
-    item.kind = kind;
-    item.object = target.object;
-    item.canvas = target.canvas;
-    item.control = target.control;
-    item.screenRect = rect;
-    item.color = color;
-    item.part = part;
-    return item;
-}
-} // namespace
-
 void DropdownList::AddItems(const Dropdown& dropdown, const UiDrawItem& target, const DropdownListLayout& layout,
                             float scale, float fontPixels, std::vector<UiDrawItem>& overlay) {
-    UiDrawItem blocker = ListItem(target, UiDrawKind::Rect, Rect(-kEverywhere, -kEverywhere, 2 * kEverywhere, 2 * kEverywhere),
+    UiDrawItem blocker = UiDrawItem::OwnedBy(target, UiDrawKind::Rect, Rect(-kEverywhere, -kEverywhere, 2 * kEverywhere, 2 * kEverywhere),
                                   Color(0, 0, 0, 0), kOutsidePart);
     blocker.raycastable = true;
     overlay.push_back(blocker);
-    overlay.push_back(ListItem(target, UiDrawKind::Rect, layout.list, kBackground, kOutsidePart));
+    overlay.push_back(UiDrawItem::OwnedBy(target, UiDrawKind::Rect, layout.list, kBackground, kOutsidePart));
 
     int highlighted = dropdown.HighlightedIndex();
     int last = std::min(dropdown.OptionCount(), layout.firstRow + layout.shownRows);
     for (int i = layout.firstRow; i < last; ++i) {
         Rect row = layout.RowRect(i);
         Color look = i == highlighted ? kHighlightedRow : i == dropdown.Value() ? kSelectedRow : kBackground;
-        UiDrawItem background = ListItem(target, UiDrawKind::Rect, row, look, i);
+        UiDrawItem background = UiDrawItem::OwnedBy(target, UiDrawKind::Rect, row, look, i);
         background.raycastable = true;
         overlay.push_back(background);
 
         float inset = kTextInset * scale;
-        UiDrawItem text = ListItem(target, UiDrawKind::Label, Rect(row.x + inset, row.y, row.width - 2 * inset, row.height),
+        UiDrawItem text = UiDrawItem::OwnedBy(target, UiDrawKind::Label, Rect(row.x + inset, row.y, row.width - 2 * inset, row.height),
                                    kInk, i);
         text.clipped = true;
         text.clipRect = row;
@@ -92,7 +78,7 @@ void DropdownList::AddItems(const Dropdown& dropdown, const UiDrawItem& target, 
         float height = layout.list.height * share;
         float offset = layout.list.height * static_cast<float>(layout.firstRow) / static_cast<float>(dropdown.OptionCount());
         float width = kScrollBarWidth * scale;
-        overlay.push_back(ListItem(target, UiDrawKind::Rect,
+        overlay.push_back(UiDrawItem::OwnedBy(target, UiDrawKind::Rect,
                                    Rect(layout.list.XMax() - width, layout.list.YMax() - offset - height, width, height),
                                    kScrollBar, kOutsidePart));
     }

@@ -44,15 +44,9 @@ std::size_t LineOf(const std::vector<Line>& lines, std::size_t offset) {
 }
 
 UiDrawItem ItemOver(const UiDrawItem& target, const Rect& clip, UiDrawKind kind, Rect rect, Color color) {
-    UiDrawItem item;
-    item.kind = kind;
-    item.object = target.object;
-    item.canvas = target.canvas;
-    item.control = target.control;
-    item.screenRect = rect;
+    UiDrawItem item = UiDrawItem::OwnedBy(target, kind, rect, color);
     item.clipped = true;
     item.clipRect = clip;
-    item.color = color;
     return item;
 }
 } // namespace

@@ -46,12 +46,24 @@ struct UiDrawItem {
     bool raycastable = false;        // raycast target, groups allow it, not clipped away
     // Which part of its control a hit lands on (a list row's index, ...); -1 for none.
     int part = -1;
-    // Label items: the text, its size in pixels, its place in the rectangle and whether
-    // it is underlined (an input method's composition).
+    // Label items: the text, its size in pixels and its place in the rectangle.
     std::string text;
     float fontPixels = 14;
     TextAnchor alignment = TextAnchor::MiddleLeft;
-    bool underline = false;
+
+    // An item a control adds of its own: hits land where its target's do, and it is
+    // not hit unless made raycastable.
+    static UiDrawItem OwnedBy(const UiDrawItem& target, UiDrawKind kind, const Rect& rect, Color color, int part = -1) {
+        UiDrawItem item;
+        item.kind = kind;
+        item.object = target.object;
+        item.canvas = target.canvas;
+        item.control = target.control;
+        item.screenRect = rect;
+        item.color = color;
+        item.part = part;
+        return item;
+    }
 };
 
 // Where a control adds its own items while the list is collected: in place (drawn

@@ -93,6 +93,13 @@ public:
         return {};
     }
 
+    // The base address of the "Listening on" line, or empty when none came in time.
+    std::string WaitForBaseUrl() {
+        const std::string line = WaitForLine("Listening on ", std::chrono::seconds(10));
+        const auto start = line.find("http://");
+        return start == std::string::npos ? std::string() : line.substr(start);
+    }
+
     // The exit status, or -1 when the program did not end in time.
     int WaitForExit(std::chrono::milliseconds timeout) {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -137,9 +144,8 @@ TEST(ProgramTest, MakesTheDemoThenServesItUntilTerminated) {
     EXPECT_TRUE(IsDemoCatalogueComplete(dir));
 
     Program serve({"--catalogue", dir, "--port", "0"});
-    const std::string line = serve.WaitForLine("Listening on ", std::chrono::seconds(10));
-    ASSERT_FALSE(line.empty());
-    const std::string base = line.substr(line.find("http://"));
+    const std::string base = serve.WaitForBaseUrl();
+    ASSERT_FALSE(base.empty());
     const HttpResult signIn = PostForm(base + "/apiv2/authenticate",
                                        "email=demo%40example.com&password=" + Md5Hex(DemoAccounts::demoPassword));
     EXPECT_EQ(signIn.status, 200);
@@ -155,9 +161,8 @@ TEST(ProgramTest, WithATokenFileASignInOutlivesTheProgram) {
     std::string course;
     {
         Program serve({"--catalogue", DemoCatalogueDir(), "--tokens", tokens});
-        const std::string line = serve.WaitForLine("Listening on ", std::chrono::seconds(10));
-        ASSERT_FALSE(line.empty());
-        const std::string base = line.substr(line.find("http://"));
+        const std::string base = serve.WaitForBaseUrl();
+        ASSERT_FALSE(base.empty());
         const auto reply = ParseJson(PostForm(base + "/apiv2/authenticate",
                                               "email=demo%40example.com&password=" + Md5Hex(DemoAccounts::demoPassword))
                                          .body);
@@ -168,9 +173,8 @@ TEST(ProgramTest, WithATokenFileASignInOutlivesTheProgram) {
         EXPECT_EQ(serve.WaitForExit(std::chrono::seconds(10)), 0);
     }
     Program again({"--catalogue", DemoCatalogueDir(), "--tokens", tokens});
-    const std::string line = again.WaitForLine("Listening on ", std::chrono::seconds(10));
-    ASSERT_FALSE(line.empty());
-    const std::string base = line.substr(line.find("http://"));
+    const std::string base = again.WaitForBaseUrl();
+    ASSERT_FALSE(base.empty());
     EXPECT_EQ(Get(base + "/apiv2/course/" + course, {"X-Authorization: Bearer " + access}).status, 200);
     again.Signal(SIGTERM);
     EXPECT_EQ(again.WaitForExit(std::chrono::seconds(10)), 0);
@@ -207,9 +211,8 @@ TEST(ProgramTest, BadArgumentsAreRefusedWithTheReasonAndUsage) {
 
 TEST(ProgramTest, StandardOutputHoldsOnlyTheListeningLine) {
     Program serve({"--catalogue", DemoCatalogueDir()});
-    const std::string line = serve.WaitForLine("Listening on ", std::chrono::seconds(10));
-    ASSERT_FALSE(line.empty());
-    const std::string base = line.substr(line.find("http://"));
+    const std::string base = serve.WaitForBaseUrl();
+    ASSERT_FALSE(base.empty());
     EXPECT_EQ(Get(base + "/apiv2/course/none").status, 401);
     EXPECT_EQ(Get(base + "/nothing-here").status, 404);
     serve.Signal(SIGTERM);
@@ -245,9 +248,8 @@ TEST(ProgramTest, AKillDuringSignInsKeepsEveryAnsweredGrant) {
     std::string course;
     {
         Program serve({"--catalogue", DemoCatalogueDir(), "--tokens", tokens});
-        const std::string line = serve.WaitForLine("Listening on ", std::chrono::seconds(10));
-        ASSERT_FALSE(line.empty());
-        const std::string base = line.substr(line.find("http://"));
+        const std::string base = serve.WaitForBaseUrl();
+        ASSERT_FALSE(base.empty());
         const auto signIn = [&base] {
             HttpRequest request;
             request.method = "POST";
@@ -291,9 +293,8 @@ TEST(ProgramTest, AKillDuringSignInsKeepsEveryAnsweredGrant) {
         }
     }
     Program again({"--catalogue", DemoCatalogueDir(), "--tokens", tokens});
-    const std::string line = again.WaitForLine("Listening on ", std::chrono::seconds(10));
-    ASSERT_FALSE(line.empty());
-    const std::string base = line.substr(line.find("http://"));
+    const std::string base = again.WaitForBaseUrl();
+    ASSERT_FALSE(base.empty());
     std::size_t working = 0;
     for (const std::string& access : answered) {
         working += Get(base + "/apiv2/course/" + course, {"X-Authorization: Bearer " + access}).status == 200 ? 1 : 0;

@@ -136,19 +136,21 @@ protected:
         return renewed;
     }
 
+    // A pair signed in on a service that has stopped since.
+    Pair SignedInBefore() const {
+        RefService issuer;
+        EXPECT_TRUE(Start(issuer));
+        return SignIn(issuer);
+    }
+
     TempFolder folder;
     const std::string tokenFile = folder.Path() + "/tokens.json";
 };
 
 TEST_F(TokenFileTest, APairOutlivesItsServiceAndRotationIsKept) {
-    Pair first;
-    {
-        RefService issuer;
-        ASSERT_TRUE(Start(issuer));
-        first = SignIn(issuer);
-        ASSERT_EQ(first.status, 200);
-        ASSERT_FALSE(first.course.empty());
-    }
+    const Pair first = SignedInBefore();
+    ASSERT_EQ(first.status, 200);
+    ASSERT_FALSE(first.course.empty());
     Pair renewed;
     {
         RefService second;
@@ -226,13 +228,8 @@ TEST_F(TokenFileTest, TheFileHoldsDigestsWithWallClockExpiriesOwnerOnly) {
 }
 
 TEST_F(TokenFileTest, AFileOfTheOlderFormatIsMigratedOnce) {
-    Pair kept;
-    {
-        RefService issuer;
-        ASSERT_TRUE(Start(issuer));
-        kept = SignIn(issuer);
-        ASSERT_EQ(kept.status, 200);
-    }
+    const Pair kept = SignedInBefore();
+    ASSERT_EQ(kept.status, 200);
     const std::string older = OlderFormatOf(tokenFile);
     ASSERT_NE(older.find(Sha256Hex(kept.refresh)), std::string::npos);
     fs::remove(tokenFile);
@@ -271,13 +268,8 @@ TEST_F(TokenFileTest, StaleTemporaryFilesAreRemovedAtStart) {
 }
 
 TEST_F(TokenFileTest, ABrokenFileStartsTheServiceWithNoSignIns) {
-    Pair kept;
-    {
-        RefService issuer;
-        ASSERT_TRUE(Start(issuer));
-        kept = SignIn(issuer);
-        ASSERT_EQ(kept.status, 200);
-    }
+    const Pair kept = SignedInBefore();
+    ASSERT_EQ(kept.status, 200);
     ASSERT_EQ(GrantsInFile(tokenFile).size(), 2u);
     const std::string good = OlderFormatOf(tokenFile);
     const std::string database = ReadWholeFile(tokenFile);

@@ -165,4 +165,5 @@ TEST_F(SettingsTest, ApplyOptionsStoresTheShownLocationAndEveryChoice) {
     EXPECT_EQ(again.Data().disable3D, 1);
     EXPECT_EQ(again.Data().reduceMotion, 1);
     EXPECT_EQ(again.Data().userSelectedLibraryLocation, "/media/lessons");
+    EXPECT_EQ(location->GetText(), "/media/lessons") << "the screen shows the stored folder from the start";
 }

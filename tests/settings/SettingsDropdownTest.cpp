@@ -110,7 +110,7 @@ TEST_F(SettingsTest, TheLibraryLocationAsksTheFolderDialogWithoutHoldingFrames) 
     EXPECT_EQ(chooser.initialFolders[0], "");
     Frames(3);
     EXPECT_TRUE(settings.IsChoosingFolder());
-    EXPECT_EQ(location->GetText(), "as laid out") << "the label waits for the answer";
+    EXPECT_EQ(location->GetText(), Platform::PersistentDataPath()) << "the stored folder shows until the answer";
     chooser.pending->Finish("/srv/Lessons \"2026\"");
     Frames(2);
     EXPECT_EQ(location->GetText(), "/srv/Lessons \"2026\"") << "shown as the dialog gave it";

@@ -8,6 +8,7 @@
 #include "platform/media/ImageDecodeWait.h"
 #include "platform/media/ImageDecoder.h"
 #include "platform/render/Texture.h"
+#include "tests/platform/media/PicturePattern.h"
 
 #include <gtest/gtest.h>
 #include <stb_image_write.h>
@@ -16,16 +17,6 @@
 #include <thread>
 
 namespace {
-Image Pattern(int width, int height) {
-    Image image;
-    image.width = width;
-    image.height = height;
-    image.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
-    for (std::size_t i = 0; i < image.pixels.size(); ++i)
-        image.pixels[i] = static_cast<std::uint8_t>((i * 37 + i / 4 * 11) & 0xFF);
-    return image;
-}
-
 void Append(void* context, void* data, int size) {
     auto* out = static_cast<std::string*>(context);
     out->append(static_cast<const char*>(data), static_cast<std::size_t>(size));
@@ -58,7 +49,7 @@ struct CoverShown {
     std::shared_ptr<Texture> texture;
 };
 
-Task ShowCover(std::string bytes, CoverShown* shown) {
+Task<> ShowCover(std::string bytes, CoverShown* shown) {
     auto operation = ImageDecoder::Shared().Decode(std::move(bytes), "cover.png");
     int start = static_cast<int>(Time::FrameCount());
     co_await operation;
@@ -69,7 +60,7 @@ Task ShowCover(std::string bytes, CoverShown* shown) {
 } // namespace
 
 TEST(ImageDecoder, PicturesComeBackWithTheirPixels) {
-    Image png = Pattern(64, 48);
+    Image png = PicturePattern(64, 48);
     auto operation = ImageDecoder::Shared().Decode(Encoded(png, false), "pattern.png");
     ASSERT_TRUE(AwaitDone(*operation));
     EXPECT_TRUE(operation->Succeeded()) << operation->Error();
@@ -77,7 +68,7 @@ TEST(ImageDecoder, PicturesComeBackWithTheirPixels) {
     EXPECT_EQ(operation->Picture().height, 48);
     EXPECT_EQ(operation->Picture().pixels, png.pixels);
 
-    auto jpeg = ImageDecoder::Shared().Decode(Encoded(Pattern(33, 17), true), "pattern.jpg");
+    auto jpeg = ImageDecoder::Shared().Decode(Encoded(PicturePattern(33, 17), true), "pattern.jpg");
     ASSERT_TRUE(AwaitDone(*jpeg));
     EXPECT_TRUE(jpeg->Succeeded()) << jpeg->Error();
     Image taken = jpeg->TakePicture();
@@ -94,7 +85,7 @@ TEST(ImageDecoder, BytesThatAreNoPictureSaySo) {
         std::string bytes;
         bool doneAtOnce;
     };
-    std::string cut = Encoded(Pattern(32, 32), false);
+    std::string cut = Encoded(PicturePattern(32, 32), false);
     cut.resize(cut.size() / 3);
     const Case cases[] = {
         {"empty", "", true},
@@ -117,7 +108,7 @@ TEST(ImageDecoder, AFrameTaskAwaitsTheDecodeAndMakesTheTextureOnTheMainThread) {
     Component& owner = engine.GetScene().CreateObject("Owner").AddComponent<Component>();
     engine.RunFrame();
     CoverShown shown;
-    Image picture = Pattern(400, 300);
+    Image picture = PicturePattern(400, 300);
     owner.StartTask(ShowCover(Encoded(picture, false), &shown), "cover");
     EXPECT_FALSE(shown.ended) << "the decode is not done inside the start";
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);

@@ -6,6 +6,7 @@
 #include "platform/core/ManualClock.h"
 #include "platform/media/ImageEncoder.h"
 #include "platform/media/ImageWriteWait.h"
+#include "tests/platform/media/PicturePattern.h"
 #include "tests/platform/media/WorkerGate.h"
 #include "tests/TempFolder.h"
 
@@ -18,16 +19,6 @@
 
 namespace {
 
-// Every channel of every pixel different from its neighbours, alpha included.
-Image Pattern(int width, int height) {
-    Image image;
-    image.width = width;
-    image.height = height;
-    image.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
-    for (std::size_t i = 0; i < image.pixels.size(); ++i)
-        image.pixels[i] = static_cast<std::uint8_t>((i * 37 + i / 4 * 11) & 0xFF);
-    return image;
-}
 
 Image DecodeFile(const std::string& path) {
     Image image;
@@ -71,7 +62,7 @@ TEST(ImageEncoder, WrittenPicturesDecodeBackToTheSamePixelsAndLeaveNoTemporaryFi
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = folder / (std::string(c.name) + ".png");
-        const Image image = Pattern(c.width, c.height);
+        const Image image = PicturePattern(c.width, c.height);
         auto write = ImageEncoder::Shared().WritePng(image, path);
         ASSERT_TRUE(AwaitDone(*write));
         EXPECT_TRUE(write->Succeeded()) << write->Error();
@@ -89,8 +80,8 @@ TEST(ImageEncoder, WrittenPicturesDecodeBackToTheSamePixelsAndLeaveNoTemporaryFi
 TEST(ImageEncoder, AWriteReplacesAnOlderFileWhole) {
     TempFolder folder;
     const std::string path = folder / "cover.png";
-    auto first = ImageEncoder::Shared().WritePng(Pattern(64, 64), path);
-    const Image second = Pattern(5, 9);
+    auto first = ImageEncoder::Shared().WritePng(PicturePattern(64, 64), path);
+    const Image second = PicturePattern(5, 9);
     auto replacing = ImageEncoder::Shared().WritePng(second, path);
     ASSERT_TRUE(AwaitDone(*replacing));
     // One worker writes in the order asked: the first is done by now.
@@ -108,13 +99,13 @@ TEST(ImageEncoder, FailuresSayWhyAndLeaveNothing) {
         const char* reason;    // part of the error text
         bool atOnce;           // refused before it reaches the worker
     };
-    Image shortPixels = Pattern(4, 4);
+    Image shortPixels = PicturePattern(4, 4);
     shortPixels.pixels.resize(10);
     const std::vector<Case> cases = {
-        {"missing folder", Pattern(4, 4), "missing/cover.png", "No such file or directory", false},
+        {"missing folder", PicturePattern(4, 4), "missing/cover.png", "No such file or directory", false},
         {"empty picture", Image{}, "cover.png", "the picture is empty", true},
         {"fewer pixels than the size", shortPixels, "cover.png", "fewer pixels", true},
-        {"no path", Pattern(4, 4), "", "no file named", true},
+        {"no path", PicturePattern(4, 4), "", "no file named", true},
     };
     TempFolder folder;
     for (const Case& c : cases) {
@@ -132,7 +123,7 @@ TEST(ImageEncoder, AFailedRenameRemovesTheTemporaryFile) {
     TempFolder folder;
     // A folder by the target's name cannot be replaced by a file.
     std::filesystem::create_directories(folder / "cover.png/inside");
-    auto write = ImageEncoder::Shared().WritePng(Pattern(4, 4), folder / "cover.png");
+    auto write = ImageEncoder::Shared().WritePng(PicturePattern(4, 4), folder / "cover.png");
     ASSERT_TRUE(AwaitDone(*write));
     EXPECT_FALSE(write->Succeeded());
     EXPECT_NE(write->Error().find("cannot rename"), std::string::npos) << write->Error();
@@ -145,7 +136,7 @@ TEST(ImageEncoder, AnEncoderThatStopsFinishesTheWritesAskedFor) {
     std::vector<std::shared_ptr<ImageWriteOperation>> writes;
     {
         ImageEncoder encoder;
-        for (int i = 0; i < 5; ++i) writes.push_back(encoder.WritePng(Pattern(100 + i, 50), folder / std::to_string(i)));
+        for (int i = 0; i < 5; ++i) writes.push_back(encoder.WritePng(PicturePattern(100 + i, 50), folder / std::to_string(i)));
     }
     for (int i = 0; i < 5; ++i) {
         SCOPED_TRACE(i);
@@ -160,7 +151,7 @@ struct WriteResult {
     bool succeeded = false;
 };
 
-Task WriteRoutine(Image image, std::string path, WriteResult* result) {
+Task<> WriteRoutine(Image image, std::string path, WriteResult* result) {
     auto write = ImageEncoder::Shared().WritePng(std::move(image), std::move(path));
     co_await write;
     result->succeeded = write->Succeeded();
@@ -175,7 +166,7 @@ TEST(ImageEncoder, AFrameTaskWaitsForTheWriteWhileTheFramesGoOn) {
     WriteResult result;
     {
         WorkerGate gate;
-        TaskHandle task = owner.StartTask(WriteRoutine(Pattern(480, 270), folder / "cover.png", &result), "write");
+        TaskHandle task = owner.StartTask(WriteRoutine(PicturePattern(480, 270), folder / "cover.png", &result), "write");
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (!gate.Reached()) {
             ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the worker never took the write";
@@ -192,5 +183,5 @@ TEST(ImageEncoder, AFrameTaskWaitsForTheWriteWhileTheFramesGoOn) {
         engine.RunFrame();
     }
     EXPECT_TRUE(result.succeeded);
-    EXPECT_EQ(DecodeFile(folder / "cover.png").pixels, Pattern(480, 270).pixels);
+    EXPECT_EQ(DecodeFile(folder / "cover.png").pixels, PicturePattern(480, 270).pixels);
 }
