@@ -31,7 +31,8 @@ int MainScene::Build(Engine& engine, const Configuration& configuration, const C
     BuildEventSystem(engine);
     BuildServiceLayer(engine);
     if (line.devtools) {
-        DevToolsScene::Build(engine.GetScene(), *serviceLayer, configuration);
+        player = std::make_unique<PlayerScreen>(
+            DevToolsScene::Build(engine.GetScene(), *serviceLayer, configuration, FullScreenSwitch()));
     } else {
         BackgroundStage::Build(engine.GetScene());
         LibraryScreenSettings settings{apiBase, configuration.copyrightNotice, configuration.PasswordResetPage(apiBase)};
@@ -64,11 +65,14 @@ int MainScene::OpenBackend(Engine& engine, const CommandLine& line) {
     return 0;
 }
 
+std::function<void()> MainScene::FullScreenSwitch() const {
+    if (auto* window = dynamic_cast<WindowBackend*>(backend.get())) return [window] { window->ToggleFullScreen(); };
+    return {};
+}
+
 void MainScene::BuildPlayer(Engine& engine) {
-    std::function<void()> toggleFullScreen;
-    if (auto* window = dynamic_cast<WindowBackend*>(backend.get())) toggleFullScreen = [window] { window->ToggleFullScreen(); };
     player = std::make_unique<PlayerScreen>(PlayerScreen::Build(engine.GetScene(), *serviceLayer, *screens,
-                                                                std::move(toggleFullScreen)));
+                                                                FullScreenSwitch()));
 }
 
 void MainScene::BuildEventSystem(Engine& engine) {
