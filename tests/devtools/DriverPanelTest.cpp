@@ -5,11 +5,17 @@
 #include "devtools/OVRA_DriverUI.h"
 
 #include "platform/headless/HeadlessBackend.h"
+#include "platform/media/VideoPlayer.h"
+#include "platform/store/Files.h"
+#include "playback/VideoSequence.h"
+#include "tests/fixtures/TestClips.h"
 #include "service/JsonMapper.h"
 #include "tests/service/ServiceFixture.h"
 
 #include <unicode/locid.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <regex>
 #include <set>
 
@@ -231,4 +237,73 @@ TEST_F(DriverPanel, ProgressBoxWithoutADownloadReadsZeroInTheLocalesNotation) {
     ASSERT_EQ(boxes.size(), 3u);
     EXPECT_EQ(boxes[1].text, "0,0");
     EXPECT_EQ(boxes[2].rect.width, 0) << "an empty bar";
+}
+
+TEST_F(DriverPanel, VideoButtonsPlayThroughThePlayerAndThePanelHidesWhileItPlays) {
+    // A stored course of two real videos and one without videos.
+    WriteCourse("delta", 4, 2, 2);
+    for (int number : {1, 2})
+        ASSERT_TRUE(std::filesystem::copy_file(TestClips::Small(1, 10),
+                                               Path("delta/delta_" + std::to_string(number) + ".ovra"),
+                                               std::filesystem::copy_options::overwrite_existing));
+    WriteCourse("empty", 5, 0);
+    // The player sits under an inactive parent, which the panel activates to play.
+    SceneObject& stage = engine->GetScene().CreateObject("Player Stage");
+    stage.SetActive(false);
+    SceneObject& object = engine->GetScene().CreateObject("Video Player", &stage);
+    object.AddComponent<VideoPlayer>();
+    VideoSequence& sequence = object.AddComponent<VideoSequence>();
+    OVRA_DriverUI& panel = AddPanel("http://127.0.0.1:1");
+    panel.videoPlayer = &sequence;
+    Frames(1);
+    std::vector<std::string> listed = CourseButtons();
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<std::string>{"N-delta", "N-empty"}));
+
+    // A course without videos: its box, "X" and the JSON view only.
+    Click("N-empty");
+    Frames(1);
+    ASSERT_NE(Drawn(GuiControl::Box, "N-empty"), nullptr);
+    EXPECT_EQ(gui().Find(GuiControl::ScrollView).size(), 2u) << "the course list and the JSON view";
+
+    Click("N-delta");
+    Frames(1);
+    auto views = gui().Find(GuiControl::ScrollView);
+    ASSERT_EQ(views.size(), 3u);
+    EXPECT_NEAR(views[2].rect.y, 288, 0.01);
+    EXPECT_EQ(views[2].rect.x, 640);
+    EXPECT_EQ(views[2].content, Rect(0, 0, 492, 40));
+    const GuiRecord* second = Drawn(GuiControl::Button, "Video 2");
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->rect, Rect(10, 20, 482, 20));
+    EXPECT_EQ(second->scrollDepth, 1);
+
+    Click("Video 2");
+    EXPECT_TRUE(stage.ActiveSelf()) << "the player's parent is activated first";
+    EXPECT_TRUE(sequence.isPlaying);
+    EXPECT_EQ(sequence.currentIndex, 2) << "the video's own number";
+    Frames(1);
+    EXPECT_TRUE(gui().LastPass().empty()) << "nothing of the panel while a video plays";
+    VideoPlayer* player = sequence.videoPlayer.Get();
+    ASSERT_NE(player, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return player->IsPlaying() && player->url.find("delta_2") != std::string::npos; },
+                          "the second video playing"));
+    EXPECT_TRUE(gui().LastPass().empty());
+
+    sequence.ClosePlayer();
+    Frames(1);
+    EXPECT_NE(Drawn(GuiControl::Box, "OVRA API Driver"), nullptr) << "back when the player closes";
+    EXPECT_NE(Drawn(GuiControl::Box, "N-delta"), nullptr);
+}
+
+TEST_F(DriverPanel, VideoButtonDoesNothingWithoutAPlayer) {
+    WriteCourse("delta", 4, 1, 1);
+    OVRA_DriverUI& panel = AddPanel("http://127.0.0.1:1");
+    Click("N-delta");
+    Frames(1);
+    ASSERT_NE(Drawn(GuiControl::Button, "Video 1"), nullptr);
+    Click("Video 1");
+    Frames(1);
+    EXPECT_NE(Drawn(GuiControl::Box, "OVRA API Driver"), nullptr);
+    EXPECT_NE(panel.currentData, nullptr);
 }
