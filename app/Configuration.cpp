@@ -39,12 +39,24 @@ Configuration::LoadResult Configuration::Load(const std::string& path) {
         result.configuration = Configuration{};
         return result;
     }
+    return Parse(*text, path);
+}
+
+Configuration::LoadResult Configuration::Parse(const std::string& text, const std::string& path) {
+    LoadResult result;
     nlohmann::json document;
     try {
-        document = nlohmann::json::parse(*text);
+        document = nlohmann::json::parse(text);
     } catch (const nlohmann::json::parse_error& error) {
         std::size_t offset = error.byte > 0 ? error.byte - 1 : 0;
-        result.error = path + ": " + PlaceOf(*text, offset) + ": " + ParseProblem(error);
+        result.error = path + ": " + PlaceOf(text, offset) + ": " + ParseProblem(error);
+        return result;
+    } catch (const nlohmann::json::exception& error) {
+        // A number too large for any type ("1e999999") is refused this way; its text is
+        // "[json.exception.out_of_range.406] number overflow parsing '1e999999'".
+        std::string what = error.what();
+        std::size_t tag = what.find("] ");
+        result.error = path + ": " + (tag == std::string::npos ? what : what.substr(tag + 2));
         return result;
     }
     if (!document.is_object()) {

@@ -20,6 +20,8 @@ struct Configuration {
 
     struct LoadResult;
     static LoadResult Load(const std::string& path);
+    // The same for the text of such a file; `path` names it in errors.
+    static LoadResult Parse(const std::string& text, const std::string& path);
 
     std::string PasswordResetPage(const std::string& resolvedApiBase) const;
 };

@@ -38,17 +38,17 @@ QuitSignals::QuitSignals() {
 }
 
 QuitSignals::~QuitSignals() {
-    if (engine && hook) engine->RemoveHook(hook);
     sigaction(SIGINT, &previousInterrupt, nullptr);
     sigaction(SIGTERM, &previousTerminate, nullptr);
 }
 
-void QuitSignals::Attach(Engine& target) {
-    engine = &target;
-    hook = engine->AddHook(FrameHook::Input, [this] {
+// The hook holds nothing but the engine it runs in, so it is safe whichever of the
+// two, this object or the engine, goes first.
+void QuitSignals::Attach(Engine& engine) {
+    engine.AddHook(FrameHook::Input, [&engine] {
         const int signal = received.load();
-        if (signal == 0 || engine->QuitRequested()) return;
+        if (signal == 0 || engine.QuitRequested()) return;
         Log::Info(std::string("OVRA: ") + NameOf(signal) + " received; quitting (a second one ends at once)");
-        engine->Quit(0);
+        engine.Quit(0);
     });
 }

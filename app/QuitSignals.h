@@ -21,8 +21,6 @@ public:
     void Attach(Engine& engine);
 
 private:
-    Engine* engine = nullptr;
-    HookId hook = 0;
     struct sigaction previousInterrupt {};
     struct sigaction previousTerminate {};
 };

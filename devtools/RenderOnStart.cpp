@@ -41,7 +41,7 @@ std::string RenderOnStart::TargetPath() { return Platform::ApplicationDataPath()
 
 void RenderOnStart::OnStart() { StartTask(StartupRender(), "RenderOnStart"); }
 
-Task RenderOnStart::StartupRender() {
+Task<> RenderOnStart::StartupRender() {
     co_await WaitSeconds(0.1);
     if (Camera* camera = GetComponent<Camera>()) camera->Render();
 }

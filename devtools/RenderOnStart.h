@@ -19,5 +19,5 @@ public:
     static std::string TargetPath();
 
 private:
-    Task StartupRender();
+    Task<> StartupRender();
 };

@@ -79,7 +79,7 @@ void OVRA_LessonLibrary::RegenerateTiles() {
     generationRoutine = StartTask(GenerateTilesRoutine(), "GenerateTilesRoutine");
 }
 
-Task OVRA_LessonLibrary::GenerateTilesRoutine() {
+Task<> OVRA_LessonLibrary::GenerateTilesRoutine() {
     UpdatePageButtons();
     if (serviceLayer) serviceLayer->SortLessons();
     co_await EndOfFrame();
@@ -178,7 +178,7 @@ bool OVRA_LessonLibrary::MatchesSearch(const std::string& title, const std::stri
 
 // ---- Tile creation ------------------------------------------------------------------
 
-Task OVRA_LessonLibrary::InstantiateNewTile(std::shared_ptr<LessonSource> src) {
+Task<> OVRA_LessonLibrary::InstantiateNewTile(std::shared_ptr<LessonSource> src) {
     if (!src) co_return;
     if (!IsSignedIn() || (src->existsLocally && !src->isDownloading))
         co_await DeviceTileRoutine(std::move(src)).Named("device tile");
@@ -186,7 +186,7 @@ Task OVRA_LessonLibrary::InstantiateNewTile(std::shared_ptr<LessonSource> src) {
         co_await ServiceTileRoutine(std::move(src)).Named("service tile");
 }
 
-Task OVRA_LessonLibrary::DeviceTileRoutine(std::shared_ptr<LessonSource> src) {
+Task<> OVRA_LessonLibrary::DeviceTileRoutine(std::shared_ptr<LessonSource> src) {
     if (!src->existsLocally || src->isDownloading) {
         Log::Info("!");
         co_return;
@@ -209,7 +209,7 @@ Task OVRA_LessonLibrary::DeviceTileRoutine(std::shared_ptr<LessonSource> src) {
     tiles.push_back(kept);
 }
 
-Task OVRA_LessonLibrary::ServiceTileRoutine(std::shared_ptr<LessonSource> src) {
+Task<> OVRA_LessonLibrary::ServiceTileRoutine(std::shared_ptr<LessonSource> src) {
     LessonTile* tile = CloneTile(*src);
     if (!tile) co_return;
     Ref<LessonTile> kept(tile);

@@ -88,10 +88,10 @@ public:
     bool IsGenerating() const { return generationRoutine.IsRunning(); }
 
 private:
-    Task GenerateTilesRoutine();
-    Task InstantiateNewTile(std::shared_ptr<LessonSource> src);
-    Task DeviceTileRoutine(std::shared_ptr<LessonSource> src);
-    Task ServiceTileRoutine(std::shared_ptr<LessonSource> src);
+    Task<> GenerateTilesRoutine();
+    Task<> InstantiateNewTile(std::shared_ptr<LessonSource> src);
+    Task<> DeviceTileRoutine(std::shared_ptr<LessonSource> src);
+    Task<> ServiceTileRoutine(std::shared_ptr<LessonSource> src);
     void UpdatePageButtons();
     void RebuildValidAndApps();
     bool PassesState(const LessonSource& src, const std::string& stateCaption) const;

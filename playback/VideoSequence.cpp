@@ -105,7 +105,7 @@ void VideoSequence::StartPlaybackAfterPrep() {
     routine = StartTask(PrepairAndPlayRoutine(), "PrepairAndPlayRoutine");
 }
 
-Task VideoSequence::PrepairAndPlayRoutine() {
+Task<> VideoSequence::PrepairAndPlayRoutine() {
     std::optional<std::string> stored = VideoPath(currentIndex);
     VideoPlayer* player = videoPlayer.Get();
     if (player) {
@@ -263,7 +263,7 @@ void VideoSequence::BindButtons() {
 
 void VideoSequence::OnStart() { StartTask(FirstActivationRoutine(), "VideoSequence first activation"); }
 
-Task VideoSequence::FirstActivationRoutine() {
+Task<> VideoSequence::FirstActivationRoutine() {
     cameras.clear();
     for (Camera* camera : GetScene().FindAll<Camera>()) cameras.emplace_back(camera);
     co_await EndOfFrame();

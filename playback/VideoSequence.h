@@ -140,8 +140,8 @@ public:
 private:
     void _Play();
     void StartPlaybackAfterPrep();
-    Task PrepairAndPlayRoutine();
-    Task FirstActivationRoutine();
+    Task<> PrepairAndPlayRoutine();
+    Task<> FirstActivationRoutine();
     bool VideoExists(int number) const;
     std::string VideoName(int number) const;
     void RaisePlayMode(bool playing);

@@ -94,32 +94,20 @@ bool MakeFolders(const fs::path& root, const DemoPlan& plan) {
     return !error;
 }
 
-// Clips are encoded side by side; they are few, and each encoder is itself threaded.
+// Clips are encoded one at a time, each streamed to its file, so making the
+// catalogue costs one encoder's memory whatever the number or size of the clips;
+// each encoder is itself threaded.
 bool EncodeClips(const fs::path& root, DemoPlan& plan) {
-    struct Outcome {
-        bool ok = false;
+    for (const auto& clip : plan.clips) {
         int seconds = 0;
         std::string error;
-    };
-    std::vector<std::future<Outcome>> jobs;
-    for (const auto& clip : plan.clips) {
-        jobs.push_back(std::async(std::launch::async, [path = (root / clip.file).string(), spec = clip.spec] {
-            Outcome outcome;
-            outcome.ok = ClipEncoder::Encode(spec, path, outcome.seconds, outcome.error);
-            return outcome;
-        }));
-    }
-    bool ok = true;
-    for (std::size_t i = 0; i < jobs.size(); ++i) {
-        const Outcome outcome = jobs[i].get();
-        if (!outcome.ok) {
-            Log::Error("RefService: cannot make " + plan.clips[i].file + ": " + outcome.error);
-            ok = false;
-            continue;
+        if (!ClipEncoder::Encode(clip.spec, (root / clip.file).string(), seconds, error)) {
+            Log::Error("RefService: cannot make " + clip.file + ": " + error);
+            return false;
         }
-        DemoContent::SetDuration(plan, plan.clips[i].file, outcome.seconds);
+        DemoContent::SetDuration(plan, clip.file, seconds);
     }
-    return ok;
+    return true;
 }
 
 bool PaintPictures(const fs::path& root, const DemoPlan& plan) {

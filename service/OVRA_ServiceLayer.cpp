@@ -46,7 +46,7 @@ void OVRA_ServiceLayer::InitializeService() {
     userQuery = std::make_shared<UserResponse>(std::move(*record));
 }
 
-Task OVRA_ServiceLayer::TestConnection() {
+Task<> OVRA_ServiceLayer::TestConnection() {
     Log::Info("Testing Connection...");
     isConnected = false;
     reachability.reset();
@@ -193,7 +193,7 @@ void OVRA_ServiceLayer::StartNextRequest() {
     task.Start();
 }
 
-bool OVRA_ServiceLayer::EnqueueRequest(const std::shared_ptr<LessonSource>& src, Task downloadTask) {
+bool OVRA_ServiceLayer::EnqueueRequest(const std::shared_ptr<LessonSource>& src, Task<> downloadTask) {
     if (!src || HasLiveTask(*src) || std::find(requests.begin(), requests.end(), src) != requests.end()) return false;
     src->request = CreateTask(std::move(downloadTask), "RequestLessonRoutine");
     src->isDownloading = true;

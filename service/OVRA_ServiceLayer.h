@@ -99,7 +99,7 @@ public:
     void OnUpdate() override;  // the queue pump
 
     void InitializeService();
-    Task TestConnection();
+    Task<> TestConnection();
     void SortLessons();
     void ClearStorage();
     void DeleteCurrentLessonFromStorage(std::shared_ptr<LessonData> data);
@@ -109,36 +109,36 @@ public:
     // Sign-in and refresh.
     void WritePersistantLoginData();
     void SubmitCredentials(std::string name, std::string pass);
-    Task AuthRoutine(std::string user, std::string pass);
+    Task<> AuthRoutine(std::string user, std::string pass);
     void RefreshCredentials();
-    Task ReauthRoutine();
+    Task<> ReauthRoutine();
     bool LogOut();
     bool IsTokenExpired() const;
 
     // Queues a course with its download task, made here and not started: the queue
     // pump starts it when no other download runs. Nothing happens (false) for an
     // absent course, one that already has a live task, or one already queued.
-    bool EnqueueRequest(const std::shared_ptr<LessonSource>& src, Task downloadTask);
+    bool EnqueueRequest(const std::shared_ptr<LessonSource>& src, Task<> downloadTask);
 
     // Course data and covers.
     void RequestLessonData(std::shared_ptr<LessonSource> src);
-    Task RequestDataRoutine(std::shared_ptr<LessonSource> src);
+    Task<> RequestDataRoutine(std::shared_ptr<LessonSource> src);
     // Shows the course's cover in `coverArt` (when it is still there): the cover file
     // when there is one, else the `cover` address, kept as the cover file when the
     // course folder does not exist yet. Uses nothing of the layer but the root.
-    static Task RequestCover(std::shared_ptr<LessonSource> src, Ref<RawImage> coverArt);
+    static Task<> RequestCover(std::shared_ptr<LessonSource> src, Ref<RawImage> coverArt);
     // The same for a tile that carries its picture as `coverArt`; a null tile shows
     // nothing (the cover may still be kept).
     template <class Tile>
         requires requires(Tile* tile) { Ref<RawImage>(tile->coverArt); }
-    static Task RequestCover(std::shared_ptr<LessonSource> src, Tile* tile) {
+    static Task<> RequestCover(std::shared_ptr<LessonSource> src, Tile* tile) {
         return RequestCover(std::move(src), tile ? Ref<RawImage>(tile->coverArt) : Ref<RawImage>());
     }
 
     // The download queue.
     void RequestLessonDownload(std::shared_ptr<LessonSource> src);
     // The download task of `currentRequestSource`, as the queue pump starts it.
-    Task RequestLessonRoutine();
+    Task<> RequestLessonRoutine();
     void CancelRequest(std::shared_ptr<LessonSource> target, std::shared_ptr<LessonData> data);
     float GetRequestProgress() const;
     const DownloadTaskState& DownloadState() const { return downloadState; }
@@ -190,12 +190,14 @@ private:
     bool SkipsVideo(const Videos& video, const std::string& path) const;
     // Receives one video into its ".part" file and renames it; *fetched says whether
     // it worked (the warning is logged when not).
-    Task FetchVideoRoutine(std::string url, std::string path, bool* fetched);
+    Task<> FetchVideoRoutine(std::string url, std::string path, bool* fetched);
     std::string MissingSpace(const HttpOperation& operation) const;
+    float VideoProgress(const HttpOperation& fetch) const;
     void EndRequest(const std::shared_ptr<LessonSource>& src);
     static bool ReplaceFile(const std::string& path, std::string_view content);
 
     float progress = 0;
+    std::weak_ptr<HttpOperation> videoFetch; // the video being received, for its progress
     std::vector<std::shared_ptr<LessonSource>> requests;
     std::shared_ptr<LessonSource> currentRequestSource;
     std::shared_ptr<Reachability> reachability;

@@ -5,6 +5,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Waits.h"
 #include "platform/net/Http.h"
+#include "platform/net/HttpWait.h"
 #include "platform/store/AtomicWriter.h"
 #include "platform/store/Files.h"
 #include "service/JsonMapper.h"
@@ -55,19 +56,28 @@ void OVRA_ServiceLayer::CancelRequest(std::shared_ptr<LessonSource> target, std:
     target->request = {};
 }
 
-float OVRA_ServiceLayer::GetRequestProgress() const { return currentRequestSource ? progress : 0.0f; }
+// While a video is received its share is read from the fetch itself, as of this frame.
+float OVRA_ServiceLayer::GetRequestProgress() const {
+    if (!currentRequestSource) return 0.0f;
+    if (auto fetch = videoFetch.lock(); fetch && !fetch->IsDone()) return VideoProgress(*fetch);
+    return progress;
+}
+
+float OVRA_ServiceLayer::VideoProgress(const HttpOperation& fetch) const {
+    return (downloadState.accumulatedProgress + fetch.Progress()) / downloadState.totalProgressLimit;
+}
 
 // ---- The download task ------------------------------------------------------------
 
 // The course is held from the first step on: a running task's frame is destroyed
 // when it ends or is stopped, so the course and its task refer to each other only
 // while the download runs.
-Task OVRA_ServiceLayer::RequestLessonRoutine() {
+Task<> OVRA_ServiceLayer::RequestLessonRoutine() {
     std::shared_ptr<LessonSource> src = currentRequestSource;
     if (!src) co_return;
-    while (!(isConnected && signedIn)) co_await EndOfFrame();
+    co_await WaitUntil([this] { return isConnected && signedIn; }, "connection and sign-in");
 
-    Task fetch = RequestDataRoutine(src);
+    Task<> fetch = RequestDataRoutine(src);
     co_await std::move(fetch).Named("RequestDataRoutine");
 
     std::shared_ptr<LessonData> data = FindLocalData(src->safetitle);
@@ -92,7 +102,7 @@ Task OVRA_ServiceLayer::RequestLessonRoutine() {
             continue;
         }
         bool fetched = false;
-        Task receive = FetchVideoRoutine(video.hashedUrl, path, &fetched);
+        Task<> receive = FetchVideoRoutine(video.hashedUrl, path, &fetched);
         co_await std::move(receive).Named("FetchVideoRoutine");
         if (!fetched) {
             EndRequest(src);
@@ -169,7 +179,7 @@ void OVRA_ServiceLayer::EndRequest(const std::shared_ptr<LessonSource>& src) {
 // reply that starts elsewhere, a length that does not add up) the video is fetched
 // once more from the start. A 200 to the ranged request is written from the start
 // by the HTTP client itself.
-Task OVRA_ServiceLayer::FetchVideoRoutine(std::string url, std::string path, bool* fetched) {
+Task<> OVRA_ServiceLayer::FetchVideoRoutine(std::string url, std::string path, bool* fetched) {
     *fetched = false;
     const std::string part = path + StorageLayout::partialEnding;
     std::string failure;
@@ -177,17 +187,14 @@ Task OVRA_ServiceLayer::FetchVideoRoutine(std::string url, std::string path, boo
         const std::uint64_t offset = Files::FileExists(part) ? Files::FileSize(part).value_or(0) : 0;
         if (offset > 0) Log::Info("OVRA: resuming " + url + " at byte " + std::to_string(offset));
         Http::OperationPtr operation = Http::GetToFile(url, part, offset);
-        bool spaceChecked = false;
-        while (!operation->IsDone()) {
-            progress = (downloadState.accumulatedProgress + operation->Progress()) / downloadState.totalProgressLimit;
-            if (!spaceChecked && operation->ExpectedLength() >= 0) {
-                spaceChecked = true;
-                failure = MissingSpace(*operation);
-                if (!failure.empty()) break;
-            }
-            co_await NextFrame();
-        }
+        videoFetch = operation;
+        // Room for the rest is checked once its length is known, while it still runs.
+        co_await WaitUntil([&operation] { return operation->IsDone() || operation->ExpectedLength() >= 0; },
+                           "the length of " + url);
+        if (!operation->IsDone()) failure = MissingSpace(*operation);
         if (!failure.empty()) break;
+        co_await operation;
+        progress = VideoProgress(*operation);
 
         const bool retry = offset > 0 && attempt == 0;
         if (!operation->Error().empty()) {

@@ -6,6 +6,7 @@
 #include "platform/media/ImageEncoder.h"
 #include "platform/media/ImageWriteWait.h"
 #include "platform/net/Http.h"
+#include "platform/net/HttpWait.h"
 #include "platform/render/Texture.h"
 #include "platform/store/Files.h"
 #include "service/JsonMapper.h"
@@ -50,15 +51,15 @@ void OVRA_ServiceLayer::RequestLessonData(std::shared_ptr<LessonSource> src) {
     if (src) StartTask(RequestDataRoutine(std::move(src)), "RequestDataRoutine");
 }
 
-Task OVRA_ServiceLayer::RequestDataRoutine(std::shared_ptr<LessonSource> src) {
+Task<> OVRA_ServiceLayer::RequestDataRoutine(std::shared_ptr<LessonSource> src) {
     if (!src) co_return;
-    while (!(isConnected && signedIn)) co_await EndOfFrame();
+    co_await WaitUntil([this] { return isConnected && signedIn; }, "connection and sign-in");
 
     std::string sentToken = AccessToken();
     Http::OperationPtr operation = SendCourseDataRequest(src->safetitle);
     src->downloadMessage = "Downloading...";
     Log::Info("Downloading: " + LogName(src->safetitle));
-    while (!operation->IsDone()) co_await NextFrame();
+    co_await operation;
 
     // An access token lapses after an hour and nothing renews it while the client
     // runs; while the refresh token still lives, one refresh and one retry save the
@@ -74,7 +75,7 @@ Task OVRA_ServiceLayer::RequestDataRoutine(std::shared_ptr<LessonSource> src) {
         }
         if (signedIn && AccessToken() != sentToken) {
             operation = SendCourseDataRequest(src->safetitle);
-            while (!operation->IsDone()) co_await NextFrame();
+            co_await operation;
         }
     }
 
@@ -136,7 +137,7 @@ std::string OVRA_ServiceLayer::LogName(const std::string& name) {
 
 // ---- Covers -----------------------------------------------------------------------
 
-Task OVRA_ServiceLayer::RequestCover(std::shared_ptr<LessonSource> src, Ref<RawImage> coverArt) {
+Task<> OVRA_ServiceLayer::RequestCover(std::shared_ptr<LessonSource> src, Ref<RawImage> coverArt) {
     if (!src) co_return;
     const std::string root = baseURL;
     std::optional<std::string> coverFile = StorageLayout::CoverFile(root, src->safetitle);
@@ -150,7 +151,7 @@ Task OVRA_ServiceLayer::RequestCover(std::shared_ptr<LessonSource> src, Ref<RawI
     }
 
     Http::OperationPtr operation = local ? Http::GetLocalFile(address) : Http::Get(address);
-    while (!operation->IsDone()) co_await EndOfFrame();
+    co_await operation;
 
     if (!operation->Error().empty()) {
         Log::Info("OVRA: the cover of " + LogName(src->safetitle) + " could not be fetched from " + address + ": " +

@@ -5,6 +5,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Waits.h"
 #include "platform/net/Http.h"
+#include "platform/net/HttpWait.h"
 #include "platform/net/Md5.h"
 #include "platform/store/Files.h"
 #include "platform/store/Preferences.h"
@@ -28,14 +29,12 @@ void OVRA_ServiceLayer::SubmitCredentials(std::string name, std::string pass) {
     StartTask(AuthRoutine(std::move(name), std::move(pass)), "AuthRoutine");
 }
 
-Task OVRA_ServiceLayer::AuthRoutine(std::string user, std::string pass) {
+Task<> OVRA_ServiceLayer::AuthRoutine(std::string user, std::string pass) {
     HttpForm form;
     form.Add("email", user);
     form.Add("password", Md5::PasswordDigest(pass));
     Http::OperationPtr operation = Http::PostForm(ApiAddress("/apiv2/authenticate"), form);
-    // Polled rather than awaited through a capturing lambda: GCC 12 destroys such a
-    // temporary inside a co_await expression twice, dropping a reference too many.
-    while (!operation->IsDone()) co_await NextFrame();
+    co_await operation;
     LogRequestError(*operation);
     co_await NextFrame();
 
@@ -53,11 +52,11 @@ Task OVRA_ServiceLayer::AuthRoutine(std::string user, std::string pass) {
 
 void OVRA_ServiceLayer::RefreshCredentials() { StartTask(ReauthRoutine(), "ReauthRoutine"); }
 
-Task OVRA_ServiceLayer::ReauthRoutine() {
+Task<> OVRA_ServiceLayer::ReauthRoutine() {
     std::string refresh = userQuery && userQuery->data ? userQuery->data->tokens.refresh : std::string();
     Http::OperationPtr operation =
         Http::Get(ApiAddress("/apiv2/reauthenticate"), {{"X-Authorization", "Bearer " + refresh}});
-    while (!operation->IsDone()) co_await EndOfFrame();
+    co_await operation;
     LogRequestError(*operation);
     if (operation->HasBody() && ApplySignInReply(operation->Text())) onAuthResponse.Run();
 }

@@ -100,7 +100,7 @@ void AppSettings::ApplyOptions() {
     data.Save();
 }
 
-Task AppSettings::ChooseFolderRoutine() {
+Task<> AppSettings::ChooseFolderRoutine() {
     std::shared_ptr<FolderChoice> choice = FolderChooser::Installed().Choose(kChooserTitle, "");
     co_await WaitUntil([choice] { return choice->IsDone(); }, "folder chooser");
     // The chosen text is shown as the dialog gave it; it is only ever displayed and

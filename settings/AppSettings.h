@@ -50,7 +50,7 @@ private:
     std::string StorageRoot() const;
     void ShowLocation(const std::string& text);
     void ShowStatus(const std::string& text);
-    Task ChooseFolderRoutine();
+    Task<> ChooseFolderRoutine();
 
     TaskHandle chooser;
     std::int32_t locationBeforeChoice = 0;

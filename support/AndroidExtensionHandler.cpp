@@ -20,13 +20,13 @@ void AndroidExtensionHandler::OnStart() { StartTask(StartupCheckRoutine(), "Star
 
 // Our reads of the assets finish a frame or more later: a check waits for the read it
 // started before it tests it. With a plain folder it all happens at once.
-Task AndroidExtensionHandler::AwaitMarkerRead() {
+Task<> AndroidExtensionHandler::AwaitMarkerRead() {
     if (plainAssetsFolder) co_return;
     if (!req) req = Http::GetLocalFile("file://" + MarkerPath());
     co_await req;
 }
 
-Task AndroidExtensionHandler::StartupCheckRoutine() {
+Task<> AndroidExtensionHandler::StartupCheckRoutine() {
     co_await AwaitMarkerRead();
     if (CheckForAccess()) {
         Log::Info("[OBBLoader] Found OBB!");
@@ -41,7 +41,7 @@ void AndroidExtensionHandler::StartRequest() {
     if (!CheckForAccess()) StartTask(OBBRoutine(), "OBBRoutine");
 }
 
-Task AndroidExtensionHandler::WaitForMainFile() {
+Task<> AndroidExtensionHandler::WaitForMainFile() {
     ExpansionFiles& store = ExpansionFiles::Installed();
     mainPath = store.MainExpansionFile(expPath);
     if (mainPath.empty()) store.Fetch();
@@ -53,7 +53,7 @@ Task AndroidExtensionHandler::WaitForMainFile() {
     req.reset();
 }
 
-Task AndroidExtensionHandler::OBBRoutine() {
+Task<> AndroidExtensionHandler::OBBRoutine() {
     if (!plainAssetsFolder) {
         ExpansionFiles& store = ExpansionFiles::Installed();
         store.Initialise(key);

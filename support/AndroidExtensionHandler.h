@@ -34,8 +34,8 @@ public:
 
 private:
     std::string MarkerPath() const;
-    Task OBBRoutine();
-    Task StartupCheckRoutine();
-    Task AwaitMarkerRead();
-    Task WaitForMainFile();
+    Task<> OBBRoutine();
+    Task<> StartupCheckRoutine();
+    Task<> AwaitMarkerRead();
+    Task<> WaitForMainFile();
 };

@@ -16,7 +16,7 @@ bool AnyDropdownListOpen() {
 }
 } // namespace
 
-Task InputBinding::SimulateRoutine(Ref<Button> button) {
+Task<> InputBinding::SimulateRoutine(Ref<Button> button) {
     Ref<SceneObject> target = button ? &button->Object() : nullptr;
     co_await EventSystem::SimulatedPress(target);
 }

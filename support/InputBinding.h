@@ -13,7 +13,7 @@ public:
     Ref<Button> button;
 
     // Pointer-enter, down, click, up and exit to the button's object, 0.05 s apart.
-    static Task SimulateRoutine(Ref<Button> button);
+    static Task<> SimulateRoutine(Ref<Button> button);
 
     void OnStart() override;
     void OnUpdate() override;

@@ -52,7 +52,7 @@ void ScrollExtension::NudgeWithAuxAxis() {
     scrollRect->SetVerticalNormalizedPosition(verticalPosition);
 }
 
-Task ScrollExtension::MakeSelectionVisible(int direction) {
+Task<> ScrollExtension::MakeSelectionVisible(int direction) {
     while (direction != 0) {
         const float target = std::clamp(static_cast<float>(direction), 0.0f, 1.0f);
         const float f = lerpTime > 0 ? std::clamp(Time::Delta() / lerpTime, 0.0f, 1.0f) : 1.0f;

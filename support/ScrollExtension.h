@@ -25,7 +25,7 @@ public:
     Ref<SceneObject> lastSelection;
 
     int CheckVisibility() const;
-    Task MakeSelectionVisible(int direction);
+    Task<> MakeSelectionVisible(int direction);
 
     void OnUpdate() override;
     void OnDisable() override;

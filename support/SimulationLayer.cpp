@@ -15,7 +15,7 @@ void SimulationLayer::SimulateTarget(const std::string& name) {
     StartTask(SimulateRoutine(target->button), "SimulateRoutine");
 }
 
-Task SimulationLayer::SimulateRoutine(Ref<Button> button) { return InputBinding::SimulateRoutine(button); }
+Task<> SimulationLayer::SimulateRoutine(Ref<Button> button) { return InputBinding::SimulateRoutine(button); }
 
 void SimulationLayer::Simulate(Button& button) { EventSystem::PressNow(button.Object()); }
 

@@ -19,7 +19,7 @@ public:
     // The first target with exactly this name, or null.
     const SimTarget* GetTarget(const std::string& name) const;
     void SimulateTarget(const std::string& name);
-    static Task SimulateRoutine(Ref<Button> button);
+    static Task<> SimulateRoutine(Ref<Button> button);
     // All five pointer events within this call.
     static void Simulate(Button& button);
 

@@ -22,7 +22,7 @@ bool Component::IsActiveAndEnabled() const {
     return enabled && object && !destroyed && object->ActiveInHierarchy();
 }
 
-TaskHandle Component::CreateTask(Task task, std::string name) {
+TaskHandle Component::CreateTask(AnyTask task, std::string name) {
     Scheduler* scheduler = Scheduler::Current();
     if (!scheduler || destroyed) return {};
     auto state = scheduler->Create(std::move(task), std::move(name), this);
@@ -38,7 +38,7 @@ TaskHandle Component::CreateTask(Task task, std::string name) {
     return TaskHandle(state);
 }
 
-TaskHandle Component::StartTask(Task task, std::string name) {
+TaskHandle Component::StartTask(AnyTask task, std::string name) {
     TaskHandle handle = CreateTask(std::move(task), std::move(name));
     handle.Start();
     return handle;

@@ -40,9 +40,9 @@ public:
     T* GetComponent() const;
 
     // Starts a task owned by this component; its first step runs before this returns.
-    TaskHandle StartTask(Task task, std::string name = "task");
+    TaskHandle StartTask(AnyTask task, std::string name = "task");
     // Makes a task owned by this component without running it; TaskHandle::Start runs it.
-    TaskHandle CreateTask(Task task, std::string name = "task");
+    TaskHandle CreateTask(AnyTask task, std::string name = "task");
     void StopTask(const TaskHandle& handle);
     void StopAllTasks();
 

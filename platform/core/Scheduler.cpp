@@ -7,10 +7,6 @@
 #include <cstdio>
 
 namespace {
-// Frame times are sums of deltas: 3 x (1/60) may land a hair below 0.05. A wait ends
-// at the frame whose time reaches its end up to this much.
-constexpr double timeTolerance = 1e-9;
-
 std::string SecondsText(double seconds) {
     char text[32];
     std::snprintf(text, sizeof text, "%g s", seconds);
@@ -25,6 +21,7 @@ void TaskState::DestroyFrame() {
         frameDestroyed = true;
         std::coroutine_handle<> doomed = frame;
         frame = {};
+        promise = nullptr;
         doomed.destroy();
     }
 }
@@ -38,8 +35,7 @@ Scheduler::~Scheduler() {
     // task locals that stop other tasks find it.
     Scheduler* previous = current;
     current = this;
-    nextFrame.clear();
-    nextFrameDue.clear();
+    for (auto& queue : nextFrame) queue.clear();
     endOfFrame.clear();
     timed.clear();
     conditions.clear();
@@ -57,14 +53,15 @@ Scheduler::~Scheduler() {
 }
 
 
-std::shared_ptr<TaskState> Scheduler::Create(Task task, std::string name, Component* owner) {
-    Task::Handle handle = task.Release();
-    if (!handle) return nullptr;
+std::shared_ptr<TaskState> Scheduler::Create(AnyTask task, std::string name, Component* owner) {
+    auto [frame, promise] = task.Release();
+    if (!frame) return nullptr;
     auto state = std::make_shared<TaskState>();
-    state->frame = handle;
+    state->frame = frame;
+    state->promise = promise;
     state->name = std::move(name);
     state->owner = owner;
-    handle.promise().state = state.get();
+    promise->state = state.get();
     return state;
 }
 
@@ -76,7 +73,7 @@ void Scheduler::Start(const std::shared_ptr<TaskState>& state) {
     Resume(*state);
 }
 
-TaskHandle Scheduler::StartTask(Task task, std::string name, Component* owner) {
+TaskHandle Scheduler::StartTask(AnyTask task, std::string name, Component* owner) {
     auto state = Create(std::move(task), std::move(name), owner);
     Start(state);
     return TaskHandle(state);
@@ -131,6 +128,7 @@ void Scheduler::Stop(const std::shared_ptr<TaskState>& stopping) {
     state->stopRequested = true;
     state->status = TaskStatus::Ended;
     state->SetWait("stopped");
+    TakeOutOfNextFrame(*state);
     ++depth; // one sweep, after the whole family is marked
     if (auto child = state->child) Stop(child);
     ReleaseParent(*state);
@@ -139,13 +137,32 @@ void Scheduler::Stop(const std::shared_ptr<TaskState>& stopping) {
     if (depth == 0) Sweep();
 }
 
+// The task's place in the next-frame queue, if it waits there now: the place its
+// promise last noted still holds its frame (a place from an earlier wait has been
+// served and cleared, or holds another task's frame).
+std::coroutine_handle<>* Scheduler::NextFrameEntryOf(const TaskState& state) {
+    const TaskPromiseBase* promise = state.promise;
+    if (!promise || !state.frame) return nullptr;
+    std::vector<std::coroutine_handle<>>& queue = nextFrame[promise->nextFrameBuffer];
+    if (promise->nextFrameIndex >= queue.size() || queue[promise->nextFrameIndex] != state.frame) return nullptr;
+    return &queue[promise->nextFrameIndex];
+}
+
+// Clears the task's next-frame entry, so the queue never resumes a stopped task.
+void Scheduler::TakeOutOfNextFrame(TaskState& state) {
+    if (std::coroutine_handle<>* entry = NextFrameEntryOf(state)) *entry = {};
+}
+
 // A child that ended on its own account (stopped through its handle) lets the
 // parent that waited for it go on at the next frame.
 void Scheduler::ReleaseParent(TaskState& child) {
     std::shared_ptr<TaskState> parent = std::move(child.parent);
     if (!parent || parent->child.get() != &child) return;
     parent->child.reset();
-    if (IsLive(*parent)) QueueNextFrame(*parent);
+    if (IsLive(*parent)) {
+        QueueCondition(*parent, nullptr); // a wait that holds: served at the next frame
+        parent->SetWait("next frame");
+    }
 }
 
 void Scheduler::Finish(TaskState& state) {
@@ -162,6 +179,8 @@ void Scheduler::Sweep() {
         std::vector<std::shared_ptr<TaskState>> doomed;
         doomed.swap(graveyard);
         for (auto& state : doomed) {
+            // A task stopped inside its own step may have queued a wait since.
+            TakeOutOfNextFrame(*state);
             state->DestroyFrame();
             if (state->queued == 0) Disown(*state);
         }
@@ -172,13 +191,11 @@ void Scheduler::Sweep() {
 void Scheduler::SetFrame(std::int64_t frameCount, double scaledTime) {
     frame = frameCount;
     time = scaledTime;
-    // Everything queued for the next frame before this one began is due now.
-    if (nextFrameDue.empty())
-        nextFrameDue.swap(nextFrame);
-    else {
-        nextFrameDue.insert(nextFrameDue.end(), nextFrame.begin(), nextFrame.end());
-        nextFrame.clear();
-    }
+    // Everything queued for the next frame before this one began is due now: the
+    // pending queue becomes the due one. (Were entries of the due one left unserved,
+    // by a frame run inside a step of this scheduler, they would keep their places
+    // and be served at the following frame.)
+    pendingQueue ^= 1;
 }
 
 void Scheduler::QueueEndOfFrame(TaskState& state) {
@@ -206,28 +223,27 @@ void Scheduler::RunFrameWaits() {
     RunConditionWaits();
 }
 
+// The hot loop: one resume per entry, no sweep unless something ended. Entries are
+// read by index: a step may stop a task further on (its entry is cleared then) and
+// new waits go to the other queue.
 void Scheduler::RunNextFrameWaits() {
-    for (TaskState* waiting : nextFrameDue) {
-        TaskState& state = *waiting;
-        if (IsLive(state) && state.frame) {
-            // The common case, kept short: one resume, no sweep unless something ended.
-            --state.queued;
-            ++depth;
-            state.frame.resume();
-            --depth;
-            if (!graveyard.empty() && depth == 0) Sweep();
-        } else {
-            Dequeue(state);
-        }
+    std::vector<std::coroutine_handle<>>& due = nextFrame[pendingQueue ^ 1];
+    for (std::size_t i = 0; i < due.size(); ++i) {
+        std::coroutine_handle<> frame = due[i];
+        if (!frame) continue;
+        ++depth;
+        frame.resume();
+        --depth;
+        if (!graveyard.empty() && depth == 0) Sweep();
     }
-    nextFrameDue.clear();
+    due.clear();
 }
 
 void Scheduler::RunTimedWaits() {
     if (timed.empty()) return;
     std::vector<TaskState*> due;
     std::erase_if(timed, [&](TimedWait& wait) {
-        if (IsLive(*wait.state) && (wait.queuedFrame >= frame || time + timeTolerance < wait.resumeAt)) return false;
+        if (IsLive(*wait.state) && (wait.queuedFrame >= frame || !TimeReached(wait.resumeAt))) return false;
         due.push_back(wait.state);
         return true;
     });
@@ -245,8 +261,11 @@ void Scheduler::RunConditionWaits() {
             try {
                 ready = !wait.condition || wait.condition();
             } catch (const std::exception& error) {
-                Log::Error("Frame task " + state.name + ": its wait condition failed: " + error.what());
-                ready = true;
+                FailCondition(state, error.what());
+                continue;
+            } catch (...) {
+                FailCondition(state, "unknown exception");
+                continue;
             }
         }
         if (!ready) {
@@ -255,6 +274,16 @@ void Scheduler::RunConditionWaits() {
         }
         ServeWait(state);
     }
+}
+
+// A condition that throws ends its task only: the entry is dropped and the task is
+// stopped as if from outside (its locals are destroyed, a parent goes on).
+void Scheduler::FailCondition(TaskState& state, const std::string& what) {
+    Log::Error("Frame task " + state.name + ": its wait condition failed: " + what + "; the task ends");
+    std::shared_ptr<TaskState> keep = state.shared_from_this();
+    --state.queued;
+    Stop(keep);
+    if (state.queued == 0 && state.frameDestroyed) Disown(state);
 }
 
 void Scheduler::RunEndOfFrameWaits() {

@@ -9,6 +9,10 @@
 //   soon as the outermost running step returns.
 // - Stopping a task stops the child it awaits. A child stopped on its own lets its
 //   parent go on at the next frame.
+// - An exception leaving a step, or thrown by a wait condition, is logged with the
+//   task's name and ends that task only.
+// The next-frame queue holds the coroutine handles themselves, and the task's place
+// in it is kept in its promise: the common wait costs one push and one resume.
 #pragma once
 
 #include "platform/core/Task.h"
@@ -33,38 +37,47 @@ public:
     void MakeCurrent() { current = this; }
 
     // Wraps a task in a state without running it.
-    std::shared_ptr<TaskState> Create(Task task, std::string name, Component* owner);
+    std::shared_ptr<TaskState> Create(AnyTask task, std::string name, Component* owner);
     // Runs the first step of a created task.
     void Start(const std::shared_ptr<TaskState>& state);
-    TaskHandle StartTask(Task task, std::string name, Component* owner = nullptr);
+    TaskHandle StartTask(AnyTask task, std::string name, Component* owner = nullptr);
     void Stop(const std::shared_ptr<TaskState>& state);
 
     // Frame position, set by the loop at the start of each frame.
     void SetFrame(std::int64_t frameCount, double scaledTime);
     std::int64_t FrameCount() const { return frame; }
     double ScaledTime() const { return time; }
+    // Whether this frame's time has reached `end` (up to the rounding of summed deltas).
+    bool TimeReached(double end) const { return time + kTimeTolerance >= end; }
 
     // The two resume points of the frame.
     void RunFrameWaits();
     void RunEndOfFrameWaits();
 
     // Used by the awaiters of Waits.h.
-    void QueueNextFrame(TaskState& state) {
-        state.SetWait("next frame");
-        ++state.queued;
-        nextFrame.push_back(&state);
+    void QueueNextFrame(TaskPromiseBase& promise, std::coroutine_handle<> frame) {
+        std::vector<std::coroutine_handle<>>& queue = nextFrame[pendingQueue];
+        promise.nextFrameBuffer = pendingQueue;
+        promise.nextFrameIndex = static_cast<std::uint32_t>(queue.size());
+        queue.push_back(frame);
     }
     void QueueEndOfFrame(TaskState& state);
     void QueueSeconds(TaskState& state, double seconds);
     void QueueCondition(TaskState& state, std::function<bool()> condition);
     void Resume(TaskState& state);
     bool InsideStep() const { return depth > 0; }
+    // Whether the task waits for the next frame now.
+    bool WaitsForNextFrame(const TaskState& state) { return NextFrameEntryOf(state) != nullptr; }
 
     // Live (started, not ended) tasks, for developer panels.
     std::vector<TaskHandle> LiveTasks() const;
     std::size_t LiveCount() const;
 
 private:
+    // Frame times are sums of deltas: 3 x (1/60) may land a hair below 0.05. A wait
+    // ends at the frame whose time reaches its end up to this much.
+    static constexpr double kTimeTolerance = 1e-9;
+
     // Queues hold plain pointers: the scheduler owns every started task in `owned`
     // until it has ended and no queue entry names it any more (`queued` counts them).
     struct FrameWait {
@@ -91,26 +104,32 @@ private:
     void Sweep();
     void ReleaseParent(TaskState& child);
     void RunNextFrameWaits();
+    void TakeOutOfNextFrame(TaskState& state);
+    std::coroutine_handle<>* NextFrameEntryOf(const TaskState& state);
     void RunTimedWaits();
     void RunConditionWaits();
+    void FailCondition(TaskState& state, const std::string& what);
     static bool IsLive(const TaskState& state) {
         return state.status == TaskStatus::Running && !state.stopRequested;
     }
 
     static inline Scheduler* current = nullptr;
-    std::int64_t frame = 0;
+    std::int64_t frame = -1; // before the first frame (frame 0), as Time counts
     double time = 0;
     bool inEndOfFrame = false;
     int depth = 0;
-    // Next-frame waits queued during this frame, and those due now (queued before it).
-    std::vector<TaskState*> nextFrame, nextFrameDue;
+    // Next-frame waits queued during this frame (nextFrame[pendingQueue]), and those
+    // due now, queued before it (the other one). An entry is emptied when its task
+    // stops; a task's place is kept in its promise.
+    std::vector<std::coroutine_handle<>> nextFrame[2];
+    std::uint8_t pendingQueue = 0;
     std::vector<FrameWait> endOfFrame, endOfFrameSpare;
     std::vector<TimedWait> timed;
     std::vector<ConditionWait> conditions;
     std::vector<std::shared_ptr<TaskState>> graveyard;
     std::vector<std::shared_ptr<TaskState>> owned;
 
-    friend struct Task::promise_type::FinalAwaiter;
-    friend struct Task::ChildAwaiter;
+    friend class TaskPromiseBase;
+    friend bool TaskDetail::StartChild(std::coroutine_handle<>, TaskPromiseBase&, std::string, TaskPromiseBase&);
     void Finish(TaskState& state);
 };

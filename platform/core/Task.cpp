@@ -3,8 +3,8 @@
 #include "platform/core/Log.h"
 #include "platform/core/Scheduler.h"
 
-std::coroutine_handle<> Task::promise_type::FinalAwaiter::await_suspend(std::coroutine_handle<promise_type> handle) noexcept {
-    TaskState* state = handle.promise().state;
+std::coroutine_handle<> TaskPromiseBase::Finished(TaskPromiseBase& promise) noexcept {
+    TaskState* state = promise.state;
     if (!state) return std::noop_coroutine();
     std::shared_ptr<TaskState> keep = state->shared_from_this();
     Scheduler* scheduler = Scheduler::Current();
@@ -19,7 +19,8 @@ std::coroutine_handle<> Task::promise_type::FinalAwaiter::await_suspend(std::cor
     return std::noop_coroutine();
 }
 
-void Task::promise_type::unhandled_exception() {
+void TaskPromiseBase::unhandled_exception() {
+    failed = true;
     std::string name = state ? state->name : std::string("?");
     try {
         throw;
@@ -30,11 +31,18 @@ void Task::promise_type::unhandled_exception() {
     }
 }
 
-bool Task::ChildAwaiter::await_suspend(std::coroutine_handle<promise_type> parentHandle) {
+namespace TaskDetail {
+
+bool StartChild(std::coroutine_handle<> child, TaskPromiseBase& childPromise, std::string name,
+                TaskPromiseBase& parentPromise) {
     Scheduler* scheduler = Scheduler::Current();
-    TaskState* parent = parentHandle.promise().state;
-    auto childState = scheduler->Create(Task(child), name, parent->owner);
-    child = {};
+    TaskState* parent = parentPromise.state;
+    auto childState = std::make_shared<TaskState>();
+    childState->frame = child;
+    childState->promise = &childPromise;
+    childState->name = std::move(name);
+    childState->owner = parent->owner;
+    childPromise.state = childState.get();
     childState->parent = parent->shared_from_this();
     scheduler->Start(childState);
     if (childState->status == TaskStatus::Ended) return false; // done in its first step
@@ -42,3 +50,9 @@ bool Task::ChildAwaiter::await_suspend(std::coroutine_handle<promise_type> paren
     parent->SetWait("task", "task " + childState->name);
     return true;
 }
+
+void ThrowNoResult(const std::string& childName) {
+    throw std::runtime_error("the child task " + childName + " ended without its result");
+}
+
+} // namespace TaskDetail

@@ -1,7 +1,7 @@
 // Book-keeping of one frame task, shared by its handles and the scheduler. A state
 // owns exactly one coroutine frame; a child task awaited by a parent has a state of
-// its own that points back at the parent. The fields the scheduler reads on every
-// resume come first, so they share a cache line.
+// its own that points back at the parent. The fields a next-frame resume touches are
+// in the frame's promise (TaskPromise.h), not here.
 #pragma once
 
 #include <coroutine>
@@ -12,8 +12,11 @@ class Component;
 
 enum class TaskStatus : unsigned char { Created, Running, Ended };
 
+class TaskPromiseBase;
+
 struct TaskState : std::enable_shared_from_this<TaskState> {
     std::coroutine_handle<> frame;
+    TaskPromiseBase* promise = nullptr;  // inside the frame; null once it is destroyed
     const char* waitKind = "";           // what it waits for, a fixed text
     int queued = 0;                      // entries of the scheduler's queues that name this task
     TaskStatus status = TaskStatus::Created;
@@ -39,7 +42,7 @@ struct TaskState : std::enable_shared_from_this<TaskState> {
         waitDetail = std::move(detail);
         hasDetail = true;
     }
-    std::string WaitingFor() const { return hasDetail ? waitDetail : std::string(waitKind); }
+    std::string WaitingFor() const;
 
     ~TaskState();
     void DestroyFrame();

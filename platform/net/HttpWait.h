@@ -1,30 +1,24 @@
 // Waiting for an HTTP operation from a frame task:
 //   co_await operation;            (a std::shared_ptr<HttpOperation>)
-//   co_await WaitFor(operation);
-// The task goes on in the first frame whose transport pump found the operation done
+//   co_await WaitFor(operation);   (the same, as a wait to combine: WithTimeout, FirstOf)
+// The task goes on in the first frame whose hand-over found the operation done
 // (at once when it already is). The wait holds the operation weakly: a task stopped
 // while it waits drops its own reference, which cancels the transfer.
 #pragma once
 
-#include "platform/core/Waits.h"
+#include "platform/core/OperationWait.h"
 #include "platform/net/HttpOperation.h"
 
 #include <memory>
 #include <string>
 
 inline WaitUntil WaitFor(const std::shared_ptr<HttpOperation>& operation) {
-    std::weak_ptr<HttpOperation> watched = operation;
     std::string what = "HTTP";
     if (operation) {
         what += operation->Request().method == HttpRequest::Method::Post ? " POST " : " GET ";
         what += operation->Url();
     }
-    return WaitUntil(
-        [watched] {
-            auto current = watched.lock();
-            return !current || current->IsDone();
-        },
-        what);
+    return WaitForOperation(operation, std::move(what));
 }
 
 inline WaitUntil operator co_await(const std::shared_ptr<HttpOperation>& operation) { return WaitFor(operation); }

@@ -1,5 +1,6 @@
 #include "platform/script/ScriptParser.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <regex>
@@ -32,7 +33,47 @@ void SplitWord(const std::string& rest, std::string& word, std::string& remainde
     remainder = space == std::string::npos ? std::string() : rest.substr(space + 1);
 }
 
+// std::regex overflows on long numbers (repetition counts, back-references) and
+// recurses once per pattern element, so a script's pattern is kept short and its
+// numbers small.
+constexpr std::size_t kMaxPatternLength = 1000;
+constexpr unsigned long kMaxRepetition = 1000;
+constexpr std::size_t kMaxBackReferenceDigits = 2;
+
+std::size_t DigitsAt(const std::string& text, std::size_t i) {
+    std::size_t end = i;
+    while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
+    return end - i;
+}
+
+// Empty when the numbers in the pattern are within what std::regex handles.
+std::string NumberProblem(const std::string& pattern) {
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == '\\') {
+            if (DigitsAt(pattern, i + 1) > kMaxBackReferenceDigits) return "a back-reference number is too long";
+            ++i; // the escaped character
+        } else if (pattern[i] == '{') {
+            for (std::size_t j = i + 1; j < pattern.size() && (std::isdigit(static_cast<unsigned char>(pattern[j])) ||
+                                                             pattern[j] == ',');) {
+                std::size_t digits = DigitsAt(pattern, j);
+                if (digits > 4 || (digits > 0 && std::stoul(pattern.substr(j, digits)) > kMaxRepetition))
+                    return "a repetition count is above " + std::to_string(kMaxRepetition);
+                j += digits > 0 ? digits : 1;
+            }
+        }
+    }
+    return {};
+}
+
 bool ValidRegex(const std::string& pattern, std::string& error) {
+    if (pattern.size() > kMaxPatternLength) {
+        error = "the regular expression is longer than " + std::to_string(kMaxPatternLength) + " characters";
+        return false;
+    }
+    if (std::string problem = NumberProblem(pattern); !problem.empty()) {
+        error = "invalid regular expression (" + problem + ")";
+        return false;
+    }
     try {
         std::regex compiled(pattern);
         return true;

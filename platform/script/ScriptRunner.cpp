@@ -62,7 +62,7 @@ void ScriptRunner::Fail(const ScriptStep& step, const std::string& what) {
     if (Engine* engine = run->engine ? run->engine : Engine::Current()) engine->Quit(3);
 }
 
-Task ScriptRunner::RunSteps() {
+Task<> ScriptRunner::RunSteps() {
     run->status = ScriptStatus::Running;
     for (std::size_t i = 0; i < run->steps.size(); ++i) {
         run->current = i;
@@ -81,7 +81,7 @@ Task ScriptRunner::RunSteps() {
     run->status = ScriptStatus::Finished;
 }
 
-Task ScriptRunner::Perform(ScriptStep step) {
+Task<> ScriptRunner::Perform(ScriptStep step) {
     switch (step.command) {
     case ScriptCommand::Press: co_await PressStep(step); break;
     case ScriptCommand::Type: TypeStep(step); break;
@@ -98,7 +98,7 @@ Task ScriptRunner::Perform(ScriptStep step) {
         co_await NextFrame();
 }
 
-Task ScriptRunner::PressStep(ScriptStep step) {
+Task<> ScriptRunner::PressStep(ScriptStep step) {
     SceneObject* target = FindActive(step.name, [](SceneObject&) { return true; });
     if (!target) {
         Fail(step, "no active object named " + Quoted(step.name));
@@ -144,7 +144,7 @@ void ScriptRunner::ChooseStep(const ScriptStep& step) {
 }
 
 // Down for one frame, up in the next: a logical button by its name, or a key.
-Task ScriptRunner::KeyStep(ScriptStep step) {
+Task<> ScriptRunner::KeyStep(ScriptStep step) {
     InputFeed& feed = Input::Feed();
     if (Input::IsButtonName(step.name)) {
         feed.VirtualButtonDown(step.name);
@@ -164,54 +164,48 @@ Task ScriptRunner::KeyStep(ScriptStep step) {
     co_await NextFrame();
 }
 
-Task ScriptRunner::WaitStep(double seconds) {
-    double until = Time::UnscaledTime() + seconds;
-    co_await WaitUntil([until] { return Time::UnscaledTime() >= until; }, "script wait");
+Task<> ScriptRunner::WaitStep(double seconds) {
+    co_await WaitUnscaledSeconds(seconds);
 }
 
 // Looks at the lines logged after the previous match (or wait); a match moves past
 // its line, so the same message can be waited for again.
-Task ScriptRunner::WaitUntilLogStep(ScriptStep step) {
+Task<> ScriptRunner::WaitUntilLogStep(ScriptStep step) {
     std::regex pattern(step.text);
-    double deadline = Time::UnscaledTime() + step.seconds;
     std::shared_ptr<ScriptRun> shared = run;
-    auto matched = std::make_shared<bool>(false);
-    auto scan = [shared, pattern, matched]() {
+    auto scan = [shared, pattern]() {
         auto lines = shared->LinesFrom(shared->logCursor);
         for (std::size_t i = 0; i < lines.size(); ++i)
             if (std::regex_search(lines[i], pattern)) {
                 shared->logCursor += i + 1;
-                *matched = true;
                 return true;
             }
         return false;
     };
-    co_await WaitUntil([scan, deadline]() mutable { return scan() || Time::UnscaledTime() >= deadline; },
-                       "log line " + step.text);
-    if (!*matched && !scan()) Fail(step, "no log line matched " + Quoted(step.text) + " within " + Seconds(step.seconds));
+    bool matched = co_await WithTimeout(WaitUntil(scan, "log line " + step.text), step.seconds, TimeScale::Unscaled);
+    // A line logged in the frame the time ran out still counts.
+    if (!matched && !scan()) Fail(step, "no log line matched " + Quoted(step.text) + " within " + Seconds(step.seconds));
 }
 
-Task ScriptRunner::WaitUntilFileStep(ScriptStep step) {
-    double deadline = Time::UnscaledTime() + step.seconds;
+Task<> ScriptRunner::WaitUntilFileStep(ScriptStep step) {
     std::string path = step.text;
     auto exists = [path] {
         std::error_code ignored;
         return std::filesystem::exists(path, ignored);
     };
-    co_await WaitUntil([exists, deadline] { return exists() || Time::UnscaledTime() >= deadline; }, "file " + path);
-    if (!exists()) Fail(step, "no file " + Quoted(path) + " within " + Seconds(step.seconds));
+    bool appeared = co_await WithTimeout(WaitUntil(exists, "file " + path), step.seconds, TimeScale::Unscaled);
+    if (!appeared && !exists()) Fail(step, "no file " + Quoted(path) + " within " + Seconds(step.seconds));
 }
 
-Task ScriptRunner::ScreenshotStep(ScriptStep step) {
+Task<> ScriptRunner::ScreenshotStep(ScriptStep step) {
     if (!ScreenCapture::IsAvailable()) {
         Log::Info(std::string(LogTag) + "screenshot skipped (no window): " + step.text);
         co_return;
     }
     auto request = ScreenCapture::CaptureScreenshot(step.text);
-    double deadline = Time::UnscaledTime() + ScriptParser::DefaultTimeout;
-    co_await WaitUntil([request, deadline] { return request->done || Time::UnscaledTime() >= deadline; },
-                       "screenshot " + step.text);
-    if (!request->done)
+    bool written = co_await WithTimeout(WaitUntil([request] { return request->done; }, "screenshot " + step.text),
+                                        ScriptParser::DefaultTimeout, TimeScale::Unscaled);
+    if (!written && !request->done)
         Fail(step, "the screenshot " + Quoted(step.text) + " was not written within " + Seconds(ScriptParser::DefaultTimeout));
     else if (!request->succeeded)
         Fail(step, "the screenshot " + Quoted(step.text) + " failed: " + request->error);

@@ -24,16 +24,16 @@ public:
 private:
     // Each step is a child task; a failed step marks the run failed (Fail) and the
     // run ends there. Steps are passed by value: tasks keep copies, not references.
-    Task RunSteps();
-    Task Perform(ScriptStep step);
-    Task PressStep(ScriptStep step);
+    Task<> RunSteps();
+    Task<> Perform(ScriptStep step);
+    Task<> PressStep(ScriptStep step);
     void TypeStep(const ScriptStep& step);
     void ChooseStep(const ScriptStep& step);
-    Task KeyStep(ScriptStep step);
-    Task WaitStep(double seconds);
-    Task WaitUntilLogStep(ScriptStep step);
-    Task WaitUntilFileStep(ScriptStep step);
-    Task ScreenshotStep(ScriptStep step);
+    Task<> KeyStep(ScriptStep step);
+    Task<> WaitStep(double seconds);
+    Task<> WaitUntilLogStep(ScriptStep step);
+    Task<> WaitUntilFileStep(ScriptStep step);
+    Task<> ScreenshotStep(ScriptStep step);
     void Fail(const ScriptStep& step, const std::string& what);
     bool Failed() const;
     // The first active object with that name, in hierarchy order, that passes the test.

@@ -219,7 +219,7 @@ void Animator::ApplyBinding(const AnimationBinding& binding, float value) {
 
 // Poses once at once (so a panel that starts hidden never shows), then once a frame
 // after the per-frame steps.
-Task Animator::Run() {
+Task<> Animator::Run() {
     EnsureStarted();
     ApplyPose();
     while (true) {

@@ -58,7 +58,7 @@ public:
     void OnDisable() override;
 
 private:
-    Task Run();
+    Task<> Run();
     const AnimatorState* Current() const;
     void EnsureStarted();
     bool ConditionsHold(const AnimatorTransition& transition) const;

@@ -329,7 +329,7 @@ void DeliverTo(const Ref<SceneObject>& target, PointerEventData& data, void (Han
 }
 } // namespace
 
-Task EventSystem::SimulatedPress(Ref<SceneObject> target) {
+Task<> EventSystem::SimulatedPress(Ref<SceneObject> target) {
     PointerEventData data(Current());
     DeliverTo<PointerEnterHandler>(target, data, &PointerEnterHandler::OnPointerEnter);
     co_await WaitSeconds(SimulatedPressStep);

@@ -61,7 +61,7 @@ public:
     // Runs pointer and navigation processing once (OnUpdate calls it).
     void Process();
 
-    static Task SimulatedPress(Ref<SceneObject> target);
+    static Task<> SimulatedPress(Ref<SceneObject> target);
     static void PressNow(SceneObject& target);
 
     void OnEnable() override;

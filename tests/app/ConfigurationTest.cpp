@@ -39,6 +39,7 @@ TEST(Configuration, ErrorsNameTheFileThePlaceAndTheProblem) {
         {R"({"apiBase": 5})", "key \"apiBase\": must be a text, not number"},
         {R"({"expansionKey": null})", "key \"expansionKey\": must be a text, not null"},
         {R"({"apiBase": "ftp://x"})", "key \"apiBase\": must be \"embedded\" or an http(s) address, not \"ftp://x\""},
+        {R"({"apiBase": 3e5555555555555555})", "number overflow parsing '3e5555555555555555'"},
     };
     for (const Case& c : cases) {
         TempFolder temp;

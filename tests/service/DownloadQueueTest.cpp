@@ -248,7 +248,7 @@ TEST_F(DownloadQueue, ADemoCourseDownloadsWholeFromTheEmbeddedService) {
     std::shared_ptr<LessonSource> src;
     int most = -1;
     for (const auto& course : layer.availableLessons) {
-        Task fetch = layer.RequestDataRoutine(course);
+        Task<> fetch = layer.RequestDataRoutine(course);
         TaskHandle handle = layer.StartTask(std::move(fetch));
         ASSERT_TRUE(PumpUntil([&] { return handle.HasEnded(); }, "course data"));
         int count = layer.localLessons.back()->GetVideoCount();

@@ -260,7 +260,7 @@ namespace {
 // Stands in for a download: runs until told to end, then lets go of its course the
 // way a download does. It holds its course by plain pointer: the course holds the
 // task's handle, so a shared one would keep an unstarted task alive for ever.
-Task FakeDownload(LessonSource* src, bool* finish, std::vector<std::string>* started) {
+Task<> FakeDownload(LessonSource* src, bool* finish, std::vector<std::string>* started) {
     started->push_back(src->safetitle);
     co_await WaitUntil([finish] { return *finish; }, "finish");
     src->isDownloading = false;

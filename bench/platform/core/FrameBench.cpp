@@ -1,6 +1,7 @@
 // The cost of one frame with 10,000 components' per-frame steps and 10,000 frame
 // tasks waiting for the next frame, against calling 20,000 std::function targets
-// directly in the same run. Prints both per-frame costs and their ratio.
+// directly in the same run, both warmed and measured in alternating rounds. Prints
+// both per-frame costs and their ratio.
 #include "platform/core/Engine.h"
 #include "platform/core/ManualClock.h"
 #include "platform/core/Waits.h"
@@ -15,6 +16,7 @@ namespace {
 
 constexpr int Count = 10000;
 constexpr int Frames = 300;
+constexpr int Warmup = 50;
 
 volatile long sink = 0;
 
@@ -24,7 +26,7 @@ public:
     void OnUpdate() override { ++ticks; }
 };
 
-Task Spin(long* counter) {
+Task<> Spin(long* counter) {
     for (;;) {
         ++*counter;
         co_await NextFrame();
@@ -38,52 +40,78 @@ double MedianMicroseconds(std::vector<double> samples) {
     return samples[samples.size() / 2];
 }
 
-double MeasureEngineFrame() {
-    Engine engine(std::make_unique<ManualClock>(1.0 / 60));
-    Scene& scene = engine.GetScene();
-    std::vector<long> counters(Count, 0);
-    Ticker* owner = nullptr;
-    for (int i = 0; i < Count; ++i) {
-        Ticker& ticker = scene.CreateObject("ticker").AddComponent<Ticker>();
-        if (!owner) owner = &ticker;
-    }
-    engine.RunFrame();
-    for (int i = 0; i < Count; ++i) owner->StartTask(Spin(&counters[static_cast<std::size_t>(i)]), "spin");
-    std::vector<double> samples;
-    for (int frame = 0; frame < Frames; ++frame) {
-        auto start = Clock::now();
-        engine.RunFrame();
-        samples.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-    }
-    sink = sink + counters[0];
-    return MedianMicroseconds(samples);
+template <class Body>
+double TimeMicroseconds(Body&& body) {
+    auto start = Clock::now();
+    body();
+    return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
 }
 
-double MeasureDirectCalls() {
-    std::vector<long> counters(2 * Count, 0);
+// The engine side: one frame of the loop.
+class EngineSide {
+public:
+    EngineSide() : engine(std::make_unique<ManualClock>(1.0 / 60)), counters(Count, 0) {
+        Scene& scene = engine.GetScene();
+        Ticker* owner = nullptr;
+        for (int i = 0; i < Count; ++i) {
+            Ticker& ticker = scene.CreateObject("ticker").AddComponent<Ticker>();
+            if (!owner) owner = &ticker;
+        }
+        engine.RunFrame();
+        for (int i = 0; i < Count; ++i) owner->StartTask(Spin(&counters[static_cast<std::size_t>(i)]), "spin");
+    }
+    double Round() {
+        return TimeMicroseconds([this] { engine.RunFrame(); });
+    }
+    ~EngineSide() { sink = sink + counters[0]; }
+
+private:
+    Engine engine;
+    std::vector<long> counters;
+};
+
+// The baseline: the same number of calls through std::function.
+class DirectSide {
+public:
+    DirectSide() : counters(2 * Count, 0) {
+        for (int i = 0; i < 2 * Count; ++i) {
+            long* counter = &counters[static_cast<std::size_t>(i)];
+            targets.emplace_back([counter] { ++*counter; });
+        }
+    }
+    double Round() {
+        return TimeMicroseconds([this] {
+            for (auto& target : targets) target();
+        });
+    }
+    ~DirectSide() { sink = sink + counters[0]; }
+
+private:
+    std::vector<long> counters;
     std::vector<std::function<void()>> targets;
-    for (int i = 0; i < 2 * Count; ++i) {
-        long* counter = &counters[static_cast<std::size_t>(i)];
-        targets.emplace_back([counter] { ++*counter; });
-    }
-    std::vector<double> samples;
-    for (int frame = 0; frame < Frames; ++frame) {
-        auto start = Clock::now();
-        for (auto& target : targets) target();
-        samples.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-    }
-    sink = sink + counters[0];
-    return MedianMicroseconds(samples);
-}
+};
 
 } // namespace
 
+// Both sides are warmed first, then their rounds alternate, so neither profits from
+// running first or from a clock that speeds up meanwhile.
 int main() {
-    double direct = MeasureDirectCalls();
-    double frame = MeasureEngineFrame();
-    std::printf("frame with %d per-frame steps and %d next-frame tasks: %.1f us (median of %d)\n", Count, Count, frame,
-                Frames);
-    std::printf("%d direct std::function calls: %.1f us\n", 2 * Count, direct);
-    std::printf("ratio: %.2f (goal: at most 3)\n", frame / direct);
+    EngineSide engine;
+    DirectSide direct;
+    for (int i = 0; i < Warmup; ++i) {
+        engine.Round();
+        direct.Round();
+    }
+    std::vector<double> engineSamples, directSamples;
+    for (int frame = 0; frame < Frames; ++frame) {
+        engineSamples.push_back(engine.Round());
+        directSamples.push_back(direct.Round());
+    }
+    double frameCost = MedianMicroseconds(engineSamples);
+    double directCost = MedianMicroseconds(directSamples);
+    std::printf("frame with %d per-frame steps and %d next-frame tasks: %.1f us (median of %d)\n", Count, Count,
+                frameCost, Frames);
+    std::printf("%d direct std::function calls: %.1f us\n", 2 * Count, directCost);
+    std::printf("ratio: %.2f (goal: at most 1.5)\n", frameCost / directCost);
     return 0;
 }

@@ -11,7 +11,7 @@ struct Sentinel {
     ~Sentinel() { *gone = true; }
 };
 
-Task Steps(Journal& journal, int count) {
+Task<> Steps(Journal& journal, int count) {
     for (int i = 0; i < count; ++i) {
         journal.push_back("step" + std::to_string(i));
         co_await NextFrame();
@@ -38,7 +38,7 @@ TEST_F(EngineTest, WaitsResumeAtTheirPointsOfTheFrame) {
     auto& object = scene().CreateObject("host");
     auto& host = AddRecorder(object, "h");
     Frames(1);
-    auto body = [](Journal& j) -> Task {
+    auto body = [](Journal& j) -> Task<> {
         co_await NextFrame();
         j.push_back("after next frame");
         co_await EndOfFrame();
@@ -80,7 +80,7 @@ TEST_F(EngineTest, WaitSecondsMeasuresScaledTimeOnBothSidesOfTheThreshold) {
         auto& host = scene().CreateObject("host").AddComponent<Recorder>();
         Frames(1);
         bool resumed = false;
-        auto body = [](double s, bool& flag) -> Task {
+        auto body = [](double s, bool& flag) -> Task<> {
             co_await WaitSeconds(s);
             flag = true;
         };
@@ -101,7 +101,7 @@ TEST_F(EngineTest, WaitSecondsIsNotThrownOffByRoundingOfTheFrameTimes) {
         auto& host = scene().CreateObject("host").AddComponent<Recorder>();
         Frames(1 + start);
         bool resumed = false;
-        auto body = [](bool& flag) -> Task {
+        auto body = [](bool& flag) -> Task<> {
             co_await WaitSeconds(0.05);
             flag = true;
         };
@@ -119,7 +119,7 @@ TEST_F(EngineTest, WaitUntilIsTestedEachFrameFromTheNextOn) {
     int tests = 0;
     bool open = false;
     bool passed = false;
-    auto body = [](int& tests, bool& open, bool& passed) -> Task {
+    auto body = [](int& tests, bool& open, bool& passed) -> Task<> {
         co_await WaitUntil([&] {
             ++tests;
             return open;
@@ -140,7 +140,7 @@ TEST_F(EngineTest, AwaitingAHandleWaitsForThatTasksEnd) {
     auto& host = scene().CreateObject("host").AddComponent<Recorder>();
     Frames(1);
     TaskHandle worker = host.StartTask(Steps(journal, 2), "worker");
-    auto waiter = [](TaskHandle other, Journal& j) -> Task {
+    auto waiter = [](TaskHandle other, Journal& j) -> Task<> {
         co_await other;
         j.push_back("waiter saw the end");
     };
@@ -153,7 +153,7 @@ TEST_F(EngineTest, AwaitingAHandleWaitsForThatTasksEnd) {
 TEST_F(EngineTest, AChildTaskRunsToItsEndThenTheParentGoesOnInTheSameStep) {
     auto& host = scene().CreateObject("host").AddComponent<Recorder>();
     Frames(1);
-    auto parent = [](Journal& j) -> Task {
+    auto parent = [](Journal& j) -> Task<> {
         j.push_back("parent before");
         co_await Steps(j, 2);
         j.push_back("parent after");
@@ -169,7 +169,7 @@ TEST_F(EngineTest, AChildTaskRunsToItsEndThenTheParentGoesOnInTheSameStep) {
 TEST_F(EngineTest, AChildThatEndsInItsFirstStepDoesNotSuspendTheParent) {
     auto& host = scene().CreateObject("host").AddComponent<Recorder>();
     Frames(1);
-    auto parent = [](Journal& j) -> Task {
+    auto parent = [](Journal& j) -> Task<> {
         co_await Steps(j, 0);
         j.push_back("parent after");
     };
@@ -188,12 +188,12 @@ TEST_F(EngineTest, StopEndsATaskAtEachKindOfWait) {
         auto& host = scene().CreateObject("host").AddComponent<Recorder>();
         Frames(1);
         bool localGone = false, childLocalGone = false, ranOn = false;
-        auto child = [](bool& gone) -> Task {
+        auto child = [](bool& gone) -> Task<> {
             Sentinel s(&gone);
             co_await WaitUntil([] { return false; });
         };
         TaskHandle forever = host.StartTask(child(childLocalGone));
-        auto body = [&](Kind k) -> Task {
+        auto body = [&](Kind k) -> Task<> {
             Sentinel s(&localGone);
             switch (k) {
             case Next: co_await NextFrame(); break;
@@ -225,7 +225,7 @@ TEST_F(EngineTest, ATaskThatStopsItselfFinishesNoFurtherStep) {
     Frames(1);
     bool localGone = false;
     TaskHandle self;
-    auto body = [](TaskHandle& me, bool& gone, Journal& j) -> Task {
+    auto body = [](TaskHandle& me, bool& gone, Journal& j) -> Task<> {
         Sentinel s(&gone);
         co_await NextFrame();
         me.Stop();
@@ -245,12 +245,12 @@ TEST_F(EngineTest, ATaskCanStopAnotherTaskAndItsOwnOwnerFromInsideAStep) {
     auto& host = object.AddComponent<Recorder>();
     Frames(1);
     bool victimGone = false;
-    auto victim = [](bool& gone) -> Task {
+    auto victim = [](bool& gone) -> Task<> {
         Sentinel s(&gone);
         for (;;) co_await NextFrame();
     };
     TaskHandle victimHandle = host.StartTask(victim(victimGone));
-    auto killer = [](TaskHandle target, Scene& scene, SceneObject& owner, Journal& j) -> Task {
+    auto killer = [](TaskHandle target, Scene& scene, SceneObject& owner, Journal& j) -> Task<> {
         co_await NextFrame();
         target.Stop();
         scene.DestroyImmediate(owner);
@@ -275,7 +275,7 @@ TEST_F(EngineTest, TasksStopWhenTheirOwnerIsDestroyedOrItsObjectDeactivated) {
         auto& host = object.AddComponent<Recorder>();
         Frames(1);
         int steps = 0;
-        auto body = [](int& n) -> Task {
+        auto body = [](int& n) -> Task<> {
             for (;;) {
                 ++n;
                 co_await NextFrame();
@@ -336,7 +336,7 @@ TEST_F(EngineTest, ACreatedTaskRunsOnlyWhenStartedAndStopBeforeStartDoesNothing)
 TEST_F(EngineTest, LiveTasksReportTheirNamesAndWaits) {
     auto& host = scene().CreateObject("host").AddComponent<Recorder>();
     Frames(1);
-    auto sleeper = []() -> Task { co_await WaitSeconds(2.5); };
+    auto sleeper = []() -> Task<> { co_await WaitSeconds(2.5); };
     host.StartTask(sleeper(), "sleeper");
     host.StartTask(Steps(journal, 5), "stepper");
     auto live = engine->GetScheduler().LiveTasks();

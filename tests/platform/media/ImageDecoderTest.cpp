@@ -49,7 +49,7 @@ struct CoverShown {
     std::shared_ptr<Texture> texture;
 };
 
-Task ShowCover(std::string bytes, CoverShown* shown) {
+Task<> ShowCover(std::string bytes, CoverShown* shown) {
     auto operation = ImageDecoder::Shared().Decode(std::move(bytes), "cover.png");
     int start = static_cast<int>(Time::FrameCount());
     co_await operation;

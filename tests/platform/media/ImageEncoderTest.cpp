@@ -151,7 +151,7 @@ struct WriteResult {
     bool succeeded = false;
 };
 
-Task WriteRoutine(Image image, std::string path, WriteResult* result) {
+Task<> WriteRoutine(Image image, std::string path, WriteResult* result) {
     auto write = ImageEncoder::Shared().WritePng(std::move(image), std::move(path));
     co_await write;
     result->succeeded = write->Succeeded();

@@ -99,7 +99,7 @@ TEST_F(VideoPlayerTest, PreparingOpensTheFileAndTellsItsRateCountAndLength) {
 TEST_F(VideoPlayerTest, AFrameTaskAwaitsThePreparation) {
     bool resumed = false, preparedWhenResumed = false;
     player->url = TestClips::Small();
-    player->StartTask([](VideoPlayer& target, bool& resumed, bool& seen) -> Task {
+    player->StartTask([](VideoPlayer& target, bool& resumed, bool& seen) -> Task<> {
         target.Prepare();
         co_await WaitForPrepared(target);
         resumed = true;

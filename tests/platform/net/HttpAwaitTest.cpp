@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 class Host : public Component {};
@@ -22,7 +24,7 @@ struct Outcome {
     std::string text;
 };
 
-Task FetchRoutine(std::string url, Outcome& outcome) {
+Task<> FetchRoutine(std::string url, Outcome& outcome) {
     auto operation = Http::Get(url);
     co_await operation;
     outcome.resumedAt = Time::FrameCount();
@@ -82,7 +84,7 @@ TEST_F(HttpAwaitTest, AnOperationAlreadyDoneDoesNotWait) {
     ASSERT_TRUE(operation->IsDone());
 
     bool after = false;
-    host.StartTask([](std::shared_ptr<HttpOperation> op, bool& flag) -> Task {
+    host.StartTask([](std::shared_ptr<HttpOperation> op, bool& flag) -> Task<> {
         co_await WaitFor(op);
         flag = true;
     }(operation, after));
@@ -133,4 +135,41 @@ TEST_F(HttpAwaitTest, TaskAwaitsARealTransferOverLoopback) {
     EXPECT_TRUE(outcome.wasDone);
     EXPECT_EQ(outcome.text, "hello from loopback");
     Http::SetTransport(nullptr);
+}
+
+// Frames come every 0.25 s: a reply in the third frame beats a 1 s timeout, a
+// stalled one loses to it in the fourth, and the dropped operation is cancelled.
+TEST_F(HttpAwaitTest, AnOperationAwaitedWithATimeoutEndsWithItsReplyOrTheTime) {
+    auto transport = std::make_shared<ScriptedTransport>();
+    Http::SetTransport(transport);
+    HttpScript slow;
+    slow.progressSteps = {0.5f, 0.9f};
+    slow.body = "in time";
+    transport->Script("http://service/slow", slow);
+    HttpScript stalled;
+    stalled.stall = true;
+    transport->Script("http://service/stalled", stalled);
+    Host& host = MakeHost();
+    engine.RunFrame();
+
+    auto fetch = [](std::string url, std::optional<bool>& ended, std::string& text) -> Task<> {
+        auto operation = Http::Get(url);
+        ended = co_await WithTimeout(WaitFor(operation), 1.0);
+        text = operation->Text();
+    };
+    std::optional<bool> slowEnded, stalledEnded;
+    std::string slowText, stalledText;
+    host.StartTask(fetch("http://service/slow", slowEnded, slowText));
+    host.StartTask(fetch("http://service/stalled", stalledEnded, stalledText));
+    for (int frame = 1; frame <= 2; ++frame) engine.RunFrame();
+    EXPECT_FALSE(slowEnded);
+    engine.RunFrame();
+    EXPECT_EQ(slowEnded, true);
+    EXPECT_EQ(slowText, "in time");
+    EXPECT_FALSE(stalledEnded) << "0.75 s";
+    engine.RunFrame();
+    EXPECT_EQ(stalledEnded, false) << "1 s";
+    EXPECT_EQ(stalledText, "");
+    engine.RunFrame();
+    EXPECT_EQ(transport->Cancelled(), (std::vector<std::string>{"http://service/stalled"}));
 }

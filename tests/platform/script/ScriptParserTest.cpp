@@ -28,6 +28,8 @@ TEST(ScriptParser, SplitsArgumentsAsEachStepTakesThem) {
         {"wait-until-log Download finished 30", ScriptCommand::WaitUntilLog, "", "Download finished", 30},
         {"wait-until-log Took [0-9]+ s 2.5", ScriptCommand::WaitUntilLog, "", "Took [0-9]+ s", 2.5},
         {"wait-until-log 42", ScriptCommand::WaitUntilLog, "", "42", 10},
+        {"wait-until-log x{2,1000} 5", ScriptCommand::WaitUntilLog, "", "x{2,1000}", 5},
+        {"wait-until-log port \\d+ 33813 \\\\12345 2", ScriptCommand::WaitUntilLog, "", "port \\d+ 33813 \\\\12345", 2},
         {"wait-until-file out/cover.png", ScriptCommand::WaitUntilFile, "", "out/cover.png", 10},
         {"wait-until-file my file.txt 3", ScriptCommand::WaitUntilFile, "", "my file.txt", 3},
         {"screenshot shot.png", ScriptCommand::Screenshot, "", "shot.png", 0},
@@ -54,6 +56,9 @@ TEST(ScriptParser, RefusesBadLinesNamingTheLineAndTheFault) {
         {"wait -1", "wait needs a number of seconds"},
         {"choose Filter", "choose needs an option"},
         {"wait-until-log ([unclosed 5", "invalid regular expression"},
+        {"wait-until-log a{2,55555555555555555555}", "a repetition count is above 1000"},
+        {"wait-until-log a{1001}", "a repetition count is above 1000"},
+        {"wait-until-log (a)\\33333333333333333333", "a back-reference number is too long"},
         {"wait-until-file", "wait-until-file needs a path"},
         {"screenshot", "screenshot needs a file name"},
         {"quit now", "quit takes no arguments"},
@@ -67,6 +72,14 @@ TEST(ScriptParser, RefusesBadLinesNamingTheLineAndTheFault) {
         EXPECT_NE(error.find(line), std::string::npos) << error;
         EXPECT_NE(error.find(reason), std::string::npos) << error;
     }
+}
+
+TEST(ScriptParser, RefusesPatternsTooLongForTheRegexEngine) {
+    ScriptStep step;
+    std::string error;
+    EXPECT_TRUE(ScriptParser::ParseLine("wait-until-log " + std::string(1000, 'a'), 1, step, error)) << error;
+    EXPECT_FALSE(ScriptParser::ParseLine("wait-until-log " + std::string(1001, 'a'), 1, step, error));
+    EXPECT_NE(error.find("the regular expression is longer than 1000 characters"), std::string::npos) << error;
 }
 
 TEST(ScriptParser, SkipsCommentsAndBlankLinesAndCountsEveryLine) {
