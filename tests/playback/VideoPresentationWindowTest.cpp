@@ -36,14 +36,9 @@ protected:
     }
 
     void Build() {
-        SceneObject& menus = scene().CreateObject("Menu camera");
-        menus.AddComponent<Transform>(Vector3(0, 0, -3));
-        menuCamera = &menus.AddComponent<Camera>();
-        menuCamera->backgroundColor = Color::Blue();
-        SceneObject& video = scene().CreateObject("Video camera");
-        video.tag = VideoSequence::videoCameraTag;
-        video.AddComponent<Transform>(Vector3(0, 0, -10));
-        Camera& videoCamera = video.AddComponent<Camera>();
+        menuCamera = &AddCamera("Menu camera", {0, 0, -3}, Color::Blue());
+        Camera& videoCamera = AddCamera("Video camera", {0, 0, -10}, Color::Black());
+        videoCamera.Object().tag = VideoSequence::videoCameraTag;
         videoCamera.depth = 10;
         videoCamera.SetEnabled(false);
         MeshRenderer& surface = MeshRenderer::CreatePrimitive(scene(), PrimitiveType::Cube, "Surface");
