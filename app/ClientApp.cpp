@@ -63,6 +63,7 @@ int ClientApp::Run(const CommandLine& line) {
     // The log file first, so what the configuration's check says is kept there too.
     if (!CreateFolders(folders)) return 2;
     Log::OpenFile(folders.logFile);
+    if (line.demo) Log::SetStandardOutput(false); // the demo narrates on standard output
     Configuration::LoadResult loaded = Configuration::Load(folders.configurationFile);
     if (!loaded.configuration) {
         std::fprintf(stderr, "ovra: %s\n", Log::EscapeControls(loaded.error).c_str());

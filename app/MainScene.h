@@ -50,6 +50,7 @@ private:
     // The window's full-screen switch for the player; empty headless.
     std::function<void()> FullScreenSwitch() const;
     int AttachScript(Engine& engine, const std::string& path);
+    void AttachDemo(Engine& engine);
 
     std::unique_ptr<FrameBackend> backend;
     std::unique_ptr<ScriptDriver> script;
