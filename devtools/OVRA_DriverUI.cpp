@@ -40,7 +40,16 @@ void OVRA_DriverUI::OnUpdate() {
     if (layer && state == States::SignedOut && !signInStarted && layer->IsSignedIn()) state = States::SignedIn;
 }
 
-bool OVRA_DriverUI::VideoPlaying() const { return videoPlayer && videoPlayer->isPlaying; }
+// The player's isPlaying also turns true when a video goes on muted behind the
+// menus after the player closes (and for the start-up pick), which would hide the
+// panel for good; so a player with a screen counts as playing only while that
+// screen shows.
+bool OVRA_DriverUI::VideoPlaying() const {
+    const VideoSequence* player = videoPlayer.Get();
+    if (!player || !player->isPlaying) return false;
+    const SceneObject* screen = player->videoCanvas.Get();
+    return !screen || screen->ActiveInHierarchy();
+}
 
 void OVRA_DriverUI::OnGui() {
     if (!layer || VideoPlaying()) return;

@@ -6,6 +6,7 @@
 
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/media/VideoPlayer.h"
+#include "platform/render/Camera.h"
 #include "platform/store/Files.h"
 #include "playback/VideoSequence.h"
 #include "tests/fixtures/TestClips.h"
@@ -239,23 +240,52 @@ TEST_F(DriverPanel, ProgressBoxWithoutADownloadReadsZeroInTheLocalesNotation) {
     EXPECT_EQ(boxes[2].rect.width, 0) << "an empty bar";
 }
 
-TEST_F(DriverPanel, VideoButtonsPlayThroughThePlayerAndThePanelHidesWhileItPlays) {
+namespace {
+// The player as a scene has it: a video camera for the foreground, a main camera, the
+// player's screen and the player itself under a stage object.
+struct PlayerRig {
+    SceneObject* stage = nullptr;
+    SceneObject* screen = nullptr;
+    VideoSequence* sequence = nullptr;
+    VideoPlayer* player = nullptr;
+
+    PlayerRig(Scene& scene, bool stageActive) {
+        SceneObject& videoEye = scene.CreateObject("Video Camera");
+        videoEye.tag = VideoSequence::videoCameraTag;
+        Camera& videoCamera = videoEye.AddComponent<Camera>();
+        videoCamera.SetEnabled(false);
+        scene.CreateObject("Main Camera").AddComponent<Camera>();
+        screen = &scene.CreateObject("Player Screen");
+        screen->SetActive(false);
+        stage = &scene.CreateObject("Player Stage");
+        stage->SetActive(stageActive);
+        SceneObject& object = scene.CreateObject("Video Player", stage);
+        player = &object.AddComponent<VideoPlayer>([&](VideoPlayer& p) { p.targetCamera = &videoCamera; });
+        sequence = &object.AddComponent<VideoSequence>();
+        sequence->videoCanvas = screen;
+    }
+};
+} // namespace
+
+class DriverPanelVideos : public DriverPanel {
+protected:
     // A stored course of two real videos and one without videos.
-    WriteCourse("delta", 4, 2, 2);
-    for (int number : {1, 2})
-        ASSERT_TRUE(std::filesystem::copy_file(TestClips::Small(1, 10),
-                                               Path("delta/delta_" + std::to_string(number) + ".ovra"),
-                                               std::filesystem::copy_options::overwrite_existing));
-    WriteCourse("empty", 5, 0);
-    // The player sits under an inactive parent, which the panel activates to play.
-    SceneObject& stage = engine->GetScene().CreateObject("Player Stage");
-    stage.SetActive(false);
-    SceneObject& object = engine->GetScene().CreateObject("Video Player", &stage);
-    object.AddComponent<VideoPlayer>();
-    VideoSequence& sequence = object.AddComponent<VideoSequence>();
+    void WriteCourses() {
+        WriteCourse("delta", 4, 2, 2);
+        for (int number : {1, 2})
+            ASSERT_TRUE(std::filesystem::copy_file(TestClips::Small(1, 10),
+                                                   Path("delta/delta_" + std::to_string(number) + ".ovra"),
+                                                   std::filesystem::copy_options::overwrite_existing));
+        WriteCourse("empty", 5, 0);
+    }
+};
+
+TEST_F(DriverPanelVideos, VideoButtonsPlayThroughThePlayerAndThePanelHidesWhileItsScreenShows) {
+    WriteCourses();
+    PlayerRig rig(engine->GetScene(), true);
     OVRA_DriverUI& panel = AddPanel("http://127.0.0.1:1");
-    panel.videoPlayer = &sequence;
-    Frames(1);
+    panel.videoPlayer = rig.sequence;
+    Frames(2);
     std::vector<std::string> listed = CourseButtons();
     std::sort(listed.begin(), listed.end());
     EXPECT_EQ(listed, (std::vector<std::string>{"N-delta", "N-empty"}));
@@ -279,21 +309,38 @@ TEST_F(DriverPanel, VideoButtonsPlayThroughThePlayerAndThePanelHidesWhileItPlays
     EXPECT_EQ(second->scrollDepth, 1);
 
     Click("Video 2");
-    EXPECT_TRUE(stage.ActiveSelf()) << "the player's parent is activated first";
-    EXPECT_TRUE(sequence.isPlaying);
-    EXPECT_EQ(sequence.currentIndex, 2) << "the video's own number";
+    EXPECT_TRUE(rig.sequence->isPlaying);
+    EXPECT_EQ(rig.sequence->currentIndex, 2) << "the video's own number";
     Frames(1);
     EXPECT_TRUE(gui().LastPass().empty()) << "nothing of the panel while a video plays";
-    VideoPlayer* player = sequence.videoPlayer.Get();
-    ASSERT_NE(player, nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return player->IsPlaying() && player->url.find("delta_2") != std::string::npos; },
+    ASSERT_TRUE(PumpUntil([&] { return rig.player->IsPlaying() && rig.player->url.find("delta_2") != std::string::npos; },
                           "the second video playing"));
+    EXPECT_TRUE(rig.screen->ActiveSelf());
     EXPECT_TRUE(gui().LastPass().empty());
 
-    sequence.ClosePlayer();
+    // Closing sends the video on in the background, which sets the player's flag
+    // again; the panel stays, as the player's screen is gone.
+    rig.sequence->ClosePlayer();
     Frames(1);
     EXPECT_NE(Drawn(GuiControl::Box, "OVRA API Driver"), nullptr) << "back when the player closes";
     EXPECT_NE(Drawn(GuiControl::Box, "N-delta"), nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return rig.sequence->isPlaying && rig.player->IsPlaying(); }, "the background video"));
+    Frames(1);
+    EXPECT_FALSE(rig.screen->ActiveSelf());
+    EXPECT_NE(Drawn(GuiControl::Box, "OVRA API Driver"), nullptr) << "a video behind the menus hides nothing";
+}
+
+TEST_F(DriverPanelVideos, VideoButtonActivatesThePlayersParentFirst) {
+    WriteCourses();
+    PlayerRig rig(engine->GetScene(), false);
+    OVRA_DriverUI& panel = AddPanel("http://127.0.0.1:1");
+    panel.videoPlayer = rig.sequence;
+    Frames(1);
+    Click("N-delta");
+    Click("Video 1");
+    EXPECT_TRUE(rig.stage->ActiveSelf());
+    EXPECT_TRUE(rig.sequence->isPlaying);
+    EXPECT_EQ(rig.sequence->currentIndex, 1);
 }
 
 TEST_F(DriverPanel, VideoButtonDoesNothingWithoutAPlayer) {
