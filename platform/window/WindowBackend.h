@@ -18,6 +18,7 @@
 #pragma once
 
 #include "platform/core/FrameBackend.h"
+#include "platform/core/Image.h"
 #include "platform/input/GameController.h"
 #include "platform/input/Touch.h"
 #include "platform/render/Vector2.h"
@@ -84,6 +85,7 @@ private:
     void BeginImGuiFrame();
     void FollowTextEntry();
     void ServeCaptures();
+    bool RenderEnlarged(int scale, Image& out);
 
     Engine& engine;
     std::unique_ptr<Parts> parts;
