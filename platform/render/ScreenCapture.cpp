@@ -49,6 +49,8 @@ void ScreenCapture::SetAvailable(bool value) {
     }
 }
 
+bool ScreenCapture::HasPending() { return !pending.empty(); }
+
 std::vector<std::shared_ptr<CaptureRequest>> ScreenCapture::TakePending() {
     std::lock_guard lock(mutex);
     std::vector<std::shared_ptr<CaptureRequest>> taken;

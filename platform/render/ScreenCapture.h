@@ -18,4 +18,6 @@ public:
     // For backends: declare whether captures are served, and take the pending ones.
     static void SetAvailable(bool available);
     static std::vector<std::shared_ptr<CaptureRequest>> TakePending();
+    // Whether a request waits (a backend that skips unchanged frames draws for it).
+    static bool HasPending();
 };
