@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 namespace {
 
@@ -40,7 +41,11 @@ ProfileFolders ProfileFolders::Resolve(const CommandLine& line) {
     ProfileFolders folders;
     folders.platform = Platform::DefaultFolders();
     if (line.profile) {
-        std::string dir = *line.profile;
+        // Absolute, so that addresses made from stored paths ("file://" + a cover)
+        // stay valid whatever folder the client was started in.
+        std::error_code error;
+        std::filesystem::path absolute = std::filesystem::absolute(*line.profile, error);
+        std::string dir = error ? *line.profile : absolute.lexically_normal().string();
         while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
         folders.platform.persistentData = dir + "/data";
         folders.platform.config = dir;
@@ -63,6 +68,7 @@ int ClientApp::Run(const CommandLine& line) {
     // The log file first, so what the configuration's check says is kept there too.
     if (!CreateFolders(folders)) return 2;
     Log::OpenFile(folders.logFile);
+    if (line.demo) Log::SetStandardOutput(false); // the demo narrates on standard output
     Configuration::LoadResult loaded = Configuration::Load(folders.configurationFile);
     if (!loaded.configuration) {
         std::fprintf(stderr, "ovra: %s\n", Log::EscapeControls(loaded.error).c_str());

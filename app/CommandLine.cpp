@@ -28,6 +28,8 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& arguments) {
             line.headless = true;
         } else if (option == "--help" || option == "-h") {
             line.help = true;
+        } else if (option == "--demo") {
+            line.demo = true;
         } else if (option == "--version") {
             line.version = true;
         } else if (option == "--devtools") {
@@ -52,14 +54,16 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& arguments) {
 }
 
 std::string CommandLine::Usage() {
-    return "Usage: ovra [--headless] [--profile DIR] [--quit-after SECONDS] [--script FILE] [--devtools]\n"
-           "            [--version] [--help]\n"
+    return "Usage: ovra [--headless] [--profile DIR] [--quit-after SECONDS] [--script FILE] [--demo]\n"
+           "            [--devtools] [--version] [--help]\n"
            "\n"
            "  --headless            run without a window (virtual display, no drawing)\n"
            "  --profile DIR         keep everything in DIR: data/ (storage), prefs.json,\n"
            "                        config.json, ovra.log and cache/\n"
            "  --quit-after SECONDS  quit cleanly after that much time\n"
            "  --script FILE         run the steps of a script file (see README)\n"
+           "  --demo                walk through the client as a new user: sign in with the\n"
+           "                        demo account, download a course, and quit, narrated\n"
            "  --devtools            open the developer scene: the service driver panel,\n"
            "                        frame time, capture and the video-tool test\n"
            "  --version             print the version and the build's commit\n"

@@ -9,6 +9,7 @@
 struct CommandLine {
     bool headless = false;
     bool help = false;
+    bool demo = false;                   // --demo: the built-in walk of a new user
     bool version = false;                // --version
     bool devtools = false;               // --devtools: the developer scene
     std::optional<std::string> profile;  // --profile DIR

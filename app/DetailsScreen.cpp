@@ -80,9 +80,16 @@ void LibraryScreens::BuildDetails(Scene& scene, SceneObject& root, OVRA::OVRA_Se
     menu.title = &kit.Label(info, "Title", Place::TopBand(22, 34), "", TypeSize::section, Palette::text, true);
     menu.blurb = &kit.Label(info, "Blurb", Place::TopBand(62, 64), "", TypeSize::body, Palette::quiet);
 
-    menu.resumeButton = &kit.TextButton(info, "ResumeButton", Place::TopLeft(0, 136, 150, 40), "Download", true);
-    menu.stopButton = &kit.TextButton(info, "StopButton", Place::TopLeft(0, 136, 150, 40), "Stop");
-    menu.deleteButton = &kit.TextButton(info, "DeleteButton", Place::TopLeft(166, 136, 130, 40), "Delete");
+    // The row closes up around the controls the course's state leaves shown.
+    SceneObject& actions = kit.Object(info, "Actions", Place::TopBand(136, 40));
+    GridLayoutGroup& row = actions.AddComponent<GridLayoutGroup>();
+    row.cellSize = {150, 40};
+    row.spacing = {16, 0};
+    row.constraint = GridConstraint::FixedRowCount;
+    row.constraintCount = 1;
+    menu.resumeButton = &kit.TextButton(actions, "ResumeButton", Place::TopLeft(0, 0, 150, 40), "Download", true);
+    menu.stopButton = &kit.TextButton(actions, "StopButton", Place::TopLeft(0, 0, 150, 40), "Stop");
+    menu.deleteButton = &kit.TextButton(actions, "DeleteButton", Place::TopLeft(0, 0, 150, 40), "Delete");
     menu.deleteButton->Object().GetComponentInChildren<Text>()->color = Palette::danger;
 
     UiImage& track = kit.Panel(info, "ProgressArea", Place::TopBand(190, 6), Palette::surface);

@@ -1,6 +1,7 @@
 #include "app/DevToolsScene.h"
 
 #include "app/DevToolsKeys.h"
+#include "app/LibraryScreens.h"
 #include "app/ScreenKit.h"
 #include "app/Spinner.h"
 #include "devtools/DebugProc.h"
@@ -73,9 +74,13 @@ void BuildHelpLine(Scene& scene) {
 
 } // namespace
 
-void DevToolsScene::Build(Scene& scene, OVRA::OVRA_ServiceLayer& layer, const Configuration& configuration) {
+PlayerScreen DevToolsScene::Build(Scene& scene, OVRA::OVRA_ServiceLayer& layer, const Configuration& configuration,
+                                  std::function<void()> toggleFullScreen) {
     FFmpeg::FFmpegConfig::SetCopyrightNotice(configuration.copyrightNotice);
-    layer.Object().AddComponent<OVRA::OVRA_DriverUI>();
+    // The player of the main scene without its menus: there are none to hide here.
+    LibraryScreens noMenus;
+    PlayerScreen player = PlayerScreen::Build(scene, layer, noMenus, std::move(toggleFullScreen));
+    layer.Object().AddComponent<OVRA::OVRA_DriverUI>().videoPlayer = player.sequence;
 
     BuildMainCamera(scene);
     MeshRenderer& indicator = BuildIndicator(scene);
@@ -90,4 +95,5 @@ void DevToolsScene::Build(Scene& scene, OVRA::OVRA_ServiceLayer& layer, const Co
     DevToolsKeys& keys = tools.AddComponent<DevToolsKeys>();
     keys.capture = &tools.AddComponent<ScreenCap>();
     keys.render = &recorder;
+    return player;
 }

@@ -1,10 +1,12 @@
 #include "app/EmbeddedService.h"
 
 #include "platform/core/Log.h"
+#include "platform/store/Files.h"
 #include "refservice/DemoCatalogue.h"
 #include "refservice/RefService.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -26,19 +28,56 @@ bool EmbeddedService::Start(const std::string& cacheFolder) {
         Fail("The demo catalogue could not be made in " + catalogue);
         return false;
     }
-    service = std::make_unique<RefService>();
     RefServiceOptions options;
     options.catalogueDir = catalogue;
     // Sign-ins survive a restart of the client, as they would with a real service.
     options.tokenFile = cacheFolder + "/service-tokens.json";
-    if (!service->Start(options)) {
+    if (!StartOnKeptPort(options, cacheFolder + "/" + kPortFileName)) {
         Fail("The embedded course service could not start");
-        service.reset();
         return false;
     }
     Log::Info("Course service: " + service->BaseUrl() +
               " (embedded, demo catalogue; sign in as demo@example.com, password in the README)");
     return true;
+}
+
+// Addresses the service hands out (covers, videos) carry its port and are kept in
+// the login file, so the port of the last start is taken again when it is free.
+bool EmbeddedService::StartOnKeptPort(RefServiceOptions options, const std::string& portFile) {
+    const std::optional<int> kept = ReadPort(portFile);
+    service = std::make_unique<RefService>();
+    if (kept) {
+        options.port = *kept;
+        if (service->Start(options)) {
+            portChanged = false;
+            return true;
+        }
+        Log::Info("The embedded course service's port " + std::to_string(*kept) +
+                  " is taken; it starts on another, and a kept sign-in is renewed for the new addresses");
+        service = std::make_unique<RefService>();
+    }
+    options.port = 0;
+    if (!service->Start(options)) {
+        service.reset();
+        return false;
+    }
+    portChanged = kept.has_value();
+    if (!Files::WriteAtomic(portFile, std::to_string(service->Port()) + "\n"))
+        Log::Warning("The embedded course service's port is not kept for the next start");
+    return true;
+}
+
+std::optional<int> EmbeddedService::ReadPort(const std::string& portFile) {
+    std::optional<std::string> text = Files::ReadText(portFile, ReadOptions{64, false});
+    if (!text) return std::nullopt;
+    char* end = nullptr;
+    const long port = std::strtol(text->c_str(), &end, 10);
+    while (end && (*end == '\n' || *end == ' ')) ++end;
+    if (end == text->c_str() || !end || *end != '\0' || port < 1024 || port > 65535) {
+        Log::Warning("The kept port of the embedded course service in " + portFile + " is not a port; a free one is taken");
+        return std::nullopt;
+    }
+    return static_cast<int>(port);
 }
 
 void EmbeddedService::Stop() {

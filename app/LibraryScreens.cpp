@@ -124,6 +124,8 @@ void LibraryScreens::BuildMainMenu(Scene& scene, SceneObject& root, OVRA::OVRA_S
 
     Text& empty = kit.Label(menuObject, "EmptyMessage", Place::Fill(kMargin * 3, kGridTop + 40, kMargin * 3, kGridBottom + 120),
                             "", TypeSize::body + 2, Palette::quiet, false, TextAnchor::MiddleCenter);
+    // One way out of an empty page: sign in, or show every course again.
+    kit.TextButton(empty.Object(), "EmptyActionButton", Place::BottomCentre(0, 220, 40), "Log In", true);
     empty.Object().SetActive(false);
     lib.emptyMessage = &empty;
 

@@ -1,6 +1,7 @@
 #include "app/MainScene.h"
 
 #include "app/BackgroundStage.h"
+#include "app/DemoWalk.h"
 #include "app/DevToolsScene.h"
 #include "app/LibraryScreens.h"
 #include "app/PlayerScreen.h"
@@ -15,6 +16,7 @@
 #include "platform/script/ScriptDriver.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/window/WindowBackend.h"
+#include "refservice/DemoAccounts.h"
 #include "service/OVRA_ServiceLayer.h"
 
 #include <cstdio>
@@ -29,13 +31,15 @@ int MainScene::Build(Engine& engine, const Configuration& configuration, const C
     BuildEventSystem(engine);
     BuildServiceLayer(engine);
     if (line.devtools) {
-        DevToolsScene::Build(engine.GetScene(), *serviceLayer, configuration);
+        player = std::make_unique<PlayerScreen>(
+            DevToolsScene::Build(engine.GetScene(), *serviceLayer, configuration, FullScreenSwitch()));
     } else {
         BackgroundStage::Build(engine.GetScene());
         LibraryScreenSettings settings{apiBase, configuration.copyrightNotice, configuration.PasswordResetPage(apiBase)};
         screens = std::make_unique<LibraryScreens>(LibraryScreens::Build(engine.GetScene(), *serviceLayer, settings));
         BuildPlayer(engine);
         SettingsScreen::Build(engine.GetScene(), *screens, *serviceLayer);
+        if (line.demo) AttachDemo(engine);
     }
     if (line.script) return AttachScript(engine, *line.script);
     return 0;
@@ -61,15 +65,28 @@ int MainScene::OpenBackend(Engine& engine, const CommandLine& line) {
     return 0;
 }
 
+std::function<void()> MainScene::FullScreenSwitch() const {
+    if (auto* window = dynamic_cast<WindowBackend*>(backend.get())) return [window] { window->ToggleFullScreen(); };
+    return {};
+}
+
 void MainScene::BuildPlayer(Engine& engine) {
-    std::function<void()> toggleFullScreen;
-    if (auto* window = dynamic_cast<WindowBackend*>(backend.get())) toggleFullScreen = [window] { window->ToggleFullScreen(); };
     player = std::make_unique<PlayerScreen>(PlayerScreen::Build(engine.GetScene(), *serviceLayer, *screens,
-                                                                std::move(toggleFullScreen)));
+                                                                FullScreenSwitch()));
 }
 
 void MainScene::BuildEventSystem(Engine& engine) {
     engine.GetScene().CreateObject("EventSystem").AddComponent<EventSystem>();
+}
+
+// The narration is the demo's output: the log keeps to its file meanwhile.
+void MainScene::AttachDemo(Engine& engine) {
+    Log::SetStandardOutput(false);
+    DemoWalk& walk = engine.GetScene().CreateObject("DemoWalk").AddComponent<DemoWalk>();
+    walk.screens = *screens;
+    walk.serviceLayer = serviceLayer;
+    walk.email = DemoAccounts::demoEmail;
+    walk.password = DemoAccounts::demoPassword;
 }
 
 // A script that cannot be read or has lines the driver does not understand stops

@@ -9,6 +9,7 @@
 #include "platform/core/ServiceRegistry.h"
 #include "platform/dialog/FolderChooser.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -46,7 +47,10 @@ private:
     void BuildEventSystem(Engine& engine);
     void BuildServiceLayer(Engine& engine);
     void BuildPlayer(Engine& engine);
+    // The window's full-screen switch for the player; empty headless.
+    std::function<void()> FullScreenSwitch() const;
     int AttachScript(Engine& engine, const std::string& path);
+    void AttachDemo(Engine& engine);
 
     std::unique_ptr<FrameBackend> backend;
     std::unique_ptr<ScriptDriver> script;

@@ -1,5 +1,7 @@
 #include "app/ScreenKit.h"
 
+#include "app/ScreenParts.h"
+
 #include "platform/core/Scene.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/AnimatorController.h"
@@ -108,6 +110,10 @@ Button& ScreenKit::TextButton(SceneObject& parent, const std::string& name, cons
     UiImage& face = Panel(parent, name, where, primary ? Palette::accent : fill);
     Button& button = face.Object().AddComponent<Button>();
     StyleControl(button);
+    // The tint dims the face only; the group dims the label with it.
+    button.colors.disabledColor = Color(1, 1, 1, 1);
+    face.Object().AddComponent<CanvasGroup>();
+    face.Object().AddComponent<DimWhenDisabled>();
     Label(face.Object(), "Label", Place::Fill(12, 0, 12, 0), text, TypeSize::body, Palette::text, true,
           TextAnchor::MiddleCenter)
         .horizontalOverflow = HorizontalWrapMode::Overflow;

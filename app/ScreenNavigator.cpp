@@ -27,7 +27,9 @@ struct ScreenNavigator::Parts {
     LibraryScreens screens;
     Ref<OVRA::OVRA_ServiceLayer> serviceLayer;
     Ref<Text> pageLabel;
-    Ref<SceneObject> mainRoot, detailsRoot, accountRoot, indicator;
+    Ref<SceneObject> mainRoot, detailsRoot, accountRoot, indicator, logOut;
+    Ref<Button> emptyAction;
+    Ref<Text> emptyActionLabel;
 };
 
 void ScreenNavigator::Bind(const LibraryScreens& screens, OVRA::OVRA_ServiceLayer& serviceLayer) {
@@ -39,6 +41,11 @@ void ScreenNavigator::Bind(const LibraryScreens& screens, OVRA::OVRA_ServiceLaye
     parts->accountRoot = &screens.accountMenu->Object();
     parts->indicator = &screens.downloader->Object();
     if (SceneObject* label = parts->mainRoot->FindDescendant("PageLabel")) parts->pageLabel = label->GetComponent<Text>();
+    parts->logOut = parts->accountRoot->FindDescendant("LogOutButton");
+    if (SceneObject* action = parts->mainRoot->FindDescendant("EmptyActionButton")) {
+        parts->emptyAction = action->GetComponent<Button>();
+        parts->emptyActionLabel = action->GetComponentInChildren<Text>(true);
+    }
 
     Ref<ScreenNavigator> self(this);
     Ref<OVRA::OVRA_LessonLibrary> lib(screens.library);
@@ -64,6 +71,10 @@ void ScreenNavigator::Bind(const LibraryScreens& screens, OVRA::OVRA_ServiceLaye
     screens.library->pageForward->onClick.Add([lib] {
         if (lib) lib->ChangePage(true);
     });
+    if (parts->emptyAction)
+        parts->emptyAction->onClick.Add([self] {
+            if (self) self->TakeEmptyAction();
+        });
     serviceLayer.onAuthResponse.Add([lib] {
         if (lib) lib->RegenerateTiles();
     });
@@ -79,7 +90,51 @@ void ScreenNavigator::OnUpdate() {
     FollowPopulated();
     FollowDownloads();
     UpdatePageLabel();
+    UpdateAccountControls();
     KeepSelection();
+}
+
+// Sign-out is offered only to someone signed in; the empty page offers sign-in when
+// signed out and, when filters or a search hide everything, to show every course.
+void ScreenNavigator::UpdateAccountControls() {
+    bool signedIn = parts->screens.accounts && parts->screens.accounts->isSignedIn;
+    if (parts->logOut && parts->logOut->ActiveSelf() != signedIn) parts->logOut->SetActive(signedIn);
+    if (!parts->emptyAction || !parts->emptyActionLabel) return;
+    bool offered = !signedIn || Narrowed();
+    SceneObject& action = parts->emptyAction->Object();
+    if (action.ActiveSelf() != offered) action.SetActive(offered);
+    std::string label = signedIn ? "Show all courses" : "Log In";
+    if (parts->emptyActionLabel->GetText() != label) parts->emptyActionLabel->SetText(label);
+}
+
+bool ScreenNavigator::Narrowed() const {
+    const OVRA::OVRA_LessonLibrary* lib = parts->screens.library.Get();
+    if (!lib) return false;
+    bool state = lib->onlineFilterSelection && lib->onlineFilterSelection->CaptionText() != OVRA::OVRA_LessonLibrary::allStates;
+    std::string app = lib->appFilterSelection ? lib->appFilterSelection->CaptionText() : std::string();
+    bool apps = !app.empty() && app != OVRA::OVRA_LessonLibrary::allApps;
+    bool search = lib->searchInput && !lib->searchInput->GetText().empty();
+    return state || apps || search;
+}
+
+void ScreenNavigator::TakeEmptyAction() {
+    OVRA::OVRA_LessonLibrary* lib = parts->screens.library.Get();
+    if (!parts->screens.accounts || !parts->screens.accounts->isSignedIn || !lib) {
+        OpenAccount();
+        return;
+    }
+    if (lib->searchInput) lib->searchInput->SetTextWithoutNotify("");
+    // Selected by index as well, so that choosing the old option again is a change.
+    for (Dropdown* filter : {lib->onlineFilterSelection.Get(), lib->appFilterSelection.Get()}) {
+        if (!filter) continue;
+        const char* all = filter == lib->onlineFilterSelection.Get() ? OVRA::OVRA_LessonLibrary::allStates
+                                                                      : OVRA::OVRA_LessonLibrary::allApps;
+        int index = filter->FindOption(all);
+        if (index >= 0) filter->SetValueWithoutNotify(index);
+        filter->SetCaptionText(all);
+    }
+    lib->ResetPage();
+    lib->RegenerateTiles();
 }
 
 // ---- Moving between screens ----------------------------------------------------------

@@ -51,6 +51,9 @@ private:
     void FollowPopulated();
     void FollowDownloads();
     void UpdatePageLabel();
+    void UpdateAccountControls();
+    bool Narrowed() const;
+    void TakeEmptyAction();
     void KeepSelection();
     void ScrollIntoView(SceneObject& selected);
     SceneObject* FrontRoot() const;

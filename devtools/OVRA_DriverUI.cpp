@@ -40,8 +40,19 @@ void OVRA_DriverUI::OnUpdate() {
     if (layer && state == States::SignedOut && !signInStarted && layer->IsSignedIn()) state = States::SignedIn;
 }
 
+// The player's isPlaying also turns true when a video goes on muted behind the
+// menus after the player closes (and for the start-up pick), which would hide the
+// panel for good; so a player with a screen counts as playing only while that
+// screen shows.
+bool OVRA_DriverUI::VideoPlaying() const {
+    const VideoSequence* player = videoPlayer.Get();
+    if (!player || !player->isPlaying) return false;
+    const SceneObject* screen = player->videoCanvas.Get();
+    return !screen || screen->ActiveInHierarchy();
+}
+
 void OVRA_DriverUI::OnGui() {
-    if (!layer) return;
+    if (!layer || VideoPlaying()) return;
     float w = W(), h = H();
     Gui::Box({0.1f * w, 0.1f * h, 0.4f * w, 0.8f * h}, "OVRA API Driver");
     returnX = 0.1f * w;
@@ -184,6 +195,30 @@ void OVRA_DriverUI::DrawLessonPanel() {
     static const GuiStyle kJsonStyle{};
     Gui::Label({static_cast<float>(pad), 3.0f * pad, 10000, 10000}, PrettyJson(*currentData), &kJsonStyle);
     Gui::EndScrollView();
+    if (currentData->GetVideoCount() > 0) DrawVideoList();
+}
+
+// The course's videos in walk order; a button passes the video's own number.
+void OVRA_DriverUI::DrawVideoList() {
+    float w = W(), h = H();
+    Rect r{0.5f * w, 0.4f * h, 0.4f * w, 0.5f * h};
+    std::vector<Videos> videos = currentData->GetVideoList();
+    videoScroll = Gui::BeginScrollView({r.x, r.y, r.width, 0.4f * h}, videoScroll,
+                                       {0, 0, r.width - 2 * pad, 2.0f * pad * static_cast<float>(videos.size())});
+    r = Rect(0, 0, 0.4f * w - 3 * pad, 2.0f * pad);
+    for (const Videos& video : videos) {
+        r.x = static_cast<float>(pad);
+        if (Gui::Button(r, video.title)) PlayVideo(video.number);
+        r.y += 2 * pad;
+    }
+    Gui::EndScrollView();
+}
+
+void OVRA_DriverUI::PlayVideo(int number) {
+    VideoSequence* player = videoPlayer.Get();
+    if (!player) return;
+    if (SceneObject* parent = player->Object().Parent()) parent->SetActive(true);
+    player->PlayLesson(currentData, number, true);
 }
 
 } // namespace OVRA

@@ -47,14 +47,19 @@ void OVRA_Accounts::SetOutputMessage() {
     isSignedIn = serviceLayer && serviceLayer->IsSignedIn();
     if (!lastSignedIn && !isSignedIn) {
         std::string typed = userInput ? userInput->GetText() : std::string();
+        Log::Info("Account: the sign-in failed");
         ShowMessage("Failed to sign in as: " + typed + " \n \nPlease check your account information is correct!", Red());
     } else if (isSignedIn) {
         std::string email = RecordEmail();
         std::string msg = serviceLayer && serviceLayer->userQuery ? serviceLayer->userQuery->msg : std::string();
         ShowMessage("Signed in as: " + email + " \n \n" + msg, Green());
+        Log::Info("Account: signed in");
         if (userInput) userInput->SetTextWithoutNotify(email);
+        // The password has done its work; it does not stay on the screen.
+        if (passInput) passInput->SetTextWithoutNotify("");
     } else {
         ShowMessage(signedOutText, White());
+        Log::Info("Account: signed out");
     }
     if (isSignedIn && closeButton) closeButton->onClick.Run();
     UpdateMenuLabel();

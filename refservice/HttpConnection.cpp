@@ -8,7 +8,9 @@
 #include <boost/beast/http/status.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <limits>
+#include <sys/sendfile.h>
 #include <utility>
 
 namespace asio = boost::asio;
@@ -44,6 +46,8 @@ void HttpConnection::Start() {
     ErrorCode error;
     // Small replies must not wait for the peer's delayed acknowledgement.
     stream.socket().set_option(asio::ip::tcp::no_delay(true), error);
+    // File pieces are written with sendfile, which must not block the thread.
+    stream.socket().native_non_blocking(true, error);
     const auto peer = stream.socket().remote_endpoint(error);
     if (!error) {
         remoteAddress = peer.address().to_string();
@@ -214,6 +218,10 @@ std::uint64_t HttpConnection::NextPieceBytes() const {
 // throttled: then the head leaves at once and each piece when the rate allows.
 void HttpConnection::SendPiece(bool withHead) {
     const std::uint64_t count = withHead && reply.throttleBps > 0 ? 0 : NextPieceBytes();
+    if (!withHead && count > 0 && reply.file) {
+        SendFromFile(count, 0);
+        return;
+    }
     std::vector<asio::const_buffer> buffers;
     if (withHead) {
         buffers.emplace_back(head.data(), head.size());
@@ -233,6 +241,49 @@ void HttpConnection::SendPiece(bool withHead) {
     asio::async_write(stream, buffers, [self = shared_from_this(), count](ErrorCode error, std::size_t) {
         self->OnWritten(error, count);
     });
+}
+
+// Later pieces of a file go from the page cache to the socket without a copy here.
+void HttpConnection::SendFromFile(std::uint64_t count, std::uint64_t done) {
+    const int socket = stream.socket().native_handle();
+    while (done < count) {
+        off_t position = static_cast<off_t>(reply.offset + sent + done);
+        const ssize_t put = ::sendfile(socket, reply.file->fd, &position, count - done);
+        if (put > 0) {
+            done += static_cast<std::uint64_t>(put);
+        } else if (put < 0 && errno == EINTR) {
+            continue;
+        } else if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            WaitWritable(count, done);
+            return;
+        } else {
+            if (put == 0) {
+                Log::Warning("RefService: a served file could not be read to its end");
+            }
+            Drop();
+            return;
+        }
+    }
+    OnWritten({}, count);
+}
+
+// The stream's deadline covers only its own operations; this wait keeps its own.
+void HttpConnection::WaitWritable(std::uint64_t count, std::uint64_t done) {
+    timer.expires_after(std::chrono::seconds(limits.writeStallSeconds));
+    timer.async_wait([self = shared_from_this()](ErrorCode error) {
+        if (!error) {
+            self->Drop();
+        }
+    });
+    stream.socket().async_wait(asio::ip::tcp::socket::wait_write,
+                               [self = shared_from_this(), count, done](ErrorCode error) {
+                                   self->timer.cancel();
+                                   if (error) {
+                                       self->Drop();
+                                       return;
+                                   }
+                                   self->SendFromFile(count, done);
+                               });
 }
 
 void HttpConnection::OnWritten(ErrorCode error, std::size_t pieceCount) {

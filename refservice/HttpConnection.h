@@ -43,6 +43,8 @@ private:
     void WriteHead();
     std::uint64_t NextPieceBytes() const;
     void SendPiece(bool withHead);
+    void SendFromFile(std::uint64_t count, std::uint64_t done);
+    void WaitWritable(std::uint64_t count, std::uint64_t done);
     void OnWritten(ErrorCode error, std::size_t pieceBytes);
     void Finish();
     void Linger();

@@ -49,6 +49,9 @@ struct VideoDecoder::Codecs {
     AVFormatContext* format = nullptr;
     AVCodecContext* video = nullptr;
     AVCodecContext* sound = nullptr;
+    // Gives the first picture of the file without the frame threads' delay (they
+    // return a picture only once each thread has one), then goes.
+    AVCodecContext* starter = nullptr;
     SwsContext* scaler = nullptr;
     SwrContext* resampler = nullptr;
     int resampleRate = 0;
@@ -68,6 +71,7 @@ struct VideoDecoder::Codecs {
         swr_free(&resampler);
         sws_freeContext(scaler);
         avcodec_free_context(&sound);
+        avcodec_free_context(&starter);
         avcodec_free_context(&video);
         avformat_close_input(&format);
     }
@@ -185,6 +189,7 @@ bool VideoDecoder::Open(std::string& failure) {
         failure = "cannot open the video decoder: " + ErrorText(result);
         return false;
     }
+    OpenStarter(videoCodec, stream->codecpar);
     c.videoBase = stream->time_base;
     c.startTime = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time * av_q2d(stream->time_base);
     AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
@@ -219,6 +224,17 @@ bool VideoDecoder::Open(std::string& failure) {
     info.matrix = MatrixOf(c.video->colorspace, c.video->height);
     info.fullRange = IsFullRange(c.video->color_range, c.video->pix_fmt);
     return true;
+}
+
+// One thread, output in decoding order: the first picture comes from the first
+// packet. Without it the threaded decoder alone gives every picture, a little later.
+void VideoDecoder::OpenStarter(const AVCodec* codec, const AVCodecParameters* parameters) {
+    Codecs& c = *codecs;
+    c.starter = avcodec_alloc_context3(codec);
+    avcodec_parameters_to_context(c.starter, parameters);
+    c.starter->thread_count = 1;
+    c.starter->flags |= AV_CODEC_FLAG_LOW_DELAY;
+    if (avcodec_open2(c.starter, codec, nullptr) < 0) avcodec_free_context(&c.starter);
 }
 
 void VideoDecoder::Loop() {
@@ -261,6 +277,8 @@ void VideoDecoder::Rewind(double seconds) {
     if (av_seek_frame(c.format, c.videoIndex, timestamp, AVSEEK_FLAG_BACKWARD) < 0)
         av_seek_frame(c.format, c.videoIndex, 0, AVSEEK_FLAG_BACKWARD);
     avcodec_flush_buffers(c.video);
+    avcodec_free_context(&c.starter);
+    startedUpTo.reset();
     if (c.sound) avcodec_flush_buffers(c.sound);
     swr_free(&c.resampler);
     atEnd = false;
@@ -285,6 +303,7 @@ void VideoDecoder::ReadPacket() {
         ++packetsRead;
         if (c.packet->pts != AV_NOPTS_VALUE)
             lastPacketTime = std::max(lastPacketTime, c.packet->pts * av_q2d(c.videoBase) - c.startTime);
+        if (c.starter) StartQuickly();
         result = avcodec_send_packet(c.video, c.packet);
         if (result < 0 && result != AVERROR(EAGAIN)) Fail("cannot decode the picture: " + ErrorText(result));
         av_packet_unref(c.packet);
@@ -324,6 +343,15 @@ void VideoDecoder::AtEndOfFile() {
         Rewind(0);
     else
         atEnd = true;
+}
+
+void VideoDecoder::StartQuickly() {
+    Codecs& c = *codecs;
+    if (avcodec_send_packet(c.starter, c.packet) < 0 || avcodec_receive_frame(c.starter, c.frame) < 0) return;
+    avcodec_free_context(&c.starter);
+    startedUpTo = -1.0; // Deliver sets the picture's time
+    Deliver();
+    av_frame_unref(c.frame);
 }
 
 void VideoDecoder::DecodeVideo() {
@@ -385,6 +413,16 @@ void VideoDecoder::Deliver() {
     picture->matrix = MatrixOf(c.frame->colorspace, owned->height);
     picture->fullRange = IsFullRange(c.frame->color_range, c.frame->format);
 
+    // The threaded decoder's copy of what the starter gave is dropped.
+    if (startedUpTo) {
+        if (*startedUpTo < 0) {
+            startedUpTo = time;
+        } else if (time <= *startedUpTo + 1e-6) {
+            return;
+        } else {
+            startedUpTo.reset();
+        }
+    }
     // A seek decodes forward from its keyframe: pictures before the target are
     // dropped (the last of them kept for a target past the end).
     double halfFrame = c.frameRate > 0 ? 0.5 / c.frameRate : 0.001;

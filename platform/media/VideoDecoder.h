@@ -75,6 +75,8 @@ private:
     bool WaitForWork();
     void ReadPacket();
     void AtEndOfFile();
+    void OpenStarter(const struct AVCodec* codec, const struct AVCodecParameters* parameters);
+    void StartQuickly();
     void DecodeVideo();
     void DecodeAudio();
     void Deliver();
@@ -106,6 +108,7 @@ private:
     std::uint64_t generation = 0;
     std::optional<double> dropBefore;    // pictures before this time are dropped (a seek)
     std::shared_ptr<VideoFrame> lastDropped;
+    std::optional<double> startedUpTo;   // the starter's picture: the threaded copy is dropped
     bool atEnd = false;
     std::uint64_t packetsRead = 0;
     double lastPacketTime = -1;

@@ -71,6 +71,15 @@ void FlipRows(Image& image) {
     }
 }
 
+// A screen camera's viewport follows the picture it draws into, which is larger
+// than the screen the camera measures while an enlarged capture is drawn.
+Rect ScaledTo(Rect pixels, const Camera& camera, int targetWidth, int targetHeight) {
+    if (camera.targetTexture || camera.TargetWidth() <= 0 || camera.TargetHeight() <= 0) return pixels;
+    float sx = static_cast<float>(targetWidth) / static_cast<float>(camera.TargetWidth());
+    float sy = static_cast<float>(targetHeight) / static_cast<float>(camera.TargetHeight());
+    return {pixels.x * sx, pixels.y * sy, pixels.width * sx, pixels.height * sy};
+}
+
 bool ReadBound(int width, int height, Image& out) {
     if (width <= 0 || height <= 0) return false;
     out.width = width;
@@ -131,10 +140,71 @@ void GlRenderer::BeginFrame(int width, int height) {
 void GlRenderer::FinishCameras() {
     if (!msaaInUse) return;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFramebuffer);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, screenFramebuffer);
     glBlitFramebuffer(0, 0, screenWidth, screenHeight, 0, 0, screenWidth, screenHeight, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, screenFramebuffer);
     msaaInUse = false;
+}
+
+// The picture is a plain colour and depth buffer (no multisampling: at twice the
+// size and more the capture is its own smoothing).
+bool GlRenderer::BeginEnlargedScreen(const std::vector<Camera*>& cameras, int scale) {
+    if (!program.Id() || scale < 1 || screenFramebuffer) return false;
+    int width = screenWidth * scale, height = screenHeight * scale;
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxSize);
+    if (width <= 0 || height <= 0 || width > maxSize || height > maxSize) return false;
+    glGenRenderbuffers(1, &enlargedColor);
+    glBindRenderbuffer(GL_RENDERBUFFER, enlargedColor);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    glGenRenderbuffers(1, &enlargedDepth);
+    glBindRenderbuffer(GL_RENDERBUFFER, enlargedDepth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glGenFramebuffers(1, &screenFramebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, screenFramebuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, enlargedColor);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, enlargedDepth);
+    bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    savedWidth = screenWidth;
+    savedHeight = screenHeight;
+    if (!complete) {
+        Image ignored;
+        EndEnlargedScreen(ignored);
+        return false;
+    }
+    screenWidth = width;
+    screenHeight = height;
+    glViewport(0, 0, width, height);
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glClearColor(0, 0, 0, 1);
+    glClearDepth(1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    cameraStepsRun = false;
+    for (Camera* camera : cameras)
+        if (camera && !camera->targetTexture) RenderCamera(*camera);
+    cameraStepsRun = true;
+    glBindFramebuffer(GL_FRAMEBUFFER, screenFramebuffer);
+    glViewport(0, 0, width, height);
+    return true;
+}
+
+bool GlRenderer::EndEnlargedScreen(Image& out) {
+    if (!screenFramebuffer) return false;
+    glBindFramebuffer(GL_FRAMEBUFFER, screenFramebuffer);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    bool read = ReadBound(screenWidth, screenHeight, out);
+    for (std::size_t i = 3; i < out.pixels.size(); i += 4) out.pixels[i] = 255;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &screenFramebuffer);
+    glDeleteRenderbuffers(1, &enlargedColor);
+    glDeleteRenderbuffers(1, &enlargedDepth);
+    screenFramebuffer = enlargedColor = enlargedDepth = 0;
+    screenWidth = savedWidth;
+    screenHeight = savedHeight;
+    glViewport(0, 0, screenWidth, screenHeight);
+    return read;
 }
 
 bool GlRenderer::EnsureMultisampleBuffer(int width, int height) {
@@ -177,6 +247,7 @@ GlRenderer::Target GlRenderer::Bind(Camera& camera) {
     } else {
         target.width = screenWidth;
         target.height = screenHeight;
+        target.framebuffer = screenFramebuffer;
         if (msaaInUse) {
             target.framebuffer = msaaFramebuffer;
             target.multisampled = true;
@@ -211,7 +282,7 @@ void GlRenderer::RenderCamera(Camera& camera) {
     if (!program.Id()) return;
     Target target = Bind(camera);
     if (target.width > 0 && target.height > 0) {
-        Rect pixels = camera.PixelRect();
+        Rect pixels = ScaledTo(camera.PixelRect(), camera, target.width, target.height);
         int x = static_cast<int>(pixels.x), y = static_cast<int>(pixels.y);
         int w = static_cast<int>(pixels.width), h = static_cast<int>(pixels.height);
         if (w > 0 && h > 0) {
@@ -238,9 +309,9 @@ void GlRenderer::RenderCamera(Camera& camera) {
             glDepthMask(GL_TRUE);
         }
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, screenFramebuffer);
     glViewport(0, 0, screenWidth, screenHeight);
-    if (camera.HasObject()) camera.GetScene().RunCameraRendered(camera);
+    if (cameraStepsRun && camera.HasObject()) camera.GetScene().RunCameraRendered(camera);
 }
 
 void GlRenderer::DrawRenderers(Camera& camera, bool translucent) {

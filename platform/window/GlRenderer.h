@@ -14,6 +14,7 @@
 #include "platform/window/GlResources.h"
 
 #include <functional>
+#include <vector>
 #include <string>
 
 class Camera;
@@ -31,6 +32,14 @@ public:
 
     // Starts a frame on the screen: the whole drawing area cleared to black.
     void BeginFrame(int width, int height);
+    // Draws the screen's cameras again, without their camera-rendered steps, into an
+    // offscreen picture `scale` times the screen's size (viewports scaled with it),
+    // and leaves that picture bound for the GUI to be drawn over at the same scale.
+    // False when the picture cannot be made; EndEnlargedScreen then does nothing.
+    bool BeginEnlargedScreen(const std::vector<Camera*>& cameras, int scale);
+    // Reads the enlarged picture (rows top to bottom, opaque), releases it and goes
+    // back to the screen.
+    bool EndEnlargedScreen(Image& out);
     // After the frame's cameras: the multisampled screen buffer resolved onto the
     // screen (nothing to do without anti-aliasing).
     void FinishCameras();
@@ -70,4 +79,9 @@ private:
     int msaaWidth = 0, msaaHeight = 0, msaaSamples = 0;
     bool msaaFailed = false;
     bool msaaInUse = false; // this frame's screen cameras draw into it
+    // The picture screen cameras draw into: 0 for the window, else an enlarged capture.
+    GLuint screenFramebuffer = 0;
+    GLuint enlargedColor = 0, enlargedDepth = 0;
+    int savedWidth = 0, savedHeight = 0;
+    bool cameraStepsRun = true;
 };

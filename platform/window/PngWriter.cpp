@@ -4,7 +4,6 @@
 
 #include <stb_image_write.h>
 
-#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -31,18 +30,4 @@ bool PngWriter::Write(const Image& image, const std::string& path, std::string& 
         return false;
     }
     return true;
-}
-
-Image PngWriter::Enlarge(const Image& image, int factor) {
-    if (factor <= 1 || image.IsEmpty()) return image;
-    Image out;
-    out.width = image.width * factor;
-    out.height = image.height * factor;
-    out.pixels.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height) * 4);
-    for (int y = 0; y < out.height; ++y) {
-        const std::uint8_t* source = image.pixels.data() + static_cast<std::size_t>(y / factor) * image.width * 4;
-        std::uint8_t* target = out.pixels.data() + static_cast<std::size_t>(y) * out.width * 4;
-        for (int x = 0; x < out.width; ++x) std::memcpy(target + x * 4, source + (x / factor) * 4, 4);
-    }
-    return out;
 }

@@ -352,10 +352,15 @@ void WindowBackend::ServeCaptures() {
     auto pending = ScreenCapture::TakePending();
     if (pending.empty()) return;
     Image screen;
-    bool read = parts->renderer.ReadScreen(screen);
+    bool screenRead = parts->renderer.ReadScreen(screen);
     for (auto& request : pending) {
-        std::string error = read ? "" : "the screen cannot be read";
-        bool written = read && PngWriter::Write(PngWriter::Enlarge(screen, request->superSize), request->path, error);
+        Image enlarged;
+        bool larger = request->superSize > 1;
+        bool read = larger ? RenderEnlarged(request->superSize, enlarged) : screenRead;
+        std::string error = read ? ""
+                            : larger ? "the screen cannot be drawn at " + std::to_string(request->superSize) + " times its size"
+                                     : "the screen cannot be read";
+        bool written = read && PngWriter::Write(larger ? enlarged : screen, request->path, error);
         request->succeeded = written;
         request->error = error;
         request->done = true;
@@ -364,6 +369,20 @@ void WindowBackend::ServeCaptures() {
         else
             Log::Warning("Screenshot " + request->path + " failed: " + error);
     }
+}
+
+// The frame drawn again at a multiple of the screen's size: the screen cameras, then
+// this frame's GUI lists (widgets and panels) at the same scale, so lines and meshes
+// are as sharp as the size allows rather than pixels repeated.
+bool WindowBackend::RenderEnlarged(int scale, Image& out) {
+    if (!parts->renderer.BeginEnlargedScreen(Camera::AllCameras(engine.GetScene()), scale)) return false;
+    if (ImDrawData* lists = ImGui::GetDrawData(); lists && lists->Valid) {
+        ImVec2 saved = lists->FramebufferScale;
+        lists->FramebufferScale = {saved.x * static_cast<float>(scale), saved.y * static_cast<float>(scale)};
+        ImGui_ImplOpenGL3_RenderDrawData(lists);
+        lists->FramebufferScale = saved;
+    }
+    return parts->renderer.EndEnlargedScreen(out);
 }
 
 void WindowBackend::WarpPointer(Vector2 pixel) {

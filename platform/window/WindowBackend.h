@@ -2,19 +2,23 @@
 // 3D scene drawn by GlRenderer and the widgets and developer panels by Dear ImGui.
 // Implements: window (resizable, full screen, closing asks to quit; F11 toggles full
 // screen), display facts (WindowDisplay), input from keyboard, mouse, touch and game
-// controllers into the input feed (SdlInput), cameras in camera order into the
-// screen or their render textures, the canvases over them (CanvasPainter), the
-// immediate GUI (ImGuiImmediateGui), screenshots to PNG served after the frame is
-// drawn, render-texture read-back.
+// controllers into the input feed (SdlInput) with typed text, key repeats and an
+// input method's composition for the widget text field being edited (placing the
+// input method's window at its caret), the desktop clipboard, cameras in camera
+// order into the screen or their render textures, the canvases' draw list over them
+// (CanvasPainter, also the text measure of its fonts), the immediate GUI
+// (ImGuiImmediateGui), screenshots to PNG served after the frame is drawn,
+// render-texture read-back.
 // Frame: PollInput takes SDL's events and opens the ImGui frame; Render draws the
 // cameras, then the widgets; BeginGui/EndGui bracket the developer panels; EndFrame
 // draws ImGui's lists, serves the screenshots and presents.
-// Open installs the display, the render device, the immediate GUI and screenshots in
-// the program and sets this as the engine's backend; Close (or the destructor) takes
+// Open installs the display, the render device, the immediate GUI, screenshots, the
+// clipboard and the text measure in the program and sets this as the engine's backend; Close (or the destructor) takes
 // them out again. Open fails with a reason when there is no display to open on.
 #pragma once
 
 #include "platform/core/FrameBackend.h"
+#include "platform/core/Image.h"
 #include "platform/input/GameController.h"
 #include "platform/input/Touch.h"
 #include "platform/render/Vector2.h"
@@ -81,6 +85,7 @@ private:
     void BeginImGuiFrame();
     void FollowTextEntry();
     void ServeCaptures();
+    bool RenderEnlarged(int scale, Image& out);
 
     Engine& engine;
     std::unique_ptr<Parts> parts;

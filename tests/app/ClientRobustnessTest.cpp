@@ -10,7 +10,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <arpa/inet.h>
 #include <csignal>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <functional>
 #include <memory>
 #include <sys/stat.h>
@@ -224,4 +227,61 @@ TEST(ClientRobustness, ADemoCatalogueThatCannotBeMadeEndsWithExitCodeOne) {
               std::string::npos)
         << client->Errors();
     EXPECT_NE(Log(profile).find("The demo catalogue could not be made"), std::string::npos);
+}
+
+namespace {
+
+int ServicePort(const std::string& log) {
+    const std::string mark = "Course service: http://127.0.0.1:";
+    std::size_t at = log.rfind(mark);
+    return at == std::string::npos ? -1 : std::atoi(log.c_str() + at + mark.size());
+}
+
+// Holds a loopback port so that nothing else can listen on it.
+class PortHolder {
+public:
+    explicit PortHolder(int port) {
+        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        held = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::listen(fd, 1) == 0;
+    }
+    ~PortHolder() {
+        if (fd >= 0) ::close(fd);
+    }
+    bool held = false;
+
+private:
+    int fd = -1;
+};
+
+} // namespace
+
+// Cover and video addresses of a kept sign-in carry the embedded service's port, so
+// it is kept across starts, and another is taken only when it is not free.
+TEST(ClientRobustness, TheEmbeddedServiceKeepsItsPortAcrossStarts) {
+    TempFolder profile;
+    int ports[2] = {-1, -1};
+    for (int& port : ports) {
+        auto client = StartClient(profile, {"--quit-after", "0.5"});
+        ASSERT_TRUE(client->Wait(60s));
+        ASSERT_EQ(client->Outcome(), "exit code 0") << client->Errors();
+        port = ServicePort(Log(profile));
+    }
+    ASSERT_GT(ports[0], 0);
+    EXPECT_EQ(ports[1], ports[0]) << "the second start took the port of the first";
+    EXPECT_EQ(ReadWholeFile(profile / "cache/service-port"), std::to_string(ports[0]) + "\n");
+
+    PortHolder other(ports[0]);
+    ASSERT_TRUE(other.held);
+    auto client = StartClient(profile, {"--quit-after", "0.5"});
+    ASSERT_TRUE(client->Wait(60s));
+    ASSERT_EQ(client->Outcome(), "exit code 0") << client->Errors();
+    const int moved = ServicePort(Log(profile));
+    EXPECT_GT(moved, 0);
+    EXPECT_NE(moved, ports[0]);
+    EXPECT_NE(Log(profile).find("port " + std::to_string(ports[0]) + " is taken"), std::string::npos);
+    EXPECT_EQ(ReadWholeFile(profile / "cache/service-port"), std::to_string(moved) + "\n");
 }

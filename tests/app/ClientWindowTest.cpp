@@ -68,3 +68,87 @@ TEST(ClientWindow, TheMainMenuShowsItsTopBarOverTheTurningCube) {
     const unsigned char* cube = screen.At(860, 380);
     EXPECT_GT(cube[2], cube[0] + 40);
 }
+
+namespace {
+
+// Runs the client on the new user's walk from the tests' script folder, in a fresh
+// profile that is also the working folder (the script's paths are relative to it).
+int RunWalk(const TempFolder& profile, bool headless) {
+    std::string command = "cd " + profile.Path() + " && " + std::string(OVRA_CLIENT_BINARY) +
+                          (headless ? " --headless" : "") + " --script " + OVRA_TEST_SCRIPTS + "/new-user-walk.script" +
+                          " --profile . > out.txt 2>&1";
+    int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The mean colour of a square of the stored cover picture and of the screen.
+struct Rgb {
+    int r, g, b;
+};
+Rgb Mean(const Picture& picture, int x0, int y0, int size) {
+    long r = 0, g = 0, b = 0;
+    for (int y = y0; y < y0 + size; ++y)
+        for (int x = x0; x < x0 + size; ++x) {
+            const unsigned char* p = picture.At(x, y);
+            r += p[0], g += p[1], b += p[2];
+        }
+    long n = static_cast<long>(size) * size;
+    return {static_cast<int>(r / n), static_cast<int>(g / n), static_cast<int>(b / n)};
+}
+
+int GreenPixels(const Picture& picture, int x0, int y0, int x1, int y1) {
+    int count = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            if (picture.At(x, y)[1] > 180 && picture.At(x, y)[0] < 90) ++count;
+    return count;
+}
+
+} // namespace
+
+TEST(ClientWindow, TheWalkShowsTheGridTheDetailsAndTheAccountPanel) {
+    if (!XvfbServer::IsInstalled()) GTEST_SKIP() << "Xvfb is not installed";
+    XvfbServer server;
+    ASSERT_TRUE(server.Start()) << server.Error();
+    TempFolder profile;
+    ASSERT_EQ(RunWalk(profile, false), 0) << Files::ReadText(profile / "out.txt").value_or("");
+
+    // The signed-in grid: four columns of covers in the stored covers' colours, each
+    // with its title in white below.
+    Picture grid = Load(profile / "grid.png");
+    ASSERT_EQ(grid.width, 1280);
+    Picture cover = Load(profile / "data/framewise-camera-moves-130/cover.png");
+    ASSERT_GT(cover.width, 0);
+    Rgb stored = Mean(cover, 4, 4, 12);
+    Rgb shown = Mean(grid, 40, 108, 8);
+    EXPECT_NEAR(shown.r, stored.r, 12);
+    EXPECT_NEAR(shown.g, stored.g, 12);
+    EXPECT_NEAR(shown.b, stored.b, 12);
+    for (int column = 0; column < 4; ++column) EXPECT_GT(grid.BrightPixels(50 + column * 304, 288, 250 + column * 304, 308), 40) << column;
+
+    // The details: the large cover at left in the same colour, the course title at right.
+    Picture details = Load(profile / "details.png");
+    Rgb large = Mean(details, 40, 96, 12);
+    EXPECT_NEAR(large.r, stored.r, 12);
+    EXPECT_NEAR(large.g, stored.g, 12);
+    EXPECT_NEAR(large.b, stored.b, 12);
+    EXPECT_GT(details.BrightPixels(498, 110, 780, 134), 150);
+    EXPECT_GT(details.BrightPixels(60, 30, 120, 56), 20); // the back control
+
+    // The account panel over the dimmed grid: its heading and the green outcome.
+    Picture account = Load(profile / "account.png");
+    EXPECT_GT(account.BrightPixels(412, 172, 556, 198), 100);
+    EXPECT_GT(GreenPixels(account, 412, 405, 860, 455), 100);
+    EXPECT_EQ(account.BrightPixels(40, 300, 360, 330), 0); // the dimmed grid behind
+}
+
+TEST(ClientProcessWalk, TheNewUsersWalkRunsHeadlessFromTheTestsScript) {
+    TempFolder profile;
+    ASSERT_EQ(RunWalk(profile, true), 0) << Files::ReadText(profile / "out.txt").value_or("");
+    std::string log = Files::ReadText(profile / "ovra.log").value_or("");
+    EXPECT_NE(log.find("Account: signed in"), std::string::npos);
+    EXPECT_NE(log.find("Deleting: 130"), std::string::npos);
+    // Downloaded, then deleted: the course's data and videos are gone again.
+    EXPECT_FALSE(Files::FileExists(profile / "data/framewise-camera-moves-130/framewise-camera-moves-130.json"));
+    EXPECT_FALSE(Files::FileExists(profile / "data/framewise-camera-moves-130/framewise-camera-moves-130_8.ovra"));
+}

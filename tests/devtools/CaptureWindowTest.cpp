@@ -6,6 +6,7 @@
 #include "platform/core/LogCapture.h"
 #include "platform/core/Platform.h"
 #include "platform/core/Scene.h"
+#include "platform/gui/Gui.h"
 #include "platform/render/Camera.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/RenderTexture.h"
@@ -53,6 +54,31 @@ private:
     char saved[4096];
 };
 
+// An immediate-GUI panel in the frame, which a capture must draw at its own scale.
+class GreyPanel : public Component {
+public:
+    void OnGui() override {
+        Gui::SetColor(Color::White());
+        Gui::Box({100, 100, 200, 100}, "");
+    }
+};
+
+// 2 x 2 blocks at even coordinates whose pixels differ: none in a picture whose
+// pixels were repeated, many along the edges of a mesh drawn at twice the size.
+int MixedBlocks(const Decoded& image) {
+    int mixed = 0;
+    for (int y = 0; y + 1 < image.height; y += 2)
+        for (int x = 0; x + 1 < image.width; x += 2) {
+            Rgba a = image.At(x, y);
+            for (Rgba b : {image.At(x + 1, y), image.At(x, y + 1), image.At(x + 1, y + 1)})
+                if (b.r != a.r || b.g != a.g || b.b != a.b) {
+                    ++mixed;
+                    break;
+                }
+        }
+    return mixed;
+}
+
 class CaptureWindow : public WindowTest {
 protected:
     Camera& MakeCamera(const std::string& name, Vector3 position, Color background) {
@@ -91,6 +117,35 @@ TEST_F(CaptureWindow, ScreenshotIsTheScreenAsRenderedInTheWorkingFolder) {
     ASSERT_EQ(shot.height, Screen::Height());
     EXPECT_TRUE(Near(shot.At(4, 4), {255, 0, 0, 255})) << "the camera's background in a corner";
     EXPECT_TRUE(Near(shot.At(shot.width / 2, shot.height / 2), {0, 255, 0, 255})) << "the cube in the middle";
+}
+
+TEST_F(CaptureWindow, LargerMultipliersAreDrawnAtThatSizeNotEnlarged) {
+    WorkingFolder inside(folder->Path());
+    MakeCamera("Camera", {0, 0, -6}, Color::Red());
+    MakeCube({0, 0, 0}, Color::Green());
+    scene().FindObject("Cube")->GetComponent<Transform>()->SetLocalEulerAngles({20, 35, 10});
+    scene().CreateObject("Panel").AddComponent<GreyPanel>();
+    ScreenCap& capture = scene().CreateObject("Capture").AddComponent<ScreenCap>();
+    capture.scalefactor = 2;
+    Frames(2);
+    auto request = capture.Capture();
+    ASSERT_TRUE(FramesUntil([&] { return request->done; }, 10));
+    ASSERT_TRUE(request->succeeded) << request->error;
+    Decoded shot = Decode(folder->Path() + "/EditorScreenshot.png");
+    ASSERT_EQ(shot.width, 2 * Screen::Width());
+    ASSERT_EQ(shot.height, 2 * Screen::Height());
+    EXPECT_GT(MixedBlocks(shot), 100) << "the cube's edges are drawn at the larger size";
+    EXPECT_TRUE(Near(shot.At(shot.width / 2, shot.height / 2), {0, 255, 0, 255}));
+    EXPECT_TRUE(Near(shot.At(40, 40), {255, 0, 0, 255}));
+    // The panel at twice its place and size: inside at (2 x 150, 2 x 150), outside
+    // just past its doubled corner.
+    Rgba onPanel = shot.At(300, 300), offPanel = shot.At(190, 190);
+    EXPECT_FALSE(Near(onPanel, {255, 0, 0, 255}, 30)) << "the panel covers its doubled rectangle";
+    EXPECT_TRUE(Near(offPanel, {255, 0, 0, 255}, 30)) << "and no more";
+    Frames(2);
+    Image after = Capture();
+    EXPECT_EQ(after.width, Screen::Width()) << "the window goes on at its own size";
+    EXPECT_TRUE(Near(At(after, Screen::Width() / 2, Screen::Height() / 2), {0, 255, 0, 255}));
 }
 
 TEST_F(CaptureWindow, RenderToFileWritesTheCamerasTargetAsRgb) {

@@ -5,11 +5,18 @@
 #include "devtools/OVRA_DriverUI.h"
 
 #include "platform/headless/HeadlessBackend.h"
+#include "platform/media/VideoPlayer.h"
+#include "platform/render/Camera.h"
+#include "platform/store/Files.h"
+#include "playback/VideoSequence.h"
+#include "tests/fixtures/TestClips.h"
 #include "service/JsonMapper.h"
 #include "tests/service/ServiceFixture.h"
 
 #include <unicode/locid.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <regex>
 #include <set>
 
@@ -231,4 +238,119 @@ TEST_F(DriverPanel, ProgressBoxWithoutADownloadReadsZeroInTheLocalesNotation) {
     ASSERT_EQ(boxes.size(), 3u);
     EXPECT_EQ(boxes[1].text, "0,0");
     EXPECT_EQ(boxes[2].rect.width, 0) << "an empty bar";
+}
+
+namespace {
+// The player as a scene has it: a video camera for the foreground, a main camera, the
+// player's screen and the player itself under a stage object.
+struct PlayerRig {
+    SceneObject* stage = nullptr;
+    SceneObject* screen = nullptr;
+    VideoSequence* sequence = nullptr;
+    VideoPlayer* player = nullptr;
+
+    PlayerRig(Scene& scene, bool stageActive) {
+        SceneObject& videoEye = scene.CreateObject("Video Camera");
+        videoEye.tag = VideoSequence::videoCameraTag;
+        Camera& videoCamera = videoEye.AddComponent<Camera>();
+        videoCamera.SetEnabled(false);
+        scene.CreateObject("Main Camera").AddComponent<Camera>();
+        screen = &scene.CreateObject("Player Screen");
+        screen->SetActive(false);
+        stage = &scene.CreateObject("Player Stage");
+        stage->SetActive(stageActive);
+        SceneObject& object = scene.CreateObject("Video Player", stage);
+        player = &object.AddComponent<VideoPlayer>([&](VideoPlayer& p) { p.targetCamera = &videoCamera; });
+        sequence = &object.AddComponent<VideoSequence>();
+        sequence->videoCanvas = screen;
+    }
+};
+} // namespace
+
+class DriverPanelVideos : public DriverPanel {
+protected:
+    // A stored course of two real videos and one without videos.
+    void WriteCourses() {
+        WriteCourse("delta", 4, 2, 2);
+        for (int number : {1, 2})
+            ASSERT_TRUE(std::filesystem::copy_file(TestClips::Small(1, 10),
+                                                   Path("delta/delta_" + std::to_string(number) + ".ovra"),
+                                                   std::filesystem::copy_options::overwrite_existing));
+        WriteCourse("empty", 5, 0);
+    }
+};
+
+TEST_F(DriverPanelVideos, VideoButtonsPlayThroughThePlayerAndThePanelHidesWhileItsScreenShows) {
+    WriteCourses();
+    PlayerRig rig(engine->GetScene(), true);
+    OVRA_DriverUI& panel = AddPanel("http://127.0.0.1:1");
+    panel.videoPlayer = rig.sequence;
+    Frames(2);
+    std::vector<std::string> listed = CourseButtons();
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<std::string>{"N-delta", "N-empty"}));
+
+    // A course without videos: its box, "X" and the JSON view only.
+    Click("N-empty");
+    Frames(1);
+    ASSERT_NE(Drawn(GuiControl::Box, "N-empty"), nullptr);
+    EXPECT_EQ(gui().Find(GuiControl::ScrollView).size(), 2u) << "the course list and the JSON view";
+
+    Click("N-delta");
+    Frames(1);
+    auto views = gui().Find(GuiControl::ScrollView);
+    ASSERT_EQ(views.size(), 3u);
+    EXPECT_NEAR(views[2].rect.y, 288, 0.01);
+    EXPECT_EQ(views[2].rect.x, 640);
+    EXPECT_EQ(views[2].content, Rect(0, 0, 492, 40));
+    const GuiRecord* second = Drawn(GuiControl::Button, "Video 2");
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->rect, Rect(10, 20, 482, 20));
+    EXPECT_EQ(second->scrollDepth, 1);
+
+    Click("Video 2");
+    EXPECT_TRUE(rig.sequence->isPlaying);
+    EXPECT_EQ(rig.sequence->currentIndex, 2) << "the video's own number";
+    Frames(1);
+    EXPECT_TRUE(gui().LastPass().empty()) << "nothing of the panel while a video plays";
+    ASSERT_TRUE(PumpUntil([&] { return rig.player->IsPlaying() && rig.player->url.find("delta_2") != std::string::npos; },
+                          "the second video playing"));
+    EXPECT_TRUE(rig.screen->ActiveSelf());
+    EXPECT_TRUE(gui().LastPass().empty());
+
+    // Closing sends the video on in the background, which sets the player's flag
+    // again; the panel stays, as the player's screen is gone.
+    rig.sequence->ClosePlayer();
+    Frames(1);
+    EXPECT_NE(Drawn(GuiControl::Box, "OVRA API Driver"), nullptr) << "back when the player closes";
+    EXPECT_NE(Drawn(GuiControl::Box, "N-delta"), nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return rig.sequence->isPlaying && rig.player->IsPlaying(); }, "the background video"));
+    Frames(1);
+    EXPECT_FALSE(rig.screen->ActiveSelf());
+    EXPECT_NE(Drawn(GuiControl::Box, "OVRA API Driver"), nullptr) << "a video behind the menus hides nothing";
+}
+
+TEST_F(DriverPanelVideos, VideoButtonActivatesThePlayersParentFirst) {
+    WriteCourses();
+    PlayerRig rig(engine->GetScene(), false);
+    OVRA_DriverUI& panel = AddPanel("http://127.0.0.1:1");
+    panel.videoPlayer = rig.sequence;
+    Frames(1);
+    Click("N-delta");
+    Click("Video 1");
+    EXPECT_TRUE(rig.stage->ActiveSelf());
+    EXPECT_TRUE(rig.sequence->isPlaying);
+    EXPECT_EQ(rig.sequence->currentIndex, 1);
+}
+
+TEST_F(DriverPanel, VideoButtonDoesNothingWithoutAPlayer) {
+    WriteCourse("delta", 4, 1, 1);
+    OVRA_DriverUI& panel = AddPanel("http://127.0.0.1:1");
+    Click("N-delta");
+    Frames(1);
+    ASSERT_NE(Drawn(GuiControl::Button, "Video 1"), nullptr);
+    Click("Video 1");
+    Frames(1);
+    EXPECT_NE(Drawn(GuiControl::Box, "OVRA API Driver"), nullptr);
+    EXPECT_NE(panel.currentData, nullptr);
 }

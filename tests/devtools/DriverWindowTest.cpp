@@ -7,6 +7,7 @@
 #include "platform/core/Platform.h"
 #include "platform/core/Scene.h"
 #include "platform/net/CurlTransport.h"
+#include "platform/media/VideoPlayer.h"
 #include "platform/net/Http.h"
 #include "platform/render/Camera.h"
 #include "platform/render/ScreenCapture.h"
@@ -17,6 +18,7 @@
 #include "refservice/DemoAccounts.h"
 #include "refservice/DemoCatalogue.h"
 #include "refservice/RefService.h"
+#include "playback/VideoSequence.h"
 #include "tests/platform/window/WindowFixture.h"
 
 #include <chrono>
@@ -47,11 +49,27 @@ protected:
         SceneObject& eye = scene().CreateObject("Camera");
         eye.AddComponent<Transform>(Vector3(0, 0, -10));
         eye.AddComponent<Camera>().backgroundColor = Color::Black();
+        // The player as the client has it: a video camera over everything while a
+        // video plays in the foreground.
+        SceneObject& videoEye = scene().CreateObject("Video Camera");
+        videoEye.tag = VideoSequence::videoCameraTag;
+        videoEye.AddComponent<Transform>(Vector3(0, 0, -10));
+        Camera& videoCamera = videoEye.AddComponent<Camera>();
+        videoCamera.depth = 10;
+        videoCamera.SetEnabled(false);
+        SceneObject& playerObject = scene().CreateObject("Video Player");
+        playerObject.AddComponent<VideoPlayer>([&](VideoPlayer& p) { p.targetCamera = &videoCamera; });
+        sequence = &playerObject.AddComponent<VideoSequence>();
+        SceneObject& screen = scene().CreateObject("Player Screen");
+        screen.SetActive(false);
+        sequence->videoCanvas = &screen;
+
         SceneObject& object = scene().CreateObject("ServiceLayer");
         object.SetActive(false);
         layer = &object.AddComponent<OVRA_ServiceLayer>();
         layer->apiBase = service.BaseUrl();
         panel = &object.AddComponent<OVRA_DriverUI>();
+        panel->videoPlayer = sequence;
         object.SetActive(true);
     }
     void TearDown() override {
@@ -95,6 +113,7 @@ protected:
     RefService service;
     OVRA_ServiceLayer* layer = nullptr;
     OVRA_DriverUI* panel = nullptr;
+    VideoSequence* sequence = nullptr;
     LogCapture log;
 };
 
@@ -103,10 +122,11 @@ const Rect kUserField{266, 102, 364, 20};
 const Rect kPassField{266, 132, 364, 20};
 const Rect kSubmit{138, 162, 492, 20};
 const Rect kFirstCourse{138, 152, 482, 20}; // the signed-in list's first row
+const Rect kFirstVideo{650, 288, 482, 20};   // the lesson panel's first video
 
 } // namespace
 
-TEST_F(DriverWindow, DeveloperTypesTheDemoAccountSignsInDownloadsAndReadsTheCourse) {
+TEST_F(DriverWindow, DeveloperTypesTheDemoAccountSignsInDownloadsReadsTheCourseAndPlaysAVideo) {
     ASSERT_TRUE(WaitFor([&] { return layer->IsConnected(); }));
     Type(kUserField, DemoAccounts::demoEmail);
     Type(kPassField, DemoAccounts::demoPassword);
@@ -138,5 +158,21 @@ TEST_F(DriverWindow, DeveloperTypesTheDemoAccountSignsInDownloadsAndReadsTheCour
     Image lesson = Shot("lesson.png");
     EXPECT_GT(CountDifferent(lesson, Rect(660, 720 - 250, 400, 150), {0, 0, 0, 255}), 200)
         << "the lesson panel shows the course data";
+
+    // Its first video plays full screen; the panel is gone until the player closes.
+    Click(kFirstVideo);
+    ASSERT_TRUE(sequence->isPlaying);
+    VideoPlayer* player = sequence->videoPlayer.Get();
+    ASSERT_NE(player, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return player->IsPlaying() && player->currentFrame && player->GetTime() > 0.2; })) << log.Joined();
+    Image playing = Shot("playing.png");
+    Rgba panelArea = At(playing, 380, 720 - 400), boxBefore = At(lesson, 380, 720 - 620);
+    EXPECT_FALSE(Near(panelArea, boxBefore, 12)) << "the panel's box is not drawn over the video";
+    EXPECT_FALSE(Near(At(playing, 640, 360), {0, 0, 0, 255}, 12)) << "the video fills the screen";
+    sequence->ClosePlayer();
+    ASSERT_TRUE(WaitFor([&] { return sequence->isPlaying && player->IsPlaying(); })) << "on in the background";
+    Frames(3);
+    Image closed = Shot("closed.png");
+    EXPECT_TRUE(Near(At(closed, 380, 720 - 620), boxBefore, 12)) << "the panel is back";
     EXPECT_EQ(log.Count(DemoAccounts::demoPassword), 0);
 }

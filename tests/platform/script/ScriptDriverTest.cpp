@@ -143,6 +143,29 @@ TEST_F(ScriptDriverTest, TypeAndChooseActLikeAUser) {
     EXPECT_EQ(ExitCode(), 0);
 }
 
+// Without a window a script works the open list and the field's editing as a user
+// would: a press opens the list, keys move its highlight and choose; in a field, keys
+// move the caret and delete.
+TEST_F(ScriptDriverTest, PressAndKeysWorkAnOpenListAndAFieldsCaret) {
+    SceneObject& filterObject = engine.GetScene().CreateObject("StateFilter", canvasObject);
+    filterObject.AddComponent<RectTransform>();
+    auto& filter = filterObject.AddComponent<Dropdown>();
+    filter.AddOptions({"All States", "Available", "Downloaded"});
+    std::vector<int> chosen;
+    filter.onValueChanged.Add([&](int index) { chosen.push_back(index); });
+    SceneObject& userObject = engine.GetScene().CreateObject("User", canvasObject);
+    userObject.AddComponent<RectTransform>();
+    auto& user = userObject.AddComponent<InputField>();
+    user.SetText("anna@example.com");
+    RunScript("press StateFilter\nkey down\nkey down\nkey return\n"
+              "press User\nkey home\nkey delete\nkey end\nkey backspace\nkey escape\nquit\n");
+    EXPECT_EQ(chosen, std::vector<int>{2}) << "one choice, two rows down";
+    EXPECT_FALSE(filter.IsExpanded());
+    EXPECT_EQ(user.GetText(), "nna@example.co");
+    EXPECT_FALSE(user.IsFocused()) << "escape ended the edit";
+    EXPECT_EQ(ExitCode(), 0);
+}
+
 TEST_F(ScriptDriverTest, ChoosingAMissingOptionListsTheOptions) {
     SceneObject& filterObject = engine.GetScene().CreateObject("StateFilter", canvasObject);
     filterObject.AddComponent<RectTransform>();

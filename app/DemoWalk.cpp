@@ -1,0 +1,224 @@
+#include "app/DemoWalk.h"
+
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/Time.h"
+#include "platform/core/Waits.h"
+#include "platform/store/Files.h"
+#include "platform/ui/EventSystem.h"
+#include "service/StorageLayout.h"
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+constexpr double kSignInSeconds = 30;
+constexpr double kStepSeconds = 20;
+constexpr double kDownloadSeconds = 600;
+constexpr double kPlaySeconds = 4;
+
+std::string Fixed(double value, int decimals) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+} // namespace
+
+void DemoWalk::OnStart() {
+    terminal = ::isatty(STDOUT_FILENO) == 1;
+    startTime = Time::UnscaledTime();
+    StartTask(Walk(), "DemoWalk");
+}
+
+std::string DemoWalk::Megabytes(std::uint64_t bytes) { return Fixed(static_cast<double>(bytes) / 1e6, 1) + " MB"; }
+
+std::string DemoWalk::ProgressLine(float progress, std::uint64_t bytes) {
+    float p = progress < 0 ? 0 : (progress > 1 ? 1 : progress);
+    int filled = static_cast<int>(p * 20 + 0.5f);
+    return "  [" + std::string(static_cast<std::size_t>(filled), '#') + std::string(static_cast<std::size_t>(20 - filled), '-') +
+           "] " + Fixed(p * 100.0, 1) + " %  " + Megabytes(bytes);
+}
+
+void DemoWalk::Say(const std::string& line) {
+    if (progressShown && terminal) std::fputc('\n', stdout);
+    progressShown = false;
+    std::fputs((line + "\n").c_str(), stdout);
+    std::fflush(stdout);
+    Log::Info("Demo: " + line);
+}
+
+void DemoWalk::ShowProgress(float progress, std::uint64_t bytes) {
+    if (terminal) {
+        std::fputs(("\r" + ProgressLine(progress, bytes)).c_str(), stdout);
+        progressShown = true;
+    } else {
+        int decile = static_cast<int>(progress * 10);
+        if (decile <= lastDecile) return;
+        lastDecile = decile;
+        std::fputs((ProgressLine(progress, bytes) + "\n").c_str(), stdout);
+    }
+    std::fflush(stdout);
+}
+
+void DemoWalk::Fail(const std::string& why) {
+    Say("Demo stopped: " + why);
+    Log::Error("Demo: " + why);
+    if (Engine* engine = Engine::Current()) engine->Quit(failureExitCode);
+}
+
+Task<> DemoWalk::WaitFor(std::function<bool()> condition, double seconds, std::string what, bool* held) {
+    double until = Time::UnscaledTime() + seconds;
+    while (!condition()) {
+        if (Time::UnscaledTime() > until) {
+            Fail("timed out waiting for " + what);
+            *held = false;
+            co_return;
+        }
+        co_await NextFrame();
+    }
+    *held = true;
+}
+
+// Presses a named control as a user would, through the event system.
+static Task<> PressNamed(Scene& scene, const std::string& name, bool* found) {
+    SceneObject* target = scene.FindObject(name);
+    *found = target != nullptr;
+    if (target) co_await EventSystem::SimulatedPress(Ref<SceneObject>(target));
+}
+
+Task<> DemoWalk::Walk() {
+    bool ok = false;
+    Say("Ovra demo: the client's own walk of a new user (the window shows the same steps).");
+    co_await WaitFor([this] { return serviceLayer && serviceLayer->IsConnected() && serviceLayer->IsPopulated(); },
+                     kSignInSeconds, "the course service", &ok);
+    if (!ok) co_return;
+    Say("Connected to the course service at " + serviceLayer->apiBase + ".");
+    co_await SignIn(&ok);
+    if (!ok) co_return;
+
+    co_await WaitFor([this] { return !screens.library->IsGenerating(); }, kStepSeconds, "the library grid", &ok);
+    if (!ok) co_return;
+    const std::size_t listed = serviceLayer->availableLessons.size();
+    Say("Library: " + std::to_string(listed) + " courses listed, " + std::to_string(screens.library->tiles.size()) +
+        " on the first page.");
+
+    std::shared_ptr<OVRA::LessonSource> course;
+    for (const auto& src : serviceLayer->availableLessons)
+        if (src && !src->existsLocally && !src->isDownloading) {
+            course = src;
+            break;
+        }
+    int files = 0;
+    std::uint64_t bytes = 0;
+    if (!course) {
+        Say("Every course is already on this device; nothing to download.");
+    } else {
+        co_await Download(course, &ok);
+        if (!ok) co_return;
+        bytes = BytesOnDevice(course->safetitle, &files);
+        Say("Downloaded \"" + course->title + "\": " + std::to_string(files) + " files, " + Megabytes(bytes) + ".");
+        co_await PlayFirstVideo();
+        bool found = false;
+        co_await PressNamed(GetScene(), "BackButton", &found);
+        co_await WaitSeconds(0.5);
+        Say("Back on the library.");
+    }
+    double seconds = Time::UnscaledTime() - startTime;
+    Say("Demo finished: " + std::to_string(listed) + " courses listed, " + std::to_string(files) + " files and " +
+        std::to_string(bytes) + " bytes downloaded, in " + Fixed(seconds, 1) + " s.");
+    if (Engine* engine = Engine::Current()) engine->Quit(0);
+}
+
+Task<> DemoWalk::SignIn(bool* ok) {
+    *ok = true;
+    if (serviceLayer->IsSignedIn()) {
+        Say("Already signed in as " + serviceLayer->userQuery->data->user.email + ".");
+        co_return;
+    }
+    Say("Signing in as " + email + " (the demo account) through the account panel.");
+    bool found = false;
+    co_await PressNamed(GetScene(), "AccountButton", &found);
+    co_await WaitSeconds(0.3);
+    screens.accounts->userInput->SetText(email);
+    screens.accounts->passInput->SetText(password);
+    co_await PressNamed(GetScene(), "SubmitButton", &found);
+    co_await WaitFor([this] { return serviceLayer->IsSignedIn() || screens.accounts->outputText->color == OVRA_Accounts::Red(); },
+                     kSignInSeconds, "the sign-in reply", ok);
+    if (!*ok) co_return;
+    if (!serviceLayer->IsSignedIn()) {
+        Fail("the sign-in was refused: " + screens.accounts->outputText->GetText());
+        *ok = false;
+        co_return;
+    }
+    Say("Signed in: \"" + serviceLayer->userQuery->msg + "\"");
+}
+
+Task<> DemoWalk::Download(std::shared_ptr<OVRA::LessonSource> src, bool* ok) {
+    Say("Opening \"" + src->title + "\" (" + src->number + ").");
+    bool found = false;
+    co_await PressNamed(GetScene(), "Tile " + src->safetitle, &found);
+    if (!found) {
+        Fail("the course's tile is not on the first page");
+        *ok = false;
+        co_return;
+    }
+    co_await WaitFor([this, src] { return screens.details->data && screens.details->data->safetitle == src->safetitle; },
+                     kStepSeconds, "the course data", ok);
+    if (!*ok) co_return;
+    co_await WaitSeconds(0.3);
+    Say("Downloading its " + std::to_string(screens.details->data->GetVideoCount()) + " videos:");
+    co_await PressNamed(GetScene(), "ResumeButton", &found);
+    co_await WaitFor([src] { return src->isDownloading; }, kStepSeconds, "the download to start", ok);
+    if (!*ok) co_return;
+    double until = Time::UnscaledTime() + kDownloadSeconds;
+    while (src->isDownloading) {
+        if (Time::UnscaledTime() > until) {
+            Fail("the download took too long");
+            *ok = false;
+            co_return;
+        }
+        int files = 0;
+        float progress = serviceLayer->CurrentRequestSource() == src ? serviceLayer->GetRequestProgress() : 0;
+        ShowProgress(progress, BytesOnDevice(src->safetitle, &files));
+        co_await NextFrame();
+    }
+    if (src->downloadMessage != "Finished!") {
+        Fail("the download did not finish: " + src->downloadMessage);
+        *ok = false;
+        co_return;
+    }
+    int files = 0;
+    ShowProgress(1, BytesOnDevice(src->safetitle, &files));
+    *ok = true;
+}
+
+Task<> DemoWalk::PlayFirstVideo() {
+    if (!screens.details->videoPlayer || !screens.details->playLesson) {
+        Say("This build has no video player yet; skipping playback.");
+        co_return;
+    }
+    Say("Playing its first video for a few seconds.");
+    bool found = false;
+    co_await PressNamed(GetScene(), "Video 1", &found);
+    co_await WaitSeconds(kPlaySeconds);
+    co_await PressNamed(GetScene(), "ClosePlayerButton", &found);
+    co_await WaitSeconds(0.5);
+    if (found) Say("Closed the player.");
+}
+
+std::uint64_t DemoWalk::BytesOnDevice(const std::string& safetitle, int* files) const {
+    std::uint64_t total = 0;
+    *files = 0;
+    std::optional<std::string> folder = OVRA::StorageLayout::CourseFolder(OVRA::OVRA_ServiceLayer::baseURL, safetitle);
+    if (!folder) return 0;
+    for (const FolderEntry& entry : Files::List(*folder)) {
+        if (entry.isFolder) continue;
+        if (std::optional<std::uint64_t> size = Files::FileSize(entry.path)) {
+            total += *size;
+            ++*files;
+        }
+    }
+    return total;
+}

@@ -1,0 +1,135 @@
+// Playback in the window backend under Mesa on a private Xvfb: a 60 s 1080p30 video
+// (made once by the clip encoder and kept beside the program) played in the
+// foreground by a VideoSequence through PlayLesson, with the sound on SDL's dummy
+// driver, frames paced at 60 per second by the wall clock. Prints:
+// - pictures shown on time: the share of the video's pictures that were on the
+//   screen within one picture's time of when they were due (goal >= 99 %);
+// - the drift between the picture clock and the sound being heard at the end (goal
+//   under 40 ms);
+// - the time from PlayLesson to the first picture shown (goal under 150 ms);
+// - the peak memory the playback added over the open window (goal under 200 MiB).
+// Usage: bench_playback [--display] [--seconds N] [--file PATH]
+#include "platform/core/Engine.h"
+#include "platform/core/RealClock.h"
+#include "platform/core/Scene.h"
+#include "platform/core/Time.h"
+#include "platform/media/VideoPlayer.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Transform.h"
+#include "platform/window/WindowBackend.h"
+#include "playback/VideoSequence.h"
+#include "service/OVRA_ServiceLayer.h"
+#include "tests/fixtures/KeptClips.h"
+#include "tests/platform/window/XvfbServer.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+
+namespace {
+using Steady = std::chrono::steady_clock;
+
+// Kilobytes of a "VmHWM:"-style line of /proc/self/status.
+long StatusKb(const char* key) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + std::strlen(key));
+    return 0;
+}
+
+// Resets the peak so it counts from now (Linux 4.0 and later).
+void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+} // namespace
+
+int main(int argc, char** argv) {
+    bool ownDisplay = true;
+    int seconds = 60;
+    std::filesystem::path here = std::filesystem::path(argv[0]).parent_path();
+    std::string clip;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--display")) ownDisplay = false;
+        else if (!std::strcmp(argv[i], "--seconds") && i + 1 < argc) seconds = std::max(2, std::atoi(argv[++i]));
+        else if (!std::strcmp(argv[i], "--file") && i + 1 < argc) clip = argv[++i];
+    }
+    if (clip.empty()) clip = KeptClips::KeptFullHd(here.string(), seconds);
+
+    XvfbServer server;
+    if (ownDisplay && !server.Start(1920, 1080)) {
+        std::fprintf(stderr, "bench_playback: cannot start Xvfb: %s\n", server.Error().c_str());
+        return 1;
+    }
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+
+    // The course: one video in a storage root of its own.
+    std::filesystem::path root = std::filesystem::temp_directory_path() / ("ovra-bench-playback-" + std::to_string(getpid()));
+    std::filesystem::create_directories(root / "bench");
+    std::filesystem::copy_file(clip, root / "bench" / "bench_1.ovra", std::filesystem::copy_options::overwrite_existing);
+    OVRA::OVRA_ServiceLayer::baseURL = root.string();
+    auto data = std::make_shared<OVRA::LessonData>();
+    data->safetitle = "bench";
+
+    Engine engine(std::make_unique<RealClock>(60));
+    WindowBackend window(engine);
+    WindowOptions options;
+    options.width = 1920;
+    options.height = 1080;
+    options.vSyncCount = 0;
+    if (!window.Open(options)) {
+        std::fprintf(stderr, "bench_playback: no window: %s\n", window.OpenError().c_str());
+        return 1;
+    }
+    Scene& scene = engine.GetScene();
+    SceneObject& eye = scene.CreateObject("Video Camera");
+    eye.tag = VideoSequence::videoCameraTag;
+    eye.AddComponent<Transform>(Vector3(0, 0, -10));
+    Camera& camera = eye.AddComponent<Camera>();
+    camera.SetEnabled(false);
+    SceneObject& object = scene.CreateObject("Video Player");
+    VideoPlayer& player = object.AddComponent<VideoPlayer>([&](VideoPlayer& p) { p.targetCamera = &camera; });
+    VideoSequence& sequence = object.AddComponent<VideoSequence>();
+    sequence.videoCanvas = &scene.CreateObject("Player screen");
+    for (int i = 0; i < 10; ++i) engine.RunFrame(); // first activation, window settled
+
+    long baseline = StatusKb("VmRSS:");
+    ResetPeak();
+    auto asked = Steady::now();
+    sequence.PlayLesson(data, 1, true);
+    double firstShownMs = -1;
+    std::set<std::int64_t> onTime;
+    std::int64_t lastIndex = -1;
+    double drift = 0;
+    long frames = 0;
+    while (sequence.isPlaying && player.GetTime() < seconds - 0.2) {
+        engine.RunFrame();
+        ++frames;
+        if (!player.currentFrame) continue;
+        if (firstShownMs < 0) firstShownMs = std::chrono::duration<double, std::milli>(Steady::now() - asked).count();
+        const VideoFrame& shown = *player.currentFrame;
+        // The picture on screen this frame is on time when the clock is within its slot.
+        if (shown.index != lastIndex && std::abs(player.GetTime() - shown.time) <= 1.0 / 30.0) onTime.insert(shown.index);
+        lastIndex = shown.index;
+        if (auto heard = player.HeardTime()) drift = player.GetTime() - *heard;
+    }
+    long peak = StatusKb("VmHWM:");
+    std::uint64_t total = player.FrameCount();
+    std::printf("renderer: %s\n", window.RendererName().c_str());
+    std::printf("frames drawn: %ld, pictures presented: %llu, dropped: %llu\n", frames,
+                static_cast<unsigned long long>(player.presentedFrames),
+                static_cast<unsigned long long>(player.droppedFrames));
+    std::printf("pictures shown on time: %zu of %llu (%.2f %%, goal >= 99 %%)\n", onTime.size(),
+                static_cast<unsigned long long>(total), total ? 100.0 * double(onTime.size()) / double(total) : 0.0);
+    std::printf("audio-to-video drift at the end: %.1f ms (goal < 40 ms)\n", drift * 1000.0);
+    std::printf("PlayLesson to the first picture: %.1f ms (goal < 150 ms)\n", firstShownMs);
+    std::printf("peak extra memory: %.1f MiB (goal < 200 MiB)\n", double(peak - baseline) / 1024.0);
+    engine.Shutdown();
+    window.Close();
+    std::filesystem::remove_all(root);
+    return 0;
+}
