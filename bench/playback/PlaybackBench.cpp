@@ -18,8 +18,8 @@
 #include "platform/render/Transform.h"
 #include "platform/window/WindowBackend.h"
 #include "playback/VideoSequence.h"
-#include "refservice/ClipEncoder.h"
 #include "service/OVRA_ServiceLayer.h"
+#include "tests/fixtures/KeptClips.h"
 #include "tests/platform/window/XvfbServer.h"
 
 #include <chrono>
@@ -34,25 +34,6 @@
 
 namespace {
 using Steady = std::chrono::steady_clock;
-
-std::string MakeClip(const std::string& path, int seconds) {
-    if (std::filesystem::exists(path)) return path;
-    ClipSpec spec;
-    spec.width = 1920;
-    spec.height = 1080;
-    spec.fps = 30;
-    spec.seconds = seconds;
-    int made = 0;
-    std::string error;
-    std::printf("making %s (%d s, 1920x1080, 30 fps)...\n", path.c_str(), seconds);
-    std::fflush(stdout);
-    if (!ClipEncoder::Encode(spec, path + ".part", made, error)) {
-        std::fprintf(stderr, "cannot make the clip: %s\n", error.c_str());
-        std::exit(1);
-    }
-    std::filesystem::rename(path + ".part", path);
-    return path;
-}
 
 // Kilobytes of a "VmHWM:"-style line of /proc/self/status.
 long StatusKb(const char* key) {
@@ -77,8 +58,7 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(argv[i], "--seconds") && i + 1 < argc) seconds = std::max(2, std::atoi(argv[++i]));
         else if (!std::strcmp(argv[i], "--file") && i + 1 < argc) clip = argv[++i];
     }
-    if (clip.empty()) clip = (here / ("bench-1080p30-" + std::to_string(seconds) + "s.mp4")).string();
-    MakeClip(clip, seconds);
+    if (clip.empty()) clip = KeptClips::KeptFullHd(here.string(), seconds);
 
     XvfbServer server;
     if (ownDisplay && !server.Start(1920, 1080)) {

@@ -12,6 +12,7 @@ Dropdown::Dropdown(const Dropdown& other)
     : Selectable(other), PointerClickHandler(other), PointerMoveHandler(other), ScrollHandler(other),
       SubmitHandler(other), CancelHandler(other),
       captionText(other.captionText), captionImage(other.captionImage), onValueChanged(other.onValueChanged),
+      listStyle(other.listStyle), captionColor(other.captionColor),
       options(other.options), value(other.value), caption(other.caption) {}
 
 std::vector<std::string> Dropdown::OptionTexts() const {
@@ -171,7 +172,7 @@ void Dropdown::AddCaption(const UiDrawItem& target, float scale, UiDrawSink& sin
     float arrow = std::min(r.height * 0.25f, 6.0f * scale);
     Vector2 centre(r.XMax() - padding - arrow, r.y + r.height / 2);
     UiDrawItem mark = UiDrawItem::OwnedBy(target, UiDrawKind::Arrow,
-                                          Rect(centre.x - arrow, centre.y - arrow / 2, 2 * arrow, arrow), DropdownList::kInk);
+                                          Rect(centre.x - arrow, centre.y - arrow / 2, 2 * arrow, arrow), captionColor);
     mark.clipped = target.clipped;
     mark.clipRect = target.clipRect;
     UiDrawItem words = mark;

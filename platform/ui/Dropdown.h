@@ -23,6 +23,7 @@
 
 #include "platform/core/CallbackList.h"
 #include "platform/core/Ref.h"
+#include "platform/ui/DropdownList.h"
 #include "platform/ui/DropdownOption.h"
 #include "platform/ui/Selectable.h"
 #include "platform/ui/Text.h"
@@ -45,6 +46,9 @@ public:
     Ref<Text> captionText;
     Ref<UiImage> captionImage;
     CallbackList<int> onValueChanged;
+    DropdownListStyle listStyle;
+    // The caption's text and arrow when no captionText label shows it.
+    Color captionColor{50 / 255.0f, 50 / 255.0f, 50 / 255.0f, 1};
 
     const std::vector<DropdownOption>& Options() const { return options; }
     int OptionCount() const { return static_cast<int>(options.size()); }

@@ -5,14 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-const Color DropdownList::kBackground{1, 1, 1, 1};
-const Color DropdownList::kSelectedRow{200 / 255.0f, 215 / 255.0f, 240 / 255.0f, 1};
-const Color DropdownList::kHighlightedRow{225 / 255.0f, 235 / 255.0f, 250 / 255.0f, 1};
-const Color DropdownList::kInk{50 / 255.0f, 50 / 255.0f, 50 / 255.0f, 1};
-
 namespace {
 constexpr float kScrollBarWidth = 4; // canvas units
-const Color kScrollBar{0.6f, 0.6f, 0.6f, 1};
 // Far beyond any screen: the blocker covers whatever the display's size.
 constexpr float kEverywhere = 1.0e6f;
 } // namespace
@@ -52,20 +46,21 @@ void DropdownList::AddItems(const Dropdown& dropdown, const UiDrawItem& target, 
                                   Color(0, 0, 0, 0), kOutsidePart);
     blocker.raycastable = true;
     overlay.push_back(blocker);
-    overlay.push_back(UiDrawItem::OwnedBy(target, UiDrawKind::Rect, layout.list, kBackground, kOutsidePart));
+    const DropdownListStyle& style = dropdown.listStyle;
+    overlay.push_back(UiDrawItem::OwnedBy(target, UiDrawKind::Rect, layout.list, style.background, kOutsidePart));
 
     int highlighted = dropdown.HighlightedIndex();
     int last = std::min(dropdown.OptionCount(), layout.firstRow + layout.shownRows);
     for (int i = layout.firstRow; i < last; ++i) {
         Rect row = layout.RowRect(i);
-        Color look = i == highlighted ? kHighlightedRow : i == dropdown.Value() ? kSelectedRow : kBackground;
+        Color look = i == highlighted ? style.highlightedRow : i == dropdown.Value() ? style.selectedRow : style.background;
         UiDrawItem background = UiDrawItem::OwnedBy(target, UiDrawKind::Rect, row, look, i);
         background.raycastable = true;
         overlay.push_back(background);
 
         float inset = kTextInset * scale;
         UiDrawItem text = UiDrawItem::OwnedBy(target, UiDrawKind::Label, Rect(row.x + inset, row.y, row.width - 2 * inset, row.height),
-                                   kInk, i);
+                                   style.text, i);
         text.clipped = true;
         text.clipRect = row;
         text.text = dropdown.Options()[static_cast<std::size_t>(i)].text;
@@ -80,6 +75,6 @@ void DropdownList::AddItems(const Dropdown& dropdown, const UiDrawItem& target, 
         float width = kScrollBarWidth * scale;
         overlay.push_back(UiDrawItem::OwnedBy(target, UiDrawKind::Rect,
                                    Rect(layout.list.XMax() - width, layout.list.YMax() - offset - height, width, height),
-                                   kScrollBar, kOutsidePart));
+                                   style.scrollBar, kOutsidePart));
     }
 }

@@ -6,7 +6,7 @@
 // lands on the dropdown as kOutsidePart), then the list's background, then each shown
 // row (its part is the option's index) with its text, and a scroll bar when rows are
 // hidden. The selected option has the selected look, the highlighted one the hovered
-// look.
+// look, in the dropdown's listStyle.
 #pragma once
 
 #include "platform/render/Color.h"
@@ -16,6 +16,15 @@
 #include <vector>
 
 class Dropdown;
+
+// The colours of an open list (a scene may set them to its own look).
+struct DropdownListStyle {
+    Color background{1, 1, 1, 1};
+    Color selectedRow{200 / 255.0f, 215 / 255.0f, 240 / 255.0f, 1};
+    Color highlightedRow{225 / 255.0f, 235 / 255.0f, 250 / 255.0f, 1};
+    Color text{50 / 255.0f, 50 / 255.0f, 50 / 255.0f, 1};
+    Color scrollBar{0.6f, 0.6f, 0.6f, 1};
+};
 
 struct DropdownListLayout {
     Rect list;
@@ -34,10 +43,6 @@ public:
     static constexpr float kTextInset = 10;      // canvas units
     static constexpr float kCaptionFontSize = 14; // canvas units, without a caption label
 
-    static const Color kBackground;
-    static const Color kSelectedRow;
-    static const Color kHighlightedRow;
-    static const Color kInk;
 
     // control: the dropdown's screen rectangle; scale: pixels per canvas unit.
     // firstRow is where the list was scrolled to; keepInView a row that must show (-1 none).

@@ -93,10 +93,12 @@ TEST(ClientProcess, HelpPrintsTheUsage) {
 
 // The developer scene runs its start-up tools: the video tool (from the assets
 // beside the client) is run once with no paths and fails in the tool, the terminal
-// launcher fails away from macOS; both are logged and the client goes on.
+// launcher fails away from macOS; both are logged and the client goes on. F12 and
+// F10 ask for the two captures.
 TEST(ClientProcess, DeveloperSceneRunsItsStartUpToolsAndLogsThem) {
     TempFolder profile;
-    Files::WriteText(profile / "dev.script", "wait-until-log Failure. Search details above 20\nquit\n");
+    Files::WriteText(profile / "dev.script",
+                     "wait-until-log Failure. Search details above 20\nkey f12\nkey f10\nwait 0.2\nquit\n");
     Outcome run = RunClient("--headless --devtools --script " + profile / "dev.script" + " --profile " + profile.Path());
     EXPECT_EQ(run.exitCode, 0) << run.output;
     auto log = Files::ReadText(profile / "ovra.log");
@@ -104,5 +106,8 @@ TEST(ClientProcess, DeveloperSceneRunsItsStartUpToolsAndLogsThem) {
     EXPECT_NE(log->find("Executed video proc... -i \"\" -c:v copy"), std::string::npos) << *log;
     EXPECT_NE(log->find("DebugProc: cannot start /Applications/Utilities/Terminal.app"), std::string::npos) << *log;
     EXPECT_EQ(log->find("TextFilter"), std::string::npos) << "the help line's escapes are all known";
+    // The capture keys reach their components; without a window neither can draw.
+    EXPECT_NE(log->find("Screen capture skipped (no window): EditorScreenshot.png"), std::string::npos) << *log;
+    EXPECT_NE(log->find("RenderOnStart: the camera's pixels cannot be read"), std::string::npos) << *log;
     EXPECT_NE(RunClient("--help").output.find("--devtools"), std::string::npos);
 }

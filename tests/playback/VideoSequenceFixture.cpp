@@ -5,6 +5,7 @@
 #include "platform/ui/Animator.h"
 #include "service/OVRA_ServiceLayer.h"
 #include "tests/fixtures/TestClips.h"
+#include "tests/fixtures/VideoSteps.h"
 
 #include <algorithm>
 #include <chrono>
@@ -127,28 +128,14 @@ std::vector<std::string> VideoSequenceTest::CourseListing() const {
     return names;
 }
 
-void VideoSequenceTest::Step() {
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
-    while (player && player->IsPlaying() && player->BufferedFrames() < 2 && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    engine->RunFrame();
-}
+void VideoSequenceTest::Step() { StepWithVideo(*engine, player); }
 
 void VideoSequenceTest::Steps(int count) {
     for (int i = 0; i < count; ++i) Step();
 }
 
 bool VideoSequenceTest::StepUntil(const std::function<bool()>& condition, double wallSeconds) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(wallSeconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            ADD_FAILURE() << "timed out";
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
-        Step();
-    }
-    return true;
+    return StepWithVideoUntil(*engine, player, condition, wallSeconds);
 }
 
 void VideoSequenceTest::FrameAt(double seconds) {

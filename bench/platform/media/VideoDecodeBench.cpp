@@ -9,7 +9,7 @@
 // Usage: bench_video_decode [--rounds N] [--file PATH]
 #include "platform/media/VideoDecoder.h"
 #include "platform/media/VideoPlayer.h"
-#include "refservice/ClipEncoder.h"
+#include "tests/fixtures/KeptClips.h"
 
 #include <algorithm>
 #include <array>
@@ -24,26 +24,6 @@
 
 namespace {
 using Clock = std::chrono::steady_clock;
-
-std::string MakeClip(const std::string& path) {
-    if (std::filesystem::exists(path)) return path;
-    ClipSpec spec;
-    spec.width = 1920;
-    spec.height = 1080;
-    spec.fps = 30;
-    spec.seconds = 10;
-    int seconds = 0;
-    std::string error;
-    std::printf("making %s (10 s, 1920x1080, 30 fps)...\n", path.c_str());
-    std::fflush(stdout);
-    std::string part = path + ".part";
-    if (!ClipEncoder::Encode(spec, part, seconds, error)) {
-        std::fprintf(stderr, "cannot make the clip: %s\n", error.c_str());
-        std::exit(1);
-    }
-    std::filesystem::rename(part, path);
-    return path;
-}
 
 // Pictures per second through the player's pipeline.
 double OurRate(const std::string& path, std::uint64_t& pictures) {
@@ -91,12 +71,12 @@ double Median(std::vector<double> values) {
 
 int main(int argc, char** argv) {
     int rounds = 5;
-    std::string path = (std::filesystem::path(argv[0]).parent_path() / "bench-1080p30-10s.mp4").string();
+    std::string path;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--rounds") && i + 1 < argc) rounds = std::max(1, std::atoi(argv[++i]));
         else if (!std::strcmp(argv[i], "--file") && i + 1 < argc) path = argv[++i];
     }
-    MakeClip(path);
+    if (path.empty()) path = KeptClips::KeptFullHd(std::filesystem::path(argv[0]).parent_path().string(), 10);
     std::vector<double> ours, theirs;
     std::uint64_t pictures = 0;
     for (int round = 0; round < rounds; ++round) {

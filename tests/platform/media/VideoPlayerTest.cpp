@@ -7,6 +7,7 @@
 #include "platform/media/VideoPlayer.h"
 #include "platform/media/VideoPrepareWait.h"
 #include "tests/fixtures/TestClips.h"
+#include "tests/fixtures/VideoSteps.h"
 #include "tests/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -39,29 +40,11 @@ protected:
         engine.reset();
     }
 
-    // One frame, after giving the worker a moment to fill the queue.
-    void Step() {
-        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
-        while (player->IsPrepared() && player->BufferedFrames() < 2 && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        engine->RunFrame();
-    }
+    void Step() { StepWithVideo(*engine, player); }
     void Steps(int count) {
         for (int i = 0; i < count; ++i) Step();
     }
-    // Frames until the condition holds; fails the test after 10 s of wall time.
-    bool StepUntil(const std::function<bool()>& condition) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                ADD_FAILURE() << "timed out";
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            Step();
-        }
-        return true;
-    }
+    bool StepUntil(const std::function<bool()>& condition) { return StepWithVideoUntil(*engine, player, condition); }
     void Open(const std::string& path) {
         player->url = path;
         player->Prepare();

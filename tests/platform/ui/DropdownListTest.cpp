@@ -72,11 +72,14 @@ TEST_F(DropdownListTest, ClickOpensTheListBelowWithRowsAsTallAsTheControl) {
         EXPECT_EQ(rows[static_cast<std::size_t>(i)].screenRect, Rect(100, 400 - 40.0f * static_cast<float>(i), 300, 40));
         EXPECT_TRUE(rows[static_cast<std::size_t>(i)].raycastable);
     }
-    EXPECT_EQ(rows[0].color, DropdownList::kHighlightedRow) << "the current value starts highlighted";
-    EXPECT_EQ(rows[1].color, DropdownList::kBackground);
+    EXPECT_EQ(rows[0].color, dropdown->listStyle.highlightedRow) << "the current value starts highlighted";
+    EXPECT_EQ(rows[1].color, dropdown->listStyle.background);
     EXPECT_EQ(RowTexts(*dropdown), (std::vector<std::string>{"First", "Second", "Third"}));
     auto items = UiDrawList::Collect(scene());
     EXPECT_EQ(items.back().control, dropdown) << "the list draws over everything";
+
+    dropdown->listStyle.background = Color(0.08f, 0.11f, 0.18f, 1); // a scene's own look
+    EXPECT_EQ(Rows(*dropdown)[2].color, Color(0.08f, 0.11f, 0.18f, 1));
 }
 
 TEST_F(DropdownListTest, PointerHighlightsTheRowUnderItAndAClickChoosesItNotWhatIsBelow) {
@@ -84,8 +87,8 @@ TEST_F(DropdownListTest, PointerHighlightsTheRowUnderItAndAClickChoosesItNotWhat
     backend.MoveMouse(250, 380); // the second row, over the button
     Frames(1);
     EXPECT_EQ(dropdown->HighlightedIndex(), 1);
-    EXPECT_EQ(Rows(*dropdown)[1].color, DropdownList::kHighlightedRow);
-    EXPECT_EQ(Rows(*dropdown)[0].color, DropdownList::kSelectedRow) << "the value keeps its look";
+    EXPECT_EQ(Rows(*dropdown)[1].color, dropdown->listStyle.highlightedRow);
+    EXPECT_EQ(Rows(*dropdown)[0].color, dropdown->listStyle.selectedRow) << "the value keeps its look";
     backend.PressMouse();
     Frames(1);
     backend.ReleaseMouse();
@@ -120,7 +123,7 @@ TEST_F(DropdownListTest, KeysMoveTheHighlightAndEscapeCancels) {
     ASSERT_TRUE(dropdown->IsExpanded());
     backend.TapKey("down");
     Frames(2);
-    EXPECT_EQ(Rows(*dropdown)[1].color, DropdownList::kHighlightedRow) << "the list shows the keys' highlight";
+    EXPECT_EQ(Rows(*dropdown)[1].color, dropdown->listStyle.highlightedRow) << "the list shows the keys' highlight";
     backend.TapKey("escape");
     Frames(2);
     EXPECT_FALSE(dropdown->IsExpanded());

@@ -21,13 +21,6 @@ namespace {
 
 class VideoWindowTest : public WindowTest {
 protected:
-    Camera& MakeCamera(const std::string& name, Vector3 position, Color background) {
-        SceneObject& object = scene().CreateObject(name);
-        object.AddComponent<Transform>(position);
-        Camera& camera = object.AddComponent<Camera>();
-        camera.backgroundColor = background;
-        return camera;
-    }
     VideoPlayer& MakePlayer(const std::string& clip) {
         VideoPlayer& player = scene().CreateObject("Video player").AddComponent<VideoPlayer>();
         player.playOnAwake = false;
@@ -44,7 +37,7 @@ protected:
 };
 
 TEST_F(VideoWindowTest, APictureFillsTheVideoCameraFullScreenWithBarsBesideIt) {
-    Camera& camera = MakeCamera("Video camera", {0, 0, -5}, Color::Blue());
+    Camera& camera = AddCamera("Video camera", {0, 0, -5}, Color::Blue());
     camera.Object().tag = "Video Camera";
     VideoPlayer& player = MakePlayer(TestClips::Solid(81, 90, 240, 2, 320, 240)); // red, 4:3
     player.renderMode = VideoRenderMode::CameraNearPlane;
@@ -61,7 +54,7 @@ TEST_F(VideoWindowTest, APictureFillsTheVideoCameraFullScreenWithBarsBesideIt) {
 }
 
 TEST_F(VideoWindowTest, APictureShowsOnASurfaceThroughTheRenderTexture) {
-    Camera& camera = MakeCamera("Menu camera", {0, 0, -3}, Color::Blue());
+    Camera& camera = AddCamera("Menu camera", {0, 0, -3}, Color::Blue());
     auto target = RenderTexture::Create(512, 512, 0);
     MeshRenderer& surface = MeshRenderer::CreatePrimitive(scene(), PrimitiveType::Cube, "Surface");
     surface.material = Material::Create(Color::White(), target);
@@ -85,7 +78,7 @@ TEST_F(VideoWindowTest, APictureShowsOnASurfaceThroughTheRenderTexture) {
 }
 
 TEST_F(VideoWindowTest, TheSoundDeviceOpensAndTheClockFollowsIt) {
-    MakeCamera("Video camera", {0, 0, -5}, Color::Black());
+    AddCamera("Video camera", {0, 0, -5}, Color::Black());
     VideoPlayer& player = MakePlayer(TestClips::Small(3, 30));
     player.Play();
     ASSERT_TRUE(UntilShown(player));

@@ -1,7 +1,9 @@
 #include "tests/platform/window/WindowFixture.h"
 
 #include "platform/core/Scene.h"
+#include "platform/render/Camera.h"
 #include "platform/render/ScreenCapture.h"
+#include "platform/render/Transform.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
@@ -64,6 +66,14 @@ bool WindowTest::FramesUntil(const std::function<bool()>& condition, int limit) 
 
 RectLayout WindowTest::At(const Rect& rect) {
     return {{0, 0}, {0, 0}, {0, 0}, {rect.x, rect.y}, {rect.width, rect.height}};
+}
+
+Camera& WindowTest::AddCamera(const std::string& name, Vector3 position, Color background) {
+    SceneObject& object = scene().CreateObject(name);
+    object.AddComponent<Transform>(position);
+    Camera& camera = object.AddComponent<Camera>();
+    camera.backgroundColor = background;
+    return camera;
 }
 
 SceneObject& WindowTest::MakeCanvas(const std::string& name) {

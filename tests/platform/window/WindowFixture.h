@@ -9,6 +9,7 @@
 #include "platform/core/ManualClock.h"
 #include "platform/render/Color.h"
 #include "platform/render/Rect.h"
+#include "platform/render/Vector3.h"
 #include "platform/ui/RectLayout.h"
 #include "platform/window/WindowBackend.h"
 #include "tests/TempFolder.h"
@@ -20,6 +21,7 @@
 #include <memory>
 #include <string>
 
+class Camera;
 class RectTransform;
 class SceneObject;
 class Scene;
@@ -49,6 +51,8 @@ protected:
     bool FramesUntil(const std::function<bool()>& condition, int limit = 240);
 
     SceneObject& MakeCanvas(const std::string& name = "Canvas");
+    // A camera at a position, looking along +z, clearing to the colour.
+    Camera& AddCamera(const std::string& name, Vector3 position, Color background);
     RectTransform& MakeRect(const std::string& name, SceneObject& parent, const Rect& rect);
     UiImage& MakeImage(const std::string& name, SceneObject& parent, const Rect& rect, Color color);
     Text& MakeLabel(const std::string& name, SceneObject& parent, const Rect& rect, const std::string& text, int size);
