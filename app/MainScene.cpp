@@ -1,11 +1,11 @@
 #include "app/MainScene.h"
 
-#include "app/BackgroundStage.h"
 #include "app/DemoWalk.h"
 #include "app/DevToolsScene.h"
 #include "app/LibraryScreens.h"
 #include "app/PlayerScreen.h"
 #include "app/SettingsScreen.h"
+#include "app/ThemeStage.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Platform.h"
@@ -34,11 +34,11 @@ int MainScene::Build(Engine& engine, const Configuration& configuration, const C
         player = std::make_unique<PlayerScreen>(
             DevToolsScene::Build(engine.GetScene(), *serviceLayer, configuration, FullScreenSwitch()));
     } else {
-        BackgroundStage::Build(engine.GetScene());
         LibraryScreenSettings settings{apiBase, configuration.copyrightNotice, configuration.PasswordResetPage(apiBase)};
         screens = std::make_unique<LibraryScreens>(LibraryScreens::Build(engine.GetScene(), *serviceLayer, settings));
         BuildPlayer(engine);
-        SettingsScreen::Build(engine.GetScene(), *screens, *serviceLayer);
+        SettingsScreen settingsScreen = SettingsScreen::Build(engine.GetScene(), *screens, *serviceLayer);
+        BuildThemes(engine, settingsScreen);
         if (line.demo) AttachDemo(engine);
     }
     if (line.script) return AttachScript(engine, *line.script);
@@ -68,6 +68,16 @@ int MainScene::OpenBackend(Engine& engine, const CommandLine& line) {
 std::function<void()> MainScene::FullScreenSwitch() const {
     if (auto* window = dynamic_cast<WindowBackend*>(backend.get())) return [window] { window->ToggleFullScreen(); };
     return {};
+}
+
+// The 3D background behind the menus, with the video surface in each theme; it shows
+// while any of the library's menus or the settings is up.
+void MainScene::BuildThemes(Engine& engine, const SettingsScreen& settingsScreen) {
+    if (!settingsScreen.settings || !player || !player->sequence) return;
+    std::vector<Ref<SceneObject>> menus = {&screens->mainMenu->Object(), &screens->detailsMenu->Object(),
+                                           &screens->accountMenu->Object(), &settingsScreen.menu->Object()};
+    ThemeStage::Build(engine.GetScene(), *settingsScreen.settings, player->sequence.Get(),
+                      player->sequence->renderMaterial, std::move(menus));
 }
 
 void MainScene::BuildPlayer(Engine& engine) {

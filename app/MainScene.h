@@ -47,6 +47,7 @@ private:
     void BuildEventSystem(Engine& engine);
     void BuildServiceLayer(Engine& engine);
     void BuildPlayer(Engine& engine);
+    void BuildThemes(Engine& engine, const struct SettingsScreen& settingsScreen);
     // The window's full-screen switch for the player; empty headless.
     std::function<void()> FullScreenSwitch() const;
     int AttachScript(Engine& engine, const std::string& path);

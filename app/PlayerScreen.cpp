@@ -93,17 +93,13 @@ SceneObject& PlayerScreen::BuildVideoCamera(Scene& scene) {
     return object;
 }
 
-// A lit screen standing in the background scene, showing the video's texture.
+// The material of the background's video surfaces (each theme of the 3D background
+// carries one), showing the fallback picture until the video plays.
 std::shared_ptr<Material> PlayerScreen::BuildBackgroundSurface(Scene& scene) {
-    MeshRenderer& screen = MeshRenderer::CreatePrimitive(scene, PrimitiveType::Cube, "Background Video Screen");
-    Transform* transform = screen.GetComponent<Transform>();
-    transform->SetLocalPosition({-3.2f, 0.6f, 1.5f});
-    transform->SetLocalEulerAngles({0, -12, 0});
-    transform->SetLocalScale({4.8f, 2.7f, 0.08f});
-    screen.material = Material::Create(Color::White(), FallbackPicture());
-    screen.material->name = "Video surface";
-    screen.material->unlit = false;
-    return screen.material;
+    (void)scene;
+    auto material = Material::Create(Color::White(), FallbackPicture());
+    material->name = "Video surface";
+    return material;
 }
 
 SceneObject& PlayerScreen::BuildCanvas(Scene& scene, VideoSequence& sequence) {

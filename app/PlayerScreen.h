@@ -2,7 +2,7 @@
 // player screen (a canvas of its own over the video: close at top-left, the
 // transport bar along the bottom with play/pause, previous, next, the time label and
 // the slider, and the speed note), the camera tagged "Video Camera" that the video
-// fills in the foreground, and the lit screen in the 3D background that shows the
+// fills in the foreground, and the material of the 3D background's video surfaces that shows the
 // video's render texture behind the menus. The service layer's start-up pick and the
 // details menu play through it. Script names: "ClosePlayerButton", "PlayButton",
 // "PreviousButton", "NextButton", "TimeSlider".

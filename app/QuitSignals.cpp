@@ -35,11 +35,19 @@ QuitSignals::QuitSignals() {
     received = 0;
     Install(SIGINT, &previousInterrupt);
     Install(SIGTERM, &previousTerminate);
+    // A peer that closes its connection while a reply is written (the embedded
+    // service's video stream when a download is stopped) gives that write an error,
+    // not the program its end.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, &previousPipe);
 }
 
 QuitSignals::~QuitSignals() {
     sigaction(SIGINT, &previousInterrupt, nullptr);
     sigaction(SIGTERM, &previousTerminate, nullptr);
+    sigaction(SIGPIPE, &previousPipe, nullptr);
 }
 
 // The hook holds nothing but the engine it runs in, so it is safe whichever of the

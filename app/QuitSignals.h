@@ -2,7 +2,9 @@
 // first one asks the engine to quit at its next frame, so the quit steps run (the
 // preferences are flushed, the embedded service stops, the log says "stopped")
 // and the exit code is 0; a second one ends the program at once, by the signal.
-// The handlers live as long as the object; the engine is attached once it exists.
+// SIGPIPE is ignored (a closed connection is an error of the write, not the end of
+// the program). The handlers live as long as the object; the engine is attached
+// once it exists.
 #pragma once
 
 #include "platform/core/Engine.h"
@@ -23,4 +25,5 @@ public:
 private:
     struct sigaction previousInterrupt {};
     struct sigaction previousTerminate {};
+    struct sigaction previousPipe {};
 };

@@ -22,6 +22,9 @@ namespace {
 // Large enough that loopback transfers run at memory speed, small enough that many
 // parallel downloads stay far below the service's memory budget.
 constexpr std::uint64_t pieceBytes = 256 * 1024;
+// The start of a file leaves with the headers from a buffer of at most this much, so
+// a cover goes out in one write; the rest of a file needs no buffer (sendfile).
+constexpr std::uint64_t firstPieceBytes = 64 * 1024;
 // A throttled body leaves in pieces of about this share of a second.
 constexpr std::int64_t throttleSlicesPerSecond = 20;
 // A connection being closed after a refused request reads (and drops) what the peer
@@ -217,10 +220,13 @@ std::uint64_t HttpConnection::NextPieceBytes() const {
 // The head goes out with the first piece in one write, unless the body is
 // throttled: then the head leaves at once and each piece when the rate allows.
 void HttpConnection::SendPiece(bool withHead) {
-    const std::uint64_t count = withHead && reply.throttleBps > 0 ? 0 : NextPieceBytes();
+    std::uint64_t count = withHead && reply.throttleBps > 0 ? 0 : NextPieceBytes();
     if (!withHead && count > 0 && reply.file) {
         SendFromFile(count, 0);
         return;
+    }
+    if (reply.file) {
+        count = std::min(count, firstPieceBytes);
     }
     std::vector<asio::const_buffer> buffers;
     if (withHead) {
@@ -245,6 +251,9 @@ void HttpConnection::SendPiece(bool withHead) {
 
 // Later pieces of a file go from the page cache to the socket without a copy here.
 void HttpConnection::SendFromFile(std::uint64_t count, std::uint64_t done) {
+    if (!piece.empty()) {
+        piece = std::vector<char>();
+    }
     const int socket = stream.socket().native_handle();
     while (done < count) {
         off_t position = static_cast<off_t>(reply.offset + sent + done);

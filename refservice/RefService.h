@@ -1,7 +1,8 @@
 // The reference course service: a small real HTTP server that speaks the course
 // API from a catalogue folder, for the client's embedded default, the integration
 // tests and the benchmarks. Listens on loopback by default (port 0 picks a free
-// one); handlers run on a thread pool and every shared state is guarded. Fault
+// one); a few I/O threads serve every connection (event-driven, so idle or slow
+// clients hold none) and every shared state is guarded. Fault
 // injection and the admin routes exist only when enabled at Start.
 #pragma once
 
@@ -28,7 +29,7 @@ struct RefServiceOptions {
     std::string tokenFile;
     std::chrono::seconds accessLifetime = std::chrono::hours(1);
     std::chrono::seconds refreshLifetime = std::chrono::hours(24 * 30);
-    int threadCount = 8;
+    int threadCount = 8; // I/O threads; each serves any number of connections
 };
 
 class RefService {
@@ -41,8 +42,8 @@ public:
     // Loads the catalogue, binds and starts serving; returns once requests are
     // accepted. False (with a log line) on a bad catalogue, faults file or address.
     bool Start(const RefServiceOptions& options);
-    // Ends waits of delayed and throttled replies, closes the listener and joins the
-    // handler threads. Idle keep-alive connections hold it for at most about a second.
+    // Closes the listener and every connection at once (delayed and throttled replies
+    // end there), joins the I/O threads and closes the token store.
     void Stop();
     bool IsRunning() const;
     int Port() const;

@@ -4,6 +4,7 @@
 #include "platform/core/Scene.h"
 #include "platform/render/Camera.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/render/RenderSettings.h"
 #include "platform/render/RenderTexture.h"
 #include "platform/render/Transform.h"
 
@@ -22,26 +23,40 @@ uniform mat3 uNormalMatrix;
 uniform vec4 uUvTransform; // scale xy, offset zw
 out vec3 vNormal;
 out vec2 vUv;
+out vec3 vWorld;
 void main() {
     vNormal = uNormalMatrix * aNormal;
     vUv = aUv * uUvTransform.xy + uUvTransform.zw;
-    gl_Position = uViewProjection * (uModel * vec4(aPosition, 1.0));
+    vec4 world = uModel * vec4(aPosition, 1.0);
+    vWorld = world.xyz;
+    gl_Position = uViewProjection * world;
 }
 )";
 
 const char* FragmentSource = R"(#version 330 core
 in vec3 vNormal;
 in vec2 vUv;
+in vec3 vWorld;
 uniform vec4 uColor;
 uniform sampler2D uTexture;
 uniform bool uLit;
 uniform vec3 uLightDirection; // towards the light, world space
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+uniform vec3 uCameraPosition;
+uniform vec4 uFog; // start, end, enabled (0 or 1), unused
+uniform vec3 uFogColor;
 out vec4 fragColor;
 void main() {
     vec4 color = uColor * texture(uTexture, vUv);
     if (uLit) {
         float diffuse = max(dot(normalize(vNormal), uLightDirection), 0.0);
-        color.rgb *= 0.35 + 0.65 * diffuse;
+        color.rgb *= uAmbient + uLightColor * diffuse;
+    }
+    if (uFog.z > 0.5) {
+        float distance = length(vWorld - uCameraPosition);
+        float clear = clamp((uFog.y - distance) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
+        color.rgb = mix(uFogColor, color.rgb, clear);
     }
     fragColor = color;
 }
@@ -104,6 +119,11 @@ bool GlRenderer::Initialize(std::string& error) {
     uTexture = glGetUniformLocation(id, "uTexture");
     uLit = glGetUniformLocation(id, "uLit");
     uLightDirection = glGetUniformLocation(id, "uLightDirection");
+    uLightColor = glGetUniformLocation(id, "uLightColor");
+    uAmbient = glGetUniformLocation(id, "uAmbient");
+    uCameraPosition = glGetUniformLocation(id, "uCameraPosition");
+    uFog = glGetUniformLocation(id, "uFog");
+    uFogColor = glGetUniformLocation(id, "uFogColor");
     uUvTransform = glGetUniformLocation(id, "uUvTransform");
     resources.Initialize();
     return true;
@@ -295,8 +315,7 @@ void GlRenderer::RenderCamera(Camera& camera) {
             glFrontFace(GL_CCW);
             glUseProgram(program.Id());
             glUniform1i(uTexture, 0);
-            Vector3 light = Vector3(0.3f, 0.8f, -0.5f).Normalized();
-            glUniform3f(uLightDirection, light.x, light.y, light.z);
+            SetLighting(camera);
             glActiveTexture(GL_TEXTURE0);
             DrawRenderers(camera, false);
             DrawRenderers(camera, true);
@@ -312,6 +331,19 @@ void GlRenderer::RenderCamera(Camera& camera) {
     glBindFramebuffer(GL_FRAMEBUFFER, screenFramebuffer);
     glViewport(0, 0, screenWidth, screenHeight);
     if (cameraStepsRun && camera.HasObject()) camera.GetScene().RunCameraRendered(camera);
+}
+
+void GlRenderer::SetLighting(Camera& camera) {
+    const RenderSettings& lighting = RenderSettings::Current();
+    Vector3 light = lighting.lightDirection.Normalized();
+    glUniform3f(uLightDirection, light.x, light.y, light.z);
+    glUniform3f(uLightColor, lighting.lightColor.r, lighting.lightColor.g, lighting.lightColor.b);
+    glUniform3f(uAmbient, lighting.ambientColor.r, lighting.ambientColor.g, lighting.ambientColor.b);
+    Vector3 eye = camera.HasObject() && camera.GetComponent<Transform>() ? camera.GetComponent<Transform>()->Position()
+                                                                          : Vector3(0, 0, 0);
+    glUniform3f(uCameraPosition, eye.x, eye.y, eye.z);
+    glUniform4f(uFog, lighting.fogStart, lighting.fogEnd, lighting.fog ? 1.0f : 0.0f, 0);
+    glUniform3f(uFogColor, lighting.fogColor.r, lighting.fogColor.g, lighting.fogColor.b);
 }
 
 void GlRenderer::DrawRenderers(Camera& camera, bool translucent) {

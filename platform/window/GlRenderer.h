@@ -67,12 +67,14 @@ private:
     bool EnsureMultisampleBuffer(int width, int height);
     void Clear(Camera& camera, int x, int y, int w, int h, int targetWidth, int targetHeight);
     void DrawRenderers(Camera& camera, bool translucent);
+    void SetLighting(Camera& camera);
     void Draw(const MeshRenderer& renderer);
 
     GlProgram program;
     GlResources resources;
     GLint uModel = -1, uViewProjection = -1, uNormalMatrix = -1, uColor = -1, uTexture = -1, uLit = -1,
-          uLightDirection = -1, uUvTransform = -1;
+          uLightDirection = -1, uUvTransform = -1, uLightColor = -1, uAmbient = -1, uCameraPosition = -1, uFog = -1,
+          uFogColor = -1;
     int screenWidth = 0, screenHeight = 0;
     int antiAliasing = 0;
     GLuint msaaFramebuffer = 0, msaaColor = 0, msaaDepth = 0;

@@ -39,7 +39,7 @@ Picture Load(const std::string& path) {
 
 } // namespace
 
-TEST(ClientWindow, TheMainMenuShowsItsTopBarOverTheTurningCube) {
+TEST(ClientWindow, TheMainMenuShowsItsTopBarOverTheThemedBackground) {
     if (!XvfbServer::IsInstalled()) GTEST_SKIP() << "Xvfb is not installed";
     XvfbServer server;
     ASSERT_TRUE(server.Start()) << server.Error();
@@ -62,11 +62,16 @@ TEST(ClientWindow, TheMainMenuShowsItsTopBarOverTheTurningCube) {
     // The product title in white, bold, at the left of the top bar; the sign-in
     // button at its right.
     EXPECT_GT(screen.BrightPixels(32, 20, 100, 52), 150);
-    // Signed out, the grid's area holds only the centred message: nothing white.
-    EXPECT_EQ(screen.BrightPixels(40, 120, 300, 260), 0);
-    // The cube behind the menus: blue at the middle of its place on the right.
-    const unsigned char* cube = screen.At(860, 380);
-    EXPECT_GT(cube[2], cube[0] + 40);
+    // Behind the menus the first theme's room, not the plain background colour: most
+    // of the grid's area is far from #0B1220.
+    int scene = 0, sampled = 0;
+    for (int y = 120; y < 600; y += 8)
+        for (int x = 40; x < 1240; x += 8) {
+            const unsigned char* p = screen.At(x, y);
+            ++sampled;
+            if (std::abs(p[0] - 0x0B) + std::abs(p[1] - 0x12) + std::abs(p[2] - 0x20) > 60) ++scene;
+        }
+    EXPECT_GT(scene, sampled / 2);
 }
 
 namespace {

@@ -77,7 +77,6 @@ protected:
         Http::SetTransport(nullptr);
         service.Stop();
         Preferences::Install(nullptr);
-        OVRA_ServiceLayer::baseURL.clear();
     }
 
     // A click at the middle of a rectangle of the panel (GUI pixels, top-left origin).

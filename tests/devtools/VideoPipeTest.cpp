@@ -8,6 +8,7 @@
 
 #include "platform/core/ChildProcess.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Log.h"
 #include "platform/core/LogCapture.h"
 #include "platform/core/ManualClock.h"
 #include "platform/core/Platform.h"
@@ -42,6 +43,7 @@ nlohmann::json ProbeTags(const std::string& path) {
 class VideoPipe : public ::testing::Test {
 protected:
     VideoPipe() {
+        Log::SetStandardOutput(false); // the tool's messages are checked in the capture
         PlatformFolders folders;
         folders.assets = Platform::FindAssetsFolder();
         folders.applicationData = work.Path();

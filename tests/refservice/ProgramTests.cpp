@@ -278,7 +278,8 @@ TEST(ProgramTest, AKillDuringSignInsKeepsEveryAnsweredGrant) {
             });
         }
         // Well into the sign-ins, whatever the machine's speed.
-        while (true) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
             std::lock_guard lock(answeredMutex);
             if (answered.size() >= 200) {
@@ -292,6 +293,7 @@ TEST(ProgramTest, AKillDuringSignInsKeepsEveryAnsweredGrant) {
             client.join();
         }
     }
+    ASSERT_GE(answered.size(), 200u);
     Program again({"--catalogue", DemoCatalogueDir(), "--tokens", tokens});
     const std::string base = again.WaitForBaseUrl();
     ASSERT_FALSE(base.empty());

@@ -92,7 +92,6 @@ ServiceFixture::~ServiceFixture() {
     Http::SetTransport(nullptr);
     service.Stop();
     Preferences::Install(nullptr);
-    OVRA_ServiceLayer::baseURL.clear();
 }
 
 OVRA_ServiceLayer& ServiceFixture::AddService(const std::string& apiBase) {
