@@ -31,14 +31,18 @@ private:
 class Diagnostics : public ::testing::Test {
 protected:
     void Build(int width, int height, double frameSeconds) {
+        Dispose();
         auto manual = std::make_unique<ManualClock>(frameSeconds);
         clock = manual.get();
         engine = std::make_unique<Engine>(std::move(manual));
         backend = std::make_unique<HeadlessBackend>(*engine, width, height);
     }
-    ~Diagnostics() override {
+    ~Diagnostics() override { Dispose(); }
+    // The backend goes before the engine it is installed in.
+    void Dispose() {
         if (engine) engine->Shutdown();
         backend.reset();
+        engine.reset();
     }
     DebugUI_FPS& AddFps(bool anyBuild) {
         auto& fps = engine->GetScene().CreateObject("FPS").AddComponent<DebugUI_FPS>();
@@ -83,10 +87,7 @@ TEST_F(Diagnostics, FrameTimeLineIsTwoHundredthsOfTheScreenHigh) {
         EXPECT_EQ(fps.rect, Rect(0, 0, 1920, static_cast<float>(expected))) << height;
         EXPECT_EQ(fps.style.alignment, TextAnchor::UpperLeft);
         EXPECT_EQ(fps.style.textColor, Color::White());
-        engine->Shutdown();
-        engine.reset();
     }
-    Build(1920, 1080, 1.0 / 60);
 }
 
 TEST_F(Diagnostics, FrameTimeSettlesOnTheSteadyFrameDuration) {
@@ -110,10 +111,7 @@ TEST_F(Diagnostics, FrameTimeSettlesOnTheSteadyFrameDuration) {
         ASSERT_TRUE(drawn->style.has_value());
         EXPECT_EQ(drawn->style->fontSize, 14);
         EXPECT_EQ(drawn->rect, fps.rect);
-        engine->Shutdown();
-        engine.reset();
     }
-    Build(1280, 720, 1.0 / 60);
 }
 
 TEST_F(Diagnostics, FrameTimeLineMeasuresAndDrawsOnlyInDebugBuildsUnlessAskedFor) {
