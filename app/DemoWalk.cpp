@@ -2,6 +2,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/core/Platform.h"
 #include "platform/core/Time.h"
 #include "platform/core/Waits.h"
 #include "platform/store/Files.h"
@@ -211,7 +212,8 @@ Task<> DemoWalk::PlayFirstVideo() {
 std::uint64_t DemoWalk::BytesOnDevice(const std::string& safetitle, int* files) const {
     std::uint64_t total = 0;
     *files = 0;
-    std::optional<std::string> folder = OVRA::StorageLayout::CourseFolder(OVRA::OVRA_ServiceLayer::baseURL, safetitle);
+    const std::string root = serviceLayer ? serviceLayer->baseURL : Platform::PersistentDataPath();
+    std::optional<std::string> folder = OVRA::StorageLayout::CourseFolder(root, safetitle);
     if (!folder) return 0;
     for (const FolderEntry& entry : Files::List(*folder)) {
         if (entry.isFolder) continue;

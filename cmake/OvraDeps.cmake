@@ -27,4 +27,3 @@ find_path(OVRA_STB_INCLUDE stb_image.h PATH_SUFFIXES stb REQUIRED) # libstb-dev
 add_library(ovra_stb INTERFACE)
 target_include_directories(ovra_stb INTERFACE ${OVRA_STB_INCLUDE})
 target_link_libraries(ovra_stb INTERFACE stb) # libstb holds the compiled stb_image and stb_image_write
-pkg_check_modules(OVRA_ICU IMPORTED_TARGET icu-uc icu-i18n)

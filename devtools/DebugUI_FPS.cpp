@@ -1,6 +1,6 @@
 #include "devtools/DebugUI_FPS.h"
 
-#include "devtools/LocaleNumber.h"
+#include "library/LocaleText.h"
 #include "platform/core/Platform.h"
 #include "platform/core/Time.h"
 #include "platform/gui/Gui.h"
@@ -29,5 +29,6 @@ void DebugUI_FPS::OnGui() {
 
 std::string DebugUI_FPS::Format(float seconds) {
     double frameTime = static_cast<double>(seconds);
-    return LocaleNumber::Fixed(frameTime * 1000.0, 1) + " ms (" + LocaleNumber::Fixed(1.0 / frameTime, 0) + " fps)";
+    return LocaleText::FormatFixed(frameTime * 1000.0, 1) + " ms (" + LocaleText::FormatFixed(1.0 / frameTime, 0) +
+           " fps)";
 }

@@ -1,4 +1,5 @@
-// The smoothed frame time and frame rate in the top-left corner ("16.7 ms (60 fps)"),
+// The smoothed frame time and frame rate in the top-left corner ("16.7 ms (60 fps)",
+// with the locale's decimal separator),
 // in debug builds, and in any build when showInAnyBuild is set (the developer
 // scene sets it). The reading follows the unscaled frame duration by a tenth of the
 // difference each frame, so it starts low and settles by a factor 0.9 per frame.

@@ -1,6 +1,6 @@
 #include "devtools/OVRA_DriverUI.h"
 
-#include "devtools/LocaleNumber.h"
+#include "library/LocaleText.h"
 #include "platform/gui/Gui.h"
 #include "platform/render/Screen.h"
 #include "service/JsonMapper.h"
@@ -165,7 +165,7 @@ void OVRA_DriverUI::DrawDownload(Rect& r) {
     r.y += 2 * pad;
     float p = layer->GetRequestProgress();
     Gui::SetColor(Color::Grey());
-    Gui::Box(r, LocaleNumber::Fixed(p, 1));
+    Gui::Box(r, LocaleText::FormatFixed(p, 1));
     Gui::SetColor(Color::Green());
     r.width *= p;
     Gui::Box(r, "");

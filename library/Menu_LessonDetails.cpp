@@ -1,6 +1,7 @@
 #include "library/Menu_LessonDetails.h"
 
 #include "library/LessonTile.h"
+#include "platform/core/Platform.h"
 #include "platform/core/Scene.h"
 #include "platform/store/Files.h"
 #include "service/StorageLayout.h"
@@ -178,7 +179,7 @@ void Menu_LessonDetails::FitContentWidth() {
 
 // n is the walk position counted from 1, not the video's number field.
 void Menu_LessonDetails::EnableVideoButtons() {
-    const std::string& root = OVRA::OVRA_ServiceLayer::baseURL;
+    const std::string root = serviceLayer ? serviceLayer->baseURL : Platform::PersistentDataPath();
     for (std::size_t k = 0; k < buttons.size(); ++k) {
         if (!buttons[k]) continue;
         auto n = static_cast<std::int32_t>(pageLimit * currentPage + 1 + static_cast<std::int32_t>(k));

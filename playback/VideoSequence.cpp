@@ -1,6 +1,7 @@
 #include "playback/VideoSequence.h"
 
 #include "platform/core/Log.h"
+#include "platform/core/Platform.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Waits.h"
 #include "platform/media/AudioSource.h"
@@ -41,7 +42,8 @@ private:
 
 std::optional<std::string> VideoSequence::VideoPath(int number) const {
     if (!activeLesson) return std::nullopt;
-    return OVRA::StorageLayout::VideoFile(OVRA::OVRA_ServiceLayer::baseURL, activeLesson->safetitle, number);
+    // The service layer's storage root (its baseURL): the program's persistent data folder.
+    return OVRA::StorageLayout::VideoFile(Platform::PersistentDataPath(), activeLesson->safetitle, number);
 }
 
 std::string VideoSequence::VideoName(int number) const {

@@ -11,6 +11,8 @@
 #include <boost/asio/steady_timer.hpp>
 
 #include <atomic>
+#include <csignal>
+#include <pthread.h>
 #include <thread>
 #include <vector>
 
@@ -98,12 +100,14 @@ HttpServer::~HttpServer() { Stop(); }
 
 bool HttpServer::Listen(const std::string& host, int port, std::string& error) {
     boost::system::error_code code;
-    const auto address = asio::ip::make_address(host == "localhost" ? "127.0.0.1" : host, code);
-    if (code) {
-        error = "\"" + host + "\" is not an IP address";
+    // A host name is looked up and its first address taken.
+    tcp::resolver resolver(*impl->contexts.front());
+    const auto found = resolver.resolve(host, std::to_string(port), tcp::resolver::passive, code);
+    if (code || found.empty()) {
+        error = "\"" + host + "\" is not an address of this machine (" + code.message() + ")";
         return false;
     }
-    const tcp::endpoint endpoint(address, static_cast<unsigned short>(port));
+    const tcp::endpoint endpoint = found.begin()->endpoint();
     tcp::acceptor& acceptor = *impl->acceptor;
     // Address reuse keeps quick restarts working; port reuse is not set, so a port
     // already in use is refused instead of silently shared.
@@ -133,7 +137,15 @@ int HttpServer::Port() const { return impl->port; }
 
 void HttpServer::Run() {
     for (auto& context : impl->contexts) {
-        impl->threads.emplace_back([&context] { context->run(); });
+        impl->threads.emplace_back([&context] {
+            // sendfile to a peer that has gone may raise SIGPIPE, which would end the
+            // whole process; blocked on this thread, the call just fails with EPIPE.
+            sigset_t pipe;
+            sigemptyset(&pipe);
+            sigaddset(&pipe, SIGPIPE);
+            pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+            context->run();
+        });
     }
 }
 

@@ -1,7 +1,7 @@
 #include "service/LessonData.h"
 
+#include "platform/core/Platform.h"
 #include "platform/store/Files.h"
-#include "service/OVRA_ServiceLayer.h"
 #include "service/StorageLayout.h"
 
 namespace OVRA {
@@ -45,11 +45,13 @@ std::vector<std::string> LessonData::GetVideoURLArray() const {
     return urls;
 }
 
-bool LessonData::CheckComplete() {
+bool LessonData::CheckComplete() { return CheckComplete(Platform::PersistentDataPath()); }
+
+bool LessonData::CheckComplete(const std::string& root) {
     bool complete = true;
     ForEachVideo(chapters, [&](const Videos& video) {
-        std::optional<std::string> path = StorageLayout::VideoFile(OVRA_ServiceLayer::baseURL, safetitle, video.number);
-        complete = path && Files::FileExists(*path);
+        std::optional<std::string> path = StorageLayout::VideoFile(root, safetitle, video.number);
+        complete = path && StorageLayout::IsPresentVideo(*path);
         return complete;
     });
     isComplete = complete;

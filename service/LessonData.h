@@ -40,10 +40,12 @@ struct LessonData {
     std::int32_t GetVideoCount() const;
     std::vector<Videos> GetVideoList() const;
     std::vector<std::string> GetVideoURLArray() const;
-    // Whether every video file is in the storage root (OVRA_ServiceLayer::baseURL),
-    // stopping at the first missing one; records the answer in isComplete. A video
-    // of a course whose name is not a plain name (StorageLayout) counts as missing.
+    // Whether every video file is in the storage root, stopping at the first missing
+    // one; records the answer in isComplete. A video of a course whose name is not a
+    // plain name (StorageLayout) counts as missing. Without a root: the program's
+    // (Platform::PersistentDataPath, the service layer's `baseURL`).
     bool CheckComplete();
+    bool CheckComplete(const std::string& root);
     // One chapter, one section, `count` numbered placeholder videos; app.name ends
     // as count - 1 (left as it was for 0).
     void SetupPlaceholders(int count);

@@ -2,10 +2,15 @@
 // the known courses (`availableLessons`), their data (`localLessons`), the download
 // queue and the storage root. Screens poll its state each frame and call its
 // operations; it answers through the callbacks on each course and `onAuthResponse`.
+// Names kept from the system's description: `baseURL` holds a folder (the storage
+// root), not an address; one `Videos` record is one video.
+// Inside, four plain classes do the work, each with one job: SignInSession (sign-in
+// and tokens), LocalCourses (the lists, the start-up scan and what is stored),
+// CourseFetcher (course data and covers) and CourseDownloads (the queue and its task).
 // Rules: everything runs on the main thread; frame tasks it returns (AuthRoutine,
 // ReauthRoutine, TestConnection, RequestDataRoutine, RequestLessonRoutine) use the
-// component and must be started on it; RequestCover uses only the storage root and
-// may run on any component. A name from outside becomes a path only through
+// component and must be started on it; RequestCover uses only the program's storage
+// root and may run on any component. A name from outside becomes a path only through
 // StorageLayout, so nothing is read or written outside `baseURL`, and only http(s)
 // addresses from the service are fetched. Tokens and passwords never reach the log.
 #pragma once
@@ -16,22 +21,21 @@
 #include "platform/core/Ref.h"
 #include "platform/core/Task.h"
 #include "platform/ui/RawImage.h"
+#include "service/CourseFetcher.h"
+#include "service/CourseDownloads.h"
 #include "service/LessonData.h"
 #include "service/LessonSource.h"
-#include "service/SerializedTimestamp.h"
+#include "service/LocalCourses.h"
+#include "service/SignInSession.h"
 #include "service/UserResponse.h"
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
-class HttpOperation;
-class ImageWriteOperation;
 class Reachability;
 
 namespace OVRA {
@@ -43,21 +47,18 @@ public:
     // The player is a component of another folder; it hands this in with itself.
     using PlayLessonHook =
         std::function<void(Component& player, const std::shared_ptr<LessonData>& data, int number, bool show)>;
-    using UtcClock = std::function<Platform::TimePoint()>;
-    // Free bytes of the file system that holds a path; empty when it cannot be told.
-    using FreeSpaceQuery = std::function<std::optional<std::uint64_t>(const std::string& path)>;
+    using UtcClock = SignInSession::UtcClock;
+    using FreeSpaceQuery = CourseDownloads::FreeSpaceQuery;
+    using DownloadTaskState = CourseDownloads::TaskState;
 
-    // What the running download task has counted (kept after its end until the next
-    // download begins counting), for developer panels and tests.
-    struct DownloadTaskState {
-        std::shared_ptr<LessonData> data;
-        float accumulatedProgress = 0; // units of work done: the course data, then one per video
-        float totalProgressLimit = 0;  // 2 + the number of videos
-        int walkPosition = -1;         // index of the current video in walk order
-        std::int32_t currentVideo = 0; // its number
-    };
+    static constexpr const char* lastLogStateKey = SignInSession::lastLogStateKey;
 
-    static constexpr const char* lastLogStateKey = "LastLogState";
+    OVRA_ServiceLayer();
+    // One hub per scene: its parts refer to its fields, so it is not copied (a clone
+    // of its object goes without it).
+    OVRA_ServiceLayer(const OVRA_ServiceLayer&) = delete;
+    OVRA_ServiceLayer& operator=(const OVRA_ServiceLayer&) = delete;
+    ~OVRA_ServiceLayer() override;
 
     OnAuthResponse onAuthResponse;
     std::shared_ptr<UserResponse> userQuery = std::make_shared<UserResponse>();
@@ -69,19 +70,11 @@ public:
     Ref<Component> sequenceController;
     PlayLessonHook playLesson;
 
-private:
-    FileTimeTicks accessTimeout = std::chrono::hours(1);
-    FileTimeTicks refreshTimeout = std::chrono::hours(24 * 30);
-    bool isConnected = false;
-    bool signedIn = false;
-    bool isPopulated = false;
-
-public:
-    // The storage root, one for the whole program; only the creation step sets it.
-    static inline std::string baseURL;
-
+    // The storage root: the program's persistent data folder, taken as a value in the
+    // creation step (Platform::PersistentDataPath) and given to the parts.
+    std::string baseURL;
     // Scheme and host of the course service ("https://api.example.com"), set by the
-    // app from its configuration; requests go to apiBase + "/apiv2/...".
+    // scene from its configuration; requests go to apiBase + "/apiv2/...".
     std::string apiBase;
     // The current UTC time; tests put a fixed clock here.
     UtcClock utcNow = [] { return Platform::UtcNow(); };
@@ -90,9 +83,9 @@ public:
     FreeSpaceQuery freeSpace;
 
     bool IsConnected() const { return isConnected; }
-    bool IsSignedIn() const { return signedIn; }
+    bool IsSignedIn() const { return session.IsSignedIn(); }
     bool IsPopulated() const { return isPopulated; }
-    const std::shared_ptr<LessonSource>& CurrentRequestSource() const { return currentRequestSource; }
+    const std::shared_ptr<LessonSource>& CurrentRequestSource() const { return queue.Current(); }
 
     void OnCreate() override;  // storage root, connection test, login file
     void OnStart() override;   // restore the sign-in, scan local storage, start-up pick
@@ -141,70 +134,22 @@ public:
     Task<> RequestLessonRoutine();
     void CancelRequest(std::shared_ptr<LessonSource> target, std::shared_ptr<LessonData> data);
     float GetRequestProgress() const;
-    const DownloadTaskState& DownloadState() const { return downloadState; }
+    const DownloadTaskState& DownloadState() const { return queue.State(); }
 
 private:
-    // Start-up.
-    void RestoreSignIn();
-    bool ScanLocalStorage();
-    void ScanCourseFolder(const std::string& folder, bool& anyComplete);
-    std::shared_ptr<LessonData> ReadCourseDataFile(const std::string& path) const;
-    void LinkScannedData(const std::shared_ptr<LessonData>& data);
-    void PlayRandomLocalLesson();
-    void AppendAccountCourses();
     bool SampleReachability();
+    void PlayRandomLocalLesson();
+    bool ReadyForRequests() const { return isConnected && session.IsSignedIn(); }
 
-    // Sign-in reply handling; false when the body is not a sign-in record.
-    bool ApplySignInReply(const std::string& body);
-    void RebuildCourseList();
-    static std::shared_ptr<LessonSource> KeptEntry(const std::vector<std::shared_ptr<LessonSource>>& previous,
-                                                   const std::shared_ptr<LessonSource>& listed);
-    std::string ApiAddress(const std::string& path) const;
-    FileTimeTicks SignInAge() const;
-    Platform::TimePoint Now() const;
-
-    // The pump's view of the running download.
-    bool DownloadRunning() const;
-    void StartNextRequest();
-    static bool HasLiveTask(const LessonSource& src);
-
-    std::shared_ptr<LessonSource> FindBySafetitle(const std::string& safetitle) const;
-    bool ContainsEqual(const std::shared_ptr<LessonSource>& src) const;
-    // The name as it is for a plain name, else quoted with control characters escaped.
-    static std::string LogName(const std::string& name);
-
-    // Course-data fetch.
-    std::string AccessToken() const;
-    std::shared_ptr<HttpOperation> SendCourseDataRequest(const std::string& safetitle) const;
-    TaskHandle SharedRefresh();
-    void TakeCourseDataReply(const std::shared_ptr<LessonSource>& src, const std::string& body);
-    void KeepReceivedData(const std::shared_ptr<LessonData>& data);
-    static std::shared_ptr<ImageWriteOperation> StartKeepingCover(const std::string& root,
-                                                                  const std::string& safetitle, const Image& image);
-    static void FinishKeepingCover(const std::string& root, const std::string& safetitle,
-                                   const ImageWriteOperation& write);
-
-    // Download task.
-    std::shared_ptr<LessonData> FindLocalData(const std::string& safetitle) const;
-    bool WriteCourseDataFile(const LessonData& data) const;
-    bool SkipsVideo(const Videos& video, const std::string& path) const;
-    // Receives one video into its ".part" file and renames it; *fetched says whether
-    // it worked (the warning is logged when not).
-    Task<> FetchVideoRoutine(std::string url, std::string path, bool* fetched);
-    std::string MissingSpace(const HttpOperation& operation) const;
-    float VideoProgress(const HttpOperation& fetch) const;
-    void EndRequest(const std::shared_ptr<LessonSource>& src);
-    static bool ReplaceFile(const std::string& path, std::string_view content);
-
-    float progress = 0;
-    std::weak_ptr<HttpOperation> videoFetch; // the video being received, for its progress
-    std::vector<std::shared_ptr<LessonSource>> requests;
-    std::shared_ptr<LessonSource> currentRequestSource;
+    bool isConnected = false;
+    bool isPopulated = false;
     std::shared_ptr<Reachability> reachability;
-    DownloadTaskState downloadState;
-    // The refresh run for a refused access token; fetches refused meanwhile wait for
-    // the same one, so one refresh token is never sent twice.
-    TaskHandle tokenRefresh;
+
+    // The parts, made after the fields they refer to.
+    LocalCourses library;
+    SignInSession session;
+    CourseFetcher fetcher;
+    CourseDownloads queue;
 };
 
 } // namespace OVRA

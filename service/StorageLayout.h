@@ -18,6 +18,8 @@ public:
     static bool IsPlainName(std::string_view name);
     // The name with control characters written as \xNN, quoted, for log lines.
     static std::string Printable(std::string_view name);
+    // The name as it is when it is plain, else Printable: for log lines about courses.
+    static std::string LogName(std::string_view name) { return IsPlainName(name) ? std::string(name) : Printable(name); }
 
     static std::optional<std::string> LoginFile(const std::string& root); // root/auth
     static std::optional<std::string> CourseFolder(const std::string& root, std::string_view safetitle);
@@ -32,6 +34,9 @@ public:
     // Whether a file name in a course folder names a finished video file: it ends in
     // ".ovra" (a partial download, ending in ".part", never does).
     static bool IsVideoFileName(std::string_view fileName);
+    // Whether a video file counts as downloaded: a regular file with at least one
+    // byte (an empty one, left by a full disk or a crash, is fetched again).
+    static bool IsPresentVideo(const std::string& path);
 
     static constexpr const char* loginFileName = "auth";
     static constexpr const char* coverFileName = "cover.png";

@@ -10,6 +10,7 @@
 // - the peak memory the playback added over the open window (goal under 200 MiB).
 // Usage: bench_playback [--display] [--seconds N] [--file PATH]
 #include "platform/core/Engine.h"
+#include "platform/core/Platform.h"
 #include "platform/core/RealClock.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
@@ -71,7 +72,9 @@ int main(int argc, char** argv) {
     std::filesystem::path root = std::filesystem::temp_directory_path() / ("ovra-bench-playback-" + std::to_string(getpid()));
     std::filesystem::create_directories(root / "bench");
     std::filesystem::copy_file(clip, root / "bench" / "bench_1.ovra", std::filesystem::copy_options::overwrite_existing);
-    OVRA::OVRA_ServiceLayer::baseURL = root.string();
+    PlatformFolders folders; // the storage root the player reads videos from
+    folders.persistentData = root.string();
+    Platform::Configure(folders);
     auto data = std::make_shared<OVRA::LessonData>();
     data->safetitle = "bench";
 

@@ -291,8 +291,10 @@ def sign_in_figure(service, count):
     first = 1000 / (marks[999] - started)
     last = 1000 / (marks[-1] - marks[-1001])
     ratio = last / first
+    points = [started] + marks
+    each = [1000 / (points[i + 1000] - points[i]) for i in range(0, count - 999, 1000)]
     print(f"(d) {count} sign-ins: first thousand {first:.0f}/s, last thousand {last:.0f}/s, ratio {ratio:.2f} "
-          f"(goal >= {SIGN_IN_RATIO_GOAL})")
+          f"(goal >= {SIGN_IN_RATIO_GOAL}); each thousand: {' '.join(f'{rate:.0f}' for rate in each)}")
     return ratio >= SIGN_IN_RATIO_GOAL
 
 

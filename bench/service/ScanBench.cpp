@@ -84,7 +84,7 @@ double PlainLoop(const std::vector<std::string>& files, std::size_t& videos) {
 
 double Scan(Engine& engine, std::size_t& courses) {
     auto& layer = engine.GetScene().CreateObject("Service").AddComponent<OVRA::OVRA_ServiceLayer>();
-    OVRA::OVRA_ServiceLayer::baseURL = Platform::PersistentDataPath();
+    layer.baseURL = Platform::PersistentDataPath(); // the creation step waits for a frame
     auto start = Clock::now();
     layer.OnStart();
     double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();

@@ -61,6 +61,7 @@ std::shared_ptr<TaskState> Scheduler::Create(AnyTask task, std::string name, Com
     state->promise = promise;
     state->name = std::move(name);
     state->owner = owner;
+    state->scheduler = this;
     promise->state = state.get();
     return state;
 }

@@ -7,7 +7,7 @@ std::coroutine_handle<> TaskPromiseBase::Finished(TaskPromiseBase& promise) noex
     TaskState* state = promise.state;
     if (!state) return std::noop_coroutine();
     std::shared_ptr<TaskState> keep = state->shared_from_this();
-    Scheduler* scheduler = Scheduler::Current();
+    Scheduler* scheduler = state->scheduler ? state->scheduler : Scheduler::Current();
     if (scheduler) scheduler->Finish(*state);
     // A parent that awaits this child goes on at once, in the same step.
     std::shared_ptr<TaskState> parent = std::move(state->parent);
@@ -35,13 +35,14 @@ namespace TaskDetail {
 
 bool StartChild(std::coroutine_handle<> child, TaskPromiseBase& childPromise, std::string name,
                 TaskPromiseBase& parentPromise) {
-    Scheduler* scheduler = Scheduler::Current();
     TaskState* parent = parentPromise.state;
+    Scheduler* scheduler = parent->scheduler ? parent->scheduler : Scheduler::Current();
     auto childState = std::make_shared<TaskState>();
     childState->frame = child;
     childState->promise = &childPromise;
     childState->name = std::move(name);
     childState->owner = parent->owner;
+    childState->scheduler = scheduler;
     childPromise.state = childState.get();
     childState->parent = parent->shared_from_this();
     scheduler->Start(childState);

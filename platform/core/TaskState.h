@@ -12,6 +12,7 @@ class Component;
 
 enum class TaskStatus : unsigned char { Created, Running, Ended };
 
+class Scheduler;
 class TaskPromiseBase;
 
 struct TaskState : std::enable_shared_from_this<TaskState> {
@@ -29,6 +30,7 @@ struct TaskState : std::enable_shared_from_this<TaskState> {
     std::string name;
     std::string waitDetail;              // the particulars, when there are any ("0.5 s", a task's name)
     Component* owner = nullptr;          // cleared when the owner lets go of its tasks
+    Scheduler* scheduler = nullptr;      // the one that runs it (handles stop it there)
     std::shared_ptr<TaskState> child;    // the task this one awaits to its end
     std::shared_ptr<TaskState> parent;   // the task awaiting this one, kept alive by it
 

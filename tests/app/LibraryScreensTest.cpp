@@ -16,6 +16,7 @@
 #include "tests/service/ServiceFixture.h"
 
 #include <algorithm>
+#include <set>
 
 using namespace OVRA;
 
@@ -501,4 +502,87 @@ TEST_F(LibraryScreensTest, VideoButtonsFollowWalkPositionsNotVideoNumbers) {
         EXPECT_EQ(screens.details->buttons[k]->interactable, enabled[k]) << k;
         EXPECT_EQ(screens.details->buttons[k]->Object().name, "Video " + std::to_string(k + 1));
     }
+}
+
+// ---- Keyboard and game pad ---------------------------------------------------------------
+
+TEST_F(LibraryScreensTest, EveryControlOfTheMainMenuIsReachableByMovesWithAVisibleFocus) {
+    SignInAsDemo();
+    // The moves the arrows and the stick make, walked from the selection the screen
+    // gives: every control of the top bar, the tiles and the page buttons are reached.
+    EventSystem* system = EventSystem::Current();
+    ASSERT_NE(system, nullptr);
+    ASSERT_NE(system->CurrentSelectedSceneObject(), nullptr);
+    std::vector<Selectable*> open{system->CurrentSelectedSceneObject()->GetComponent<Selectable>()};
+    std::set<std::string> reached;
+    std::set<Selectable*> seen(open.begin(), open.end());
+    while (!open.empty()) {
+        Selectable* at = open.back();
+        open.pop_back();
+        reached.insert(at->Object().name);
+        for (Selectable* next : {at->FindSelectableOnLeft(), at->FindSelectableOnRight(), at->FindSelectableOnUp(),
+                                 at->FindSelectableOnDown()})
+            if (next && seen.insert(next).second) open.push_back(next);
+    }
+    for (const char* name : {"AccountButton", "StateFilter", "AppFilter", "SearchInput", "PageForward"})
+        EXPECT_TRUE(reached.count(name)) << name;
+    for (const Ref<LessonTile>& tile : screens.library->tiles) EXPECT_TRUE(reached.count(tile->Object().name)) << tile->Object().name;
+    EXPECT_FALSE(reached.count("EmailInput")); // the closed panel's controls are out of reach
+
+    // A key press moves the selection and the ring follows it.
+    SceneObject* before = system->CurrentSelectedSceneObject();
+    Input::Feed().KeyDown("down");
+    Frames(1);
+    Input::Feed().KeyUp("down");
+    Frames(2);
+    EXPECT_NE(system->CurrentSelectedSceneObject(), before);
+    SceneObject* ring = Find("FocusEdge");
+    ASSERT_NE(ring, nullptr);
+    Rect edge = ring->GetComponent<RectTransform>()->ScreenRect();
+    Rect selected = system->CurrentSelectedSceneObject()->GetComponent<RectTransform>()->ScreenRect();
+    EXPECT_NEAR(edge.x, selected.x - 4, 0.5f);
+}
+
+TEST_F(LibraryScreensTest, EscapeInTheSearchFieldClearsItAndStaysOnTheMainMenu) {
+    SignInAsDemo();
+    SceneObject* search = Find("SearchInput");
+    ASSERT_NE(search, nullptr);
+    EventSystem::Current()->SetSelectedSceneObject(search);
+    InputField* field = search->GetComponent<InputField>();
+    field->ActivateInputField();
+    field->SetText("camera");
+    Settle();
+    ASSERT_LT(screens.library->tiles.size(), 24u);
+    Input::Feed().KeyDown("escape");
+    Frames(1);
+    Input::Feed().KeyUp("escape");
+    Settle();
+    EXPECT_EQ(field->GetText(), "");
+    EXPECT_EQ(screens.library->tiles.size(), 24u);
+    EXPECT_EQ(screens.Navigator()->FrontScreen(), "main");
+}
+
+TEST_F(LibraryScreensTest, AnEmptyPageOffersSignInOrShowingEveryCourse) {
+    SceneObject* action = Find("EmptyActionButton");
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->GetComponentInChildren<Text>()->GetText(), "Log In");
+    Press("EmptyActionButton");
+    Frames(15);
+    EXPECT_TRUE(screens.accountMenu->IsShown());
+    Press("CloseAccountButton");
+    Frames(15);
+
+    SignInAsDemo();
+    Choose(*screens.library->onlineFilterSelection, "Downloaded");
+    ASSERT_TRUE(screens.library->tiles.empty());
+    action = Find("EmptyActionButton");
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->GetComponentInChildren<Text>()->GetText(), "Show all courses");
+    Press("EmptyActionButton");
+    Settle();
+    EXPECT_EQ(screens.library->tiles.size(), 24u);
+    EXPECT_EQ(screens.library->onlineFilterSelection->CaptionText(), "All States");
+    // Choosing the filter again after the reset is a change, and filters again.
+    Choose(*screens.library->onlineFilterSelection, "Downloaded");
+    EXPECT_TRUE(screens.library->tiles.empty());
 }

@@ -2,7 +2,6 @@
 // one-instance base and the terminal launcher away from macOS.
 #include "devtools/DebugProc.h"
 #include "devtools/DebugUI_FPS.h"
-#include "devtools/LocaleNumber.h"
 #include "devtools/LogoController.h"
 #include "devtools/Singleton.h"
 
@@ -13,39 +12,37 @@
 #include "platform/headless/HeadlessBackend.h"
 
 #include <gtest/gtest.h>
-#include <unicode/locid.h>
+#include "library/LocaleText.h"
 
 #include <cmath>
 
 namespace {
 
-// Sets the default locale for one test and puts the old one back.
+// Makes a locale current for one test and puts the old one back.
 class LocaleScope {
 public:
-    explicit LocaleScope(const char* name) : saved(icu::Locale::getDefault()) {
-        UErrorCode status = U_ZERO_ERROR;
-        icu::Locale::setDefault(icu::Locale(name), status);
-    }
-    ~LocaleScope() {
-        UErrorCode status = U_ZERO_ERROR;
-        icu::Locale::setDefault(saved, status);
-    }
+    explicit LocaleScope(const char* name) : saved(LocaleText::CurrentLocale()) { LocaleText::SetLocale(name); }
+    ~LocaleScope() { LocaleText::SetLocale(saved); }
 
 private:
-    icu::Locale saved;
+    std::string saved;
 };
 
 class Diagnostics : public ::testing::Test {
 protected:
     void Build(int width, int height, double frameSeconds) {
+        Dispose();
         auto manual = std::make_unique<ManualClock>(frameSeconds);
         clock = manual.get();
         engine = std::make_unique<Engine>(std::move(manual));
         backend = std::make_unique<HeadlessBackend>(*engine, width, height);
     }
-    ~Diagnostics() override {
+    ~Diagnostics() override { Dispose(); }
+    // The backend goes before the engine it is installed in.
+    void Dispose() {
         if (engine) engine->Shutdown();
         backend.reset();
+        engine.reset();
     }
     DebugUI_FPS& AddFps(bool anyBuild) {
         auto& fps = engine->GetScene().CreateObject("FPS").AddComponent<DebugUI_FPS>();
@@ -64,20 +61,19 @@ protected:
 
 } // namespace
 
-TEST(LocaleNumber, WritesTheLocalesSeparatorWithHalvesAwayFromZero) {
+TEST(FrameTimeText, WritesTheLocalesSeparatorAndRoundsTheRateHalfAwayFromZero) {
     struct Case {
         const char* locale;
-        double value;
-        int digits;
+        float seconds;
         const char* expected;
     } cases[] = {
-        {"en_US", 16.666, 1, "16.7"}, {"de_DE", 16.666, 1, "16,7"}, {"fr_FR", 0.0, 1, "0,0"},
-        {"en_US", 0.25, 1, "0.3"},    {"en_US", 59.5, 0, "60"},     {"en_US", 60.49, 0, "60"},
-        {"de_DE", 12345.6, 1, "12345,6"}, // no grouping
+        {"en_US", 1.0f / 60, "16.7 ms (60 fps)"}, {"de_DE", 1.0f / 60, "16,7 ms (60 fps)"},
+        {"fr_FR", 0.02f, "20,0 ms (50 fps)"},     {"en_US", 2.0f, "2000.0 ms (1 fps)"}, // 0.5 fps
+        {"en_US", 0.25f, "250.0 ms (4 fps)"},     {"de_DE", 12.3456f, "12345,6 ms (0 fps)"}, // no grouping
     };
     for (const Case& c : cases) {
         LocaleScope scope(c.locale);
-        EXPECT_EQ(LocaleNumber::Fixed(c.value, c.digits), c.expected) << c.locale << " " << c.value;
+        EXPECT_EQ(DebugUI_FPS::Format(c.seconds), c.expected) << c.locale << " " << c.seconds;
     }
 }
 
@@ -91,10 +87,7 @@ TEST_F(Diagnostics, FrameTimeLineIsTwoHundredthsOfTheScreenHigh) {
         EXPECT_EQ(fps.rect, Rect(0, 0, 1920, static_cast<float>(expected))) << height;
         EXPECT_EQ(fps.style.alignment, TextAnchor::UpperLeft);
         EXPECT_EQ(fps.style.textColor, Color::White());
-        engine->Shutdown();
-        engine.reset();
     }
-    Build(1920, 1080, 1.0 / 60);
 }
 
 TEST_F(Diagnostics, FrameTimeSettlesOnTheSteadyFrameDuration) {
@@ -118,15 +111,7 @@ TEST_F(Diagnostics, FrameTimeSettlesOnTheSteadyFrameDuration) {
         ASSERT_TRUE(drawn->style.has_value());
         EXPECT_EQ(drawn->style->fontSize, 14);
         EXPECT_EQ(drawn->rect, fps.rect);
-        engine->Shutdown();
-        engine.reset();
     }
-    Build(1280, 720, 1.0 / 60);
-}
-
-TEST_F(Diagnostics, FrameTimeUsesTheLocalesSeparator) {
-    LocaleScope german("de_DE");
-    EXPECT_EQ(DebugUI_FPS::Format(1.0f / 60), "16,7 ms (60 fps)");
 }
 
 TEST_F(Diagnostics, FrameTimeLineMeasuresAndDrawsOnlyInDebugBuildsUnlessAskedFor) {

@@ -13,7 +13,7 @@
 #include "service/JsonMapper.h"
 #include "tests/service/ServiceFixture.h"
 
-#include <unicode/locid.h>
+#include "library/LocaleText.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -229,11 +229,10 @@ TEST_F(DriverPanel, ProgressBoxWithoutADownloadReadsZeroInTheLocalesNotation) {
     OVRA_DriverUI& panel = AddPanel("http://127.0.0.1:1");
     panel.state = States::Download;
     panel.lastState = States::Download; // stays: nothing ends it
-    UErrorCode status = U_ZERO_ERROR;
-    icu::Locale saved = icu::Locale::getDefault();
-    icu::Locale::setDefault(icu::Locale("de_DE"), status);
+    std::string saved = LocaleText::CurrentLocale();
+    LocaleText::SetLocale("de_DE");
     Frames(1);
-    icu::Locale::setDefault(saved, status);
+    LocaleText::SetLocale(saved);
     auto boxes = gui().Find(GuiControl::Box);
     ASSERT_EQ(boxes.size(), 3u);
     EXPECT_EQ(boxes[1].text, "0,0");

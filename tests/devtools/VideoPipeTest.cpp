@@ -8,6 +8,7 @@
 
 #include "platform/core/ChildProcess.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Log.h"
 #include "platform/core/LogCapture.h"
 #include "platform/core/ManualClock.h"
 #include "platform/core/Platform.h"
@@ -19,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <sys/stat.h>
 #include <thread>
 
 using FFmpeg::FFmpegConfig;
@@ -42,6 +44,7 @@ nlohmann::json ProbeTags(const std::string& path) {
 class VideoPipe : public ::testing::Test {
 protected:
     VideoPipe() {
+        Log::SetStandardOutput(false); // the tool's messages are checked in the capture
         PlatformFolders folders;
         folders.assets = Platform::FindAssetsFolder();
         folders.applicationData = work.Path();
@@ -149,6 +152,21 @@ TEST_F(VideoPipe, ToolThatFailsLogsItsMessagesThenTheFailureLine) {
             toolSpoke = true;
     EXPECT_TRUE(toolSpoke) << "the tool's own message comes before the failure line:\n" << log.Joined();
     EXPECT_EQ(log.Count("Success!"), 0);
+}
+
+TEST_F(VideoPipe, RunInProgressIsRunningAndEndsWithItsObject) {
+    ASSERT_TRUE(FFmpegConfig::CheckAvailable());
+    // The tool waits on a pipe with no writer until it is ended.
+    std::string fifo = work / "never-written.mp4";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto pipe = std::make_unique<ProcVideoPipe>("someone", fifo, work / "out.mp4", "");
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!pipe->IsRunning() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(pipe->IsRunning());
+    EXPECT_EQ(pipe->Progress(), 0.0f);
+    pipe.reset(); // a tool left running would keep this waiting on its worker
+    EXPECT_EQ(log.Lines().back().text, "Failure. Search details above");
 }
 
 TEST_F(VideoPipe, MissingToolFailsTheRunWithoutAProcess) {

@@ -13,6 +13,8 @@
 #include "service/OVRA_ServiceLayer.h"
 #include "tests/fixtures/TestClips.h"
 
+#include "platform/core/Platform.h"
+
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -24,7 +26,9 @@ protected:
     void SetUp() override {
         WindowTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        OVRA::OVRA_ServiceLayer::baseURL = folder->Path();
+        PlatformFolders folders; // the storage root the player reads videos from
+        folders.persistentData = folder->Path();
+        Platform::Configure(folders);
         std::filesystem::create_directories(*folder / "demo");
         ASSERT_TRUE(TestClips::CopyTo(TestClips::Solid(81, 90, 240, 2, 320, 180), *folder / "demo/demo_1.ovra"));
         data->safetitle = "demo";
@@ -32,7 +36,7 @@ protected:
     }
     void TearDown() override {
         WindowTest::TearDown();
-        OVRA::OVRA_ServiceLayer::baseURL.clear();
+        Platform::Configure({});
     }
 
     void Build() {

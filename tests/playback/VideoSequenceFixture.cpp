@@ -1,5 +1,6 @@
 #include "tests/playback/VideoSequenceFixture.h"
 
+#include "platform/core/Platform.h"
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
 #include "platform/ui/Animator.h"
@@ -25,7 +26,10 @@ public:
 } // namespace
 
 void VideoSequenceTest::SetUp() {
-    OVRA::OVRA_ServiceLayer::baseURL = root.Path();
+    // The storage root the sequence reads videos from: the program's data folder.
+    PlatformFolders folders;
+    folders.persistentData = root.Path();
+    Platform::Configure(folders);
     std::filesystem::create_directories(root / course);
     data->safetitle = course;
     data->title = "Demo course";
@@ -40,7 +44,7 @@ void VideoSequenceTest::TearDown() {
     engine->Shutdown();
     backend.reset();
     engine.reset();
-    OVRA::OVRA_ServiceLayer::baseURL.clear();
+    Platform::Configure({});
 }
 
 void VideoSequenceTest::BuildScene() {

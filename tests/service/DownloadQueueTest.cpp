@@ -641,3 +641,95 @@ TEST_F(DownloadQueue, APartialFileIsNeverAVideoFile) {
     ASSERT_EQ(layer.localLessons.size(), 1u);
     EXPECT_FALSE(layer.localLessons[0]->isComplete);
 }
+
+// ---- A download stopped from outside ---------------------------------------------------
+
+// The running download is stopped from outside mid-video: by deactivating the layer's
+// object (then reactivating it), or by the program quitting. Either way the course
+// is no longer marked as downloading, no progress stays behind and the transfer is
+// cancelled; after a reactivation the course can be queued again and downloads.
+TEST_F(DownloadQueue, AStoppedDownloadLeavesNoCourseMarkedAndNoProgressBehind) {
+    enum class Stop { Deactivate, Quit };
+    StartService({}); // reachable for the connection test; the replies are scripted
+    for (Stop how : {Stop::Deactivate, Stop::Quit}) {
+        SCOPED_TRACE(how == Stop::Deactivate ? "deactivated and reactivated" : "quit");
+        if (how == Stop::Quit) {
+            engine = std::make_unique<Engine>(std::make_unique<ManualClock>(1.0 / 60.0));
+        }
+        ClearScene();
+        auto scripted = std::make_shared<ScriptedTransport>();
+        Http::SetTransport(scripted);
+        const std::string name = how == Stop::Deactivate ? "paused" : "quitting";
+        LessonData data = *WriteCourse(name, 1, 2);
+        Files::Delete(Path(name + "/" + name + ".json"));
+        const std::string videoUrl = "http://media.test/" + name + "/1.mp4";
+        data.chapters[0].sections[0].videos[0].hashedUrl = videoUrl;
+        HttpScript stalled;
+        stalled.progressSteps = {0.25f, 0.5f};
+        stalled.body = std::string(1000, 'v');
+        stalled.stall = true;
+        scripted->Script(videoUrl, stalled);
+        LessonResponse reply;
+        reply.status = "success";
+        reply.data = std::make_shared<LessonData>(data);
+        scripted->Reply(service.BaseUrl() + "/apiv2/course/" + name, JsonMapper::ToText(reply));
+        WriteLoginFile(5min, {{name, "", 1}});
+        SetLastLogState(1);
+
+        OVRA_ServiceLayer& layer = AddService(service.BaseUrl());
+        Frames(1);
+        std::shared_ptr<LessonSource> src = Listed(layer, name);
+        ASSERT_TRUE(src);
+        layer.RequestLessonDownload(src);
+        ASSERT_TRUE(PumpUntil([&] { return scripted->RequestCount(videoUrl) == 1; }, "the video request"));
+        Frames(3);
+        ASSERT_FLOAT_EQ(layer.GetRequestProgress(), (1 + 0.5f) / 4) << "half of the first of two videos";
+        ASSERT_TRUE(src->isDownloading);
+
+        if (how == Stop::Deactivate) {
+            layer.Object().SetActive(false);
+            Frames(1);
+            layer.Object().SetActive(true);
+            Frames(2);
+            EXPECT_FALSE(src->isDownloading);
+            EXPECT_TRUE(src->request.IsEmpty());
+            EXPECT_EQ(layer.CurrentRequestSource(), nullptr);
+            EXPECT_FLOAT_EQ(layer.GetRequestProgress(), 0);
+            EXPECT_EQ(scripted->Cancelled(), (std::vector<std::string>{videoUrl}));
+            layer.RequestLessonDownload(src);
+            EXPECT_TRUE(PumpUntil([&] { return scripted->RequestCount(videoUrl) == 2; }, "the video asked again"));
+            EXPECT_EQ(layer.CurrentRequestSource(), src);
+            EXPECT_TRUE(src->isDownloading);
+        } else {
+            engine->Shutdown();
+            EXPECT_FALSE(src->isDownloading);
+            EXPECT_TRUE(src->request.IsEmpty());
+            EXPECT_EQ(scripted->Cancelled(), (std::vector<std::string>{videoUrl}));
+        }
+    }
+}
+
+// An empty video file (a full disk, a crash before the first byte) is not a
+// downloaded video: the course is not complete and a download fetches it again.
+TEST_F(DownloadQueue, AnEmptyVideoFileIsFetchedAgain) {
+    StartService({{"course", "", 11, 3, 150000, false}});
+    OVRA_ServiceLayer& layer = SignedInLayer();
+    std::shared_ptr<LessonSource> src = Listed(layer, "course");
+    ASSERT_TRUE(src);
+    layer.RequestLessonDownload(src);
+    ASSERT_TRUE(PumpUntil([&] { return Finished(*src); }, "the first download"));
+    ASSERT_TRUE(Files::WriteText(VideoFile("course", 2), ""));
+
+    ClearScene();
+    OVRA_ServiceLayer& again = SignedInLayer();
+    ASSERT_EQ(again.localLessons.size(), 1u);
+    EXPECT_FALSE(again.localLessons[0]->isComplete) << "an empty video is not present";
+    std::shared_ptr<LessonSource> listed = Listed(again, "course");
+    again.RequestLessonDownload(listed);
+    ASSERT_TRUE(PumpUntil([&] { return Finished(*listed); }, "the second download"));
+    EXPECT_TRUE(again.localLessons[0]->isComplete);
+    ExpectVideosAsServed("course", 3);
+    EXPECT_EQ(service.RequestCount(VideoPath("course", 1)), 1);
+    EXPECT_EQ(service.RequestCount(VideoPath("course", 2)), 2);
+    EXPECT_EQ(service.RequestCount(VideoPath("course", 3)), 1);
+}

@@ -286,7 +286,6 @@ TEST_F(CoverFetch, TheCoverIsReadLocallyOrFetchedAndKeptOnlyWhenTheFolderIsNew) 
         log.Clear();
         if (c.folder) Files::CreateFolders(Path("course"));
         if (c.coverFile) Files::WriteText(Path("course/cover.png"), own);
-        OVRA_ServiceLayer::baseURL = Root();
         auto src = std::make_shared<LessonSource>();
         src->safetitle = "course";
         src->cover = c.emptyCover ? "" : service.BaseUrl() + CoverPath("course");
@@ -334,7 +333,6 @@ TEST_F(CoverFetch, AFailedOrUndecodableCoverShowsNothingAndWritesNothing) {
         {"cut short", cut, "could not be fetched"},
     };
     StartService({{"course", "", 1, 1, 100, true}}, /*faults=*/true);
-    OVRA_ServiceLayer::baseURL = Root();
     auto src = std::make_shared<LessonSource>();
     src->safetitle = "course";
     src->cover = service.BaseUrl() + CoverPath("course");
@@ -359,7 +357,6 @@ TEST_F(CoverFetch, ATileDestroyedDuringTheFetchIsLeftAlone) {
     slow.path = CoverPath("course");
     slow.delayMs = 100;
     ASSERT_TRUE(service.SetFaults({slow}));
-    OVRA_ServiceLayer::baseURL = Root();
     auto src = std::make_shared<LessonSource>();
     src->safetitle = "course";
     src->cover = service.BaseUrl() + CoverPath("course");
@@ -386,7 +383,6 @@ protected:
 
 TEST_F(CoverWrite, TheFramesGoOnWhileTheCoverIsWrittenAndTheLineFollowsTheWrite) {
     StartService({{"course", "", 1, 1, 100, true}});
-    OVRA_ServiceLayer::baseURL = Root();
     const Image served = Decode(ServedCover("course"));
     RawImage& tile = AddTile();
     TaskHandle task;
@@ -415,7 +411,6 @@ TEST_F(CoverWrite, TwoFetchesAnsweredInTheSameFrameWriteTheCoverOnce) {
     const std::string url = "http://covers.example/course.png";
     const std::string png = PngOfOneShade(480, 270, 0x60);
     scripted->Reply(url, png);
-    OVRA_ServiceLayer::baseURL = Root();
     auto src = std::make_shared<LessonSource>();
     src->safetitle = "course";
     src->cover = url;
@@ -428,9 +423,10 @@ TEST_F(CoverWrite, TwoFetchesAnsweredInTheSameFrameWriteTheCoverOnce) {
         one = grid.StartTask(OVRA_ServiceLayer::RequestCover(src, Ref<RawImage>(&first)));
         two = grid.StartTask(OVRA_ServiceLayer::RequestCover(src, Ref<RawImage>(&second)));
         Frames(1);
-        // Both replies were taken in that one frame; one fetch made the folder and
-        // waits for its write, the other found the folder and is done.
-        EXPECT_TRUE(first.texture && second.texture);
+        // Both replies were taken in that one frame and went to the decoder's worker.
+        // Once both pictures show, one fetch made the folder and waits for its write,
+        // the other found the folder and is done.
+        ASSERT_TRUE(PumpUntil([&] { return first.texture && second.texture; }, "the cover decodes"));
         EXPECT_NE(one.HasEnded(), two.HasEnded());
         ASSERT_TRUE(PumpUntil([] { return WorkerGate::Reached(); }, "the cover write"));
     }
@@ -460,7 +456,6 @@ TEST_F(CoverWrite, AFailedWriteIsLoggedWithItsReasonAndLeavesNoCover) {
          "cannot rename", true},
     };
     StartService({{"course", "", 1, 1, 100, true}});
-    OVRA_ServiceLayer::baseURL = Root();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ClearScene();

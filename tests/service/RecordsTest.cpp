@@ -254,7 +254,7 @@ TEST(Comparers, DataSortPutsHigherIdFirst) {
 
 class LessonDataOperations : public ServiceFixture {
 protected:
-    LessonDataOperations() { OVRA_ServiceLayer::baseURL = Root(); }
+    // The program's storage root is the fixture's (Platform::Configure).
 };
 
 TEST_F(LessonDataOperations, ConstructionFromTextSetsOnlyTheNumber) {
@@ -311,13 +311,13 @@ TEST_F(LessonDataOperations, VideoFileNamesUsePlainDecimalNumbers) {
 
 TEST_F(LessonDataOperations, CheckCompleteLooksUnderTheStorageRootOnly) {
     std::shared_ptr<LessonData> data = WriteCourse("rooted", 1, 1, 1);
-    OVRA_ServiceLayer::baseURL = profile / "elsewhere";
-    EXPECT_FALSE(data->CheckComplete());
-    OVRA_ServiceLayer::baseURL.clear();
-    EXPECT_FALSE(data->CheckComplete());
-    OVRA_ServiceLayer::baseURL = Root();
+    EXPECT_TRUE(data->CheckComplete()) << "the program's root";
+    EXPECT_TRUE(data->CheckComplete(Root()));
+    EXPECT_FALSE(data->CheckComplete(profile / "elsewhere"));
+    EXPECT_FALSE(data->CheckComplete(""));
     data->safetitle = "../data/rooted";
     EXPECT_FALSE(data->CheckComplete());
+    EXPECT_FALSE(data->CheckComplete(Root()));
 }
 
 TEST_F(LessonDataOperations, SetupPlaceholders) {

@@ -51,9 +51,22 @@ TEST_F(EngineTest, AClonesConfigureRunsBeforeItsCreationSteps) {
 // ---- Current engine ----------------------------------------------------------------
 
 TEST_F(EngineTest, AReplacedEngineLeavesTheNewOneCurrentAndItsQuitHeard) {
+    // The old engine has a task running: it is stopped on its own scheduler.
+    auto& host = scene().CreateObject("host").AddComponent<Configured>();
+    Frames(1);
+    bool released = false;
+    auto body = [](bool& gone) -> Task<> {
+        struct Release {
+            bool* gone;
+            ~Release() { *gone = true; }
+        } local{&gone};
+        for (;;) co_await NextFrame();
+    };
+    host.StartTask(body(released), "old");
     Engine* first = engine.get();
     engine = std::make_unique<Engine>(std::make_unique<ManualClock>(0.25));
     EXPECT_NE(engine.get(), first);
+    EXPECT_TRUE(released) << "the old engine's task ended with it";
     EXPECT_EQ(Engine::Current(), engine.get());
     Platform::Quit(4);
     EXPECT_TRUE(engine->QuitRequested());

@@ -1,14 +1,16 @@
-// The download queue of OVRA_ServiceLayer: queueing, the download task with its
-// progress, the fetch of one video into its ".part" file, and cancelling.
-#include "service/OVRA_ServiceLayer.h"
+#include "service/CourseDownloads.h"
 
 #include "platform/core/Log.h"
+#include "platform/core/Platform.h"
+#include "platform/core/UndoGuard.h"
 #include "platform/core/Waits.h"
 #include "platform/net/Http.h"
 #include "platform/net/HttpWait.h"
 #include "platform/store/AtomicWriter.h"
 #include "platform/store/Files.h"
+#include "service/CourseFetcher.h"
 #include "service/JsonMapper.h"
+#include "service/LocalCourses.h"
 #include "service/StorageLayout.h"
 
 #include <algorithm>
@@ -35,16 +37,40 @@ bool ResumeRefused(const HttpOperation& operation, std::uint64_t offset) {
 
 } // namespace
 
-// ---- Queueing ---------------------------------------------------------------------
+// ---- The queue --------------------------------------------------------------------
 
-// The task is made here but holds nothing of the course (it reads currentRequestSource
-// once started), so a course that is queued and never started keeps no cycle.
-void OVRA_ServiceLayer::RequestLessonDownload(std::shared_ptr<LessonSource> src) {
-    if (!src) return;
-    EnqueueRequest(src, RequestLessonRoutine());
+void CourseDownloads::Pump() {
+    if (requests.empty()) return;
+    if (!DownloadRunning()) StartNext();
+    for (std::size_t i = 0; i < requests.size(); ++i)
+        requests[i]->downloadMessage = "Waiting... " + std::to_string(i + 1);
 }
 
-void OVRA_ServiceLayer::CancelRequest(std::shared_ptr<LessonSource> target, std::shared_ptr<LessonData>) {
+bool CourseDownloads::HasLiveTask(const LessonSource& src) { return !src.request.IsEmpty() && !src.request.HasEnded(); }
+
+bool CourseDownloads::DownloadRunning() const { return currentRequestSource && HasLiveTask(*currentRequestSource); }
+
+void CourseDownloads::StartNext() {
+    // A queued task other than Routine (EnqueueRequest takes any) may end without
+    // letting go of its course: the course must not stay marked as downloading.
+    if (currentRequestSource && !currentRequestSource->request.IsEmpty()) EndRequest(currentRequestSource);
+    progress = 0;
+    currentRequestSource = requests.front();
+    requests.erase(requests.begin());
+    TaskHandle task = currentRequestSource->request;
+    task.Start();
+}
+
+bool CourseDownloads::Enqueue(const std::shared_ptr<LessonSource>& src, Task<> downloadTask) {
+    if (!src || HasLiveTask(*src) || std::find(requests.begin(), requests.end(), src) != requests.end()) return false;
+    src->request = links.owner.CreateTask(std::move(downloadTask), "RequestLessonRoutine");
+    src->isDownloading = true;
+    requests.push_back(src);
+    src->downloadMessage = "Waiting... ";
+    return true;
+}
+
+void CourseDownloads::Cancel(const std::shared_ptr<LessonSource>& target) {
     if (!target || !target->isDownloading || target->request.IsEmpty()) return;
     TaskHandle task = target->request;
     task.Stop();
@@ -57,79 +83,71 @@ void OVRA_ServiceLayer::CancelRequest(std::shared_ptr<LessonSource> target, std:
 }
 
 // While a video is received its share is read from the fetch itself, as of this frame.
-float OVRA_ServiceLayer::GetRequestProgress() const {
+float CourseDownloads::Progress() const {
     if (!currentRequestSource) return 0.0f;
     if (auto fetch = videoFetch.lock(); fetch && !fetch->IsDone()) return VideoProgress(*fetch);
     return progress;
 }
 
-float OVRA_ServiceLayer::VideoProgress(const HttpOperation& fetch) const {
-    return (downloadState.accumulatedProgress + fetch.Progress()) / downloadState.totalProgressLimit;
+float CourseDownloads::VideoProgress(const HttpOperation& fetch) const {
+    return (state.accumulatedProgress + fetch.Progress()) / state.totalProgressLimit;
+}
+
+void CourseDownloads::EndRequest(const std::shared_ptr<LessonSource>& src) {
+    src->isDownloading = false;
+    src->request = {};
+    if (currentRequestSource == src) currentRequestSource.reset();
 }
 
 // ---- The download task ------------------------------------------------------------
 
 // The course is held from the first step on: a running task's frame is destroyed
 // when it ends or is stopped, so the course and its task refer to each other only
-// while the download runs.
-Task<> OVRA_ServiceLayer::RequestLessonRoutine() {
+// while the download runs. The guard ends the request however the task ends.
+Task<> CourseDownloads::Routine() {
     std::shared_ptr<LessonSource> src = currentRequestSource;
     if (!src) co_return;
-    co_await WaitUntil([this] { return isConnected && signedIn; }, "connection and sign-in");
+    UndoGuard marks([this, src] { EndRequest(src); });
+    co_await WaitUntil(links.ready, "connection and sign-in");
 
-    Task<> fetch = RequestDataRoutine(src);
-    co_await std::move(fetch).Named("RequestDataRoutine");
+    co_await std::move(links.fetcher.RequestDataRoutine(src)).Named("RequestDataRoutine");
 
-    std::shared_ptr<LessonData> data = FindLocalData(src->safetitle);
-    if (!data || !WriteCourseDataFile(*data)) {
-        EndRequest(src);
-        co_return;
-    }
+    std::shared_ptr<LessonData> data = links.library.FindData(src->safetitle);
+    if (!data || !WriteCourseDataFile(*data)) co_return;
     src->existsLocally = true;
 
-    downloadState = DownloadTaskState{};
-    downloadState.data = data;
-    downloadState.accumulatedProgress = 1;
-    downloadState.totalProgressLimit = 2.0f + static_cast<float>(data->GetVideoCount());
+    state = TaskState{};
+    state.data = data;
+    state.accumulatedProgress = 1;
+    state.totalProgressLimit = 2.0f + static_cast<float>(data->GetVideoCount());
     const std::vector<Videos> videos = data->GetVideoList();
     for (std::size_t i = 0; i < videos.size(); ++i) {
         const Videos& video = videos[i];
-        downloadState.walkPosition = static_cast<int>(i);
-        downloadState.currentVideo = video.number;
-        std::string path = StorageLayout::VideoFile(baseURL, data->safetitle, video.number).value_or("");
+        state.walkPosition = static_cast<int>(i);
+        state.currentVideo = video.number;
+        std::string path = StorageLayout::VideoFile(links.root, data->safetitle, video.number).value_or("");
         if (SkipsVideo(video, path)) {
-            downloadState.accumulatedProgress += 1;
+            state.accumulatedProgress += 1;
             continue;
         }
         bool fetched = false;
-        Task<> receive = FetchVideoRoutine(video.hashedUrl, path, &fetched);
-        co_await std::move(receive).Named("FetchVideoRoutine");
-        if (!fetched) {
-            EndRequest(src);
-            co_return;
-        }
-        downloadState.accumulatedProgress += 1;
+        co_await std::move(FetchVideoRoutine(video.hashedUrl, path, &fetched)).Named("FetchVideoRoutine");
+        if (!fetched) co_return;
+        state.accumulatedProgress += 1;
     }
 
-    data->CheckComplete();
+    data->CheckComplete(links.root);
     src->finishedDownloading.Run(data);
     src->downloadMessage = "Finished!";
-    EndRequest(src);
-}
-
-std::shared_ptr<LessonData> OVRA_ServiceLayer::FindLocalData(const std::string& safetitle) const {
-    for (const std::shared_ptr<LessonData>& data : localLessons)
-        if (data && data->safetitle == safetitle) return data;
-    return nullptr;
 }
 
 // A course-data file that cannot be written would leave a course that the next start
 // does not know: the download ends instead, with a warning.
-bool OVRA_ServiceLayer::WriteCourseDataFile(const LessonData& data) const {
-    std::optional<std::string> folder = StorageLayout::CourseFolder(baseURL, data.safetitle);
-    std::optional<std::string> file = StorageLayout::CourseDataFile(baseURL, data.safetitle);
+bool CourseDownloads::WriteCourseDataFile(const LessonData& data) const {
+    std::optional<std::string> folder = StorageLayout::CourseFolder(links.root, data.safetitle);
+    std::optional<std::string> file = StorageLayout::CourseDataFile(links.root, data.safetitle);
     if (!folder || !file) {
-        Log::Warning("OVRA: not downloading " + LogName(data.safetitle) + ": its name is not a plain name");
+        Log::Warning("OVRA: not downloading " + StorageLayout::LogName(data.safetitle) + ": its name is not a plain name");
         return false;
     }
     if (!Files::FolderExists(*folder) && !Files::CreateFolders(*folder)) {
@@ -145,8 +163,8 @@ bool OVRA_ServiceLayer::WriteCourseDataFile(const LessonData& data) const {
 }
 
 // Present, without an address, or with one that is not http(s): counted as done.
-bool OVRA_ServiceLayer::SkipsVideo(const Videos& video, const std::string& path) const {
-    if (path.empty() || Files::FileExists(path) || video.hashedUrl.empty()) return true;
+bool CourseDownloads::SkipsVideo(const Videos& video, const std::string& path) const {
+    if (path.empty() || StorageLayout::IsPresentVideo(path) || video.hashedUrl.empty()) return true;
     if (!Platform::IsWebAddress(video.hashedUrl)) {
         Log::Info("OVRA: skipped video " + std::to_string(video.number) + ": \"" + video.hashedUrl +
                   "\" is not an http or https address");
@@ -157,17 +175,11 @@ bool OVRA_ServiceLayer::SkipsVideo(const Videos& video, const std::string& path)
 
 // Written beside the target under a name of its own, synced and renamed over it: a
 // crash or a full disk leaves the old file or the new one, never a torn one.
-bool OVRA_ServiceLayer::ReplaceFile(const std::string& path, std::string_view content) {
+bool CourseDownloads::ReplaceFile(const std::string& path, std::string_view content) {
     std::string failure = AtomicWriter::Write(path, content, 0644, WriteSync::Synced);
     if (failure.empty()) return true;
     Log::Warning("OVRA: " + failure);
     return false;
-}
-
-void OVRA_ServiceLayer::EndRequest(const std::shared_ptr<LessonSource>& src) {
-    src->isDownloading = false;
-    src->request = {};
-    if (currentRequestSource == src) currentRequestSource.reset();
 }
 
 // ---- One video --------------------------------------------------------------------
@@ -179,7 +191,7 @@ void OVRA_ServiceLayer::EndRequest(const std::shared_ptr<LessonSource>& src) {
 // reply that starts elsewhere, a length that does not add up) the video is fetched
 // once more from the start. A 200 to the ranged request is written from the start
 // by the HTTP client itself.
-Task<> OVRA_ServiceLayer::FetchVideoRoutine(std::string url, std::string path, bool* fetched) {
+Task<> CourseDownloads::FetchVideoRoutine(std::string url, std::string path, bool* fetched) {
     *fetched = false;
     const std::string part = path + StorageLayout::partialEnding;
     std::string failure;
@@ -236,13 +248,13 @@ Task<> OVRA_ServiceLayer::FetchVideoRoutine(std::string url, std::string path, b
 }
 
 // Empty when the storage root has room for the rest of the video, else what is missing.
-std::string OVRA_ServiceLayer::MissingSpace(const HttpOperation& operation) const {
+std::string CourseDownloads::MissingSpace(const HttpOperation& operation) const {
     const std::uint64_t expected = static_cast<std::uint64_t>(operation.ExpectedLength());
     const std::uint64_t present = operation.ResumedFrom() + operation.BytesReceived();
     const std::uint64_t needed = expected > present ? expected - present : 0;
-    std::optional<std::uint64_t> available = freeSpace ? freeSpace(baseURL) : Files::FreeSpace(baseURL);
+    std::optional<std::uint64_t> available = links.freeSpace ? links.freeSpace(links.root) : Files::FreeSpace(links.root);
     if (!available || *available >= needed) return {};
-    return "not enough free space in " + baseURL + ": " + Amount(needed - *available) +
+    return "not enough free space in " + links.root + ": " + Amount(needed - *available) +
            " more needed for the rest of the video, " + Amount(needed);
 }
 

@@ -1,8 +1,10 @@
-// The course-data fetch and the cover fetch of OVRA_ServiceLayer.
-#include "service/OVRA_ServiceLayer.h"
+#include "service/CourseFetcher.h"
 
 #include "platform/core/Log.h"
+#include "platform/core/Platform.h"
 #include "platform/core/Waits.h"
+#include "platform/media/ImageDecodeWait.h"
+#include "platform/media/ImageDecoder.h"
 #include "platform/media/ImageEncoder.h"
 #include "platform/media/ImageWriteWait.h"
 #include "platform/net/Http.h"
@@ -10,6 +12,10 @@
 #include "platform/render/Texture.h"
 #include "platform/store/Files.h"
 #include "service/JsonMapper.h"
+#include "service/LessonResponse.h"
+#include "service/LocalCourses.h"
+#include "service/ServiceAddress.h"
+#include "service/SignInSession.h"
 #include "service/StorageLayout.h"
 
 #include <algorithm>
@@ -47,18 +53,14 @@ std::string PathSegment(const std::string& name) {
 
 // ---- Course data ------------------------------------------------------------------
 
-void OVRA_ServiceLayer::RequestLessonData(std::shared_ptr<LessonSource> src) {
-    if (src) StartTask(RequestDataRoutine(std::move(src)), "RequestDataRoutine");
-}
-
-Task<> OVRA_ServiceLayer::RequestDataRoutine(std::shared_ptr<LessonSource> src) {
+Task<> CourseFetcher::RequestDataRoutine(std::shared_ptr<LessonSource> src) {
     if (!src) co_return;
-    co_await WaitUntil([this] { return isConnected && signedIn; }, "connection and sign-in");
+    co_await WaitUntil(links.ready, "connection and sign-in");
 
-    std::string sentToken = AccessToken();
+    std::string sentToken = links.session.AccessToken();
     Http::OperationPtr operation = SendCourseDataRequest(src->safetitle);
     src->downloadMessage = "Downloading...";
-    Log::Info("Downloading: " + LogName(src->safetitle));
+    Log::Info("Downloading: " + StorageLayout::LogName(src->safetitle));
     co_await operation;
 
     // An access token lapses after an hour and nothing renews it while the client
@@ -66,14 +68,14 @@ Task<> OVRA_ServiceLayer::RequestDataRoutine(std::shared_ptr<LessonSource> src) 
     // request. Fetches refused together share the refresh, and one refused after a
     // refresh that came meanwhile just retries. A second refusal is taken like any
     // reply without course data.
-    if (operation->Status() == 401 && SignInAge() < refreshTimeout) {
-        Log::Info("OVRA: the service refused the access token for " + LogName(src->safetitle) +
+    if (operation->Status() == 401 && links.session.CanRefresh()) {
+        Log::Info("OVRA: the service refused the access token for " + StorageLayout::LogName(src->safetitle) +
                   "; renewing the sign-in");
-        if (AccessToken() == sentToken) {
-            TaskHandle refresh = SharedRefresh();
+        if (links.session.AccessToken() == sentToken) {
+            TaskHandle refresh = links.session.SharedRefresh();
             co_await refresh;
         }
-        if (signedIn && AccessToken() != sentToken) {
+        if (links.session.IsSignedIn() && links.session.AccessToken() != sentToken) {
             operation = SendCourseDataRequest(src->safetitle);
             co_await operation;
         }
@@ -84,68 +86,44 @@ Task<> OVRA_ServiceLayer::RequestDataRoutine(std::shared_ptr<LessonSource> src) 
     operation.reset();
 }
 
-std::string OVRA_ServiceLayer::AccessToken() const {
-    return userQuery && userQuery->data ? userQuery->data->tokens.access : std::string();
+Http::OperationPtr CourseFetcher::SendCourseDataRequest(const std::string& safetitle) const {
+    return Http::Get(ServiceAddress(links.apiBase, "/apiv2/course/" + PathSegment(safetitle)),
+                     {{"X-Authorization", "Bearer " + links.session.AccessToken()}});
 }
 
-Http::OperationPtr OVRA_ServiceLayer::SendCourseDataRequest(const std::string& safetitle) const {
-    return Http::Get(ApiAddress("/apiv2/course/" + PathSegment(safetitle)),
-                     {{"X-Authorization", "Bearer " + AccessToken()}});
-}
-
-TaskHandle OVRA_ServiceLayer::SharedRefresh() {
-    if (!tokenRefresh.IsRunning()) tokenRefresh = StartTask(ReauthRoutine(), "ReauthRoutine");
-    return tokenRefresh;
-}
-
-void OVRA_ServiceLayer::TakeCourseDataReply(const std::shared_ptr<LessonSource>& src, const std::string& body) {
+void CourseFetcher::TakeCourseDataReply(const std::shared_ptr<LessonSource>& src, const std::string& body) {
     Log::Info(body);
     std::optional<LessonResponse> reply = JsonMapper::FromText<LessonResponse>(body);
     if (!reply) {
-        Log::Info("OVRA: the course-data reply for " + LogName(src->safetitle) + " is not a course record");
+        Log::Info("OVRA: the course-data reply for " + StorageLayout::LogName(src->safetitle) + " is not a course record");
         return;
     }
     std::shared_ptr<LessonData> data = reply->data;
     if (!data || data->safetitle.empty()) {
-        Log::Info("OVRA: the reply for " + LogName(src->safetitle) + " carries no course data");
+        Log::Info("OVRA: the reply for " + StorageLayout::LogName(src->safetitle) + " carries no course data");
         return;
     }
     // The same rule as for course-data files in storage: a course whose name cannot
     // become a folder is never kept, so no later step can form a path from it.
     if (!StorageLayout::IsPlainName(data->safetitle)) {
-        Log::Warning("OVRA: ignored the course data for " + LogName(src->safetitle) + ": its safetitle " +
+        Log::Warning("OVRA: ignored the course data for " + StorageLayout::LogName(src->safetitle) + ": its safetitle " +
                      StorageLayout::Printable(data->safetitle) + " is not a plain name");
         return;
     }
-    KeepReceivedData(data);
+    links.library.Keep(data);
     src->dataAvailable.Run(data);
-}
-
-void OVRA_ServiceLayer::KeepReceivedData(const std::shared_ptr<LessonData>& data) {
-    data->source = FindBySafetitle(data->safetitle);
-    auto known = std::find_if(localLessons.begin(), localLessons.end(),
-                              [&](const auto& entry) { return entry && entry->safetitle == data->safetitle; });
-    if (known != localLessons.end())
-        *known = data;
-    else
-        localLessons.push_back(data);
-}
-
-std::string OVRA_ServiceLayer::LogName(const std::string& name) {
-    return StorageLayout::IsPlainName(name) ? name : StorageLayout::Printable(name);
 }
 
 // ---- Covers -----------------------------------------------------------------------
 
-Task<> OVRA_ServiceLayer::RequestCover(std::shared_ptr<LessonSource> src, Ref<RawImage> coverArt) {
+Task<> CourseFetcher::RequestCover(std::string root, std::shared_ptr<LessonSource> src, Ref<RawImage> coverArt) {
     if (!src) co_return;
-    const std::string root = baseURL;
     std::optional<std::string> coverFile = StorageLayout::CoverFile(root, src->safetitle);
     const bool local = coverFile && Files::FileExists(*coverFile);
     const std::string address = local ? "file://" + *coverFile : src->cover;
     if (address.empty()) co_return;
     if (!local && !Platform::IsWebAddress(address)) {
-        Log::Info("OVRA: not fetching the cover of " + LogName(src->safetitle) + ": \"" + address +
+        Log::Info("OVRA: not fetching the cover of " + StorageLayout::LogName(src->safetitle) + ": \"" + address +
                   "\" is not an http or https address");
         co_return;
     }
@@ -154,14 +132,17 @@ Task<> OVRA_ServiceLayer::RequestCover(std::shared_ptr<LessonSource> src, Ref<Ra
     co_await operation;
 
     if (!operation->Error().empty()) {
-        Log::Info("OVRA: the cover of " + LogName(src->safetitle) + " could not be fetched from " + address + ": " +
+        Log::Info("OVRA: the cover of " + StorageLayout::LogName(src->safetitle) + " could not be fetched from " + address + ": " +
                   operation->Error());
         co_return;
     }
-    Image image = operation->DecodedImage();
+    // Decoded on the image decoder's worker; the texture is made here, on the main thread.
+    std::shared_ptr<ImageDecodeOperation> decode = ImageDecoder::Shared().Decode(operation->Text(), address);
     operation.reset();
+    co_await decode;
+    Image image = decode->TakePicture();
     if (image.IsEmpty()) {
-        Log::Info("OVRA: the cover of " + LogName(src->safetitle) + " from " + address + " is not a picture");
+        Log::Info("OVRA: the cover of " + StorageLayout::LogName(src->safetitle) + " from " + address + " is not a picture");
         co_return;
     }
     // The encode and write run on the image encoder's worker while the tile already
@@ -177,13 +158,12 @@ Task<> OVRA_ServiceLayer::RequestCover(std::shared_ptr<LessonSource> src, Ref<Ra
 // Writes the cover only when the course folder is not there yet. The test and the
 // folder's creation happen in this one step on the main thread, so a second fetch
 // of the course finds the folder and two fetches write the cover at most once.
-std::shared_ptr<ImageWriteOperation> OVRA_ServiceLayer::StartKeepingCover(const std::string& root,
-                                                                         const std::string& safetitle,
-                                                                         const Image& image) {
+std::shared_ptr<ImageWriteOperation> CourseFetcher::StartKeepingCover(const std::string& root, const std::string& safetitle,
+                                                                     const Image& image) {
     std::optional<std::string> folder = StorageLayout::CourseFolder(root, safetitle);
     std::optional<std::string> file = StorageLayout::CoverFile(root, safetitle);
     if (!folder || !file) {
-        Log::Info("OVRA: the cover of " + LogName(safetitle) + " is not kept: its name is not a plain name");
+        Log::Info("OVRA: the cover of " + StorageLayout::LogName(safetitle) + " is not kept: its name is not a plain name");
         return nullptr;
     }
     if (Files::Exists(*folder)) return nullptr;
@@ -191,8 +171,8 @@ std::shared_ptr<ImageWriteOperation> OVRA_ServiceLayer::StartKeepingCover(const 
     return ImageEncoder::Shared().WritePng(image, *file);
 }
 
-void OVRA_ServiceLayer::FinishKeepingCover(const std::string& root, const std::string& safetitle,
-                                           const ImageWriteOperation& write) {
+void CourseFetcher::FinishKeepingCover(const std::string& root, const std::string& safetitle,
+                                       const ImageWriteOperation& write) {
     if (write.Succeeded()) {
         Log::Info("OVRA: Wrote texture to: " + safetitle);
         return;

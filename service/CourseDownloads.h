@@ -1,0 +1,94 @@
+// The download queue of the service layer: courses waiting for their turn, the one
+// whose download task runs, and that task: the course data, then each missing video
+// received into its ".part" file and renamed whole, with the progress it counts.
+// Rules: one download runs at a time, started by Pump (the layer's per-frame step);
+// the running task holds an UndoGuard, so however it ends (done, failed, cancelled,
+// stopped from outside by deactivation or quit) its course is no longer marked as
+// downloading and no progress stays behind.
+#pragma once
+
+#include "platform/core/Component.h"
+#include "platform/core/Task.h"
+#include "service/LessonData.h"
+#include "service/LessonSource.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class HttpOperation;
+
+namespace OVRA {
+
+class CourseFetcher;
+class LocalCourses;
+
+class CourseDownloads {
+public:
+    // Free bytes of the file system that holds a path; empty when it cannot be told.
+    using FreeSpaceQuery = std::function<std::optional<std::uint64_t>(const std::string& path)>;
+
+    // What the running download task has counted (kept after its end until the next
+    // download begins counting), for developer panels and tests.
+    struct TaskState {
+        std::shared_ptr<LessonData> data;
+        float accumulatedProgress = 0; // units of work done: the course data, then one per video
+        float totalProgressLimit = 0;  // 2 + the number of videos
+        int walkPosition = -1;         // index of the current video in walk order
+        std::int32_t currentVideo = 0; // its number
+    };
+
+    struct Links {
+        Component& owner; // the component the download tasks belong to
+        LocalCourses& library;
+        CourseFetcher& fetcher;
+        const std::string& root;
+        const FreeSpaceQuery& freeSpace;
+        std::function<bool()> ready; // connected and signed in
+    };
+
+    explicit CourseDownloads(Links links) : links(std::move(links)) {}
+    CourseDownloads(const CourseDownloads&) = delete;
+    CourseDownloads& operator=(const CourseDownloads&) = delete;
+
+    // Starts the first waiting course when no download runs, and numbers the rest.
+    void Pump();
+    // Queues a course with its download task, made here and not started. Nothing
+    // happens (false) for an absent course, one with a live task, or one queued.
+    bool Enqueue(const std::shared_ptr<LessonSource>& src, Task<> downloadTask);
+    void Cancel(const std::shared_ptr<LessonSource>& target);
+    // The download task of the current course, as Pump starts it.
+    Task<> Routine();
+
+    const std::shared_ptr<LessonSource>& Current() const { return currentRequestSource; }
+    float Progress() const;
+    const TaskState& State() const { return state; }
+
+private:
+    bool DownloadRunning() const;
+    void StartNext();
+    static bool HasLiveTask(const LessonSource& src);
+    void EndRequest(const std::shared_ptr<LessonSource>& src);
+
+    bool WriteCourseDataFile(const LessonData& data) const;
+    bool SkipsVideo(const Videos& video, const std::string& path) const;
+    // Receives one video into its ".part" file and renames it; *fetched says whether
+    // it worked (the warning is logged when not).
+    Task<> FetchVideoRoutine(std::string url, std::string path, bool* fetched);
+    std::string MissingSpace(const HttpOperation& operation) const;
+    float VideoProgress(const HttpOperation& fetch) const;
+    static bool ReplaceFile(const std::string& path, std::string_view content);
+
+    Links links;
+    float progress = 0;
+    std::vector<std::shared_ptr<LessonSource>> requests;
+    std::shared_ptr<LessonSource> currentRequestSource;
+    std::weak_ptr<HttpOperation> videoFetch; // the video being received, for its progress
+    TaskState state;
+};
+
+} // namespace OVRA

@@ -1,0 +1,200 @@
+#include "service/LocalCourses.h"
+
+#include "platform/core/Log.h"
+#include "platform/store/Files.h"
+#include "service/JsonMapper.h"
+#include "service/LessonDataSortComparer.h"
+#include "service/LessonSourceComparer.h"
+#include "service/LessonSourceSortComparer.h"
+#include "service/StorageLayout.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace OVRA {
+
+namespace {
+
+bool EndsWith(const std::string& text, std::string_view ending) {
+    return text.size() >= ending.size() && text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
+}
+
+} // namespace
+
+// ---- The start-up scan ------------------------------------------------------------
+
+bool LocalCourses::Scan() {
+    bool anyComplete = false;
+    if (root.empty()) return false;
+    for (const FolderEntry& entry : Files::List(root))
+        if (entry.isFolder) ScanCourseFolder(entry.path, anyComplete);
+    return anyComplete;
+}
+
+void LocalCourses::ScanCourseFolder(const std::string& folder, bool& anyComplete) {
+    for (const FolderEntry& entry : Files::List(folder)) {
+        if (entry.isFolder || !Files::EndsWithIgnoringCase(entry.name, StorageLayout::courseDataEnding)) continue;
+        std::shared_ptr<LessonData> data = ReadCourseDataFile(entry.path);
+        if (!data) continue;
+        LinkScannedData(data);
+        localLessons.push_back(data);
+        if (data->CheckComplete(root)) anyComplete = true;
+    }
+}
+
+std::shared_ptr<LessonData> LocalCourses::ReadCourseDataFile(const std::string& path) const {
+    ReadProblem problem;
+    std::optional<std::string> text = Files::ReadText(path, {}, problem);
+    if (!text) {
+        Log::Warning("OVRA: skipped the course-data file " + path + ": " +
+                     (problem.text.empty() ? "it cannot be read" : problem.text));
+        return nullptr;
+    }
+    std::optional<LessonData> data = JsonMapper::FromText<LessonData>(*text);
+    if (!data) {
+        Log::Warning("OVRA: skipped the course-data file " + path + ": it is not a course record");
+        return nullptr;
+    }
+    if (!StorageLayout::IsPlainName(data->safetitle)) {
+        Log::Warning("OVRA: skipped the course-data file " + path + ": its safetitle " +
+                     StorageLayout::Printable(data->safetitle) + " is not a plain name");
+        return nullptr;
+    }
+    return std::make_shared<LessonData>(std::move(*data));
+}
+
+void LocalCourses::LinkScannedData(const std::shared_ptr<LessonData>& data) {
+    data->source = FindBySafetitle(data->safetitle);
+    if (data->source) {
+        data->source->existsLocally = true;
+        return;
+    }
+    auto local = std::make_shared<LessonSource>();
+    local->title = data->title;
+    local->safetitle = data->safetitle;
+    local->number = data->number;
+    local->app = data->app;
+    local->cover = data->cover;
+    local->existsLocally = true;
+    data->source = local;
+    availableLessons.push_back(std::move(local));
+}
+
+// ---- The account's courses --------------------------------------------------------
+
+void LocalCourses::AppendCourses(const Sources& courses) {
+    for (const std::shared_ptr<LessonSource>& course : courses)
+        if (course && !ContainsEqual(course)) availableLessons.push_back(course);
+}
+
+// A course already listed (same safeurl) keeps its entry, taking the new listed
+// fields: tiles, the running download and the queue hold that entry, so a refresh
+// while they run leaves them valid and a course cannot be queued twice.
+void LocalCourses::ReplaceWithAccountCourses(Sources& courses) {
+    Sources previous = std::move(availableLessons);
+    availableLessons.clear();
+    for (std::shared_ptr<LessonSource>& course : courses) {
+        if (!course) continue;
+        course = KeptEntry(previous, course);
+        if (std::optional<std::string> file = StorageLayout::CourseDataFile(root, course->safetitle)) {
+            if (Files::FileExists(*file)) course->existsLocally = true;
+        } else {
+            Log::Warning("OVRA: the course " + StorageLayout::Printable(course->safetitle) +
+                         " has a name that is not a plain name; it gets no local files");
+        }
+        if (!ContainsEqual(course)) availableLessons.push_back(course);
+    }
+}
+
+std::shared_ptr<LessonSource> LocalCourses::KeptEntry(const Sources& previous,
+                                                    const std::shared_ptr<LessonSource>& listed) {
+    for (const std::shared_ptr<LessonSource>& known : previous) {
+        if (!known || known->safeurl != listed->safeurl) continue;
+        // The name stays: it is the folder a running download writes to.
+        known->id = listed->id;
+        known->number = listed->number;
+        known->title = listed->title;
+        known->cover = listed->cover;
+        known->app = listed->app;
+        return known;
+    }
+    return listed;
+}
+
+void LocalCourses::Keep(const std::shared_ptr<LessonData>& data) {
+    data->source = FindBySafetitle(data->safetitle);
+    auto known = std::find_if(localLessons.begin(), localLessons.end(),
+                              [&](const auto& entry) { return entry && entry->safetitle == data->safetitle; });
+    if (known != localLessons.end())
+        *known = data;
+    else
+        localLessons.push_back(data);
+}
+
+// ---- Sorting and deleting ---------------------------------------------------------
+
+void LocalCourses::Sort() {
+    std::stable_sort(availableLessons.begin(), availableLessons.end(), LessonSourceSortComparer{});
+    std::stable_sort(localLessons.begin(), localLessons.end(), LessonDataSortComparer{});
+}
+
+void LocalCourses::ClearStorage() {
+    if (!root.empty()) {
+        for (const FolderEntry& entry : Files::List(root))
+            if (entry.isFolder && !EndsWith(entry.path, "OSX") && !EndsWith(entry.path, "Windows"))
+                Files::Delete(entry.path);
+    }
+    localLessons.clear();
+    for (const std::shared_ptr<LessonSource>& src : availableLessons)
+        if (src) src->existsLocally = false;
+}
+
+void LocalCourses::Delete(const std::shared_ptr<LessonData>& data) {
+    if (!data) return;
+    if (!data->source) data->source = FindBySafetitle(data->safetitle);
+    if (!data->source) return;
+    std::optional<std::string> folder = StorageLayout::CourseFolder(root, data->source->safetitle);
+    if (!folder) {
+        Log::Warning("OVRA: not deleting the course " + StorageLayout::Printable(data->source->safetitle) +
+                     ": its name is not a plain name");
+        return;
+    }
+    if (!Files::Exists(*folder)) return;
+    Log::Info("Deleting: " + data->source->number);
+
+    // A sign-in refills the list with new objects, so data->source may not be in it.
+    std::shared_ptr<LessonSource> entry;
+    if (std::find(availableLessons.begin(), availableLessons.end(), data->source) != availableLessons.end()) {
+        entry = data->source;
+    } else {
+        auto found = std::find_if(availableLessons.begin(), availableLessons.end(),
+                                  [&](const auto& src) { return src && src->number == data->number; });
+        if (found != availableLessons.end()) entry = *found;
+    }
+    if (entry) entry->existsLocally = false;
+    data->source->existsLocally = false;
+
+    Files::Delete(*folder);
+    localLessons.erase(std::remove(localLessons.begin(), localLessons.end(), data), localLessons.end());
+}
+
+// ---- Lookups ----------------------------------------------------------------------
+
+std::shared_ptr<LessonSource> LocalCourses::FindBySafetitle(const std::string& safetitle) const {
+    for (const std::shared_ptr<LessonSource>& src : availableLessons)
+        if (src && src->safetitle == safetitle) return src;
+    return nullptr;
+}
+
+std::shared_ptr<LessonData> LocalCourses::FindData(const std::string& safetitle) const {
+    for (const std::shared_ptr<LessonData>& data : localLessons)
+        if (data && data->safetitle == safetitle) return data;
+    return nullptr;
+}
+
+bool LocalCourses::ContainsEqual(const std::shared_ptr<LessonSource>& src) const {
+    return std::any_of(availableLessons.begin(), availableLessons.end(),
+                       [&](const auto& known) { return LessonSourceComparer::Equals(known, src); });
+}
+
+} // namespace OVRA
