@@ -75,6 +75,7 @@ PlayerScreen PlayerScreen::Build(Scene& scene, OVRA::OVRA_ServiceLayer& serviceL
         BuildCanvas(scene, s);
     });
     Wire(sequence, serviceLayer, screens);
+    if (Menu_LessonDetails* details = screens.details.Get()) details->videoPlayerCamera = &camera;
     built.sequence = &sequence;
     built.player = &player;
     return built;

@@ -3,6 +3,8 @@
 #include "platform/core/Log.h"
 #include "platform/core/Platform.h"
 #include "platform/core/Waits.h"
+#include "platform/media/ImageDecodeWait.h"
+#include "platform/media/ImageDecoder.h"
 #include "platform/media/ImageEncoder.h"
 #include "platform/media/ImageWriteWait.h"
 #include "platform/net/Http.h"
@@ -134,8 +136,11 @@ Task<> CourseFetcher::RequestCover(std::string root, std::shared_ptr<LessonSourc
                   operation->Error());
         co_return;
     }
-    Image image = operation->DecodedImage();
+    // Decoded on the image decoder's worker; the texture is made here, on the main thread.
+    std::shared_ptr<ImageDecodeOperation> decode = ImageDecoder::Shared().Decode(operation->Text(), address);
     operation.reset();
+    co_await decode;
+    Image image = decode->TakePicture();
     if (image.IsEmpty()) {
         Log::Info("OVRA: the cover of " + StorageLayout::LogName(src->safetitle) + " from " + address + " is not a picture");
         co_return;

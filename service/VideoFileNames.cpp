@@ -4,6 +4,7 @@
 #include "platform/store/Files.h"
 #include "service/StorageLayout.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace OVRA {
@@ -46,12 +47,18 @@ bool VideoFileNames::Recover(const std::string& videoFile) {
     return true;
 }
 
-void VideoFileNames::RecoverFolder(const std::string& folder) {
-    for (const FolderEntry& entry : Files::List(folder)) {
-        if (entry.isFolder || !EndsWith(entry.name, preparingEnding)) continue;
-        std::string stored = StoredName(entry.path);
-        if (!stored.empty() && StorageLayout::IsVideoFileName(stored.substr(folder.size() + 1))) Recover(stored);
-    }
+bool VideoFileNames::IsPreparingName(std::string_view fileName, std::string_view safetitle) {
+    std::string_view ending = preparingEnding;
+    if (fileName.size() <= safetitle.size() + 1 + ending.size()) return false;
+    if (fileName.substr(0, safetitle.size()) != safetitle || fileName[safetitle.size()] != '_') return false;
+    if (!EndsWith(fileName, ending)) return false;
+    std::string_view number = fileName.substr(safetitle.size() + 1, fileName.size() - safetitle.size() - 1 - ending.size());
+    return !number.empty() && std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+void VideoFileNames::RecoverFolder(const std::string& folder, std::string_view safetitle) {
+    for (const FolderEntry& entry : Files::List(folder))
+        if (!entry.isFolder && IsPreparingName(entry.name, safetitle)) Recover(StoredName(entry.path));
 }
 
 } // namespace OVRA

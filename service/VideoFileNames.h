@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace OVRA {
 
@@ -23,8 +24,10 @@ public:
     // Gives a left-over ".mp4" its ".ovra" name back (see above). Returns whether
     // the ".ovra" file exists afterwards.
     static bool Recover(const std::string& videoFile);
-    // Recover for every "<name>_<n>.mp4" directly in a course folder.
-    static void RecoverFolder(const std::string& folder);
+    // Recover for every "<safetitle>_<n>.mp4" directly in the course's folder.
+    static void RecoverFolder(const std::string& folder, std::string_view safetitle);
+    // Whether a file name is "<safetitle>_<n>.mp4" (n decimal digits).
+    static bool IsPreparingName(std::string_view fileName, std::string_view safetitle);
 };
 
 } // namespace OVRA

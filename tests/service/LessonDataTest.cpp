@@ -423,9 +423,10 @@ TEST_F(CoverWrite, TwoFetchesAnsweredInTheSameFrameWriteTheCoverOnce) {
         one = grid.StartTask(OVRA_ServiceLayer::RequestCover(src, Ref<RawImage>(&first)));
         two = grid.StartTask(OVRA_ServiceLayer::RequestCover(src, Ref<RawImage>(&second)));
         Frames(1);
-        // Both replies were taken in that one frame; one fetch made the folder and
-        // waits for its write, the other found the folder and is done.
-        EXPECT_TRUE(first.texture && second.texture);
+        // Both replies were taken in that one frame and went to the decoder's worker.
+        // Once both pictures show, one fetch made the folder and waits for its write,
+        // the other found the folder and is done.
+        ASSERT_TRUE(PumpUntil([&] { return first.texture && second.texture; }, "the cover decodes"));
         EXPECT_NE(one.HasEnded(), two.HasEnded());
         ASSERT_TRUE(PumpUntil([] { return WorkerGate::Reached(); }, "the cover write"));
     }
