@@ -55,6 +55,17 @@ void VideoScreen(Scene& scene, SceneObject& parent, std::shared_ptr<Material> su
           {width + 0.16f, height + 0.16f, 0.08f}, {0, yaw, 0});
 }
 
+// Appends a block's geometry, moved to `at`, with its texture repeated `tiles` times.
+void AppendBlock(Mesh& into, const std::shared_ptr<Mesh>& block, Vector3 at, Vector2 tiles) {
+    const auto base = static_cast<std::uint32_t>(into.vertices.size());
+    for (std::size_t i = 0; i < block->vertices.size(); ++i) {
+        into.vertices.push_back(block->vertices[i] + at);
+        into.normals.push_back(block->normals[i]);
+        into.uv.push_back({block->uv[i].x * tiles.x, block->uv[i].y * tiles.y});
+    }
+    for (std::uint32_t index : block->indices) into.indices.push_back(base + index);
+}
+
 // Degrees in -180..180, continued from the previous key so a path never spins round.
 float Unwrapped(float degrees, float previous) {
     while (degrees - previous > 180) degrees -= 360;
@@ -153,6 +164,12 @@ void StudyTheme(Scene& scene, SceneObject& controller, AppSettings& settings, st
     std::uniform_real_distribution<float> unit(0, 1);
     const Color bookColors[] = {Color(0.75f, 0.3f, 0.25f), Color(0.25f, 0.45f, 0.7f), Color(0.85f, 0.7f, 0.35f),
                                 Color(0.3f, 0.55f, 0.4f), Color(0.55f, 0.35f, 0.6f)};
+    // Books of one colour share a mesh: a few draws for the whole shelf.
+    std::vector<std::shared_ptr<Mesh>> books;
+    for (const Color& color : bookColors) {
+        books.push_back(std::make_shared<Mesh>());
+        Solid(scene, theme, "Books", books.back(), Lit(color), {0, 0, 0});
+    }
     for (int shelf = 0; shelf < 3; ++shelf) {
         const float y = 1.2f + 1.5f * static_cast<float>(shelf);
         Solid(scene, theme, "Shelf", MeshShapes::StandingBox(4, 0.1f, 0.8f), wood, {-4.6f, y, 3.4f});
@@ -160,11 +177,12 @@ void StudyTheme(Scene& scene, SceneObject& controller, AppSettings& settings, st
         while (x < -2.9f) {
             const float width = 0.14f + 0.12f * unit(random);
             const float height = 0.7f + 0.5f * unit(random);
-            Solid(scene, theme, "Book", MeshShapes::StandingBox(width, height, 0.55f),
-                  Lit(bookColors[static_cast<int>(unit(random) * 4.99f)]), {x + width / 2, y + 0.1f, 3.4f});
+            AppendBlock(*books[static_cast<std::size_t>(unit(random) * 4.99f)], MeshShapes::StandingBox(width, height, 0.55f),
+                        {x + width / 2, y + 0.1f, 3.4f}, {1, 1});
             x += width + 0.02f;
         }
     }
+    for (auto& mesh : books) mesh->MarkChanged();
 }
 
 // A night skyline of blocks with lit windows around a tower carrying the screen;
@@ -211,8 +229,13 @@ void SkylineTheme(Scene& scene, SceneObject& controller, AppSettings& settings, 
     Solid(scene, theme, "Ground", Mesh::Plane(), Lit(Color(0.08f, 0.08f, 0.12f)), {0, 0, 0}, {20, 1, 20});
     Solid(scene, theme, "Tower", MeshShapes::StandingBox(6, 16, 6), Lit(Color(0.16f, 0.17f, 0.24f)), {0, 0, 0});
     VideoScreen(scene, theme, surface, {0, 9.5f, -3.2f}, 9, 0, Color(0.02f, 0.02f, 0.04f));
-    std::vector<std::shared_ptr<Material>> facades;
-    for (unsigned i = 0; i < 4; ++i) facades.push_back(Material::Create(Color::White(), WindowsTexture(i + 1)));
+    // The blocks are merged into one mesh per facade, so the city is a handful of
+    // draws however many blocks it has.
+    std::vector<std::shared_ptr<Mesh>> facades;
+    for (unsigned i = 0; i < 4; ++i) {
+        facades.push_back(std::make_shared<Mesh>());
+        Solid(scene, theme, "Blocks", facades.back(), Material::Create(Color::White(), WindowsTexture(i + 1)), {0, 0, 0});
+    }
     std::mt19937 random(11);
     std::uniform_real_distribution<float> unit(0, 1);
     for (int gx = -5; gx <= 5; ++gx)
@@ -221,11 +244,11 @@ void SkylineTheme(Scene& scene, SceneObject& controller, AppSettings& settings, 
             if (gz < -1 && std::abs(gx) <= 2) continue;          // the view to the screen
             const float width = 3 + 2 * unit(random), depth = 3 + 2 * unit(random);
             const float height = 3 + 14 * unit(random) * unit(random) + (std::abs(gx) + std::abs(gz) < 5 ? 4.0f : 0.0f);
-            auto material = std::make_shared<Material>(*facades[static_cast<std::size_t>(unit(random) * 3.99f)]);
-            material->mainTextureScale = {width / 4, height / 4};
-            Solid(scene, theme, "Block", MeshShapes::StandingBox(width, height, depth), material,
-                  {gx * 7.0f + unit(random), 0, gz * 7.0f + unit(random)});
+            Mesh& facade = *facades[static_cast<std::size_t>(unit(random) * 3.99f)];
+            const Vector3 at{gx * 7.0f + unit(random), 0, gz * 7.0f + unit(random)};
+            AppendBlock(facade, MeshShapes::StandingBox(width, height, depth), at, {std::max(width, depth) / 4, height / 4});
         }
+    for (auto& facade : facades) facade->MarkChanged();
 }
 
 // A gallery of floating panels in the product's colours around a large screen; the
@@ -286,6 +309,10 @@ void HillsTheme(Scene& scene, SceneObject& controller, AppSettings& settings, st
     Solid(scene, theme, "Rise", MeshShapes::Cylinder(10), Lit(Color(0.42f, 0.5f, 0.32f)), {0, -1, 7}, {9, 2.4f, 6});
     VideoScreen(scene, theme, surface, {0, 3.6f, 6}, 4.8f, 0, Color(0.2f, 0.2f, 0.22f));
     for (float x : {-1.8f, 1.8f}) Solid(scene, theme, "Screen Post", MeshShapes::StandingBox(0.15f, 2.2f, 0.15f), Lit(Color(0.2f, 0.2f, 0.22f)), {x, 1.3f, 6.1f});
+    // The trees as two meshes (trunks, crowns), however many there are.
+    auto trunks = std::make_shared<Mesh>(), crowns = std::make_shared<Mesh>();
+    Solid(scene, theme, "Trunks", trunks, Lit(Color(0.3f, 0.22f, 0.15f)), {0, 0, 0});
+    Solid(scene, theme, "Trees", crowns, Lit(Color(0.18f, 0.36f, 0.22f)), {0, 0, 0});
     std::mt19937 random(3);
     std::uniform_real_distribution<float> unit(0, 1);
     for (int i = 0; i < 40; ++i) {
@@ -293,10 +320,13 @@ void HillsTheme(Scene& scene, SceneObject& controller, AppSettings& settings, st
         if (std::fabs(x) < 6) continue;
         const float height = 2 + 2.5f * unit(random);
         const Vector3 base{x, std::min(1.0f, std::fabs(x) / 30) * 3, z};
-        Solid(scene, theme, "Trunk", MeshShapes::StandingBox(0.25f, 0.8f, 0.25f), Lit(Color(0.3f, 0.22f, 0.15f)), base);
-        Solid(scene, theme, "Tree", MeshShapes::Cylinder(7, 0), Lit(Color(0.18f, 0.36f, 0.22f)), base + Vector3{0, 0.6f, 0},
-              {1.6f, height, 1.6f});
+        AppendBlock(*trunks, MeshShapes::StandingBox(0.25f, 0.8f, 0.25f), base, {1, 1});
+        auto crown = MeshShapes::Cylinder(7, 0);
+        MeshShapes::Scale(*crown, {1.6f, height, 1.6f}, {0, 0.6f, 0});
+        AppendBlock(*crowns, crown, base, {1, 1});
     }
+    trunks->MarkChanged();
+    crowns->MarkChanged();
 }
 
 // ---- The backup camera -------------------------------------------------------------

@@ -20,6 +20,9 @@ public:
     // A box with its base centred on the origin (so scaling y raises it from the ground).
     static std::shared_ptr<Mesh> StandingBox(float width, float height, float depth);
 
+    // Scales a flat-shaded mesh in place, its face normals made again for the new shape.
+    static void Scale(Mesh& mesh, Vector3 scale, Vector3 offset = {0, 0, 0});
+
     // Adds one flat triangle facing `outward` (its winding is fixed to face that way).
     static void AddFacet(Mesh& mesh, Vector3 a, Vector3 b, Vector3 c, Vector3 outward);
 };
