@@ -1,14 +1,30 @@
 #include "platform/render/ScreenCapture.h"
 
 #include "platform/core/Log.h"
-
-#include <mutex>
+#include "platform/core/ServiceRegistry.h"
 
 namespace {
-std::mutex mutex;
-bool available = false;
-std::vector<std::shared_ptr<CaptureRequest>> pending;
+std::shared_ptr<ScreenCapture::Queue> CurrentQueue() { return ServiceRegistry::Current().Get<ScreenCapture::Queue>(); }
 } // namespace
+
+void ScreenCapture::Queue::Add(std::shared_ptr<CaptureRequest> request) {
+    std::lock_guard lock(mutex);
+    pending.push_back(std::move(request));
+}
+
+std::vector<std::shared_ptr<CaptureRequest>> ScreenCapture::Queue::Take() {
+    std::lock_guard lock(mutex);
+    std::vector<std::shared_ptr<CaptureRequest>> taken;
+    taken.swap(pending);
+    return taken;
+}
+
+void ScreenCapture::Queue::FailAll(const std::string& error) {
+    for (auto& request : Take()) {
+        request->done = true;
+        request->error = error;
+    }
+}
 
 std::shared_ptr<CaptureRequest> ScreenCapture::CaptureScreenshot(const std::string& path, int superSize) {
     auto request = std::make_shared<CaptureRequest>();
@@ -20,38 +36,30 @@ std::shared_ptr<CaptureRequest> ScreenCapture::CaptureScreenshot(const std::stri
         Log::Warning("Screen capture refused: no file name");
         return request;
     }
-    std::lock_guard lock(mutex);
-    if (!available) {
+    std::shared_ptr<Queue> queue = CurrentQueue();
+    if (!queue) {
         request->done = true;
         request->error = "no window to capture";
         Log::Info("Screen capture skipped (no window): " + path);
         return request;
     }
-    pending.push_back(request);
+    queue->Add(request);
     return request;
 }
 
-bool ScreenCapture::IsAvailable() {
-    std::lock_guard lock(mutex);
-    return available;
-}
+bool ScreenCapture::IsAvailable() { return CurrentQueue() != nullptr; }
 
 void ScreenCapture::SetAvailable(bool value) {
-    std::vector<std::shared_ptr<CaptureRequest>> dropped;
-    {
-        std::lock_guard lock(mutex);
-        available = value;
-        if (!value) dropped.swap(pending);
+    std::shared_ptr<Queue> previous = ServiceRegistry::Process().Get<Queue>();
+    if (value) {
+        if (!previous) ServiceRegistry::Process().Set(std::make_shared<Queue>());
+        return;
     }
-    for (auto& request : dropped) {
-        request->done = true;
-        request->error = "capture no longer available";
-    }
+    ServiceRegistry::Process().Set<Queue>(nullptr);
+    if (previous) previous->FailAll("capture no longer available");
 }
 
 std::vector<std::shared_ptr<CaptureRequest>> ScreenCapture::TakePending() {
-    std::lock_guard lock(mutex);
-    std::vector<std::shared_ptr<CaptureRequest>> taken;
-    taken.swap(pending);
-    return taken;
+    std::shared_ptr<Queue> queue = CurrentQueue();
+    return queue ? queue->Take() : std::vector<std::shared_ptr<CaptureRequest>>{};
 }

@@ -40,7 +40,6 @@ protected:
         store = std::make_unique<PreferenceStore>(folder->Path() + "/prefs.json");
         Preferences::Install(store.get());
         Http::SetTransport(std::make_shared<CurlTransport>());
-        engine->AddHook(FrameHook::Input, [] { Http::PumpMainThread(); });
         ASSERT_TRUE(EnsureDemoCatalogue(OVRA_TEST_DEMO_CATALOGUE));
         RefServiceOptions options;
         options.catalogueDir = OVRA_TEST_DEMO_CATALOGUE;

@@ -35,7 +35,7 @@ Task<> Spin(long* counter) {
 
 using Clock = std::chrono::steady_clock;
 
-double MedianMicroseconds(std::vector<double> samples) {
+double MedianMicroseconds(std::vector<double> samples) { // also used for ratios
     std::sort(samples.begin(), samples.end());
     return samples[samples.size() / 2];
 }
@@ -102,16 +102,19 @@ int main() {
         engine.Round();
         direct.Round();
     }
-    std::vector<double> engineSamples, directSamples;
+    // Each engine round is set against the baseline round next to it, so a burst of
+    // load from elsewhere on the machine touches both sides of a ratio alike.
+    std::vector<double> engineSamples, directSamples, ratios;
     for (int frame = 0; frame < Frames; ++frame) {
         engineSamples.push_back(engine.Round());
         directSamples.push_back(direct.Round());
+        ratios.push_back(engineSamples.back() / directSamples.back());
     }
     double frameCost = MedianMicroseconds(engineSamples);
     double directCost = MedianMicroseconds(directSamples);
     std::printf("frame with %d per-frame steps and %d next-frame tasks: %.1f us (median of %d)\n", Count, Count,
                 frameCost, Frames);
     std::printf("%d direct std::function calls: %.1f us\n", 2 * Count, directCost);
-    std::printf("ratio: %.2f (goal: at most 1.5)\n", frameCost / directCost);
+    std::printf("ratio: %.2f (median of the paired rounds' ratios; goal: at most 1.5)\n", MedianMicroseconds(ratios));
     return 0;
 }
