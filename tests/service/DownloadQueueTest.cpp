@@ -63,6 +63,24 @@ protected:
     std::string VideoFile(const std::string& safetitle, int number) {
         return Path(safetitle + "/" + safetitle + "_" + std::to_string(number) + ".ovra");
     }
+    // A video reply that shows these steps of progress, then stalls.
+    static HttpScript StalledVideo(std::vector<float> steps) {
+        HttpScript script;
+        script.progressSteps = std::move(steps);
+        script.body = std::string(1000, 'v');
+        script.stall = true;
+        return script;
+    }
+    // The scripted service answers the course's data request with `data`, and a
+    // kept sign-in of 5 minutes lists the course.
+    void ScriptCourseData(ScriptedTransport& scripted, const std::string& name, const LessonData& data) {
+        LessonResponse reply;
+        reply.status = "success";
+        reply.data = std::make_shared<LessonData>(data);
+        scripted.Reply(service.BaseUrl() + "/apiv2/course/" + name, JsonMapper::ToText(reply));
+        WriteLoginFile(5min, {{name, "", 1}});
+        SetLastLogState(1);
+    }
     bool Finished(const LessonSource& src) { return src.downloadMessage == "Finished!" && src.request.IsEmpty(); }
     bool Ended(const LessonSource& src) { return !src.isDownloading && src.request.IsEmpty(); }
     void ExpectVideosAsServed(const std::string& safetitle, int videos) {
@@ -103,18 +121,9 @@ TEST_F(DownloadQueue, ProgressCountsTheCourseDataAndEachVideo) {
             for (Sections& section : chapter.sections)
                 for (Videos& video : section.videos) {
                     video.hashedUrl = "http://media.test/" + name + "/" + std::to_string(video.number) + ".mp4";
-                    HttpScript script;
-                    script.progressSteps = c.steps;
-                    script.body = std::string(1000, 'v');
-                    script.stall = true;
-                    scripted->Script(video.hashedUrl, script);
+                    scripted->Script(video.hashedUrl, StalledVideo(c.steps));
                 }
-        LessonResponse reply;
-        reply.status = "success";
-        reply.data = std::make_shared<LessonData>(data);
-        scripted->Reply(service.BaseUrl() + "/apiv2/course/" + name, JsonMapper::ToText(reply));
-        WriteLoginFile(5min, {{name, "", 1}});
-        SetLastLogState(1);
+        ScriptCourseData(*scripted, name, data);
 
         OVRA_ServiceLayer& layer = AddService(service.BaseUrl());
         Frames(1);
@@ -664,17 +673,8 @@ TEST_F(DownloadQueue, AStoppedDownloadLeavesNoCourseMarkedAndNoProgressBehind) {
         Files::Delete(Path(name + "/" + name + ".json"));
         const std::string videoUrl = "http://media.test/" + name + "/1.mp4";
         data.chapters[0].sections[0].videos[0].hashedUrl = videoUrl;
-        HttpScript stalled;
-        stalled.progressSteps = {0.25f, 0.5f};
-        stalled.body = std::string(1000, 'v');
-        stalled.stall = true;
-        scripted->Script(videoUrl, stalled);
-        LessonResponse reply;
-        reply.status = "success";
-        reply.data = std::make_shared<LessonData>(data);
-        scripted->Reply(service.BaseUrl() + "/apiv2/course/" + name, JsonMapper::ToText(reply));
-        WriteLoginFile(5min, {{name, "", 1}});
-        SetLastLogState(1);
+        scripted->Script(videoUrl, StalledVideo({0.25f, 0.5f}));
+        ScriptCourseData(*scripted, name, data);
 
         OVRA_ServiceLayer& layer = AddService(service.BaseUrl());
         Frames(1);
