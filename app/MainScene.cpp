@@ -4,6 +4,8 @@
 #include "app/DevToolsScene.h"
 #include "app/LibraryScreens.h"
 #include "app/PlayerScreen.h"
+#include "app/FolderBrowser.h"
+#include "app/ScreenNavigator.h"
 #include "app/SettingsScreen.h"
 #include "app/ThemeStage.h"
 #include "platform/core/Engine.h"
@@ -38,6 +40,7 @@ int MainScene::Build(Engine& engine, const Configuration& configuration, const C
         screens = std::make_unique<LibraryScreens>(LibraryScreens::Build(engine.GetScene(), *serviceLayer, settings));
         BuildPlayer(engine);
         SettingsScreen settingsScreen = SettingsScreen::Build(engine.GetScene(), *screens, *serviceLayer);
+        BuildFolderBrowser(engine);
         BuildThemes(engine, settingsScreen);
         if (line.demo) AttachDemo(engine);
     }
@@ -68,6 +71,18 @@ int MainScene::OpenBackend(Engine& engine, const CommandLine& line) {
 std::function<void()> MainScene::FullScreenSwitch() const {
     if (auto* window = dynamic_cast<WindowBackend*>(backend.get())) return [window] { window->ToggleFullScreen(); };
     return {};
+}
+
+// The program's own folder browser answers when the desktop has no folder dialog.
+void MainScene::BuildFolderBrowser(Engine& engine) {
+    if (!folderChooser) return;
+    FolderBrowser& browser = FolderBrowser::Build(engine.GetScene(), screens->canvas->Object());
+    folderChooser->SetOwnBrowser(&browser);
+    Ref<FolderBrowser> self(browser);
+    if (ScreenNavigator* navigator = screens->Navigator())
+        navigator->AddScreen("folders", *browser.menu, [self] {
+            if (self) self->Cancel();
+        });
 }
 
 // The 3D background behind the menus, with the video surface in each theme; it shows

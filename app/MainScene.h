@@ -7,7 +7,7 @@
 #include "app/Configuration.h"
 #include "app/EmbeddedService.h"
 #include "platform/core/ServiceRegistry.h"
-#include "platform/dialog/FolderChooser.h"
+#include "platform/dialog/DesktopFolderChooser.h"
 
 #include <functional>
 #include <memory>
@@ -47,6 +47,7 @@ private:
     void BuildEventSystem(Engine& engine);
     void BuildServiceLayer(Engine& engine);
     void BuildPlayer(Engine& engine);
+    void BuildFolderBrowser(Engine& engine);
     void BuildThemes(Engine& engine, const struct SettingsScreen& settingsScreen);
     // The window's full-screen switch for the player; empty headless.
     std::function<void()> FullScreenSwitch() const;
@@ -59,7 +60,7 @@ private:
     std::shared_ptr<HttpTransport> transport;
     OVRA::OVRA_ServiceLayer* serviceLayer = nullptr;
     std::unique_ptr<LibraryScreens> screens;
-    std::unique_ptr<FolderChooser> folderChooser;
+    std::unique_ptr<DesktopFolderChooser> folderChooser;
     ServiceHandle folderChooserHandle;
     std::unique_ptr<PlayerScreen> player;
     std::string apiBase;

@@ -163,7 +163,8 @@ void ScreenNavigator::HandleCancel() {
 
 void ScreenNavigator::AddScreen(const std::string& name, MenuEventHandler& menu, std::function<void()> back) {
     if (!parts) return;
-    parts->added.push_back({name, &menu, std::move(back)});
+    // The latest is in front of the earlier ones (a dialog over the settings).
+    parts->added.insert(parts->added.begin(), {name, &menu, std::move(back)});
 }
 
 void ScreenNavigator::OpenDetailsBack() {

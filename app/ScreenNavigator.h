@@ -36,7 +36,8 @@ public:
     void OnUpdate() override;
 
     // A screen added beside the library's (settings, the player): while its menu is
-    // shown it is in front of the account panel and the details; "Cancel" runs back.
+    // shown it is in front of the account panel and the details (and of screens added
+    // before it); "Cancel" runs back.
     void AddScreen(const std::string& name, MenuEventHandler& menu, std::function<void()> back);
 
     void OpenDetailsBack();

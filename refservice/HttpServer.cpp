@@ -11,6 +11,8 @@
 #include <boost/asio/steady_timer.hpp>
 
 #include <atomic>
+#include <csignal>
+#include <pthread.h>
 #include <thread>
 #include <vector>
 
@@ -135,7 +137,15 @@ int HttpServer::Port() const { return impl->port; }
 
 void HttpServer::Run() {
     for (auto& context : impl->contexts) {
-        impl->threads.emplace_back([&context] { context->run(); });
+        impl->threads.emplace_back([&context] {
+            // sendfile to a peer that has gone may raise SIGPIPE, which would end the
+            // whole process; blocked on this thread, the call just fails with EPIPE.
+            sigset_t pipe;
+            sigemptyset(&pipe);
+            sigaddset(&pipe, SIGPIPE);
+            pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+            context->run();
+        });
     }
 }
 

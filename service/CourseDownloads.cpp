@@ -164,7 +164,7 @@ bool CourseDownloads::WriteCourseDataFile(const LessonData& data) const {
 
 // Present, without an address, or with one that is not http(s): counted as done.
 bool CourseDownloads::SkipsVideo(const Videos& video, const std::string& path) const {
-    if (path.empty() || Files::FileExists(path) || video.hashedUrl.empty()) return true;
+    if (path.empty() || StorageLayout::IsPresentVideo(path) || video.hashedUrl.empty()) return true;
     if (!Platform::IsWebAddress(video.hashedUrl)) {
         Log::Info("OVRA: skipped video " + std::to_string(video.number) + ": \"" + video.hashedUrl +
                   "\" is not an http or https address");

@@ -51,7 +51,7 @@ bool LessonData::CheckComplete(const std::string& root) {
     bool complete = true;
     ForEachVideo(chapters, [&](const Videos& video) {
         std::optional<std::string> path = StorageLayout::VideoFile(root, safetitle, video.number);
-        complete = path && Files::FileExists(*path);
+        complete = path && StorageLayout::IsPresentVideo(*path);
         return complete;
     });
     isComplete = complete;

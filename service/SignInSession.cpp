@@ -12,6 +12,8 @@
 #include "service/ServiceAddress.h"
 #include "service/StorageLayout.h"
 
+#include <cstdio>
+
 namespace OVRA {
 
 namespace {
@@ -22,20 +24,54 @@ void LogRequestError(const HttpOperation& operation) {
     if (!operation.Error().empty()) Log::Info(operation.Error());
 }
 
+// Why a reply whose status is "success" cannot be a sign-in: not a 2xx reply, or
+// no tokens to use; empty when it can (or when it does not claim success).
+std::string UnusableSuccess(const UserResponse& reply, long httpStatus) {
+    if (!reply.IsSuccess()) return {};
+    if (httpStatus < 200 || httpStatus > 299) return "came with HTTP status " + std::to_string(httpStatus);
+    if (!reply.data) return "carries no sign-in data";
+    if (reply.data->tokens.access.empty() || reply.data->tokens.refresh.empty()) return "carries no tokens";
+    return {};
+}
+
 } // namespace
 
 // ---- Start-up ---------------------------------------------------------------------
 
 void SignInSession::ReadLoginFile() {
+    keptRecordRead = false;
     std::optional<std::string> path = StorageLayout::LoginFile(links.root);
-    if (!path || !Files::FileExists(*path) || Preferences::GetInt(lastLogStateKey) != 1) return;
-    std::optional<std::string> text = Files::ReadText(*path);
-    std::optional<UserResponse> record = text ? JsonMapper::FromText<UserResponse>(*text) : std::nullopt;
+    if (!path || Preferences::GetInt(lastLogStateKey) != 1) return;
+    ReadProblem problem;
+    std::optional<std::string> text = Files::ReadText(*path, ReadOptions{Files::kSmallFileCap, false}, problem);
+    if (!text) {
+        Log::Warning("OVRA: the login file " + *path +
+                     (problem.kind == ReadProblem::Missing ? " is missing" : " cannot be read: " + problem.text) +
+                     "; signed out");
+        return;
+    }
+    KeepOwnerOnly(*path);
+    std::optional<UserResponse> record = JsonMapper::FromText<UserResponse>(*text);
     if (!record) {
         Log::Warning("OVRA: the login file " + *path + " is not a sign-in record; signed out");
         return;
     }
     links.userQuery = std::make_shared<UserResponse>(std::move(*record));
+    keptRecordRead = true;
+}
+
+// The login file holds the tokens: anyone else who may read it is told off and shut out.
+void SignInSession::KeepOwnerOnly(const std::string& path) {
+    std::optional<unsigned> mode = Files::Mode(path);
+    if (!mode || (*mode & 077) == 0) return;
+    char octal[8];
+    std::snprintf(octal, sizeof octal, "%04o", *mode & 07777);
+    if (Files::SetMode(path, 0600))
+        Log::Warning("OVRA: the login file " + path + " could be read by others (mode " + octal +
+                     "); it is now readable by its owner only (0600)");
+    else
+        Log::Warning("OVRA: the login file " + path + " can be read by others (mode " + octal +
+                     ") and its mode cannot be changed");
 }
 
 void SignInSession::Restore() {
@@ -43,8 +79,21 @@ void SignInSession::Restore() {
         signedIn = false;
         return;
     }
+    if (!keptRecordRead) return; // reading it said why
+    if (links.userQuery->timestamp.value <= 0) {
+        Log::Warning("OVRA: the kept sign-in has no valid time; signed out");
+        return;
+    }
+    if (StampInFuture()) {
+        Log::Warning("OVRA: the kept sign-in's time lies in the future; it counts as expired and is renewed");
+        links.owner.StartTask(ReauthRoutine(), "ReauthRoutine");
+        return;
+    }
     FileTimeTicks age = SignInAge();
-    if (age >= refreshTimeout) return;
+    if (age >= refreshTimeout) {
+        Log::Info("OVRA: the kept sign-in is older than 30 days; signed out");
+        return;
+    }
     if (age > accessTimeout) {
         links.owner.StartTask(ReauthRoutine(), "ReauthRoutine");
         return;
@@ -65,7 +114,7 @@ Task<> SignInSession::AuthRoutine(std::string user, std::string pass) {
     co_await NextFrame();
 
     bool success = false;
-    if (operation->HasBody() && ApplyReply(operation->Text())) {
+    if (operation->HasBody() && ApplyReply(operation->Text(), operation->Status())) {
         success = links.userQuery->IsSuccess();
         links.onAuthResponse.Run();
     }
@@ -83,7 +132,7 @@ Task<> SignInSession::ReauthRoutine() {
                                              {{"X-Authorization", "Bearer " + refresh}});
     co_await operation;
     LogRequestError(*operation);
-    if (operation->HasBody() && ApplyReply(operation->Text())) links.onAuthResponse.Run();
+    if (operation->HasBody() && ApplyReply(operation->Text(), operation->Status())) links.onAuthResponse.Run();
 }
 
 TaskHandle SignInSession::SharedRefresh() {
@@ -91,11 +140,17 @@ TaskHandle SignInSession::SharedRefresh() {
     return tokenRefresh;
 }
 
-bool SignInSession::ApplyReply(const std::string& body) {
+bool SignInSession::ApplyReply(const std::string& body, long httpStatus) {
     std::optional<UserResponse> reply = JsonMapper::FromText<UserResponse>(body);
     if (!reply) {
         Log::Info("OVRA: the sign-in reply is not a sign-in record; nothing changed");
         return false;
+    }
+    if (std::string problem = UnusableSuccess(*reply, httpStatus); !problem.empty()) {
+        // Taken as a failure, so the login file keeps the last sign-in that worked.
+        Log::Warning("OVRA: the sign-in reply says success but " + problem +
+                     "; it counts as a failure and the kept sign-in stays as it was");
+        reply->status = "error";
     }
     links.userQuery = std::make_shared<UserResponse>(std::move(*reply));
     links.userQuery->timestamp = Now();
@@ -135,7 +190,14 @@ bool SignInSession::LogOut() {
 
 // ---- Age and tokens ---------------------------------------------------------------
 
-bool SignInSession::IsTokenExpired() const { return SignInAge() > accessTimeout; }
+// A time after now (a clock set back, a file written by hand) says nothing of the
+// age: the access token counts as expired, and a refresh may still be tried.
+bool SignInSession::IsTokenExpired() const { return StampInFuture() || SignInAge() > accessTimeout; }
+
+bool SignInSession::StampInFuture() const {
+    if (!links.userQuery) return false;
+    return links.userQuery->TimeStamp() > std::chrono::floor<FileTimeTicks>(Now()) + kClockSlack;
+}
 
 std::string SignInSession::AccessToken() const {
     const std::shared_ptr<UserResponse>& record = links.userQuery;

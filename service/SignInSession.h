@@ -60,19 +60,27 @@ public:
 
     bool IsTokenExpired() const;
     // Whether the refresh token may still be used.
-    bool CanRefresh() const { return SignInAge() < refreshTimeout; }
+    bool CanRefresh() const { return StampInFuture() || SignInAge() < refreshTimeout; }
     std::string AccessToken() const;
 
 private:
-    // False when the body is not a sign-in record.
-    bool ApplyReply(const std::string& body);
+    // False when the body is not a sign-in record. A reply that says success is
+    // taken only with a 2xx status and both tokens; otherwise it counts as a failure.
+    bool ApplyReply(const std::string& body, long httpStatus);
     FileTimeTicks SignInAge() const;
+    bool StampInFuture() const;
+    void KeepOwnerOnly(const std::string& path);
+
+    // Clocks of one machine drift a little between runs; more than this is a time
+    // in the future.
+    static constexpr FileTimeTicks kClockSlack = std::chrono::minutes(5);
     Platform::TimePoint Now() const;
 
     Links links;
     FileTimeTicks accessTimeout = std::chrono::hours(1);
     FileTimeTicks refreshTimeout = std::chrono::hours(24 * 30);
     bool signedIn = false;
+    bool keptRecordRead = false; // the login file was read at start-up
     TaskHandle tokenRefresh;
 };
 

@@ -1,5 +1,7 @@
 #include "service/StorageLayout.h"
 
+#include "platform/store/Files.h"
+
 #include <cstdio>
 
 namespace OVRA {
@@ -76,5 +78,7 @@ bool StorageLayout::IsVideoFileName(std::string_view fileName) {
     std::string_view ending = videoEnding;
     return fileName.size() > ending.size() && fileName.substr(fileName.size() - ending.size()) == ending;
 }
+
+bool StorageLayout::IsPresentVideo(const std::string& path) { return Files::FileSize(path).value_or(0) > 0; }
 
 } // namespace OVRA

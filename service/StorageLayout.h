@@ -34,6 +34,9 @@ public:
     // Whether a file name in a course folder names a finished video file: it ends in
     // ".ovra" (a partial download, ending in ".part", never does).
     static bool IsVideoFileName(std::string_view fileName);
+    // Whether a video file counts as downloaded: a regular file with at least one
+    // byte (an empty one, left by a full disk or a crash, is fetched again).
+    static bool IsPresentVideo(const std::string& path);
 
     static constexpr const char* loginFileName = "auth";
     static constexpr const char* coverFileName = "cover.png";

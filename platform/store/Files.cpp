@@ -242,6 +242,18 @@ std::optional<std::uint64_t> Files::FileSize(const std::string& path) {
     return static_cast<std::uint64_t>(info.st_size);
 }
 
+std::optional<unsigned> Files::Mode(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return std::nullopt;
+    return static_cast<unsigned>(info.st_mode & 07777);
+}
+
+bool Files::SetMode(const std::string& path, unsigned mode) {
+    if (::chmod(path.c_str(), static_cast<mode_t>(mode)) == 0) return true;
+    Log::Warning("Cannot set the mode of " + path + ": " + Reason(errno));
+    return false;
+}
+
 std::optional<std::uint64_t> Files::FreeSpace(const std::string& path) {
     struct statvfs info {};
     if (::statvfs(path.c_str(), &info) != 0) return std::nullopt;

@@ -63,6 +63,9 @@ public:
     static bool MoveNoReplace(const std::string& from, const std::string& to);
     static bool Delete(const std::string& path);         // a file, or a folder with all its content
     static std::optional<std::uint64_t> FileSize(const std::string& path);
+    // The permission bits of a file or folder (not following a link), and setting them.
+    static std::optional<unsigned> Mode(const std::string& path);
+    static bool SetMode(const std::string& path, unsigned mode);
     static std::optional<std::uint64_t> FreeSpace(const std::string& path);
     static std::string Join(std::string_view folder, std::string_view name);
     static bool EndsWithIgnoringCase(std::string_view text, std::string_view ending);

@@ -209,6 +209,23 @@ TEST_F(DriverPanel, DeveloperSignsInDownloadsACourseReadsItsDataAndSignsOut) {
     EXPECT_EQ(ReadFile(profile / "prefs.json").find("user-password"), std::string::npos) << "nor the preferences";
 }
 
+// A stored sign-in that the layer restores at start needs no "Submit": the panel
+// shows the signed-in panel, whose "Logout" signs out again.
+TEST_F(DriverPanel, RestoredSignInShowsTheSignedInPanel) {
+    StartService(kCourses);
+    WriteLoginFile(std::chrono::minutes(5), kCourses);
+    SetLastLogState(1);
+    OVRA_DriverUI& panel = AddPanel(service.BaseUrl());
+    ASSERT_TRUE(PumpUntil([&] { return panel.layer->IsSignedIn(); }, "the restored sign-in"));
+    Frames(2);
+    EXPECT_EQ(panel.state, States::SignedIn);
+    ASSERT_NE(Drawn(GuiControl::Button, "Logout"), nullptr);
+    Click("Logout");
+    EXPECT_EQ(panel.state, States::SignedOut);
+    Frames(1);
+    EXPECT_NE(Drawn(GuiControl::Button, "Submit"), nullptr);
+}
+
 TEST_F(DriverPanel, FailedSignInStaysSignedOutWithSubmitOffered) {
     StartService(kCourses);
     OVRA_DriverUI& panel = AddPanel(service.BaseUrl());

@@ -59,6 +59,16 @@ std::string RawConnection::ReadUntil(const std::string& text, int count, std::ch
     return received;
 }
 
+void RawConnection::Reset() {
+    if (fd < 0) {
+        return;
+    }
+    linger now{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &now, sizeof(now));
+    ::close(fd);
+    fd = -1;
+}
+
 int Occurrences(const std::string& within, const std::string& text) {
     int count = 0;
     for (auto at = within.find(text); !text.empty() && at != std::string::npos; at = within.find(text, at + 1)) {

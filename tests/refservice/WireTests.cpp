@@ -5,6 +5,9 @@
 #include "refservice/Catalogue.h"
 #include "refservice/DemoAccounts.h"
 
+#include <filesystem>
+#include <thread>
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -116,6 +119,32 @@ TEST_F(WireTest, UnreadableRequestsAreRefusedAndTheConnectionClosed) {
         EXPECT_EQ(reply.rfind("HTTP/1.1 " + std::to_string(c.status) + " ", 0), 0u) << reply;
         EXPECT_TRUE(connection.PeerClosed());
     }
+}
+
+// A client that goes away in the middle of a large file costs the service nothing
+// but that connection.
+TEST(WireDropTest, PeersLeavingMidFileLeaveTheServiceServing) {
+    TempFolder folder;
+    const std::string dir = folder.Path() + "/catalogue";
+    std::filesystem::copy(DemoCatalogueDir(), dir, std::filesystem::copy_options::recursive);
+    RefServiceOptions options;
+    options.catalogueDir = dir;
+    RefService service;
+    ASSERT_TRUE(service.Start(options));
+    const CatalogueCourse& course = service.GetCatalogue()->Courses().front();
+    const CatalogueVideo& video = course.chapters.front().sections.front().videos.front();
+    // Far more than the socket buffers hold, so the service is still sending when the peer leaves.
+    WriteWholeFile(dir + "/" + video.file, std::string(64 * 1024 * 1024, 'v'));
+    for (int i = 0; i < 5; ++i) {
+        RawConnection connection(service.Port());
+        ASSERT_TRUE(connection.Send("GET " + Catalogue::VideoPath(course, video) + " HTTP/1.1\r\nHost: test\r\n\r\n"));
+        const std::string start = connection.ReadUntil("\r\n\r\n", 1, 5s);
+        ASSERT_EQ(start.rfind("HTTP/1.1 200 ", 0), 0u) << start;
+        std::this_thread::sleep_for(50ms);
+        connection.Reset();
+    }
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(Get(service.BaseUrl() + Catalogue::CoverPath(course)).status, 200);
 }
 
 } // namespace

@@ -710,3 +710,28 @@ TEST_F(DownloadQueue, AStoppedDownloadLeavesNoCourseMarkedAndNoProgressBehind) {
         }
     }
 }
+
+// An empty video file (a full disk, a crash before the first byte) is not a
+// downloaded video: the course is not complete and a download fetches it again.
+TEST_F(DownloadQueue, AnEmptyVideoFileIsFetchedAgain) {
+    StartService({{"course", "", 11, 3, 150000, false}});
+    OVRA_ServiceLayer& layer = SignedInLayer();
+    std::shared_ptr<LessonSource> src = Listed(layer, "course");
+    ASSERT_TRUE(src);
+    layer.RequestLessonDownload(src);
+    ASSERT_TRUE(PumpUntil([&] { return Finished(*src); }, "the first download"));
+    ASSERT_TRUE(Files::WriteText(VideoFile("course", 2), ""));
+
+    ClearScene();
+    OVRA_ServiceLayer& again = SignedInLayer();
+    ASSERT_EQ(again.localLessons.size(), 1u);
+    EXPECT_FALSE(again.localLessons[0]->isComplete) << "an empty video is not present";
+    std::shared_ptr<LessonSource> listed = Listed(again, "course");
+    again.RequestLessonDownload(listed);
+    ASSERT_TRUE(PumpUntil([&] { return Finished(*listed); }, "the second download"));
+    EXPECT_TRUE(again.localLessons[0]->isComplete);
+    ExpectVideosAsServed("course", 3);
+    EXPECT_EQ(service.RequestCount(VideoPath("course", 1)), 1);
+    EXPECT_EQ(service.RequestCount(VideoPath("course", 2)), 2);
+    EXPECT_EQ(service.RequestCount(VideoPath("course", 3)), 1);
+}

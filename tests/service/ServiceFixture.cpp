@@ -161,7 +161,8 @@ void ServiceFixture::WriteLoginFile(std::chrono::seconds age, const std::vector<
         record.data->course.push_back(src);
     }
     record.timestamp = Platform::UtcNow() - age;
-    Files::WriteText(Path("auth"), JsonMapper::ToText(record));
+    // As the client writes it: owner-only.
+    Files::WriteAtomic(Path("auth"), JsonMapper::ToText(record), 0600);
 }
 
 void ServiceFixture::SetLastLogState(int value) {

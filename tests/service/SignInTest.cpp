@@ -12,6 +12,8 @@
 #include "platform/store/Preferences.h"
 #include "service/JsonMapper.h"
 
+#include <sys/stat.h>
+
 using namespace OVRA;
 using namespace std::chrono_literals;
 
@@ -233,6 +235,123 @@ TEST_F(SignIn, RepliesWithoutASignInRecordChangeNothing) {
         EXPECT_EQ(ReadFile(Path("auth")), fileBefore);
         EXPECT_EQ(store.GetInt("LastLogState"), 5);
     }
+}
+
+// A reply that says success is a sign-in only when it came with a 2xx status and
+// carries both tokens; otherwise it is a failure: signed out in memory, the event
+// runs, the login file and the flag keep the last sign-in that worked.
+TEST_F(SignIn, ASuccessWithoutTokensOrWithAnErrorStatusIsAFailure) {
+    struct Case {
+        const char* name;
+        bool refresh;
+        int status;
+        const char* body; // null: the service's own reply
+        const char* why;
+    };
+    const std::vector<Case> cases = {
+        {"refresh without data", true, 0, R"({"status":"success","data":null})", "carries no"},
+        {"sign-in with empty tokens", false, 0,
+         R"({"status":"success","data":{"tokens":{"access":"","refresh":""},"user":{"id":7,"email":"x"},"course":[]}})",
+         "carries no tokens"},
+        {"refresh without a refresh token", true, 0,
+         R"({"status":"success","data":{"tokens":{"access":"a","refresh":""},"user":{"id":7,"email":"x"},"course":[]}})",
+         "carries no tokens"},
+        {"sign-in answered 500", false, 500, nullptr, "came with HTTP status 500"},
+        {"refresh answered 302", true, 302, R"({"status":"success","data":null})", "came with HTTP status 302"},
+    };
+    StartService({{"course", "", 1, 1}}, /*faults=*/true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearScene();
+        ASSERT_TRUE(service.ClearFaults());
+        events = 0;
+        OVRA_ServiceLayer& layer = AddCountingService();
+        Frames(1);
+        layer.SubmitCredentials(email, password);
+        ASSERT_TRUE(PumpUntil([&] { return events == 1; }, "the first sign-in"));
+        ASSERT_TRUE(layer.IsSignedIn());
+        Preferences::SetInt("LastLogState", 5); // a value no reply handling writes
+        const std::string fileBefore = ReadFile(Path("auth"));
+        const std::vector<std::shared_ptr<LessonSource>> listBefore = layer.availableLessons;
+        FaultRule rule;
+        rule.path = c.refresh ? "/apiv2/reauthenticate" : "/apiv2/authenticate";
+        rule.status = c.status;
+        if (c.body) {
+            rule.body = FaultBody::Text;
+            rule.bodyText = c.body;
+        }
+        ASSERT_TRUE(service.SetFaults({rule}));
+        log.Clear();
+        TaskHandle task = layer.StartTask(c.refresh ? layer.ReauthRoutine() : layer.AuthRoutine(email, password));
+        ASSERT_TRUE(PumpUntil([&] { return task.HasEnded(); }, "the attempt's end"));
+        EXPECT_EQ(events, 2) << "the reply was handled";
+        EXPECT_FALSE(layer.IsSignedIn());
+        EXPECT_NE(layer.userQuery->status, "success");
+        EXPECT_EQ(layer.availableLessons, listBefore);
+        EXPECT_EQ(ReadFile(Path("auth")), fileBefore);
+        EXPECT_EQ(store.GetInt("LastLogState"), 5);
+        EXPECT_EQ(log.Count(LogLevel::Warning, std::string("the sign-in reply says success but ") + c.why), 1)
+            << log.Joined();
+    }
+}
+
+// Every way a kept sign-in cannot be used says why in one line; a login file others
+// may read is made owner-only; a time in the future counts as expired.
+TEST_F(SignIn, AKeptSignInThatCannotBeUsedSaysWhy) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& auth)> spoil;
+        const char* line;
+        bool signedIn;
+        bool refreshes;
+    };
+    auto setStamp = [](const std::string& auth, const nlohmann::json& stamp) {
+        nlohmann::json record = nlohmann::json::parse(ReadFile(auth));
+        if (stamp.is_discarded()) record.erase("timestamp");
+        else record["timestamp"] = stamp;
+        Files::WriteAtomic(auth, record.dump(), 0600);
+    };
+    const std::vector<Case> cases = {
+        {"a folder", [](const std::string& a) { Files::Delete(a); Files::CreateFolders(a); },
+         "cannot be read: it is a folder", false, false},
+        {"a FIFO", [](const std::string& a) { Files::Delete(a); ::mkfifo(a.c_str(), 0600); },
+         "cannot be read: it is a FIFO", false, false},
+        {"missing", [](const std::string& a) { Files::Delete(a); }, "is missing; signed out", false, false},
+        {"no timestamp", [&](const std::string& a) { setStamp(a, nlohmann::json(nlohmann::json::value_t::discarded)); },
+         "the kept sign-in has no valid time; signed out", false, false},
+        {"a timestamp that is text", [&](const std::string& a) { setStamp(a, "yesterday"); },
+         "the kept sign-in has no valid time; signed out", false, false},
+        {"older than 30 days", [&](const std::string& a) {
+             setStamp(a, {{"value", SerializedTimestamp(Platform::UtcNow() - std::chrono::hours(24 * 31)).value}});
+         },
+         "the kept sign-in is older than 30 days; signed out", false, false},
+        {"a time in the future", [&](const std::string& a) { setStamp(a, {{"value", std::int64_t(1) << 62}}); },
+         "lies in the future; it counts as expired and is renewed", true, true},
+        {"readable by others", [](const std::string& a) { ::chmod(a.c_str(), 0644); },
+         "could be read by others (mode 0644); it is now readable by its owner only (0600)", true, false},
+    };
+    StartService({{"course", "", 1, 1}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearScene();
+        events = 0;
+        service.ResetRequestCounts();
+        Tokens tokens = IssueTokens();
+        WriteLoginFile(5min, {{"course", "", 1}}, tokens.access, tokens.refresh);
+        c.spoil(Path("auth"));
+        SetLastLogState(1);
+        log.Clear();
+        OVRA_ServiceLayer& layer = AddCountingService();
+        Frames(1);
+        if (c.refreshes) ASSERT_TRUE(PumpUntil([&] { return events == 1; }, "the refresh reply"));
+        Frames(5);
+        EXPECT_EQ(log.Count(c.line), 1) << log.Joined();
+        EXPECT_EQ(layer.IsSignedIn(), c.signedIn);
+        EXPECT_EQ(service.RequestCount("/apiv2/reauthenticate"), c.refreshes ? 1 : 0);
+        if (Files::FileExists(Path("auth"))) EXPECT_EQ(ModeOf(Path("auth")), 0600u);
+        if (!c.refreshes) EXPECT_EQ(layer.IsTokenExpired(), !c.signedIn);
+    }
+    Files::Delete(Path("auth"));
 }
 
 TEST_F(SignIn, LogOutSignsOutAndForgetsOnlyTheFlag) {

@@ -86,6 +86,7 @@ TEST_F(HostileNames, SignInReplyNeverLooksOutsideTheRoot) {
     Files::WriteText(profile / "outside/outside.json", "{}");
     UserResponse reply;
     reply.status = "success";
+    reply.data->tokens = {"access", "refresh"};
     int id = 1;
     for (const std::string& name : hostileNames) {
         auto src = std::make_shared<LessonSource>();

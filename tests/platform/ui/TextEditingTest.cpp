@@ -344,3 +344,26 @@ TEST_F(InputFieldEditingTest, CompositionShowsAtTheCaretUntilCommitted) {
     EXPECT_TRUE(Drawn(InputField::kCompositionPart).empty());
     Input::Feed().TextComposition("", 0);
 }
+
+TEST_F(InputFieldEditingTest, MultiLineFieldBreaksLinesAndDrawsTheCaretOnItsLine) {
+    field->lineType = InputLineType::MultiLine;
+    label->alignment = TextAnchor::UpperLeft;
+    int submits = 0;
+    field->onSubmit.Add([&](const std::string&) { ++submits; });
+    field->Select();
+    Type("first");
+    Keys("return");
+    Type("second");
+    EXPECT_EQ(field->GetText(), "first\nsecond");
+    EXPECT_TRUE(field->IsFocused()) << "return breaks the line instead of ending the edit";
+    EXPECT_EQ(submits, 0);
+    Keys("home");
+    EXPECT_EQ(field->CaretPosition(), 6) << "home goes to the start of the caret's line";
+    auto caret = Drawn(InputField::kCaretPart);
+    ASSERT_EQ(caret.size(), 1u);
+    EXPECT_FLOAT_EQ(caret[0].screenRect.x, 100);
+    EXPECT_LT(caret[0].screenRect.YMax(), 140 - 20 + 3) << "on the second line, one line below the top";
+    Keys("+end");
+    ASSERT_EQ(Drawn(InputField::kSelectionPart).size(), 1u);
+    EXPECT_FLOAT_EQ(Drawn(InputField::kSelectionPart)[0].screenRect.width, 60);
+}
