@@ -155,6 +155,7 @@ void MainScene::BuildServiceLayer(Engine& engine) {
         [this](OVRA::OVRA_ServiceLayer& layer) {
             layer.apiBase = apiBase;
             layer.reachabilityProbe = std::move(reachability);
+            layer.renewKeptSignIn = embedded.PortChanged();
         });
 }
 
