@@ -15,6 +15,8 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/ScrollRect.h"
 #include "service/OVRA_ServiceLayer.h"
+#include "support/EnableSelection.h"
+#include "support/InputBinding.h"
 #include "support/MenuEventHandler.h"
 
 struct ScreenNavigator::Parts {
@@ -84,8 +86,13 @@ void ScreenNavigator::OnStart() {
     if (parts && parts->serviceLayer && parts->serviceLayer->IsPopulated()) FollowPopulated();
 }
 
+// The canvas is off while the player is in front: a back press that closed the
+// player is not the details menu's.
+void ScreenNavigator::OnEnable() { boundFront = nullptr; }
+
 void ScreenNavigator::OnUpdate() {
     if (!parts) return;
+    GateBackBindings();
     HandleCancel();
     FollowPopulated();
     FollowDownloads();
@@ -139,26 +146,41 @@ void ScreenNavigator::TakeEmptyAction() {
 
 // ---- Moving between screens ----------------------------------------------------------
 
+// Only the front screen's back binding acts; after a change of front it waits for
+// the back input to be let go (the press that closed one screen is not the next
+// one's).
+void ScreenNavigator::GateBackBindings() {
+    SceneObject* front = FrontRoot();
+    const bool held = Input::GetButton("Cancel");
+    if (front != boundFront) {
+        boundFront = front;
+        backArmed = !held;
+    }
+    if (!held) backArmed = true;
+    for (InputBinding* binding : parts->screens.canvas ? parts->screens.canvas->Object().GetComponentsInChildren<InputBinding>(true)
+                                                       : std::vector<InputBinding*>{}) {
+        const bool live = backArmed && front && binding->Object().IsDescendantOf(*front);
+        if (binding->IsEnabled() != live) binding->SetEnabled(live);
+    }
+}
+
+// The fallback for an added screen whose back control carries no binding.
 void ScreenNavigator::HandleCancel() {
     if (!Input::GetButtonDown("Cancel")) return;
+    SceneObject* front = FrontRoot();
+    if (!front || !front->GetComponentsInChildren<InputBinding>(true).empty()) return;
     // An open list or a field being edited takes the cancel for itself.
     if (EventSystem* system = EventSystem::Current())
         if (SceneObject* selected = system->CurrentSelectedSceneObject()) {
             if (Dropdown* dropdown = selected->GetComponent<Dropdown>(); dropdown && dropdown->IsExpanded()) return;
-            if (selected->GetComponent<InputField>() && selected->name == "SearchInput") return;
+            if (InputField* field = selected->GetComponent<InputField>(); field && field->IsFocused()) return;
         }
-    const std::string front = FrontScreen();
-    for (const Parts::Added& screen : parts->added)
-        if (screen.name == front) {
-            if (screen.back) screen.back();
+    const std::string screen = FrontScreen();
+    for (const Parts::Added& added : parts->added)
+        if (added.name == screen) {
+            if (added.back) added.back();
             return;
         }
-    if (front == "delete")
-        parts->screens.deleteDialog->SetActive(false);
-    else if (front == "account")
-        CloseAccount();
-    else if (front == "details")
-        OpenDetailsBack();
 }
 
 void ScreenNavigator::AddScreen(const std::string& name, MenuEventHandler& menu, std::function<void()> back) {
@@ -188,7 +210,7 @@ std::string ScreenNavigator::FrontScreen() const {
     if (!parts) return "main";
     if (parts->screens.deleteDialog && parts->screens.deleteDialog->ActiveInHierarchy()) return "delete";
     for (const Parts::Added& screen : parts->added)
-        if (screen.menu && screen.menu->IsShown()) return screen.name;
+        if (screen.menu && screen.menu->IsShown() && screen.menu->Object().ActiveInHierarchy()) return screen.name;
     if (parts->screens.accountMenu && parts->screens.accountMenu->IsShown()) return "account";
     if (parts->screens.detailsMenu && parts->screens.detailsMenu->IsShown()) return "details";
     return "main";
@@ -241,6 +263,16 @@ Selectable* ScreenNavigator::FirstControl(SceneObject& root) const {
     return nullptr;
 }
 
+// The front screen's own default, through its EnableSelection (enabling it again is
+// what selects), when that control can take the selection now.
+bool ScreenNavigator::SelectDefault(SceneObject& front) {
+    EnableSelection* selection = front.GetComponent<EnableSelection>();
+    if (!selection || !IsUsable(selection->defaultSelection.Get(), front)) return false;
+    selection->SetEnabled(false);
+    selection->SetEnabled(true);
+    return EventSystem::Current() && EventSystem::Current()->CurrentSelectedSceneObject() == selection->defaultSelection.Get();
+}
+
 void ScreenNavigator::KeepSelection() {
     EventSystem* system = EventSystem::Current();
     SceneObject* front = FrontRoot();
@@ -249,26 +281,11 @@ void ScreenNavigator::KeepSelection() {
     SceneObject* selected = system->CurrentSelectedSceneObject();
     // The menus fade: their controls become interactable a few frames after the switch.
     if (screen != lastFront || !IsUsable(selected, *front)) {
-        if (Selectable* first = FirstControl(*front)) {
+        if (SelectDefault(*front)) {
+            lastFront = screen;
+        } else if (Selectable* first = FirstControl(*front)) {
             system->SetSelectedSceneObject(&first->Object());
             lastFront = screen;
         }
-        selected = system->CurrentSelectedSceneObject();
     }
-    if (selected && screen == "main") ScrollIntoView(*selected);
-}
-
-void ScreenNavigator::ScrollIntoView(SceneObject& selected) {
-    ScrollRect* view = parts->screens.library ? parts->screens.library->view.Get() : nullptr;
-    if (!view || !view->content || !selected.IsDescendantOf(view->content->Object())) return;
-    RectTransform* item = selected.GetComponent<RectTransform>();
-    RectTransform* viewport = view->ViewRect();
-    if (!item || !viewport) return;
-    Rect shown = viewport->ScreenRect();
-    Rect at = item->ScreenRect();
-    float scale = shown.height / std::max(1.0f, viewport->Height());
-    float shift = 0;
-    if (at.YMax() > shown.YMax()) shift = -(at.YMax() - shown.YMax()) / scale;
-    else if (at.y < shown.y) shift = (shown.y - at.y) / scale;
-    if (shift != 0) view->content->anchoredPosition.y += shift;
 }
