@@ -12,7 +12,9 @@
 // - The download indicator is open while a download runs.
 // - A screen coming to the front gets its default selection (its EnableSelection;
 //   the first usable control when it has none or that one is not usable), and the
-//   selection always rests on a control of the screen in front.
+//   selection always rests on a control of the screen in front: a move that would
+//   leave it for a control behind (an overlay covers the menu, which stays there) is
+//   made among the front screen's controls instead, or not made.
 #pragma once
 
 #include "platform/core/Component.h"
@@ -64,6 +66,7 @@ private:
     void TakeEmptyAction();
     void KeepSelection();
     bool SelectDefault(SceneObject& front);
+    Selectable* NearestInFront(const Selectable& from, SceneObject& front) const;
     SceneObject* FrontRoot() const;
     Selectable* FirstControl(SceneObject& root) const;
     bool IsUsable(SceneObject* object, SceneObject& front) const;
@@ -73,5 +76,6 @@ private:
     bool wasPopulated = false;
     std::string lastFront;
     SceneObject* boundFront = nullptr;
+    Ref<SceneObject> lastSelected;
     bool backArmed = true;
 };
