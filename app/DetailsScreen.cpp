@@ -98,15 +98,7 @@ void LibraryScreens::BuildDetails(Scene& scene, SceneObject& root, OVRA::OVRA_Se
     // The download is what a user opens a course for.
     menuObject.AddComponent<EnableSelection>().defaultSelection = &menu.resumeButton->Object();
 
-    UiImage& track = kit.Panel(info, "ProgressArea", Place::TopBand(190, 6), Palette::surface);
-    track.raycastTarget = false;
-    UiImage& bar = kit.Panel(track.Object(), "ProgressBar", Place::TopLeft(0, 0, 10, 6), Palette::accent);
-    bar.raycastTarget = false;
-    RectLayout fill = bar.GetRectTransform()->OwnLayout();
-    fill.anchorMin = {0, 0};
-    fill.anchorMax = {0, 1};
-    fill.sizeDelta = {10, 0};
-    bar.GetRectTransform()->SetLayout(fill);
+    UiImage& bar = kit.ProgressTrack(info, "ProgressArea", Place::TopBand(190, 6), Palette::surface);
     menu.progressBar = &bar;
     menu.progressStateMessage = &kit.Label(info, "Status", Place::TopBand(202, 20), "", TypeSize::small, Palette::quiet);
 

@@ -171,16 +171,8 @@ void LibraryScreens::BuildTileTemplate(Scene& scene, SceneObject& grid) {
     tile.downloadingIcon = &StateChip(kit, coverObject, "DownloadingIcon", "\xE2\x80\xA6  Downloading", Palette::accent);
     tile.localIcon = &StateChip(kit, coverObject, "LocalIcon", "\xE2\x97\x8F  On device", Palette::success);
 
-    RectLayout track = Place::TopBand(152, 6, 0, 44);
-    UiImage& container = kit.Panel(coverObject, "ProgressArea", track, Color(0.02f, 0.03f, 0.05f, 0.9f));
-    container.raycastTarget = false;
-    UiImage& bar = kit.Panel(container.Object(), "ProgressBar", Place::TopLeft(0, 0, 10, 6), Palette::accent);
-    bar.raycastTarget = false;
-    RectLayout fill = bar.GetRectTransform()->OwnLayout();
-    fill.anchorMin = {0, 0};
-    fill.anchorMax = {0, 1};
-    fill.sizeDelta = {10, 0};
-    bar.GetRectTransform()->SetLayout(fill);
+    UiImage& bar = kit.ProgressTrack(coverObject, "ProgressArea", Place::TopBand(152, 6, 0, 44),
+                                     Color(0.02f, 0.03f, 0.05f, 0.9f));
     tile.progressBar = &bar;
 
     Button& cancel = kit.TextButton(coverObject, "CancelButton", Place::TopRight(6, 126, 32, 28), "\xC3\x97", false,

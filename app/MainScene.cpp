@@ -172,7 +172,10 @@ void MainScene::InstallHttp(Engine& engine) {
 void MainScene::BuildServiceLayer(Engine& engine) {
     SceneObject& object = engine.GetScene().CreateObject("ServiceLayer");
     serviceLayer = &object.AddComponent<OVRA::OVRA_ServiceLayer>(
-        [this](OVRA::OVRA_ServiceLayer& layer) { layer.apiBase = apiBase; });
+        [this](OVRA::OVRA_ServiceLayer& layer) {
+            layer.apiBase = apiBase;
+            layer.renewKeptSignIn = embedded.PortChanged();
+        });
 }
 
 void MainScene::TearDown() {

@@ -143,6 +143,19 @@ InputField& ScreenKit::Field(SceneObject& parent, const std::string& name, const
     return field;
 }
 
+UiImage& ScreenKit::ProgressTrack(SceneObject& parent, const std::string& name, const RectLayout& where, Color track) {
+    UiImage& area = Panel(parent, name, where, track);
+    area.raycastTarget = false;
+    RectLayout fill;
+    fill.anchorMin = {0, 0};
+    fill.anchorMax = {0, 1};
+    fill.pivot = {0, 0.5f};
+    fill.sizeDelta = {10, 0};
+    UiImage& bar = Panel(area.Object(), "ProgressBar", fill, Palette::accent);
+    bar.raycastTarget = false;
+    return bar;
+}
+
 Dropdown& ScreenKit::Choice(SceneObject& parent, const std::string& name, const RectLayout& where) {
     UiImage& face = Panel(parent, name, where, Palette::surface);
     Dropdown& dropdown = face.Object().AddComponent<Dropdown>();

@@ -67,6 +67,9 @@ public:
                        bool primary = false, Color fill = Palette::surface);
     InputField& Field(SceneObject& parent, const std::string& name, const RectLayout& where,
                       const std::string& placeholder, bool password = false);
+    // A thin track (the progress area) holding an accent bar anchored to its left
+    // edge, 10 units wide until someone sets its progress; returns the bar.
+    UiImage& ProgressTrack(SceneObject& parent, const std::string& name, const RectLayout& where, Color track);
     Dropdown& Choice(SceneObject& parent, const std::string& name, const RectLayout& where);
     // A panel shown and hidden by its MenuEventHandler with a short fade and slide.
     MenuEventHandler& Menu(SceneObject& object, bool isDefault, float slide = 16);

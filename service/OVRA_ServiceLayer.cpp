@@ -11,7 +11,7 @@ namespace OVRA {
 
 OVRA_ServiceLayer::OVRA_ServiceLayer()
     : library(availableLessons, localLessons, baseURL),
-      session({*this, userQuery, onAuthResponse, library, apiBase, baseURL, utcNow}),
+      session({*this, userQuery, onAuthResponse, library, apiBase, baseURL, utcNow, renewKeptSignIn}),
       fetcher({session, library, apiBase, [this] { return ReadyForRequests(); }}),
       queue({*this, library, fetcher, baseURL, freeSpace, [this] { return ReadyForRequests(); }}) {}
 

@@ -78,6 +78,10 @@ public:
     std::string apiBase;
     // The current UTC time; tests put a fixed clock here.
     UtcClock utcNow = [] { return Platform::UtcNow(); };
+    // Set by the scene when the service's addresses changed since the sign-in was
+    // kept (the embedded service could not take its port again): a kept sign-in that
+    // is still fresh is renewed at start-up, so its cover and video addresses are new.
+    bool renewKeptSignIn = false;
     // Asked for the free space of the storage root once a video's length is known;
     // empty: the file system's own answer. Tests put a small disk here.
     FreeSpaceQuery freeSpace;

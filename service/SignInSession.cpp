@@ -94,7 +94,9 @@ void SignInSession::Restore() {
         Log::Info("OVRA: the kept sign-in is older than 30 days; signed out");
         return;
     }
-    if (age > accessTimeout) {
+    if (age > accessTimeout || links.renewKeptSignIn) {
+        if (age <= accessTimeout)
+            Log::Info("OVRA: the course service's addresses changed since the sign-in was kept; it is renewed");
         links.owner.StartTask(ReauthRoutine(), "ReauthRoutine");
         return;
     }

@@ -35,6 +35,7 @@ public:
         const std::string& apiBase;
         const std::string& root;
         const UtcClock& utcNow;
+        const bool& renewKeptSignIn; // a fresh kept sign-in is renewed all the same
     };
 
     static constexpr const char* lastLogStateKey = "LastLogState";

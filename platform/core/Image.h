@@ -37,8 +37,8 @@ struct Image {
     int width = 0;
     int height = 0;
     PixelFormat format = PixelFormat::Rgba8;
-    std::vector<std::uint8_t> pixels;    // Rgba8: width * height * 4 bytes
-    std::array<ImagePlane, 3> planes;    // Yuv420p: Y, U, V
+    std::vector<std::uint8_t> pixels; // Rgba8: width * height * 4 bytes
+    std::array<ImagePlane, 3> planes; // Yuv420p: Y, U, V
 
     // Size of the chroma planes of a 4:2:0 picture of the given size.
     static int ChromaSize(int lumaSize) { return (lumaSize + 1) / 2; }

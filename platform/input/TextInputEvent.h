@@ -12,12 +12,14 @@ enum class TextEditKey { Left, Right, Home, End, Backspace, Delete, Return, Esca
 struct TextInputEvent {
     enum class Kind { Text, Key };
     Kind kind = Kind::Text;
-    std::string text;                 // Kind::Text: UTF-8
+    std::string text;                    // Kind::Text: UTF-8
     TextEditKey key = TextEditKey::Left; // Kind::Key
-    bool shift = false;               // extends the selection
-    bool control = false;             // moves and deletes by word
+    bool shift = false;                  // extends the selection
+    bool control = false;                // moves and deletes by word
 
-    static TextInputEvent Typed(std::string text) { return {Kind::Text, std::move(text), TextEditKey::Left, false, false}; }
+    static TextInputEvent Typed(std::string text) {
+        return {Kind::Text, std::move(text), TextEditKey::Left, false, false};
+    }
     static TextInputEvent Edit(TextEditKey key, bool shift = false, bool control = false) {
         return {Kind::Key, {}, key, shift, control};
     }

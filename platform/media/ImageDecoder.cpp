@@ -19,13 +19,14 @@ DecodedPicture ImageDecoder::DecodeNow(const std::string& bytes) {
     if (bytes.empty()) return {{}, "there are no bytes to decode"};
     if (bytes.size() > static_cast<std::size_t>(INT_MAX)) return {{}, "the picture is too large to decode"};
     int width = 0, height = 0, channels = 0;
-    stbi_uc* pixels = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), static_cast<int>(bytes.size()),
-                                            &width, &height, &channels, 4);
+    stbi_uc* pixels = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
+                                            static_cast<int>(bytes.size()), &width, &height, &channels, 4);
     // stb's failure reason is one global shared by threads: not read here.
     if (!pixels) return {{}, "not a picture in a format stb_image reads"};
     decoded.image.width = width;
     decoded.image.height = height;
-    decoded.image.pixels.assign(pixels, pixels + static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+    decoded.image.pixels.assign(pixels,
+                                pixels + static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
     stbi_image_free(pixels);
     return decoded;
 }

@@ -42,8 +42,9 @@ DropdownListLayout DropdownList::Place(const Rect& control, float scale, int opt
 
 void DropdownList::AddItems(const Dropdown& dropdown, const UiDrawItem& target, const DropdownListLayout& layout,
                             float scale, float fontPixels, std::vector<UiDrawItem>& overlay) {
-    UiDrawItem blocker = UiDrawItem::OwnedBy(target, UiDrawKind::Rect, Rect(-kEverywhere, -kEverywhere, 2 * kEverywhere, 2 * kEverywhere),
-                                  Color(0, 0, 0, 0), kOutsidePart);
+    UiDrawItem blocker = UiDrawItem::OwnedBy(target, UiDrawKind::Rect,
+                                             Rect(-kEverywhere, -kEverywhere, 2 * kEverywhere, 2 * kEverywhere),
+                                             Color(0, 0, 0, 0), kOutsidePart);
     blocker.raycastable = true;
     overlay.push_back(blocker);
     const DropdownListStyle& style = dropdown.listStyle;
@@ -53,14 +54,16 @@ void DropdownList::AddItems(const Dropdown& dropdown, const UiDrawItem& target, 
     int last = std::min(dropdown.OptionCount(), layout.firstRow + layout.shownRows);
     for (int i = layout.firstRow; i < last; ++i) {
         Rect row = layout.RowRect(i);
-        Color look = i == highlighted ? style.highlightedRow : i == dropdown.Value() ? style.selectedRow : style.background;
+        Color look = i == highlighted        ? style.highlightedRow
+                     : i == dropdown.Value() ? style.selectedRow
+                                             : style.background;
         UiDrawItem background = UiDrawItem::OwnedBy(target, UiDrawKind::Rect, row, look, i);
         background.raycastable = true;
         overlay.push_back(background);
 
         float inset = kTextInset * scale;
-        UiDrawItem text = UiDrawItem::OwnedBy(target, UiDrawKind::Label, Rect(row.x + inset, row.y, row.width - 2 * inset, row.height),
-                                   style.text, i);
+        UiDrawItem text = UiDrawItem::OwnedBy(
+            target, UiDrawKind::Label, Rect(row.x + inset, row.y, row.width - 2 * inset, row.height), style.text, i);
         text.clipped = true;
         text.clipRect = row;
         text.text = dropdown.Options()[static_cast<std::size_t>(i)].text;
@@ -71,10 +74,12 @@ void DropdownList::AddItems(const Dropdown& dropdown, const UiDrawItem& target, 
     if (layout.shownRows < dropdown.OptionCount()) {
         float share = static_cast<float>(layout.shownRows) / static_cast<float>(dropdown.OptionCount());
         float height = layout.list.height * share;
-        float offset = layout.list.height * static_cast<float>(layout.firstRow) / static_cast<float>(dropdown.OptionCount());
+        float offset = layout.list.height * static_cast<float>(layout.firstRow) /
+                       static_cast<float>(dropdown.OptionCount());
         float width = kScrollBarWidth * scale;
-        overlay.push_back(UiDrawItem::OwnedBy(target, UiDrawKind::Rect,
-                                   Rect(layout.list.XMax() - width, layout.list.YMax() - offset - height, width, height),
-                                   style.scrollBar, kOutsidePart));
+        overlay.push_back(
+            UiDrawItem::OwnedBy(target, UiDrawKind::Rect,
+                                Rect(layout.list.XMax() - width, layout.list.YMax() - offset - height, width, height),
+                                style.scrollBar, kOutsidePart));
     }
 }

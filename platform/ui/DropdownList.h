@@ -39,10 +39,9 @@ struct DropdownListLayout {
 class DropdownList {
 public:
     static constexpr int kOutsidePart = -2;
-    static constexpr float kMinRowHeight = 20;   // canvas units
-    static constexpr float kTextInset = 10;      // canvas units
+    static constexpr float kMinRowHeight = 20;    // canvas units
+    static constexpr float kTextInset = 10;       // canvas units
     static constexpr float kCaptionFontSize = 14; // canvas units, without a caption label
-
 
     // control: the dropdown's screen rectangle; scale: pixels per canvas unit.
     // firstRow is where the list was scrolled to; keepInView a row that must show (-1 none).

@@ -109,7 +109,9 @@ int InputField::SelectionAnchorPosition() const {
 }
 
 void InputField::SetSelection(int anchorPosition, int caretPosition) {
-    auto offset = [&](int position) { return TextEditing::OffsetOf(GetText(), static_cast<std::size_t>(std::max(0, position))); };
+    auto offset = [&](int position) {
+        return TextEditing::OffsetOf(GetText(), static_cast<std::size_t>(std::max(0, position)));
+    };
     editing.Select(offset(anchorPosition), offset(caretPosition));
     lastEdit = Time::UnscaledTime();
 }
@@ -327,12 +329,15 @@ void InputField::AddDrawItems(const UiDrawItem& target, UiDrawSink& sink) {
         return x;
     };
     float caretX = xOf(caretLine, editing.Caret()) +
-                   width(composition.text.substr(0, TextEditing::OffsetOf(composition.text, static_cast<std::size_t>(std::max(0, composition.cursor)))));
+                   width(composition.text.substr(
+                       0, TextEditing::OffsetOf(composition.text,
+                                                static_cast<std::size_t>(std::max(0, composition.cursor)))));
 
     // One line: aligned as the label says while it fits, else scrolled to the caret.
     float left = area.x;
     if (!multiLine) {
-        float full = xOf(0, text.size()) + (composition.text.empty() ? 0 : (editing.Caret() == text.size() ? compositionWidth : 0));
+        float full = xOf(0, text.size()) +
+                     (composition.text.empty() ? 0 : (editing.Caret() == text.size() ? compositionWidth : 0));
         if (full <= area.width) {
             scroll = 0;
             left = area.x + (area.width - full) * AnchorX(label ? label->alignment : TextAnchor::MiddleLeft);
@@ -361,9 +366,11 @@ void InputField::AddDrawItems(const UiDrawItem& target, UiDrawSink& sink) {
         }
 
     // The text with the composition at the caret.
-    std::string shown = Masked(text.substr(0, editing.Caret())) + Masked(composition.text) + Masked(text.substr(editing.Caret()));
+    std::string shown = Masked(text.substr(0, editing.Caret())) + Masked(composition.text) +
+                        Masked(text.substr(editing.Caret()));
     Rect textRect = multiLine ? Rect(left, area.y, std::max(area.width, 1.0f), area.height)
-                              : Rect(left, area.y, std::max(area.width, xOf(0, text.size()) + compositionWidth + px), area.height);
+                              : Rect(left, area.y, std::max(area.width, xOf(0, text.size()) + compositionWidth + px),
+                                     area.height);
     UiDrawItem words = ItemOver(target, clip, UiDrawKind::Label, textRect, ink);
     words.text = std::move(shown);
     words.fontPixels = px;
@@ -372,8 +379,9 @@ void InputField::AddDrawItems(const UiDrawItem& target, UiDrawSink& sink) {
     sink.inPlace.push_back(std::move(words));
     if (!composition.text.empty()) {
         float x0 = xOf(caretLine, editing.Caret());
-        sink.inPlace.push_back(ItemOver(target, clip, UiDrawKind::Rect,
-                                        Rect(left + x0, lineTop(caretLine) - px - 1, compositionWidth, std::max(1.0f, px / 14)), ink));
+        sink.inPlace.push_back(
+            ItemOver(target, clip, UiDrawKind::Rect,
+                     Rect(left + x0, lineTop(caretLine) - px - 1, compositionWidth, std::max(1.0f, px / 14)), ink));
         sink.inPlace.back().part = kCompositionPart;
     }
 

@@ -98,7 +98,7 @@ private:
     // Where the text was last drawn, so a press lands between the right characters.
     struct TextPlace {
         bool known = false;
-        float left = 0;  // screen x of the text's start
+        float left = 0; // screen x of the text's start
         float fontPixels = 14;
     };
 
@@ -117,7 +117,7 @@ private:
 
     TextEditing editing;
     bool focused = false;
-    double lastEdit = 0;   // the caret shows steadily for a while after a change
-    float scroll = 0;      // pixels the text is moved left to keep the caret in view
+    double lastEdit = 0; // the caret shows steadily for a while after a change
+    float scroll = 0;    // pixels the text is moved left to keep the caret in view
     TextPlace place;
 };

@@ -22,7 +22,8 @@ std::string Accepted(std::string_view typed, bool multiLine) {
 } // namespace
 
 std::size_t TextEditing::CodePoints(std::string_view value) {
-    return static_cast<std::size_t>(std::count_if(value.begin(), value.end(), [](char c) { return !IsContinuation(c); }));
+    return static_cast<std::size_t>(
+        std::count_if(value.begin(), value.end(), [](char c) { return !IsContinuation(c); }));
 }
 
 std::size_t TextEditing::OffsetOf(std::string_view value, std::size_t codePoint) {

@@ -33,17 +33,17 @@ enum class UiDrawKind {
 
 struct UiDrawItem {
     UiDrawKind kind = UiDrawKind::Rect;
-    Graphic* graphic = nullptr;      // the component drawn; null for a control's own items
-    SceneObject* object = nullptr;   // what a hit on this item lands on
+    Graphic* graphic = nullptr;    // the component drawn; null for a control's own items
+    SceneObject* object = nullptr; // what a hit on this item lands on
     Canvas* canvas = nullptr;
     Rect screenRect;
     bool clipped = false;
-    Rect clipRect;                   // meaningful when clipped
+    Rect clipRect; // meaningful when clipped
     Color color;
-    std::shared_ptr<Sprite> sprite;  // for UiImage, after sprite swap
-    Selectable* control = nullptr;   // the control whose target graphic (or own item) this is
+    std::shared_ptr<Sprite> sprite; // for UiImage, after sprite swap
+    Selectable* control = nullptr;  // the control whose target graphic (or own item) this is
     SelectionState state = SelectionState::Normal;
-    bool raycastable = false;        // raycast target, groups allow it, not clipped away
+    bool raycastable = false; // raycast target, groups allow it, not clipped away
     // Which part of its control a hit lands on (a list row's index, ...); -1 for none.
     int part = -1;
     // Label items: the text, its size in pixels and its place in the rectangle.

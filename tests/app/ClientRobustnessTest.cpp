@@ -159,6 +159,18 @@ TEST(ClientRobustness, ASecondSignalEndsAtOnce) {
     EXPECT_EQ(Log(profile).find("OVRA client stopped"), std::string::npos) << "no quit steps after the second signal";
 }
 
+// SIGPIPE, as a write to a connection its peer closed raises, does not end the client.
+TEST(ClientRobustness, ABrokenPipeDoesNotEndTheClient) {
+    TempFolder profile;
+    Files::WriteText(profile / "config.json", kOffline);
+    auto client = StartClient(profile, {"--quit-after", "1"});
+    ASSERT_TRUE(WaitForLog(profile, "Testing Connection..."));
+    client->Signal(SIGPIPE);
+    ASSERT_TRUE(client->Wait(20s));
+    EXPECT_EQ(client->Outcome(), "exit code 0");
+    EXPECT_NE(Log(profile).find("OVRA client stopped (exit code 0)"), std::string::npos);
+}
+
 // Writes cut short by a kill leave NAME.tmp-XXXXXX files; the next start removes
 // those, in the folders the client writes, and nothing else.
 TEST(ClientRobustness, StaleTemporaryFilesOfCutWritesAreRemovedAtStart) {

@@ -450,8 +450,6 @@ TEST_F(LibraryScreensTest, ARefreshDuringADownloadKeepsTheEntriesTilesAndTheMess
     std::vector<LessonSource*> before;
     for (const auto& entry : layer->availableLessons) before.push_back(entry.get());
 
-    const std::size_t authReplies = layer->onAuthResponse.Count();
-    (void)authReplies;
     layer->RefreshCredentials();
     PumpUntil([&] { return !screens.library->IsGenerating() && layer->IsSignedIn(); }, "the refresh");
     Settle();
@@ -460,9 +458,10 @@ TEST_F(LibraryScreensTest, ARefreshDuringADownloadKeepsTheEntriesTilesAndTheMess
     EXPECT_EQ(after, before);
     EXPECT_EQ(screens.accounts->outputText->GetText(), message);
     EXPECT_FALSE(screens.accountMenu->IsShown());
-    // The same course cannot be queued a second time through its listed entry.
+    // The listed entry is the one downloading, so asking again queues nothing more.
     layer->RequestLessonDownload(Listed(*layer, src->safetitle));
     Frames(1);
+    EXPECT_EQ(src->downloadMessage.rfind("Waiting... ", 0), std::string::npos) << src->downloadMessage;
     LessonTile* tile = TileOf(src->safetitle);
     ASSERT_NE(tile, nullptr);
     EXPECT_EQ(tile->source, src);

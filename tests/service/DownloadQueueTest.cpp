@@ -63,6 +63,32 @@ protected:
     std::string VideoFile(const std::string& safetitle, int number) {
         return Path(safetitle + "/" + safetitle + "_" + std::to_string(number) + ".ovra");
     }
+    // A video reply that shows these steps of progress, then stalls.
+    static HttpScript StalledVideo(std::vector<float> steps) {
+        HttpScript script;
+        script.progressSteps = std::move(steps);
+        script.body = std::string(1000, 'v');
+        script.stall = true;
+        return script;
+    }
+    // The scripted service answers the course's data request with `data`, a kept
+    // sign-in of 5 minutes lists the course, and a new layer queues its download.
+    // Gives the layer and the course's entry (none when it is not listed).
+    std::pair<OVRA_ServiceLayer*, std::shared_ptr<LessonSource>> QueueScriptedCourse(ScriptedTransport& scripted,
+                                                                                    const std::string& name,
+                                                                                    const LessonData& data) {
+        LessonResponse reply;
+        reply.status = "success";
+        reply.data = std::make_shared<LessonData>(data);
+        scripted.Reply(service.BaseUrl() + "/apiv2/course/" + name, JsonMapper::ToText(reply));
+        WriteLoginFile(5min, {{name, "", 1}});
+        SetLastLogState(1);
+        OVRA_ServiceLayer& layer = AddService(service.BaseUrl());
+        Frames(1);
+        std::shared_ptr<LessonSource> src = Listed(layer, name);
+        if (src) layer.RequestLessonDownload(src);
+        return {&layer, src};
+    }
     bool Finished(const LessonSource& src) { return src.downloadMessage == "Finished!" && src.request.IsEmpty(); }
     bool Ended(const LessonSource& src) { return !src.isDownloading && src.request.IsEmpty(); }
     void ExpectVideosAsServed(const std::string& safetitle, int videos) {
@@ -103,24 +129,12 @@ TEST_F(DownloadQueue, ProgressCountsTheCourseDataAndEachVideo) {
             for (Sections& section : chapter.sections)
                 for (Videos& video : section.videos) {
                     video.hashedUrl = "http://media.test/" + name + "/" + std::to_string(video.number) + ".mp4";
-                    HttpScript script;
-                    script.progressSteps = c.steps;
-                    script.body = std::string(1000, 'v');
-                    script.stall = true;
-                    scripted->Script(video.hashedUrl, script);
+                    scripted->Script(video.hashedUrl, StalledVideo(c.steps));
                 }
-        LessonResponse reply;
-        reply.status = "success";
-        reply.data = std::make_shared<LessonData>(data);
-        scripted->Reply(service.BaseUrl() + "/apiv2/course/" + name, JsonMapper::ToText(reply));
-        WriteLoginFile(5min, {{name, "", 1}});
-        SetLastLogState(1);
-
-        OVRA_ServiceLayer& layer = AddService(service.BaseUrl());
-        Frames(1);
-        std::shared_ptr<LessonSource> src = Listed(layer, name);
+        auto queued = QueueScriptedCourse(*scripted, name, data);
+        std::shared_ptr<LessonSource> src = queued.second;
         ASSERT_TRUE(src);
-        layer.RequestLessonDownload(src);
+        OVRA_ServiceLayer& layer = *queued.first;
         ASSERT_TRUE(PumpUntil([&] { return layer.CurrentRequestSource() == src; }, "the start"));
         if (c.finishes) {
             ASSERT_TRUE(PumpUntil([&] { return Finished(*src); }, "the end"));
@@ -232,6 +246,24 @@ TEST_F(DownloadQueue, AQueuedCourseEndsFinishedWithEveryFileAsTheServiceHasIt) {
     layer.RequestLessonDownload(src);
     ASSERT_TRUE(PumpUntil([&] { return Finished(*src); }, "the second download"));
     for (int number = 1; number <= 3; ++number) EXPECT_EQ(service.RequestCount(VideoPath("course", number)), 1);
+}
+
+TEST_F(DownloadQueue, AVideoBeingPreparedForPlaybackIsPresentAndNotFetchedAgain) {
+    StartService({{"course", "", 11, 2, 150000, true}});
+    OVRA_ServiceLayer& layer = SignedInLayer();
+    std::shared_ptr<LessonSource> src = Listed(layer, "course");
+    ASSERT_TRUE(src);
+    // The player has video 1 under its preparing name while the download runs.
+    Files::CreateFolders(Path("course"));
+    Files::WriteText(Path("course/course_1.mp4"), "being played");
+    layer.RequestLessonDownload(src);
+    ASSERT_TRUE(PumpUntil([&] { return Finished(*src); }, "the download"));
+    EXPECT_EQ(service.RequestCount(VideoPath("course", 1)), 0);
+    EXPECT_EQ(service.RequestCount(VideoPath("course", 2)), 1);
+    EXPECT_FALSE(Files::Exists(Path("course/course_1.ovra")));
+    EXPECT_EQ(ReadFile(Path("course/course_1.mp4")), "being played");
+    ASSERT_FALSE(layer.localLessons.empty());
+    EXPECT_TRUE(layer.localLessons.back()->isComplete);
 }
 
 TEST_F(DownloadQueue, ADemoCourseDownloadsWholeFromTheEmbeddedService) {
@@ -664,23 +696,11 @@ TEST_F(DownloadQueue, AStoppedDownloadLeavesNoCourseMarkedAndNoProgressBehind) {
         Files::Delete(Path(name + "/" + name + ".json"));
         const std::string videoUrl = "http://media.test/" + name + "/1.mp4";
         data.chapters[0].sections[0].videos[0].hashedUrl = videoUrl;
-        HttpScript stalled;
-        stalled.progressSteps = {0.25f, 0.5f};
-        stalled.body = std::string(1000, 'v');
-        stalled.stall = true;
-        scripted->Script(videoUrl, stalled);
-        LessonResponse reply;
-        reply.status = "success";
-        reply.data = std::make_shared<LessonData>(data);
-        scripted->Reply(service.BaseUrl() + "/apiv2/course/" + name, JsonMapper::ToText(reply));
-        WriteLoginFile(5min, {{name, "", 1}});
-        SetLastLogState(1);
-
-        OVRA_ServiceLayer& layer = AddService(service.BaseUrl());
-        Frames(1);
-        std::shared_ptr<LessonSource> src = Listed(layer, name);
+        scripted->Script(videoUrl, StalledVideo({0.25f, 0.5f}));
+        auto queued = QueueScriptedCourse(*scripted, name, data);
+        std::shared_ptr<LessonSource> src = queued.second;
         ASSERT_TRUE(src);
-        layer.RequestLessonDownload(src);
+        OVRA_ServiceLayer& layer = *queued.first;
         ASSERT_TRUE(PumpUntil([&] { return scripted->RequestCount(videoUrl) == 1; }, "the video request"));
         Frames(3);
         ASSERT_FLOAT_EQ(layer.GetRequestProgress(), (1 + 0.5f) / 4) << "half of the first of two videos";

@@ -44,6 +44,15 @@ protected:
         layer.onAuthResponse.Add([this] { ++events; });
         return layer;
     }
+    // A new scene over a login file of a live token pair, kept `age` ago.
+    Tokens StartOverWithAKeptSignIn(std::chrono::seconds age) {
+        ClearScene();
+        events = 0;
+        service.ResetRequestCounts();
+        Tokens tokens = IssueTokens();
+        WriteLoginFile(age, {{"course", "", 1}}, tokens.access, tokens.refresh);
+        return tokens;
+    }
     // A live token pair from the service, as an earlier run of the client kept it.
     Tokens IssueTokens() {
         HttpForm form;
@@ -146,11 +155,7 @@ TEST_F(SignIn, RefreshAtStartUpDependsOnTheAgeOfTheKeptSignIn) {
     StartService({{"course", "", 1, 1}});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ClearScene();
-        events = 0;
-        service.ResetRequestCounts();
-        Tokens tokens = IssueTokens();
-        WriteLoginFile(c.age, {{"course", "", 1}}, tokens.access, tokens.refresh);
+        Tokens tokens = StartOverWithAKeptSignIn(c.age);
         std::string fileBefore = ReadFile(Path("auth"));
         SetLastLogState(c.lastLogState);
         OVRA_ServiceLayer& layer = AddCountingService();
@@ -333,11 +338,7 @@ TEST_F(SignIn, AKeptSignInThatCannotBeUsedSaysWhy) {
     StartService({{"course", "", 1, 1}});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ClearScene();
-        events = 0;
-        service.ResetRequestCounts();
-        Tokens tokens = IssueTokens();
-        WriteLoginFile(5min, {{"course", "", 1}}, tokens.access, tokens.refresh);
+        StartOverWithAKeptSignIn(5min);
         c.spoil(Path("auth"));
         SetLastLogState(1);
         log.Clear();
@@ -352,6 +353,26 @@ TEST_F(SignIn, AKeptSignInThatCannotBeUsedSaysWhy) {
         if (!c.refreshes) EXPECT_EQ(layer.IsTokenExpired(), !c.signedIn);
     }
     Files::Delete(Path("auth"));
+}
+
+// The service's addresses changed since the sign-in was kept (the embedded service
+// took another port): a fresh kept sign-in is renewed instead of used as it is.
+TEST_F(SignIn, AFreshKeptSignInIsRenewedWhenTheServiceAddressesChanged) {
+    StartService({{"course", "", 1, 1, 0, /*cover=*/true}});
+    for (bool changed : {false, true}) {
+        SCOPED_TRACE(changed ? "addresses changed" : "same addresses");
+        StartOverWithAKeptSignIn(5min);
+        SetLastLogState(1);
+        OVRA_ServiceLayer& layer = AddCountingService();
+        layer.renewKeptSignIn = changed;
+        Frames(1);
+        if (changed) ASSERT_TRUE(PumpUntil([&] { return events == 1; }, "the refresh reply"));
+        Frames(5);
+        EXPECT_TRUE(layer.IsSignedIn());
+        EXPECT_EQ(service.RequestCount("/apiv2/reauthenticate"), changed ? 1 : 0);
+        EXPECT_EQ(layer.availableLessons.size(), 1u);
+        if (changed) EXPECT_EQ(Listed(layer, "course")->cover.rfind(service.BaseUrl(), 0), 0u) << "a new address";
+    }
 }
 
 TEST_F(SignIn, LogOutSignsOutAndForgetsOnlyTheFlag) {

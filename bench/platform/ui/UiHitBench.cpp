@@ -26,7 +26,7 @@
 namespace {
 
 constexpr int kColumns = 20;
-constexpr int kRows = 30;      // 600 widgets
+constexpr int kRows = 30; // 600 widgets
 constexpr int kOpenLists = 5;
 constexpr int kFramesPerRound = 50;
 constexpr int kRounds = 20;
@@ -39,7 +39,8 @@ public:
     void OnLateUpdate() override { sink = sink + UiDrawList::ForFrame(GetScene()).size(); }
 };
 
-RectTransform& MakeRect(Scene& scene, const std::string& name, SceneObject& parent, float x, float y, float w, float h) {
+RectTransform& MakeRect(Scene& scene, const std::string& name, SceneObject& parent, float x, float y, float w,
+                        float h) {
     SceneObject& object = scene.CreateObject(name, &parent);
     return object.AddComponent<RectTransform>(RectLayout{{0, 0}, {0, 0}, {0, 0}, {x, y}, {w, h}});
 }
@@ -97,7 +98,8 @@ int main() {
     std::vector<Dropdown*> dropdowns = BuildScene(engine.GetScene());
     Input::Feed().MouseMove({650, 370}); // over a button, below every open list
     engine.RunFrame();
-    for (int i = 0; i < kOpenLists && i < static_cast<int>(dropdowns.size()); ++i) dropdowns[static_cast<std::size_t>(i)]->Show();
+    for (int i = 0; i < kOpenLists && i < static_cast<int>(dropdowns.size()); ++i)
+        dropdowns[static_cast<std::size_t>(i)]->Show();
     std::size_t items = UiDrawList::Collect(engine.GetScene()).size();
 
     std::vector<double> without, with, before;

@@ -1,12 +1,12 @@
 // The image decoder: pictures decoded on its worker come back with the same pixels,
 // bytes that are no picture say so, and a frame task awaits a decode while the frames
 // go on, its texture made on the main thread.
+#include "platform/media/ImageDecoder.h"
 #include "platform/core/Component.h"
 #include "platform/core/Engine.h"
 #include "platform/core/ManualClock.h"
 #include "platform/core/Time.h"
 #include "platform/media/ImageDecodeWait.h"
-#include "platform/media/ImageDecoder.h"
 #include "platform/render/Texture.h"
 #include "tests/platform/media/PicturePattern.h"
 

@@ -42,6 +42,14 @@ protected:
     }
     Host& MakeHost() { return engine.GetScene().CreateObject("host").AddComponent<Host>(); }
 
+    // A reply that shows these steps of progress, one a frame, then its body.
+    static HttpScript Stepped(std::vector<float> steps, std::string body) {
+        HttpScript script;
+        script.progressSteps = std::move(steps);
+        script.body = std::move(body);
+        return script;
+    }
+
     Engine engine;
 };
 
@@ -50,10 +58,7 @@ protected:
 TEST_F(HttpAwaitTest, TaskGoesOnInTheFrameWhosePumpFoundTheOperationDone) {
     auto transport = std::make_shared<ScriptedTransport>();
     Http::SetTransport(transport);
-    HttpScript script;
-    script.progressSteps = {0.3f, 0.6f};
-    script.body = "course data";
-    transport->Script("http://service/course", script);
+    transport->Script("http://service/course", Stepped({0.3f, 0.6f}, "course data"));
     Host& host = MakeHost();
     engine.RunFrame();
     std::int64_t started = Time::FrameCount();
@@ -142,10 +147,7 @@ TEST_F(HttpAwaitTest, TaskAwaitsARealTransferOverLoopback) {
 TEST_F(HttpAwaitTest, AnOperationAwaitedWithATimeoutEndsWithItsReplyOrTheTime) {
     auto transport = std::make_shared<ScriptedTransport>();
     Http::SetTransport(transport);
-    HttpScript slow;
-    slow.progressSteps = {0.5f, 0.9f};
-    slow.body = "in time";
-    transport->Script("http://service/slow", slow);
+    transport->Script("http://service/slow", Stepped({0.5f, 0.9f}, "in time"));
     HttpScript stalled;
     stalled.stall = true;
     transport->Script("http://service/stalled", stalled);

@@ -69,7 +69,8 @@ TEST_F(DropdownListTest, ClickOpensTheListBelowWithRowsAsTallAsTheControl) {
     ASSERT_EQ(rows.size(), 3u);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(rows[static_cast<std::size_t>(i)].part, i);
-        EXPECT_EQ(rows[static_cast<std::size_t>(i)].screenRect, Rect(100, 400 - 40.0f * static_cast<float>(i), 300, 40));
+        EXPECT_EQ(rows[static_cast<std::size_t>(i)].screenRect,
+                  Rect(100, 400 - 40.0f * static_cast<float>(i), 300, 40));
         EXPECT_TRUE(rows[static_cast<std::size_t>(i)].raycastable);
     }
     EXPECT_EQ(rows[0].color, dropdown->listStyle.highlightedRow) << "the current value starts highlighted";

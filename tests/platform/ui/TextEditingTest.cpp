@@ -9,38 +9,48 @@
 #include "platform/ui/TextEditing.h"
 #include "platform/ui/UiDrawList.h"
 
+#include <functional>
+#include <map>
 #include <sstream>
 
 namespace {
 struct EditCase {
-    const char* start;  // the text, the caret at its end
-    const char* steps;  // space-separated: L R H E (shift: SL SR SH SE; word: CL CR), B D CB CD, A (all), T:text
+    const char* start; // the text, the caret at its end
+    const char* steps; // space-separated: L R H E (shift: SL SR SH SE; word: CL CR), B D CB CD, A (all), T:text
     const char* text;
     std::size_t caret;
     std::size_t anchor;
 };
 
 void Edit(TextEditing& editing, const std::string& steps, int limit) {
+    using Step = std::function<void(TextEditing&)>;
+    static const std::map<std::string, Step> named = {
+        {"L", [](TextEditing& e) { e.MoveLeft(false, false); }},
+        {"R", [](TextEditing& e) { e.MoveRight(false, false); }},
+        {"SL", [](TextEditing& e) { e.MoveLeft(true, false); }},
+        {"SR", [](TextEditing& e) { e.MoveRight(true, false); }},
+        {"CL", [](TextEditing& e) { e.MoveLeft(false, true); }},
+        {"CR", [](TextEditing& e) { e.MoveRight(false, true); }},
+        {"H", [](TextEditing& e) { e.MoveHome(false); }},
+        {"E", [](TextEditing& e) { e.MoveEnd(false); }},
+        {"SH", [](TextEditing& e) { e.MoveHome(true); }},
+        {"SE", [](TextEditing& e) { e.MoveEnd(true); }},
+        {"B", [](TextEditing& e) { e.Backspace(false); }},
+        {"D", [](TextEditing& e) { e.Delete(false); }},
+        {"CB", [](TextEditing& e) { e.Backspace(true); }},
+        {"CD", [](TextEditing& e) { e.Delete(true); }},
+        {"A", [](TextEditing& e) { e.SelectAll(); }},
+    };
     std::istringstream in(steps);
     std::string step;
     while (in >> step) {
-        if (step == "L") editing.MoveLeft(false, false);
-        else if (step == "R") editing.MoveRight(false, false);
-        else if (step == "SL") editing.MoveLeft(true, false);
-        else if (step == "SR") editing.MoveRight(true, false);
-        else if (step == "CL") editing.MoveLeft(false, true);
-        else if (step == "CR") editing.MoveRight(false, true);
-        else if (step == "H") editing.MoveHome(false);
-        else if (step == "E") editing.MoveEnd(false);
-        else if (step == "SH") editing.MoveHome(true);
-        else if (step == "SE") editing.MoveEnd(true);
-        else if (step == "B") editing.Backspace(false);
-        else if (step == "D") editing.Delete(false);
-        else if (step == "CB") editing.Backspace(true);
-        else if (step == "CD") editing.Delete(true);
-        else if (step == "A") editing.SelectAll();
-        else if (step.rfind("T:", 0) == 0) editing.Insert(step.substr(2), limit, false);
-        else FAIL() << "unknown step " << step;
+        if (step.rfind("T:", 0) == 0) {
+            editing.Insert(step.substr(2), limit, false);
+            continue;
+        }
+        auto found = named.find(step);
+        ASSERT_NE(found, named.end()) << "unknown step " << step;
+        found->second(editing);
     }
 }
 } // namespace
@@ -49,16 +59,16 @@ TEST(TextEditing, FollowsTheRulesOfADesktopTextField) {
     const EditCase cases[] = {
         {"hello", "L L T:X", "helXlo", 4, 4},
         {"hello", "H T:X", "Xhello", 1, 1},
-        {"hello", "SL SL", "hello", 3, 5},                  // shift extends from the anchor
-        {"hello", "SL SL L", "hello", 3, 3},                // a plain move collapses to the start
-        {"hello", "H SR SR R", "hello", 2, 2},              // ... or to the end
-        {"hello", "SL SL T:p", "help", 4, 4},               // typing replaces the selection
+        {"hello", "SL SL", "hello", 3, 5},     // shift extends from the anchor
+        {"hello", "SL SL L", "hello", 3, 3},   // a plain move collapses to the start
+        {"hello", "H SR SR R", "hello", 2, 2}, // ... or to the end
+        {"hello", "SL SL T:p", "help", 4, 4},  // typing replaces the selection
         {"hello", "SH B", "", 0, 0},
         {"hello", "H D D", "llo", 0, 0},
         {"hello", "B B", "hel", 3, 3},
-        {"hello", "H B", "hello", 0, 0},                     // nothing before the caret
-        {"hello", "D", "hello", 5, 5},                       // nothing after it
-        {"h\xC3\xA9llo", "H R R B", "hllo", 1, 1},           // a two-byte character goes whole
+        {"hello", "H B", "hello", 0, 0},           // nothing before the caret
+        {"hello", "D", "hello", 5, 5},             // nothing after it
+        {"h\xC3\xA9llo", "H R R B", "hllo", 1, 1}, // a two-byte character goes whole
         {"one two  three", "CL", "one two  three", 9, 9},
         {"one two  three", "CL CL", "one two  three", 4, 4},
         {"one two  three", "H CR", "one two  three", 4, 4},
@@ -86,9 +96,13 @@ TEST(TextEditing, CharacterLimitTakesOnlyWhatFitsAndDropsControlCharacters) {
     Edit(editing, "T:x", 5);
     EXPECT_EQ(editing.Text(), "123ab") << "a full field takes nothing";
     Edit(editing, "SL T:\xC3\xA9\xC3\xA9", 5);
-    EXPECT_EQ(editing.Text(), "12\xC3\xA9" "ab") << "a selection's room counts; characters, not bytes";
+    EXPECT_EQ(editing.Text(), "12\xC3\xA9"
+                              "ab")
+        << "a selection's room counts; characters, not bytes";
     editing.Reset("");
-    editing.Insert("a\tb\nc\x01" "d\r", 0, false);
+    editing.Insert("a\tb\nc\x01"
+                   "d\r",
+                   0, false);
     EXPECT_EQ(editing.Text(), "a\tbcd") << "one line: breaks and control characters dropped, tab kept";
     editing.Reset("");
     editing.Insert("a\r\nb", 0, true);
@@ -335,12 +349,15 @@ TEST_F(InputFieldEditingTest, CompositionShowsAtTheCaretUntilCommitted) {
     Frames(1);
     auto text = Drawn(InputField::kTextPart);
     ASSERT_EQ(text.size(), 1u);
-    EXPECT_EQ(text[0].text, "a\xE3\x81\x8B" "b") << "shown at the caret";
+    EXPECT_EQ(text[0].text, "a\xE3\x81\x8B"
+                            "b")
+        << "shown at the caret";
     EXPECT_EQ(field->GetText(), "ab") << "not yet part of the text";
     ASSERT_EQ(Drawn(InputField::kCompositionPart).size(), 1u) << "underlined";
     Input::Feed().TextInput("\xE6\xBC\xA2");
     Frames(1);
-    EXPECT_EQ(field->GetText(), "a\xE6\xBC\xA2" "b");
+    EXPECT_EQ(field->GetText(), "a\xE6\xBC\xA2"
+                                "b");
     EXPECT_TRUE(Drawn(InputField::kCompositionPart).empty());
     Input::Feed().TextComposition("", 0);
 }
