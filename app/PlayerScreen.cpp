@@ -122,7 +122,16 @@ SceneObject& PlayerScreen::BuildCanvas(Scene& scene, VideoSequence& sequence) {
     sequence.videoUIGroup = &controls.AddComponent<CanvasGroup>();
     Button& close = kit.TextButton(controls, "ClosePlayerButton", Place::TopLeft(32, 32, 120, 44), "Close");
     sequence.closeButton = &close;
-    close.Object().AddComponent<InputBinding>().button = &close;
+    // The back input closes the player even while its controls have faded out (and
+    // are off): its binding sits on a control of the canvas itself that runs close.
+    SceneObject& backObject = kit.Object(root, "PlayerBackControl", Place::TopLeft(0, 0, 0, 0));
+    Button& back = backObject.AddComponent<Button>();
+    back.navigation.mode = NavigationMode::None;
+    Ref<Button> closeRef(close);
+    back.onClick.Add([closeRef] {
+        if (closeRef) closeRef->onClick.Run();
+    });
+    backObject.AddComponent<InputBinding>().button = &back;
     BuildTransportBar(scene, controls, sequence);
     // The canvas is switched on for each video: the keyboard starts on play/pause.
     if (sequence.playButton) root.AddComponent<EnableSelection>().defaultSelection = &sequence.playButton->Object();

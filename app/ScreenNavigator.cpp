@@ -7,6 +7,7 @@
 #include "library/Menu_LessonDetails.h"
 #include "library/OVRA_Accounts.h"
 #include "library/OVRA_LessonLibrary.h"
+#include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 #include "platform/input/Input.h"
 #include "platform/ui/Button.h"
@@ -51,6 +52,7 @@ void ScreenNavigator::Bind(const LibraryScreens& screens, OVRA::OVRA_ServiceLaye
         parts->emptyActionLabel = action->GetComponentInChildren<Text>(true);
     }
 
+    HoldDefaultSelections();
     Ref<ScreenNavigator> self(this);
     Ref<OVRA::OVRA_LessonLibrary> lib(screens.library);
     if (SceneObject* account = parts->mainRoot->FindDescendant("AccountButton")) {
@@ -64,8 +66,9 @@ void ScreenNavigator::Bind(const LibraryScreens& screens, OVRA::OVRA_ServiceLaye
             if (self) self->OpenDetailsBack();
         });
     for (Dropdown* filter : {screens.library->onlineFilterSelection.Get(), screens.library->appFilterSelection.Get()})
-        filter->onValueChanged.Add([lib](int) {
+        filter->onValueChanged.Add([lib, filter](int) {
             if (!lib) return;
+            Log::Info("Library filter " + filter->Object().name + ": " + filter->CaptionText());
             lib->ResetPage();
             lib->RegenerateTiles();
         });
@@ -88,12 +91,22 @@ void ScreenNavigator::OnStart() {
     if (parts && parts->serviceLayer && parts->serviceLayer->IsPopulated()) FollowPopulated();
 }
 
+// The menus stay where they are when they hide (they fade), so their default
+// selections are given only here, to the screen coming to the front: the rest of the
+// time they are off, and the canvas switching on again selects nothing.
+void ScreenNavigator::HoldDefaultSelections() {
+    if (!parts || !parts->screens.canvas) return;
+    for (EnableSelection* selection : parts->screens.canvas->Object().GetComponentsInChildren<EnableSelection>(true))
+        if (selection->IsEnabled()) selection->SetEnabled(false);
+}
+
 // The canvas is off while the player is in front: a back press that closed the
 // player is not the details menu's.
 void ScreenNavigator::OnEnable() { boundFront = nullptr; }
 
 void ScreenNavigator::OnUpdate() {
     if (!parts) return;
+    HoldDefaultSelections();
     GateBackBindings();
     HandleCancel();
     FollowPopulated();
@@ -187,6 +200,7 @@ void ScreenNavigator::HandleCancel() {
 
 void ScreenNavigator::AddScreen(const std::string& name, MenuEventHandler& menu, std::function<void()> back) {
     if (!parts) return;
+    HoldDefaultSelections();
     // The latest is in front of the earlier ones (a dialog over the settings).
     parts->added.insert(parts->added.begin(), {name, &menu, std::move(back)});
 }
@@ -270,8 +284,8 @@ Selectable* ScreenNavigator::FirstControl(SceneObject& root) const {
 bool ScreenNavigator::SelectDefault(SceneObject& front) {
     EnableSelection* selection = front.GetComponent<EnableSelection>();
     if (!selection || !IsUsable(selection->defaultSelection.Get(), front)) return false;
-    selection->SetEnabled(false);
     selection->SetEnabled(true);
+    selection->SetEnabled(false);
     return EventSystem::Current() && EventSystem::Current()->CurrentSelectedSceneObject() == selection->defaultSelection.Get();
 }
 
@@ -286,6 +300,13 @@ void ScreenNavigator::KeepSelection() {
         system->SetSelectedSceneObject(to ? &to->Object() : lastSelected.Get());
         selected = system->CurrentSelectedSceneObject();
     }
+    // A control that went (a download's resume turning into stop) hands the selection
+    // to the one nearest to it.
+    if (screen == lastFront && hadSelection && !IsUsable(selected, *front))
+        if (Selectable* near = ClosestTo(lastSelectedAt, *front)) {
+            system->SetSelectedSceneObject(&near->Object());
+            selected = system->CurrentSelectedSceneObject();
+        }
     // The menus fade: their controls become interactable a few frames after the switch.
     if (screen != lastFront || !IsUsable(selected, *front)) {
         if (SelectDefault(*front)) {
@@ -296,7 +317,25 @@ void ScreenNavigator::KeepSelection() {
         }
     }
     SceneObject* now = system->CurrentSelectedSceneObject();
-    if (IsUsable(now, *front)) lastSelected = now;
+    hadSelection = IsUsable(now, *front);
+    if (!hadSelection) return;
+    lastSelected = now;
+    if (RectTransform* rect = now->GetComponent<RectTransform>()) lastSelectedAt = rect->ScreenRect().Center();
+}
+
+Selectable* ScreenNavigator::ClosestTo(Vector2 point, SceneObject& front) const {
+    Selectable* best = nullptr;
+    float bestDistance = 0;
+    for (Selectable* candidate : front.GetComponentsInChildren<Selectable>()) {
+        RectTransform* place = candidate->GetComponent<RectTransform>();
+        if (!place || !IsUsable(&candidate->Object(), front) || candidate->navigation.mode == NavigationMode::None) continue;
+        float distance = (place->ScreenRect().Center() - point).SqrMagnitude();
+        if (!best || distance < bestDistance) {
+            best = candidate;
+            bestDistance = distance;
+        }
+    }
+    return best;
 }
 
 // The move of this frame's arrows or stick, scored as the toolkit's own navigation

@@ -19,6 +19,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
+#include "platform/render/Vector2.h"
 #include "platform/ui/Text.h"
 
 #include <functional>
@@ -58,6 +59,7 @@ public:
 private:
     void HandleCancel();
     void GateBackBindings();
+    void HoldDefaultSelections();
     void FollowPopulated();
     void FollowDownloads();
     void UpdatePageLabel();
@@ -67,6 +69,7 @@ private:
     void KeepSelection();
     bool SelectDefault(SceneObject& front);
     Selectable* NearestInFront(const Selectable& from, SceneObject& front) const;
+    Selectable* ClosestTo(Vector2 point, SceneObject& front) const;
     SceneObject* FrontRoot() const;
     Selectable* FirstControl(SceneObject& root) const;
     bool IsUsable(SceneObject* object, SceneObject& front) const;
@@ -77,5 +80,7 @@ private:
     std::string lastFront;
     SceneObject* boundFront = nullptr;
     Ref<SceneObject> lastSelected;
+    Vector2 lastSelectedAt;
+    bool hadSelection = false;
     bool backArmed = true;
 };
