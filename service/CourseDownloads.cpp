@@ -12,6 +12,7 @@
 #include "service/JsonMapper.h"
 #include "service/LocalCourses.h"
 #include "service/StorageLayout.h"
+#include "service/VideoFileNames.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -162,9 +163,10 @@ bool CourseDownloads::WriteCourseDataFile(const LessonData& data) const {
     return true;
 }
 
-// Present, without an address, or with one that is not http(s): counted as done.
+// Present (also under the name the player gives it while preparing it), without an
+// address, or with one that is not http(s): counted as done.
 bool CourseDownloads::SkipsVideo(const Videos& video, const std::string& path) const {
-    if (path.empty() || StorageLayout::IsPresentVideo(path) || video.hashedUrl.empty()) return true;
+    if (path.empty() || VideoFileNames::IsPresent(path) || video.hashedUrl.empty()) return true;
     if (!Platform::IsWebAddress(video.hashedUrl)) {
         Log::Info("OVRA: skipped video " + std::to_string(video.number) + ": \"" + video.hashedUrl +
                   "\" is not an http or https address");

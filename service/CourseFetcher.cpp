@@ -116,10 +116,24 @@ void CourseFetcher::TakeCourseDataReply(const std::shared_ptr<LessonSource>& src
 
 // ---- Covers -----------------------------------------------------------------------
 
+namespace {
+
+// A stored cover is read whole into memory: an empty one, or one far larger than any
+// cover, is not used and the cover is fetched again (and written over it).
+constexpr std::uint64_t kMaxCoverBytes = 16ull * 1024 * 1024;
+
+bool IsUsableCoverFile(const std::string& path) {
+    const std::uint64_t size = Files::FileSize(path).value_or(0);
+    if (size > kMaxCoverBytes) Log::Warning("OVRA: the cover file " + path + " is too large to be a cover; fetched again");
+    return size > 0 && size <= kMaxCoverBytes;
+}
+
+} // namespace
+
 Task<> CourseFetcher::RequestCover(std::string root, std::shared_ptr<LessonSource> src, Ref<RawImage> coverArt) {
     if (!src) co_return;
     std::optional<std::string> coverFile = StorageLayout::CoverFile(root, src->safetitle);
-    const bool local = coverFile && Files::FileExists(*coverFile);
+    const bool local = coverFile && IsUsableCoverFile(*coverFile);
     const std::string address = local ? "file://" + *coverFile : src->cover;
     if (address.empty()) co_return;
     if (!local && !Platform::IsWebAddress(address)) {

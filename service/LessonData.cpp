@@ -3,6 +3,7 @@
 #include "platform/core/Platform.h"
 #include "platform/store/Files.h"
 #include "service/StorageLayout.h"
+#include "service/VideoFileNames.h"
 
 namespace OVRA {
 
@@ -51,7 +52,7 @@ bool LessonData::CheckComplete(const std::string& root) {
     bool complete = true;
     ForEachVideo(chapters, [&](const Videos& video) {
         std::optional<std::string> path = StorageLayout::VideoFile(root, safetitle, video.number);
-        complete = path && StorageLayout::IsPresentVideo(*path);
+        complete = path && VideoFileNames::IsPresent(*path); // also while the player prepares it
         return complete;
     });
     isComplete = complete;

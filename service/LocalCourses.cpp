@@ -7,6 +7,7 @@
 #include "service/LessonSourceComparer.h"
 #include "service/LessonSourceSortComparer.h"
 #include "service/StorageLayout.h"
+#include "service/VideoFileNames.h"
 
 #include <algorithm>
 #include <optional>
@@ -38,6 +39,8 @@ void LocalCourses::ScanCourseFolder(const std::string& folder, bool& anyComplete
         if (!data) continue;
         LinkScannedData(data);
         localLessons.push_back(data);
+        // A video the player was preparing when the program stopped gets its name back.
+        VideoFileNames::RecoverFolder(folder, data->safetitle);
         if (data->CheckComplete(root)) anyComplete = true;
     }
 }

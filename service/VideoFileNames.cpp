@@ -29,9 +29,9 @@ std::string VideoFileNames::StoredName(const std::string& preparingFile) {
 }
 
 bool VideoFileNames::IsPresent(const std::string& videoFile) {
-    if (Files::FileExists(videoFile)) return true;
+    if (StorageLayout::IsPresentVideo(videoFile)) return true;
     std::string preparing = PreparingName(videoFile);
-    return !preparing.empty() && Files::FileExists(preparing);
+    return !preparing.empty() && StorageLayout::IsPresentVideo(preparing);
 }
 
 bool VideoFileNames::Recover(const std::string& videoFile) {

@@ -19,7 +19,7 @@ public:
     // The ".ovra" name of a ".mp4" path; empty for another path.
     static std::string StoredName(const std::string& preparingFile);
     // Whether the video is stored under either name (the download's presence test:
-    // a video being prepared is there).
+    // a video being prepared is there), by StorageLayout's rule for a present video.
     static bool IsPresent(const std::string& videoFile);
     // Gives a left-over ".mp4" its ".ovra" name back (see above). Returns whether
     // the ".ovra" file exists afterwards.

@@ -11,6 +11,7 @@
 // Usage: bench_playback [--display] [--seconds N] [--file PATH]
 #include "platform/core/Engine.h"
 #include "platform/core/Platform.h"
+#include "platform/core/Platform.h"
 #include "platform/core/RealClock.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"

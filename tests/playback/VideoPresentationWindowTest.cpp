@@ -4,6 +4,7 @@
 // texture, around which the menu camera's own picture stays.
 #include "tests/platform/window/WindowFixture.h"
 
+#include "platform/core/Platform.h"
 #include "platform/core/Scene.h"
 #include "platform/media/VideoPlayer.h"
 #include "platform/render/Camera.h"

@@ -1,6 +1,7 @@
 #include "tests/playback/VideoSequenceFixture.h"
 
 #include "platform/core/Platform.h"
+#include "platform/core/Platform.h"
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
 #include "platform/ui/Animator.h"

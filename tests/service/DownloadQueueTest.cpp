@@ -248,6 +248,24 @@ TEST_F(DownloadQueue, AQueuedCourseEndsFinishedWithEveryFileAsTheServiceHasIt) {
     for (int number = 1; number <= 3; ++number) EXPECT_EQ(service.RequestCount(VideoPath("course", number)), 1);
 }
 
+TEST_F(DownloadQueue, AVideoBeingPreparedForPlaybackIsPresentAndNotFetchedAgain) {
+    StartService({{"course", "", 11, 2, 150000, true}});
+    OVRA_ServiceLayer& layer = SignedInLayer();
+    std::shared_ptr<LessonSource> src = Listed(layer, "course");
+    ASSERT_TRUE(src);
+    // The player has video 1 under its preparing name while the download runs.
+    Files::CreateFolders(Path("course"));
+    Files::WriteText(Path("course/course_1.mp4"), "being played");
+    layer.RequestLessonDownload(src);
+    ASSERT_TRUE(PumpUntil([&] { return Finished(*src); }, "the download"));
+    EXPECT_EQ(service.RequestCount(VideoPath("course", 1)), 0);
+    EXPECT_EQ(service.RequestCount(VideoPath("course", 2)), 1);
+    EXPECT_FALSE(Files::Exists(Path("course/course_1.ovra")));
+    EXPECT_EQ(ReadFile(Path("course/course_1.mp4")), "being played");
+    ASSERT_FALSE(layer.localLessons.empty());
+    EXPECT_TRUE(layer.localLessons.back()->isComplete);
+}
+
 TEST_F(DownloadQueue, ADemoCourseDownloadsWholeFromTheEmbeddedService) {
     ASSERT_TRUE(EnsureDemoCatalogue(OVRA_TEST_DEMO_CATALOGUE));
     RefServiceOptions options;

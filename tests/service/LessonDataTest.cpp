@@ -311,6 +311,28 @@ TEST_F(CoverFetch, TheCoverIsReadLocallyOrFetchedAndKeptOnlyWhenTheFolderIsNew) 
     }
 }
 
+// A stored cover that is empty, or larger than any cover, is not read: the cover is
+// fetched from the service instead.
+TEST_F(CoverFetch, AnEmptyOrOversizedCoverFileIsFetchedAgain) {
+    StartService({{"course", "", 1, 1, 100, true}});
+    const Image served = Decode(ServedCover("course"));
+    for (std::size_t size : {std::size_t(0), std::size_t(17) * 1024 * 1024}) {
+        SCOPED_TRACE(std::to_string(size) + " bytes");
+        ClearScene();
+        service.ResetRequestCounts();
+        Files::CreateFolders(Path("course"));
+        Files::WriteText(Path("course/cover.png"), std::string(size, 'x'));
+        auto src = std::make_shared<LessonSource>();
+        src->safetitle = "course";
+        src->cover = service.BaseUrl() + CoverPath("course");
+        RawImage& tile = AddTile();
+        RunCovers({{src, &tile}});
+        EXPECT_EQ(service.RequestCount(CoverPath("course")), 1);
+        ASSERT_NE(tile.texture, nullptr);
+        EXPECT_EQ(tile.texture->Pixels().pixels, served.pixels);
+    }
+}
+
 TEST_F(CoverFetch, AFailedOrUndecodableCoverShowsNothingAndWritesNothing) {
     struct Case {
         const char* name;

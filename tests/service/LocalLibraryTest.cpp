@@ -53,6 +53,24 @@ TEST_F(LocalLibrary, ScanReadsCourseDataFilesWhateverTheLetterCaseOfTheEnding) {
     EXPECT_EQ(upper->cover, "http://127.0.0.1:1/cover.png");
 }
 
+TEST_F(LocalLibrary, TheScanGivesAVideoLeftUnderItsPreparingNameItsNameBackUnlessThatNameIsTaken) {
+    WriteCourse("left", 5, 3, 1);
+    Files::WriteText(Path("left/left_2.mp4"), "second");
+    Files::WriteText(Path("left/left_3.mp4"), "third");
+    WriteCourse("taken", 6, 1, 1);
+    Files::WriteText(Path("taken/taken_1.mp4"), "a copy");
+    OVRA_ServiceLayer& layer = AddService(unreachableBase);
+    Frames(1);
+    EXPECT_EQ(ReadFile(Path("left/left_2.ovra")), "second");
+    EXPECT_EQ(ReadFile(Path("left/left_3.ovra")), "third");
+    EXPECT_FALSE(Files::Exists(Path("left/left_2.mp4")));
+    EXPECT_EQ(ReadFile(Path("taken/taken_1.ovra")), "video");
+    EXPECT_EQ(ReadFile(Path("taken/taken_1.mp4")), "a copy");
+    EXPECT_EQ(log.Count(LogLevel::Warning, Path("taken/taken_1.mp4")), 1);
+    ASSERT_EQ(layer.localLessons.size(), 2u);
+    for (const auto& data : layer.localLessons) EXPECT_TRUE(data->isComplete) << data->safetitle;
+}
+
 TEST_F(LocalLibrary, ACourseNotInTheAccountIsListedWithIdZeroAndSortsAfterLocalCourses) {
     WriteLoginFile(std::chrono::minutes(59), {{"owned-low", "", 3}, {"owned-high", "", 5}});
     SetLastLogState(1);

@@ -48,6 +48,16 @@ protected:
         return button;
     }
 
+    // A field at 100,400 of 400 x 40 pixels, its label 20 pixels high at the left.
+    InputField& MakeField() {
+        UiImage& image = MakeImage("Field", *canvas, {100, 400, 400, 40}, Color::White());
+        InputField& field = image.Object().AddComponent<InputField>();
+        Text& label = MakeLabel("Text", image.Object(), {10, 0, 380, 40}, "", 20);
+        label.alignment = TextAnchor::MiddleLeft;
+        field.textComponent = Ref<Text>(&label);
+        return field;
+    }
+
     // A click as the mouse makes it: moved there, pressed, released a frame later.
     void Click(Vector2 at) {
         backend->WarpPointer(at);
@@ -180,11 +190,8 @@ TEST_F(WindowInputTest, DropdownListIsDrivenByTheKeyboard) {
 }
 
 TEST_F(WindowInputTest, InputFieldEditsThroughTheTextBoxAndReturnSubmits) {
-    UiImage& image = MakeImage("Field", *canvas, {100, 400, 400, 40}, Color::White());
-    InputField& field = image.Object().AddComponent<InputField>();
-    Text& label = MakeLabel("Text", image.Object(), {10, 0, 380, 40}, "", 20);
-    label.alignment = TextAnchor::MiddleLeft;
-    field.textComponent = Ref<Text>(&label);
+    InputField& field = MakeField();
+    Text& label = *field.textComponent;
     std::vector<std::string> changes, submits, ends;
     field.onValueChanged.Add([&](const std::string& text) { changes.push_back(text); });
     field.onSubmit.Add([&](const std::string& text) { submits.push_back(text); });
@@ -218,11 +225,7 @@ TEST_F(WindowInputTest, InputFieldEditsThroughTheTextBoxAndReturnSubmits) {
 // The field draws its own editing: a held shift with the arrow keys (repeats included)
 // selects, and the selection shows in its highlight colour behind the text.
 TEST_F(WindowInputTest, InputFieldShowsItsSelectionAndTakesHeldKeys) {
-    UiImage& image = MakeImage("Field", *canvas, {100, 400, 400, 40}, Color::White());
-    InputField& field = image.Object().AddComponent<InputField>();
-    Text& label = MakeLabel("Text", image.Object(), {10, 0, 380, 40}, "", 20);
-    label.alignment = TextAnchor::MiddleLeft;
-    field.textComponent = Ref<Text>(&label);
+    InputField& field = MakeField();
     Frames(2);
     Click({300, 420});
     ASSERT_TRUE(field.IsFocused());
