@@ -8,6 +8,7 @@
 #include "app/ScreenNavigator.h"
 #include "app/SettingsScreen.h"
 #include "app/ThemeStage.h"
+#include "support/ScreenSettings.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Platform.h"
@@ -93,6 +94,9 @@ void MainScene::BuildThemes(Engine& engine, const SettingsScreen& settingsScreen
                                            &screens->accountMenu->Object(), &settingsScreen.menu->Object()};
     ThemeStage::Build(engine.GetScene(), *settingsScreen.settings, player->sequence.Get(),
                       player->sequence->renderMaterial, std::move(menus));
+    // Keeps the display awake while the client runs. The screens are laid out in
+    // units of their own 1280 x 720 reference, so no canvas is listed for rescaling.
+    engine.GetScene().CreateObject("Screen Settings").AddComponent<ScreenSettings>();
 }
 
 void MainScene::BuildPlayer(Engine& engine) {
