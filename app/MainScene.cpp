@@ -16,11 +16,13 @@
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/net/CurlTransport.h"
 #include "platform/net/Http.h"
+#include "platform/net/Reachability.h"
 #include "platform/script/ScriptDriver.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/window/WindowBackend.h"
 #include "refservice/DemoAccounts.h"
 #include "service/OVRA_ServiceLayer.h"
+#include "service/ServiceAddress.h"
 
 #include <cstdio>
 
@@ -30,6 +32,9 @@ MainScene::~MainScene() { TearDown(); }
 int MainScene::Build(Engine& engine, const Configuration& configuration, const CommandLine& line) {
     if (int code = OpenBackend(engine, line)) return code;
     if (!ResolveApiBase(configuration)) return 1;
+    // Probing starts now, while the screens are built, so the connection test's first
+    // sample already has the answer.
+    reachability = std::make_shared<Reachability>(Reachability::ForUrl(OVRA::ServiceAddress(apiBase, "")));
     InstallHttp(engine);
     BuildEventSystem(engine);
     BuildServiceLayer(engine);
@@ -153,6 +158,7 @@ void MainScene::BuildServiceLayer(Engine& engine) {
     serviceLayer = &object.AddComponent<OVRA::OVRA_ServiceLayer>(
         [this](OVRA::OVRA_ServiceLayer& layer) {
             layer.apiBase = apiBase;
+            layer.reachabilityProbe = std::move(reachability);
             layer.renewKeptSignIn = embedded.PortChanged();
         });
 }
