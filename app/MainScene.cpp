@@ -9,6 +9,7 @@
 #include "app/ScreenNavigator.h"
 #include "app/SettingsScreen.h"
 #include "app/ThemeStage.h"
+#include "support/ScreenSettings.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Platform.h"
@@ -16,12 +17,14 @@
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/net/CurlTransport.h"
 #include "platform/net/Http.h"
+#include "platform/net/Reachability.h"
 #include "platform/script/ScriptDriver.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/window/WindowBackend.h"
 #include "refservice/DemoAccounts.h"
 #include "service/OVRA_ServiceLayer.h"
+#include "service/ServiceAddress.h"
 #include "support/MenuEventHandler.h"
 #include "support/SimulationLayer.h"
 
@@ -33,6 +36,9 @@ MainScene::~MainScene() { TearDown(); }
 int MainScene::Build(Engine& engine, const Configuration& configuration, const CommandLine& line) {
     if (int code = OpenBackend(engine, line)) return code;
     if (!ResolveApiBase(configuration)) return 1;
+    // Probing starts now, while the screens are built, so the connection test's first
+    // sample already has the answer.
+    reachability = std::make_shared<Reachability>(Reachability::ForUrl(OVRA::ServiceAddress(apiBase, "")));
     InstallHttp(engine);
     BuildEventSystem(engine);
     BuildServiceLayer(engine);
@@ -118,6 +124,9 @@ void MainScene::BuildThemes(Engine& engine, const SettingsScreen& settingsScreen
                                            &screens->accountMenu->Object(), &settingsScreen.menu->Object()};
     ThemeStage::Build(engine.GetScene(), *settingsScreen.settings, player->sequence.Get(),
                       player->sequence->renderMaterial, std::move(menus));
+    // Keeps the display awake while the client runs. The screens are laid out in
+    // units of their own 1280 x 720 reference, so no canvas is listed for rescaling.
+    engine.GetScene().CreateObject("Screen Settings").AddComponent<ScreenSettings>();
 }
 
 void MainScene::BuildPlayer(Engine& engine) {
@@ -174,6 +183,7 @@ void MainScene::BuildServiceLayer(Engine& engine) {
     serviceLayer = &object.AddComponent<OVRA::OVRA_ServiceLayer>(
         [this](OVRA::OVRA_ServiceLayer& layer) {
             layer.apiBase = apiBase;
+            layer.reachabilityProbe = std::move(reachability);
             layer.renewKeptSignIn = embedded.PortChanged();
         });
 }

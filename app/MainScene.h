@@ -16,6 +16,7 @@
 class Engine;
 class FrameBackend;
 class HttpTransport;
+class Reachability;
 class ScriptDriver;
 struct LibraryScreens;
 struct PlayerScreen;
@@ -66,4 +67,6 @@ private:
     ServiceHandle folderChooserHandle;
     std::unique_ptr<PlayerScreen> player;
     std::string apiBase;
+    // Made once the address is known, handed to the service layer at its creation.
+    std::shared_ptr<Reachability> reachability;
 };

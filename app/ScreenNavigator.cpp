@@ -34,6 +34,7 @@ struct ScreenNavigator::Parts {
     Ref<Text> pageLabel;
     Ref<SceneObject> mainRoot, detailsRoot, accountRoot, indicator, logOut;
     Ref<Button> emptyAction;
+    Ref<SceneObject> emptyCard;
     Ref<Text> emptyActionLabel;
 };
 
@@ -47,6 +48,7 @@ void ScreenNavigator::Bind(const LibraryScreens& screens, OVRA::OVRA_ServiceLaye
     parts->indicator = &screens.downloader->Object();
     if (SceneObject* label = parts->mainRoot->FindDescendant("PageLabel")) parts->pageLabel = label->GetComponent<Text>();
     parts->logOut = parts->accountRoot->FindDescendant("LogOutButton");
+    parts->emptyCard = parts->mainRoot->FindDescendant("EmptyCard");
     if (SceneObject* action = parts->mainRoot->FindDescendant("EmptyActionButton")) {
         parts->emptyAction = action->GetComponent<Button>();
         parts->emptyActionLabel = action->GetComponentInChildren<Text>(true);
@@ -121,6 +123,10 @@ void ScreenNavigator::OnUpdate() {
 void ScreenNavigator::UpdateAccountControls() {
     bool signedIn = parts->screens.accounts && parts->screens.accounts->isSignedIn;
     if (parts->logOut && parts->logOut->ActiveSelf() != signedIn) parts->logOut->SetActive(signedIn);
+    if (parts->emptyCard && parts->screens.library && parts->screens.library->emptyMessage) {
+        bool shown = parts->screens.library->emptyMessage->Object().ActiveSelf();
+        if (parts->emptyCard->ActiveSelf() != shown) parts->emptyCard->SetActive(shown);
+    }
     if (!parts->emptyAction || !parts->emptyActionLabel) return;
     bool offered = !signedIn || Narrowed();
     SceneObject& action = parts->emptyAction->Object();
@@ -289,6 +295,17 @@ bool ScreenNavigator::SelectDefault(SceneObject& front) {
     return EventSystem::Current() && EventSystem::Current()->CurrentSelectedSceneObject() == selection->defaultSelection.Get();
 }
 
+// The account panel starts where the user types (or signs out); every other screen
+// at its first control.
+Selectable* ScreenNavigator::PreferredControl(const std::string& screen, SceneObject& front) const {
+    if (screen == "account" && parts->screens.accounts) {
+        bool signedIn = parts->screens.accounts->isSignedIn;
+        SceneObject* wanted = front.FindDescendant(signedIn ? "LogOutButton" : "EmailInput");
+        if (IsUsable(wanted, front)) return wanted->GetComponent<Selectable>();
+    }
+    return FirstControl(front);
+}
+
 void ScreenNavigator::KeepSelection() {
     EventSystem* system = EventSystem::Current();
     SceneObject* front = FrontRoot();
@@ -309,9 +326,10 @@ void ScreenNavigator::KeepSelection() {
         }
     // The menus fade: their controls become interactable a few frames after the switch.
     if (screen != lastFront || !IsUsable(selected, *front)) {
-        if (SelectDefault(*front)) {
+        // The account panel's start depends on the sign-in; the other screens say theirs.
+        if (screen != "account" && SelectDefault(*front)) {
             lastFront = screen;
-        } else if (Selectable* first = FirstControl(*front)) {
+        } else if (Selectable* first = PreferredControl(screen, *front)) {
             system->SetSelectedSceneObject(&first->Object());
             lastFront = screen;
         }

@@ -72,6 +72,7 @@ private:
     Selectable* ClosestTo(Vector2 point, SceneObject& front) const;
     SceneObject* FrontRoot() const;
     Selectable* FirstControl(SceneObject& root) const;
+    Selectable* PreferredControl(const std::string& screen, SceneObject& front) const;
     bool IsUsable(SceneObject* object, SceneObject& front) const;
 
     struct Parts;

@@ -153,7 +153,7 @@ void StudyTheme(Scene& scene, SceneObject& controller, AppSettings& settings, st
     Solid(scene, theme, "Desk Top", MeshShapes::StandingBox(5, 0.15f, 2), wood, {0, 1.5f, 1.5f});
     for (float x : {-2.3f, 2.3f})
         for (float z : {0.7f, 2.3f}) Solid(scene, theme, "Desk Leg", MeshShapes::StandingBox(0.15f, 1.5f, 0.15f), wood, {x, 0, z});
-    VideoScreen(scene, theme, surface, {0, 2.75f, 2.1f}, 3.2f, 0, Color(0.08f, 0.08f, 0.09f));
+    VideoScreen(scene, theme, surface, {0, 2.85f, 2.1f}, 3.8f, 0, Color(0.08f, 0.08f, 0.09f));
     Solid(scene, theme, "Screen Stand", MeshShapes::StandingBox(0.2f, 0.4f, 0.2f), Lit(Color(0.1f, 0.1f, 0.12f)), {0, 1.65f, 2.2f});
     // The lamp: a stem, a shade and a warm bulb.
     Solid(scene, theme, "Lamp Base", MeshShapes::Cylinder(), Lit(Color(0.15f, 0.15f, 0.16f)), {-1.9f, 1.65f, 1.7f}, {0.4f, 0.05f, 0.4f});
@@ -299,16 +299,16 @@ void HillsTheme(Scene& scene, SceneObject& controller, AppSettings& settings, st
     light.fogEnd = 90;
     SceneObject& theme = Theme(scene, controller, "Hills", light);
     SceneCamera(scene, theme, settings, light.fogColor,
-                CameraPath([](float u) { return Vector3{8 * std::sin(2 * kPi * u), 4.5f, -14 + 3 * std::sin(4 * kPi * u)}; },
-                           [](float u) { return Vector3{2 * std::sin(2 * kPi * u), 3.5f, 6}; }));
+                CameraPath([](float u) { return Vector3{6 * std::sin(2 * kPi * u), 4.8f, -9 + 2 * std::sin(4 * kPi * u)}; },
+                           [](float u) { return Vector3{1.5f * std::sin(2 * kPi * u), 4.2f, 6}; }));
     auto hills = MeshShapes::HeightField(160, 160, 48, [](float x, float z) {
         const float valley = std::min(1.0f, std::fabs(x) / 30);
         return valley * (4 + 3 * std::sin(x * 0.11f) * std::cos(z * 0.09f)) + 1.5f * std::sin(x * 0.23f + z * 0.17f);
     });
     Solid(scene, theme, "Hills", hills, Lit(Color(0.36f, 0.55f, 0.34f)), {0, 0, 0});
     Solid(scene, theme, "Rise", MeshShapes::Cylinder(10), Lit(Color(0.42f, 0.5f, 0.32f)), {0, -1, 7}, {9, 2.4f, 6});
-    VideoScreen(scene, theme, surface, {0, 3.6f, 6}, 4.8f, 0, Color(0.2f, 0.2f, 0.22f));
-    for (float x : {-1.8f, 1.8f}) Solid(scene, theme, "Screen Post", MeshShapes::StandingBox(0.15f, 2.2f, 0.15f), Lit(Color(0.2f, 0.2f, 0.22f)), {x, 1.3f, 6.1f});
+    VideoScreen(scene, theme, surface, {0, 4.2f, 6}, 6.4f, 0, Color(0.2f, 0.2f, 0.22f));
+    for (float x : {-2.6f, 2.6f}) Solid(scene, theme, "Screen Post", MeshShapes::StandingBox(0.18f, 2.6f, 0.18f), Lit(Color(0.2f, 0.2f, 0.22f)), {x, 1.1f, 6.1f});
     // The trees as two meshes (trunks, crowns), however many there are.
     auto trunks = std::make_shared<Mesh>(), crowns = std::make_shared<Mesh>();
     Solid(scene, theme, "Trunks", trunks, Lit(Color(0.3f, 0.22f, 0.15f)), {0, 0, 0});

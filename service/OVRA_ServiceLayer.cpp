@@ -31,7 +31,7 @@ void OVRA_ServiceLayer::InitializeService() { session.ReadLoginFile(); }
 Task<> OVRA_ServiceLayer::TestConnection() {
     Log::Info("Testing Connection...");
     isConnected = false;
-    reachability.reset();
+    reachability = std::move(reachabilityProbe);
     int tries = 0;
     while (!isConnected && tries <= 10) {
         ++tries;
@@ -45,8 +45,8 @@ Task<> OVRA_ServiceLayer::TestConnection() {
         Log::Error("Error: No connection could be established.");
 }
 
-// Each sample starts a non-blocking connection attempt to the API host or reads the
-// one in flight, so a sample never holds up the frame.
+// Each sample reads the latest answer of the probe, which attempts connections to
+// the API host beside the frame loop, so a sample never holds up the frame.
 bool OVRA_ServiceLayer::SampleReachability() {
     if (!reachability) reachability = std::make_shared<Reachability>(Reachability::ForUrl(ServiceAddress(apiBase, "")));
     return reachability->Sample();

@@ -76,6 +76,10 @@ public:
     // Scheme and host of the course service ("https://api.example.com"), set by the
     // scene from its configuration; requests go to apiBase + "/apiv2/...".
     std::string apiBase;
+    // A probe of apiBase's host that the scene may start as soon as the address is
+    // known, so the connection test's first sample already has its answer; the test
+    // makes its own when none is given.
+    std::shared_ptr<Reachability> reachabilityProbe;
     // The current UTC time; tests put a fixed clock here.
     UtcClock utcNow = [] { return Platform::UtcNow(); };
     // Set by the scene when the service's addresses changed since the sign-in was

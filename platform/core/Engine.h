@@ -9,6 +9,15 @@
 //   7. GUI pass
 //   8. frame tasks waiting for the end of the frame, then the EndOfFrame hooks
 //   9. destruction of what was marked for it
+// Frame pacing: every frame runs all of the above on time, at the clock's rate; the
+// backend decides whether the picture is drawn and presented. With a window, frames
+// are drawn while something moves (an animation, a theme's camera, a playing video,
+// a fade, a scroll, pointer or key input, a progress bar: anything that changes what
+// the cameras or the widgets show); a frame that would look like the last one drawn
+// is not drawn (the loop then sleeps to the next frame's time); a minimized or hidden
+// window draws nothing; an unfocused window whose 3D background moves draws at most
+// 30 frames a second unless a video plays. A screenshot or Backend()->RequestFrame()
+// has its frame drawn. Headless frames are paced as before and draw nothing.
 // Quit ends the loop after the frame that asked; the quit steps of every component
 // then run, then every object is destroyed.
 // Engine::Current() is the engine whose frame runs, else the newest engine alive:

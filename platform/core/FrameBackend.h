@@ -17,4 +17,7 @@ public:
     virtual void EndGui() {}
     // After the end-of-frame waits: present the frame.
     virtual void EndFrame() {}
+    // Asks that the next frame be drawn and presented even if nothing in it changed
+    // (a backend that skips unchanged frames; the others draw every frame anyway).
+    virtual void RequestFrame() {}
 };

@@ -218,7 +218,7 @@ void VideoPlayer::PresentDuePictures() {
             return;
         }
         if (!playing || item->frame->time > clock) return;
-        if (skipOnDrop && IsDueAfter(*item)) {
+        if (skipOnDrop && NextIsDue()) {
             decoder->Pop();
             ++droppedFrames;
             continue;
@@ -231,10 +231,9 @@ void VideoPlayer::PresentDuePictures() {
     }
 }
 
-// Whether the picture after `item` is due too, so `item` is late.
-bool VideoPlayer::IsDueAfter(const VideoDecoder::Item& item) const {
+// Whether the picture after the front one is due too, so the front one is late.
+bool VideoPlayer::NextIsDue() const {
     auto next = decoder->Peek(1);
-    (void)item;
     return next && !next->IsEnd() && next->generation == generation && next->frame->time <= clock;
 }
 

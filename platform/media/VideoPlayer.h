@@ -137,7 +137,7 @@ private:
     void TakeWorkerNews();
     void AdvanceClock();
     void PresentDuePictures();
-    bool IsDueAfter(const VideoDecoder::Item& item) const;
+    bool NextIsDue() const;
     void Present(const VideoDecoder::Item& item);
     void ReachEnd();
     double FrameDuration() const;

@@ -3,53 +3,92 @@
 
 #include "platform/core/Log.h"
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <curl/curl.h>
-#include <fcntl.h>
 #include <mutex>
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
-struct Reachability::Resolution {
+struct Reachability::Probe {
+    std::string host;
+    int port = 0;
     std::mutex mutex;
-    bool done = false;
-    std::vector<sockaddr_storage> addresses;
-    std::vector<socklen_t> lengths;
+    std::condition_variable wake;
+    bool stop = false; // guarded by mutex
+    std::atomic<bool> reachable{false};
+    std::atomic<int> finished{0};
+
+    bool Stopped() {
+        std::lock_guard lock(mutex);
+        return stop;
+    }
 };
 
 namespace {
 
 constexpr auto kAttemptTimeout = std::chrono::seconds(5);
+// Between attempts: the connection test samples every half second.
+constexpr auto kRefresh = std::chrono::milliseconds(200);
+constexpr int kPollSliceMs = 50;
+constexpr auto kFirstAnswerWait = std::chrono::milliseconds(25);
 
-} // namespace
-
-// True when getaddrinfo answered (with addresses or a definite failure); false when
-// only a numeric address was asked for and the host is a name.
-bool Reachability::Resolve(const std::string& host, int port, bool numericOnly, Resolution& into) {
+std::vector<int> StartConnects(const std::string& host, int port) {
+    std::vector<int> sockets;
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = numericOnly ? AI_NUMERICHOST : AI_ADDRCONFIG;
+    hints.ai_flags = AI_ADDRCONFIG;
     addrinfo* found = nullptr;
-    int result = ::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found);
-    if (numericOnly && result == EAI_NONAME) return false;
-    std::lock_guard lock(into.mutex);
-    for (addrinfo* item = found; result == 0 && item; item = item->ai_next) {
-        sockaddr_storage address{};
-        std::memcpy(&address, item->ai_addr, item->ai_addrlen);
-        into.addresses.push_back(address);
-        into.lengths.push_back(item->ai_addrlen);
+    if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) return sockets;
+    for (addrinfo* item = found; item; item = item->ai_next) {
+        int fd = ::socket(item->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (fd < 0) continue;
+        int result = ::connect(fd, item->ai_addr, item->ai_addrlen);
+        if (result == 0 || errno == EINPROGRESS) sockets.push_back(fd);
+        else ::close(fd);
     }
-    if (found) ::freeaddrinfo(found);
-    into.done = true;
-    return true;
+    ::freeaddrinfo(found);
+    return sockets;
 }
 
-Reachability::Reachability(std::string host, int port) : host(std::move(host)), port(port) {}
+// Closes the sockets that have answered; true when one of them connected.
+bool ReadConnects(std::vector<int>& sockets, int waitMs) {
+    std::vector<pollfd> polled;
+    for (int fd : sockets) polled.push_back({fd, POLLOUT, 0});
+    if (::poll(polled.data(), polled.size(), waitMs) <= 0) return false;
+    std::vector<int> pending;
+    bool connected = false;
+    for (const pollfd& item : polled) {
+        if (item.revents == 0) {
+            pending.push_back(item.fd);
+            continue;
+        }
+        int error = 0;
+        socklen_t length = sizeof error;
+        ::getsockopt(item.fd, SOL_SOCKET, SO_ERROR, &error, &length);
+        connected = connected || (error == 0 && (item.revents & POLLOUT));
+        ::close(item.fd);
+    }
+    sockets = pending;
+    return connected;
+}
+
+} // namespace
+
+Reachability::Reachability(std::string host, int port)
+    : host(std::move(host)), port(port), probe(std::make_shared<Probe>()) {
+    probe->host = this->host;
+    probe->port = port;
+    std::thread(Run, probe).detach();
+}
 
 Reachability Reachability::ForUrl(const std::string& url) {
     std::string host;
@@ -66,81 +105,48 @@ Reachability Reachability::ForUrl(const std::string& url) {
     return Reachability(host, port);
 }
 
-Reachability::Reachability(Reachability&& other) noexcept
-    : host(std::move(other.host)), port(other.port), phase(other.phase), resolution(std::move(other.resolution)),
-      sockets(std::move(other.sockets)), attemptStart(other.attemptStart), finishedAttempts(other.finishedAttempts) {
-    other.sockets.clear();
-    other.phase = Phase::Idle;
-}
-
 Reachability::~Reachability() {
-    for (int fd : sockets) ::close(fd);
+    if (!probe) return; // moved from
+    {
+        std::lock_guard lock(probe->mutex);
+        probe->stop = true;
+    }
+    probe->wake.notify_all();
 }
 
+// Before any attempt has ended the sample waits a little for the first: a host that
+// answers at once (loopback, the local network) is then seen by the first sample
+// even when the probe was made just before it; a slow one costs that wait once.
 bool Reachability::Sample() {
-    if (phase != Phase::Idle && std::chrono::steady_clock::now() - attemptStart > kAttemptTimeout) EndAttempt();
-    if (phase == Phase::Idle) StartAttempt();
-    if (phase == Phase::Resolving) {
-        std::lock_guard lock(resolution->mutex);
-        if (!resolution->done) return false;
+    if (!probe) return false;
+    if (probe->finished.load() == 0) {
+        std::unique_lock lock(probe->mutex);
+        probe->wake.wait_for(lock, kFirstAnswerWait, [&] { return probe->finished.load() > 0; });
     }
-    if (phase == Phase::Resolving) StartConnects();
-    return phase == Phase::Connecting && ReadConnects();
+    return probe->reachable.load();
 }
 
-void Reachability::StartAttempt() {
-    attemptStart = std::chrono::steady_clock::now();
-    phase = Phase::Resolving;
-    resolution = std::make_shared<Resolution>();
-    if (host.empty() || port <= 0 || port > 65535) {
-        resolution->done = true; // nothing to reach: the attempt fails
-        return;
-    }
-    if (Resolve(host, port, true, *resolution)) return;
-    // A name may take the resolver seconds: resolve it beside the frame loop. The
-    // thread owns its share of the result, so it may outlive this object.
-    std::thread([name = host, number = port, result = resolution] { Resolve(name, number, false, *result); }).detach();
-}
+int Reachability::FinishedAttempts() const { return probe ? probe->finished.load() : 0; }
 
-void Reachability::StartConnects() {
-    phase = Phase::Connecting;
-    std::lock_guard lock(resolution->mutex);
-    for (std::size_t i = 0; i < resolution->addresses.size(); ++i) {
-        const auto& address = resolution->addresses[i];
-        int fd = ::socket(address.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        if (fd < 0) continue;
-        int result = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), resolution->lengths[i]);
-        if (result == 0 || errno == EINPROGRESS) sockets.push_back(fd);
-        else ::close(fd);
+void Reachability::Run(std::shared_ptr<Probe> probe) {
+    while (!probe->Stopped()) {
+        bool connected = Attempt(*probe);
+        std::unique_lock lock(probe->mutex);
+        probe->reachable = connected;
+        ++probe->finished;
+        probe->wake.notify_all(); // a sample waiting for the first answer
+        probe->wake.wait_for(lock, kRefresh, [&] { return probe->stop; });
     }
 }
 
-bool Reachability::ReadConnects() {
-    std::vector<pollfd> polled;
-    for (int fd : sockets) polled.push_back({fd, POLLOUT, 0});
-    if (!polled.empty()) ::poll(polled.data(), polled.size(), 0);
-    std::vector<int> pending;
+// One attempt: every address of the host at once; the first to connect answers.
+bool Reachability::Attempt(Probe& probe) {
+    if (probe.host.empty() || probe.port <= 0 || probe.port > 65535) return false;
+    std::vector<int> sockets = StartConnects(probe.host, probe.port);
+    const auto deadline = std::chrono::steady_clock::now() + kAttemptTimeout;
     bool connected = false;
-    for (const pollfd& item : polled) {
-        if (item.revents == 0) {
-            pending.push_back(item.fd);
-            continue;
-        }
-        int error = 0;
-        socklen_t length = sizeof error;
-        ::getsockopt(item.fd, SOL_SOCKET, SO_ERROR, &error, &length);
-        connected = connected || (error == 0 && (item.revents & POLLOUT));
-        ::close(item.fd);
-    }
-    sockets = pending;
-    if (connected || sockets.empty()) EndAttempt();
-    return connected;
-}
-
-void Reachability::EndAttempt() {
+    while (!connected && !sockets.empty() && std::chrono::steady_clock::now() < deadline && !probe.Stopped())
+        connected = ReadConnects(sockets, kPollSliceMs);
     for (int fd : sockets) ::close(fd);
-    sockets.clear();
-    resolution.reset();
-    phase = Phase::Idle;
-    ++finishedAttempts;
+    return connected;
 }

@@ -1,13 +1,16 @@
 // Tells whether the service's host can be reached: a TCP connection to its host and
-// port opens. Never blocks the frame: each Sample() starts a non-blocking attempt
-// or reads the one in flight; names are resolved on a short-lived background thread
-// (numeric addresses at once), and an attempt pending for 5 s is dropped.
+// port opens. Probing starts when the object is made and goes on beside the frame
+// loop on a thread of its own (name resolution, then a connect to every address, an
+// attempt pending for 5 s given up), one attempt after another a short while apart,
+// so Sample() reads an answer at most that old (it waits up to 25 ms for the very
+// first answer, never longer, and not at all afterwards). Make it as soon as
+// the address is known: the first sample then already sees a host that answers at
+// once. The thread ends soon after the object goes (it may finish a slow name
+// lookup first; it owns its share of the state).
 #pragma once
 
-#include <chrono>
 #include <memory>
 #include <string>
-#include <vector>
 
 class Reachability {
 public:
@@ -15,33 +18,24 @@ public:
     // Host and port of an http/https address (default ports 80 and 443).
     static Reachability ForUrl(const std::string& url);
     ~Reachability();
-    Reachability(Reachability&& other) noexcept;
+    Reachability(Reachability&& other) noexcept = default;
     Reachability& operator=(Reachability&&) = delete;
     Reachability(const Reachability&) = delete;
     Reachability& operator=(const Reachability&) = delete;
 
-    // True when the attempt in flight has connected (the next sample starts anew).
+    // The answer of the latest attempt that ended: true when it connected.
     bool Sample();
     // Attempts that have ended, connected or not.
-    int FinishedAttempts() const { return finishedAttempts; }
+    int FinishedAttempts() const;
     const std::string& Host() const { return host; }
     int Port() const { return port; }
 
 private:
-    struct Resolution;
-    enum class Phase { Idle, Resolving, Connecting };
-
-    static bool Resolve(const std::string& host, int port, bool numericOnly, Resolution& into);
-    void StartAttempt();
-    void StartConnects();
-    bool ReadConnects();
-    void EndAttempt();
+    struct Probe;
+    static void Run(std::shared_ptr<Probe> probe);
+    static bool Attempt(Probe& probe);
 
     std::string host;
     int port = 0;
-    Phase phase = Phase::Idle;
-    std::shared_ptr<Resolution> resolution;
-    std::vector<int> sockets;
-    std::chrono::steady_clock::time_point attemptStart;
-    int finishedAttempts = 0;
+    std::shared_ptr<Probe> probe;
 };

@@ -19,6 +19,11 @@ std::vector<std::shared_ptr<CaptureRequest>> ScreenCapture::Queue::Take() {
     return taken;
 }
 
+bool ScreenCapture::Queue::Empty() {
+    std::lock_guard lock(mutex);
+    return pending.empty();
+}
+
 void ScreenCapture::Queue::FailAll(const std::string& error) {
     for (auto& request : Take()) {
         request->done = true;
@@ -57,6 +62,11 @@ void ScreenCapture::SetAvailable(bool value) {
     }
     ServiceRegistry::Process().Set<Queue>(nullptr);
     if (previous) previous->FailAll("capture no longer available");
+}
+
+bool ScreenCapture::HasPending() {
+    std::shared_ptr<Queue> queue = CurrentQueue();
+    return queue && !queue->Empty();
 }
 
 std::vector<std::shared_ptr<CaptureRequest>> ScreenCapture::TakePending() {

@@ -21,12 +21,15 @@ public:
     // For backends: declare whether captures are served, and take the pending ones.
     static void SetAvailable(bool available);
     static std::vector<std::shared_ptr<CaptureRequest>> TakePending();
+    // Whether a request waits (a backend that skips unchanged frames draws for it).
+    static bool HasPending();
 
     // The requests waiting for the backend's next drawn frame.
     class Queue {
     public:
         void Add(std::shared_ptr<CaptureRequest> request);
         std::vector<std::shared_ptr<CaptureRequest>> Take();
+        bool Empty();
         // Ends every waiting request with this error.
         void FailAll(const std::string& error);
 

@@ -357,18 +357,48 @@ void GlRenderer::DrawRenderers(Camera& camera, bool translucent) {
     }
     Matrix4x4 viewProjection = camera.ViewProjectionMatrix();
     glUniformMatrix4fv(uViewProjection, 1, GL_FALSE, viewProjection.m.data());
-    for (MeshRenderer* renderer : camera.GetScene().FindAll<MeshRenderer>()) {
-        if (!renderer->IsEnabled() || !renderer->mesh || !renderer->material) continue;
-        if (IsTranslucent(*renderer->material) != translucent) continue;
-        Draw(*renderer);
-    }
+    for (const MeshDraw& draw : MeshesOf(camera))
+        if (IsTranslucent(*draw.renderer->material) == translucent) Draw(draw);
 }
 
-void GlRenderer::Draw(const MeshRenderer& renderer) {
+namespace {
+void CollectMeshes(const Scene& scene, std::vector<MeshDraw>& into) {
+    into.clear();
+    for (MeshRenderer* renderer : scene.FindAll<MeshRenderer>()) {
+        if (!renderer->IsEnabled() || !renderer->mesh || !renderer->material) continue;
+        Transform* transform = Transform::Of(renderer->Object());
+        into.push_back({renderer, transform ? transform->LocalToWorldMatrix() : Matrix4x4::Identity()});
+    }
+}
+} // namespace
+
+const std::vector<MeshDraw>& GlRenderer::CollectFrame(const Scene& scene) {
+    CollectMeshes(scene, frameMeshes);
+    return frameMeshes;
+}
+
+// The frame's list while its cameras draw; a camera rendered on demand (by a step,
+// or for an enlarged screenshot) sees the scene as it is now.
+const std::vector<MeshDraw>& GlRenderer::MeshesOf(Camera& camera) {
+    if (frameCollected) return frameMeshes;
+    CollectMeshes(camera.GetScene(), onDemandMeshes);
+    return onDemandMeshes;
+}
+
+void GlRenderer::RenderFrameCameras(const std::vector<Camera*>& cameras) {
+    bool steps = cameraStepsRun;
+    cameraStepsRun = false;
+    frameCollected = true;
+    for (Camera* camera : cameras) RenderCamera(*camera);
+    frameCollected = false;
+    cameraStepsRun = steps;
+}
+
+void GlRenderer::Draw(const MeshDraw& draw) {
+    const MeshRenderer& renderer = *draw.renderer;
     const GlMesh* mesh = resources.MeshOf(*renderer.mesh);
     if (!mesh) return;
-    Transform* transform = Transform::Of(renderer.Object());
-    Matrix4x4 model = transform ? transform->LocalToWorldMatrix() : Matrix4x4::Identity();
+    const Matrix4x4& model = draw.model;
     std::array<float, 9> normal = NormalMatrix(model);
     const Material& material = *renderer.material;
     glUniformMatrix4fv(uModel, 1, GL_FALSE, model.m.data());

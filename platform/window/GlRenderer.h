@@ -2,8 +2,11 @@
 // calls. One camera at a time: its target (screen or render texture) and viewport,
 // its clear, then every active mesh renderer with its material (colour times main
 // texture, lit by one directional light unless the material is unlit), opaque ones
-// first, then the translucent ones blended. After each camera the scene's
-// camera-rendered steps run. Anti-aliased screen cameras draw into a multisampled
+// first, then the translucent ones blended. The meshes and their world matrices are
+// collected once per frame (CollectFrame) for every camera and for the frame's
+// fingerprint. RenderCamera (a camera rendered on demand) runs the scene's
+// camera-rendered steps after it; the frame's cameras (RenderFrameCameras) do not, as
+// the backend runs those steps for every frame whether it is drawn or not. Anti-aliased screen cameras draw into a multisampled
 // buffer that is resolved onto the screen.
 #pragma once
 
@@ -11,6 +14,7 @@
 #include "platform/render/Matrix4x4.h"
 #include "platform/render/RenderDevice.h"
 #include "platform/window/GlProgram.h"
+#include "platform/window/FrameFingerprint.h"
 #include "platform/window/GlResources.h"
 
 #include <functional>
@@ -20,6 +24,7 @@
 class Camera;
 class MeshRenderer;
 class RenderTexture;
+class Scene;
 
 class GlRenderer : public RenderDevice {
 public:
@@ -44,6 +49,11 @@ public:
     // screen (nothing to do without anti-aliasing).
     void FinishCameras();
     void RenderCamera(Camera& camera) override;
+    // The meshes this frame draws, taken from the scene once.
+    const std::vector<MeshDraw>& CollectFrame(const Scene& scene);
+    const std::vector<MeshDraw>& FrameMeshes() const { return frameMeshes; }
+    // Draws the frame's cameras in order, without their camera-rendered steps.
+    void RenderFrameCameras(const std::vector<Camera*>& cameras);
     bool ReadPixels(const RenderTexture& texture, Image& out) override;
     // The screen's pixels (rows top to bottom, opaque), read from the back buffer.
     bool ReadScreen(Image& out);
@@ -68,7 +78,8 @@ private:
     void Clear(Camera& camera, int x, int y, int w, int h, int targetWidth, int targetHeight);
     void DrawRenderers(Camera& camera, bool translucent);
     void SetLighting(Camera& camera);
-    void Draw(const MeshRenderer& renderer);
+    void Draw(const MeshDraw& draw);
+    const std::vector<MeshDraw>& MeshesOf(Camera& camera);
 
     GlProgram program;
     GlResources resources;
@@ -86,4 +97,7 @@ private:
     GLuint enlargedColor = 0, enlargedDepth = 0;
     int savedWidth = 0, savedHeight = 0;
     bool cameraStepsRun = true;
+    std::vector<MeshDraw> frameMeshes;
+    bool frameCollected = false; // frameMeshes belong to this frame's cameras
+    std::vector<MeshDraw> onDemandMeshes;
 };

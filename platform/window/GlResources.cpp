@@ -105,6 +105,7 @@ GlResources::GlTexture* GlResources::Refreshed(const Texture* texture) {
         else
             Upload(*texture, *gpu);
         texture->backendVersion = texture->Version();
+        ++uploads;
     }
     if (!gpu->texture) return nullptr;
     if (gpu->sampling != samplingVersion) ApplySampling(*texture, *gpu);

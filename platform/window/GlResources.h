@@ -15,6 +15,7 @@
 #include "platform/window/GlApi.h"
 
 #include <array>
+#include <cstdint>
 #include <memory>
 
 struct GlMesh {
@@ -53,6 +54,10 @@ public:
     void SetSampling(int anisotropicMode, bool lowQuality);
     bool HasAnisotropy() const { return maxAnisotropy > 1; }
 
+    // Textures uploaded (or render targets remade) since the start: a frame whose
+    // widgets uploaded a texture shows new pixels under the same texture name.
+    std::uint64_t Uploads() const { return uploads; }
+
     // Frees every GPU object this context made (before the context goes).
     void Release();
 
@@ -74,4 +79,5 @@ private:
     int anisotropicMode = 1;
     bool lowQuality = false;
     unsigned samplingVersion = 1;
+    std::uint64_t uploads = 0;
 };

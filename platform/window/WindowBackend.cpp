@@ -2,6 +2,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/core/Time.h"
 #include "platform/gui/Gui.h"
 #include "platform/input/Input.h"
 #include "platform/render/Camera.h"
@@ -12,6 +13,8 @@
 #include "platform/input/TextEntryFocus.h"
 #include "platform/ui/TextMetrics.h"
 #include "platform/window/CanvasPainter.h"
+#include "platform/window/FrameFingerprint.h"
+#include "platform/window/FramePacer.h"
 #include "platform/window/GlApi.h"
 #include "platform/window/GlRenderer.h"
 #include "platform/window/ImGuiFonts.h"
@@ -64,6 +67,9 @@ struct WindowBackend::Parts {
     VideoPainter video;
     std::shared_ptr<SdlAudioOutput> audio;
     ServiceHandle audioHandle;
+    FramePacer pacer;
+    std::vector<Camera*> cameras; // this frame's, in drawing order
+    std::uint64_t drawnScene = 0; // the 3D part's fingerprint in the last frame drawn
 };
 
 namespace {
@@ -86,6 +92,10 @@ WindowDisplay& WindowBackend::Display() { return *parts->display; }
 GlRenderer& WindowBackend::Renderer() { return parts->renderer; }
 
 std::size_t WindowBackend::WidgetsDrawn() const { return parts && parts->painter ? parts->painter->DrawnCount() : 0; }
+
+std::uint64_t WindowBackend::FramesDrawn() const { return parts ? parts->pacer.FramesDrawn() : 0; }
+
+std::uint64_t WindowBackend::FramesSkipped() const { return parts ? parts->pacer.FramesSkipped() : 0; }
 
 std::string WindowBackend::RendererName() const {
     if (!IsOpen()) return {};
@@ -230,6 +240,9 @@ void WindowBackend::Uninstall() {
 
 void WindowBackend::Close() {
     bool wasOpen = IsOpen();
+    std::string frames = wasOpen ? " (" + std::to_string(FramesDrawn()) + " frames drawn, " +
+                                       std::to_string(FramesSkipped()) + " unchanged ones not drawn)"
+                                 : "";
     Uninstall();
     if (parts) {
         if (imguiFrameOpen) ImGui::EndFrame();
@@ -252,7 +265,7 @@ void WindowBackend::Close() {
     if (videoStarted) SDL_QuitSubSystem(VideoSystems);
     videoStarted = false;
     quitAsked = false;
-    if (wasOpen) Log::Info("Window closed");
+    if (wasOpen) Log::Info("Window closed" + frames);
 }
 
 void WindowBackend::ToggleFullScreen() {
@@ -268,6 +281,8 @@ bool WindowBackend::PollInput() {
     Uint32 windowId = SDL_GetWindowID(parts->window);
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
+        // Any event may change the picture (input, a window shown, exposed, resized).
+        frameAsked = true;
         ImGui_ImplSDL2_ProcessEvent(&event);
         if (event.type == SDL_QUIT) quitAsked = true;
         if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE && event.window.windowID == windowId)
@@ -278,8 +293,20 @@ bool WindowBackend::PollInput() {
     InputFeed& feed = Input::Feed();
     feed.SetPointerCaptured(parts->pointerCaptured);
     feed.NewFrame();
+    FollowWindowState();
     BeginImGuiFrame();
     return !quitAsked;
+}
+
+// Read each frame rather than followed through events, so no state is missed (a
+// window opened minimized, an event another consumer took).
+void WindowBackend::FollowWindowState() {
+    Uint32 flags = SDL_GetWindowFlags(parts->window);
+    bool visible = (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) == 0;
+    bool focused = (flags & SDL_WINDOW_INPUT_FOCUS) != 0;
+    if (visible != parts->pacer.Visible() || focused != parts->pacer.Focused()) frameAsked = true;
+    parts->pacer.SetVisible(visible);
+    parts->pacer.SetFocused(focused);
 }
 
 // The field being edited gets the typed text; an input method shows its candidates
@@ -309,17 +336,14 @@ void WindowBackend::BeginImGuiFrame() {
 void WindowBackend::Render(Scene& scene) {
     if (!IsOpen()) return;
     if (!imguiFrameOpen) BeginImGuiFrame();
-    int width = parts->display->Width(), height = parts->display->Height();
-    // Videos drawing into textures first, so this frame's cameras show their pictures.
-    parts->video.PaintTextures(scene, parts->renderer.Resources());
-    parts->renderer.BeginFrame(width, height);
-    parts->renderer.drawOverCamera = [this, &scene](Camera& camera, int x, int y, int w, int h) {
-        parts->video.PaintOnCamera(scene, camera, parts->renderer.Resources(), x, y, w, h);
-    };
-    for (Camera* camera : Camera::AllCameras(scene)) parts->renderer.RenderCamera(*camera);
-    parts->renderer.drawOverCamera = nullptr;
-    parts->renderer.FinishCameras();
-    parts->painter->Paint(scene, static_cast<float>(height), PointScale());
+    frameScene = &scene;
+    parts->cameras = Camera::AllCameras(scene);
+    for (Camera* camera : parts->cameras)
+        if (camera->HasObject()) scene.RunCameraRendered(*camera);
+    // After the steps, which may move what the cameras show.
+    parts->renderer.CollectFrame(scene);
+    if (parts->pacer.Visible() || ScreenCapture::HasPending())
+        parts->painter->Paint(scene, static_cast<float>(parts->display->Height()), PointScale());
 }
 
 void WindowBackend::BeginGui() {
@@ -329,7 +353,8 @@ void WindowBackend::BeginGui() {
     Gui::Install(parts->immediate.get());
 }
 
-// The whole picture is drawn here, so the frame's end-of-frame steps see it finished.
+// The whole picture is drawn here (when it is drawn), so the frame's end-of-frame
+// steps see it finished.
 void WindowBackend::EndGui() {
     if (!IsOpen() || !imguiFrameOpen) return;
     parts->immediate->EndPass();
@@ -337,13 +362,56 @@ void WindowBackend::EndGui() {
     parts->pointerCaptured = parts->immediate->CapturesPointer();
     ImGui::Render();
     imguiFrameOpen = false;
-    glViewport(0, 0, parts->display->Width(), parts->display->Height());
+    if (DecideToDraw()) DrawFrame();
+}
+
+bool WindowBackend::DecideToDraw() {
+    bool asked = frameAsked || ScreenCapture::HasPending();
+    frameAsked = false;
+    if (!frameScene || (!parts->pacer.Visible() && !asked)) return parts->pacer.ShouldDraw({});
+    int width = parts->display->Width(), height = parts->display->Height();
+    std::uint64_t scene = FrameFingerprint::Scene(*frameScene, parts->cameras, parts->renderer.FrameMeshes(), width, height);
+    FrameHash whole;
+    whole.AddValue(scene);
+    whole.AddValue(FrameFingerprint::Gui(ImGui::GetDrawData()));
+    whole.AddValue(parts->renderer.Resources().Uploads());
+    FramePacer::Frame frame{Time::UnscaledTime(), whole.Value(), scene != parts->drawnScene,
+                            FrameFingerprint::VideoPlaying(*frameScene), asked};
+    if (!parts->pacer.ShouldDraw(frame)) return false;
+    parts->drawnScene = scene;
+    return true;
+}
+
+void WindowBackend::DrawFrame() {
+    Scene& scene = *frameScene;
+    int width = parts->display->Width(), height = parts->display->Height();
+    // Videos drawing into textures first, so this frame's cameras show their pictures.
+    parts->video.PaintTextures(scene, parts->renderer.Resources());
+    parts->renderer.BeginFrame(width, height);
+    parts->renderer.drawOverCamera = [this, &scene](Camera& camera, int x, int y, int w, int h) {
+        parts->video.PaintOnCamera(scene, camera, parts->renderer.Resources(), x, y, w, h);
+    };
+    parts->renderer.RenderFrameCameras(parts->cameras);
+    parts->renderer.drawOverCamera = nullptr;
+    parts->renderer.FinishCameras();
+    glViewport(0, 0, width, height);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    frameDrawn = true;
 }
 
 void WindowBackend::EndFrame() {
     if (!IsOpen()) return;
     if (imguiFrameOpen) EndGui();
+    // A screenshot asked for after the decision (in an end-of-frame step) gets this
+    // frame drawn now; what was destroyed meanwhile is gone from the lists.
+    if (!frameDrawn && frameScene && ScreenCapture::HasPending()) {
+        parts->cameras = Camera::AllCameras(*frameScene);
+        parts->renderer.CollectFrame(*frameScene);
+        DrawFrame();
+    }
+    parts->cameras.clear();
+    if (!frameDrawn) return;
+    frameDrawn = false;
     ServeCaptures();
     SDL_GL_SwapWindow(parts->window);
 }

@@ -9,9 +9,14 @@
 // (CanvasPainter, also the text measure of its fonts), the immediate GUI
 // (ImGuiImmediateGui), screenshots to PNG served after the frame is drawn,
 // render-texture read-back.
-// Frame: PollInput takes SDL's events and opens the ImGui frame; Render draws the
-// cameras, then the widgets; BeginGui/EndGui bracket the developer panels; EndFrame
-// draws ImGui's lists, serves the screenshots and presents.
+// Frame: PollInput takes SDL's events and opens the ImGui frame; Render runs the
+// camera-rendered steps of every camera (drawn or not, as headless does), collects
+// the meshes once and lays the widgets out on ImGui's lists; BeginGui/EndGui bracket
+// the developer panels; EndGui then asks the FramePacer whether this frame is drawn
+// (its fingerprint against the last one drawn, input, the window's state) and, if so,
+// draws the cameras and ImGui's lists; EndFrame serves the screenshots and presents
+// the frames drawn. A frame not drawn costs its steps and its widget layout only; a
+// minimized or hidden window skips the layout too.
 // Open installs the display, the render device, the immediate GUI, screenshots, the
 // clipboard and the text measure in the program and sets this as the engine's backend; Close (or the destructor) takes
 // them out again. Open fails with a reason when there is no display to open on.
@@ -24,6 +29,7 @@
 #include "platform/render/Vector2.h"
 #include "platform/window/WindowOptions.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -58,6 +64,10 @@ public:
     void ToggleFullScreen();
     // Widgets drawn in the last frame.
     std::size_t WidgetsDrawn() const;
+    void RequestFrame() override { frameAsked = true; }
+    // Frames drawn and presented, and frames that were not, since Open.
+    std::uint64_t FramesDrawn() const;
+    std::uint64_t FramesSkipped() const;
     // The OpenGL renderer's name (for logs and benchmarks).
     std::string RendererName() const;
 
@@ -85,6 +95,9 @@ private:
     void BeginImGuiFrame();
     void FollowTextEntry();
     void ServeCaptures();
+    void FollowWindowState();
+    bool DecideToDraw();
+    void DrawFrame();
     bool RenderEnlarged(int scale, Image& out);
 
     Engine& engine;
@@ -93,4 +106,7 @@ private:
     bool quitAsked = false;
     bool imguiFrameOpen = false;
     bool videoStarted = false;
+    bool frameAsked = true;
+    bool frameDrawn = false;
+    Scene* frameScene = nullptr;
 };

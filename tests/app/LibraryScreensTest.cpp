@@ -29,11 +29,8 @@ const char* const kSignInFailure = " \n \nPlease check your account information 
 class LibraryScreensTest : public ServiceFixture {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(EnsureDemoCatalogue(OVRA_TEST_DEMO_CATALOGUE));
-        RefServiceOptions options;
-        options.catalogueDir = OVRA_TEST_DEMO_CATALOGUE;
-        options.enableFaults = true;
-        ASSERT_TRUE(service.Start(options));
+        StartCatalogue();
+        if (HasFatalFailure()) return;
         // The backend applies queued input (keys, logical buttons) at each frame's poll.
         backend = std::make_unique<HeadlessBackend>(*engine);
         StartClient();
@@ -41,11 +38,19 @@ protected:
 
     void TearDown() override { backend.reset(); }
 
+    virtual void StartCatalogue() {
+        ASSERT_TRUE(EnsureDemoCatalogue(OVRA_TEST_DEMO_CATALOGUE));
+        RefServiceOptions options;
+        options.catalogueDir = OVRA_TEST_DEMO_CATALOGUE;
+        options.enableFaults = true;
+        ASSERT_TRUE(service.Start(options));
+    }
+
     // Videos arrive slowly enough to watch a download's progress over many frames.
-    void SlowVideos() {
+    void SlowVideos(std::int64_t bytesPerSecond = 400000) {
         FaultRule slow;
         slow.path = "*.mp4";
-        slow.throttleBps = 400000;
+        slow.throttleBps = bytesPerSecond;
         ASSERT_TRUE(service.SetFaults({slow}));
     }
 
@@ -584,4 +589,144 @@ TEST_F(LibraryScreensTest, AnEmptyPageOffersSignInOrShowingEveryCourse) {
     // Choosing the filter again after the reset is a change, and filters again.
     Choose(*screens.library->onlineFilterSelection, "Downloaded");
     EXPECT_TRUE(screens.library->tiles.empty());
+}
+
+// ---- Edge cases on small catalogues ------------------------------------------------------
+
+// A catalogue of 25 courses of the catalogue user; the last (c24, first in the sort
+// order) has 11 videos.
+class LibraryEdgeTest : public LibraryScreensTest {
+protected:
+    void StartCatalogue() override {
+        std::vector<CatalogueCourseSpec> courses;
+        for (int i = 0; i < 25; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "c%02d", i);
+            courses.push_back({name, "", i + 1, i == 24 ? 11 : 1, 2000, true});
+        }
+        StartService(courses, true);
+    }
+    void SignIn() {
+        SignInThroughPanel(kCatalogueUser.email, kCatalogueUser.password);
+        ASSERT_TRUE(layer->IsSignedIn());
+    }
+};
+
+TEST_F(LibraryEdgeTest, PagesCutAt24AndTheLastPageDoesNotRegenerate) {
+    SignIn();
+    ASSERT_EQ(layer->availableLessons.size(), 25u);
+    EXPECT_EQ(screens.library->tiles.size(), 24u);
+    EXPECT_TRUE(screens.library->pageForward->interactable);
+    screens.library->ChangePage(false); // page 0: nothing happens
+    EXPECT_FALSE(screens.library->IsGenerating());
+    screens.library->ChangePage(true);
+    Settle();
+    EXPECT_EQ(screens.library->tiles.size(), 1u);
+    EXPECT_FALSE(screens.library->pageForward->interactable);
+    EXPECT_TRUE(screens.library->pageBack->interactable);
+    screens.library->ChangePage(true); // the last page: nothing happens
+    EXPECT_FALSE(screens.library->IsGenerating());
+    // With a page of 25 the same courses make one page.
+    screens.library->ResetPage();
+    screens.library->pageLimit = 25;
+    screens.library->RegenerateTiles();
+    Settle();
+    EXPECT_EQ(screens.library->tiles.size(), 25u);
+    EXPECT_FALSE(screens.library->pageForward->interactable);
+}
+
+TEST_F(LibraryEdgeTest, EachClickOnAPurchasedTileAsksForItsDataAgain) {
+    SignIn();
+    const std::string path = "/apiv2/course/c03";
+    service.ResetRequestCounts();
+    for (int click = 1; click <= 3; ++click) {
+        Press("Tile c03");
+        PumpUntil([&] { return service.RequestCount(path) == click; }, "the course-data request");
+        Frames(15);
+        ASSERT_EQ(TileOf("c03")->state, TileStates::Purchased);
+        Press("BackButton");
+        Settle();
+    }
+    EXPECT_EQ(service.RequestCount(path), 3);
+}
+
+TEST_F(LibraryEdgeTest, SignedOutOnlyCoursesOnTheDeviceTakeAPlaceAndDownloadingOnesLeaveDownloaded) {
+    // c01 and c02 are on the device before the start; signed out, they are the page.
+    WriteCourse("c01", 2, 1, 1);
+    WriteCourse("c02", 3, 1, 1);
+    ClearScene();
+    StartClient();
+    EXPECT_EQ(TileTitles(), (std::vector<std::string>{"Title of c01", "Title of c02"}));
+    for (const Ref<LessonTile>& tile : screens.library->tiles) EXPECT_EQ(tile->state, TileStates::Local);
+
+    SignIn();
+    std::shared_ptr<LessonSource> again = Listed(*layer, "c01");
+    ASSERT_TRUE(again && again->existsLocally);
+    again->isDownloading = true; // as the queue marks a course it downloads anew
+    Choose(*screens.library->onlineFilterSelection, "Downloaded");
+    EXPECT_EQ(TileTitles(), std::vector<std::string>{"Title of c02"});
+    again->isDownloading = false;
+}
+
+TEST_F(LibraryEdgeTest, ElevenVideosMakeTwoPagesAndPositionsCountAcrossPages) {
+    SignIn();
+    OpenCourse(*Listed(*layer, "c24"));
+    Menu_LessonDetails& details = *screens.details;
+    ASSERT_EQ(details.data->GetVideoCount(), 11);
+    EXPECT_TRUE(details.pageGroup1->Object().ActiveSelf());
+    EXPECT_TRUE(details.pageGroup2->Object().ActiveSelf());
+    EXPECT_EQ(details.pageLabel1->GetText(), "1/2");
+    EXPECT_EQ(details.buttons.size(), 10u);
+    Press("DetailsPageForward");
+    EXPECT_EQ(details.pageLabel2->GetText(), "2/2");
+    ASSERT_EQ(details.buttons.size(), 1u);
+    EXPECT_EQ(details.buttons[0]->Object().name, "Video 11");
+    EXPECT_FALSE(details.pageForward1->interactable);
+    details.ChangePage(true); // the last page is rebuilt as it is
+    EXPECT_EQ(details.buttons.size(), 1u);
+    // The content keeps 512 units however narrow its parent.
+    Frames(1);
+    EXPECT_GE(details.content->Width(), 512.0f);
+}
+
+TEST_F(LibraryEdgeTest, ADownloadThatStaysAcrossRegenerationsFinishesOnceInEffect) {
+    SignIn();
+    SlowVideos(2000); // a second a video: the download outlasts the regenerations
+    std::shared_ptr<LessonSource> src = Listed(*layer, "c24");
+    layer->RequestLessonDownload(src);
+    for (int i = 0; i < 3; ++i) {
+        screens.library->RegenerateTiles();
+        Settle();
+    }
+    EXPECT_EQ(src->finishedDownloading.Count(), 3u);
+    ASSERT_NE(TileOf("c24"), nullptr);
+    ASSERT_EQ(TileOf("c24")->state, TileStates::Downloading);
+    service.ClearFaults();
+    PumpUntil([&] { return !src->isDownloading; }, "the download", std::chrono::seconds(60));
+    Frames(2);
+    EXPECT_EQ(TileOf("c24")->state, TileStates::Local);
+    EXPECT_TRUE(src->finishedDownloading.IsEmpty());
+}
+
+TEST_F(LibraryEdgeTest, VideoButtonsTurnOnAsTheirFilesArrive) {
+    SignIn();
+    SlowVideos(4000);
+    std::shared_ptr<LessonSource> src = Listed(*layer, "c24");
+    OpenCourse(*src);
+    Menu_LessonDetails& details = *screens.details;
+    ASSERT_EQ(details.buttons.size(), 10u);
+    Press("ResumeButton");
+    const std::string second = *StorageLayout::VideoFile(Root(), "c24", 2);
+    PumpUntil([&] { return Files::FileExists(second); }, "the second video", std::chrono::seconds(30));
+    Frames(1);
+    EXPECT_TRUE(details.buttons[0]->interactable);
+    EXPECT_TRUE(details.buttons[1]->interactable);
+    EXPECT_FALSE(details.buttons[9]->interactable);
+    EXPECT_TRUE(details.stopButton->Object().ActiveSelf());
+    service.ClearFaults();
+    PumpUntil([&] { return !src->isDownloading; }, "the download", std::chrono::seconds(60));
+    Frames(1);
+    for (const Ref<Button>& video : details.buttons) EXPECT_TRUE(video->interactable);
+    EXPECT_EQ(details.progressStateMessage->GetText(), "Finished!");
+    EXPECT_FALSE(details.progressParentRect->Object().ActiveSelf());
 }

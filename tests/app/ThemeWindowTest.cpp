@@ -5,6 +5,7 @@
 
 #include "app/ThemeStage.h"
 #include "platform/render/Material.h"
+#include "platform/render/Screen.h"
 #include "platform/render/Texture.h"
 #include "platform/store/PreferenceStore.h"
 #include "platform/store/Preferences.h"
@@ -88,5 +89,30 @@ TEST_F(ThemeWindowTest, EveryThemeLooksItsOwnAndShowsTheVideoSurface) {
     for (std::size_t a = 0; a < looks.size(); ++a)
         for (std::size_t b = a + 1; b < looks.size(); ++b)
             EXPECT_GT(Distance(looks[a], looks[b]), 12) << "looks " << a << " and " << b << " are too alike";
+    Preferences::Install(nullptr);
+}
+
+TEST_F(ThemeWindowTest, TheVideoSurfaceStaysFramedAtFourByThreeAndInATallWindow) {
+    PreferenceStore store(*folder / "prefs.json");
+    Preferences::Install(&store);
+    AppSettings& settings = scene().CreateObject("Settings").AddComponent<AppSettings>();
+    SceneObject& menu = scene().CreateObject("Menu");
+    ThemeStage stage = ThemeStage::Build(scene(), settings, nullptr, KnownColourSurface(), {&menu});
+    Frames(2);
+    stage.controller->StopAllTasks();
+    stage.backupCamera->SetActive(false);
+    for (auto [width, height] : {std::pair{960, 720}, std::pair{540, 720}}) {
+        ASSERT_TRUE(Screen::GetDisplay().SetResolution(width, height, false));
+        for (const auto& theme : stage.controller->Object().Children()) theme->SetActive(false);
+        for (const auto& theme : stage.controller->Object().Children()) {
+            theme->SetActive(true);
+            Frames(3);
+            Image screen = Capture();
+            // Not lost in the scene: at least a twenty-fifth of the window shows the video.
+            const int seen = CountNear(screen, {255, 0, 255, 255}, 70);
+            EXPECT_GT(seen, screen.width * screen.height / 25) << theme->name << " at " << width << "x" << height;
+            theme->SetActive(false);
+        }
+    }
     Preferences::Install(nullptr);
 }

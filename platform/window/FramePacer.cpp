@@ -1,0 +1,23 @@
+#include "platform/window/FramePacer.h"
+
+bool FramePacer::ShouldDraw(const Frame& frame) {
+    if (!Draws(frame)) {
+        ++skipped;
+        return false;
+    }
+    anyDrawn = true;
+    lastFingerprint = frame.fingerprint;
+    lastDrawTime = frame.time;
+    ++drawn;
+    return true;
+}
+
+bool FramePacer::Draws(const Frame& frame) const {
+    if (!visible) return false;
+    if (frame.asked || !anyDrawn) return true;
+    if (frame.fingerprint == lastFingerprint) return false;
+    // A little under the interval, so a 60 Hz loop draws every second frame rather
+    // than every third when the frame times jitter.
+    bool throttled = !focused && frame.sceneMoved && !frame.videoPlaying;
+    return !throttled || frame.time - lastDrawTime >= kUnfocusedInterval * 0.9;
+}

@@ -1,0 +1,94 @@
+// The window draws a frame only when its picture changes or one is asked for.
+#include "tests/platform/window/WindowFixture.h"
+
+#include "platform/core/Scene.h"
+#include "platform/render/Camera.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/Texture.h"
+#include "platform/render/Transform.h"
+#include "platform/ui/RawImage.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/UiImage.h"
+
+#include <functional>
+
+namespace {
+
+Image Filled(Rgba color) {
+    Image image;
+    image.width = image.height = 4;
+    image.pixels.resize(4 * 4 * 4);
+    for (std::size_t i = 0; i < image.pixels.size(); i += 4) {
+        image.pixels[i] = static_cast<std::uint8_t>(color.r);
+        image.pixels[i + 1] = static_cast<std::uint8_t>(color.g);
+        image.pixels[i + 2] = static_cast<std::uint8_t>(color.b);
+        image.pixels[i + 3] = 255;
+    }
+    return image;
+}
+
+} // namespace
+
+class FramePacingWindowTest : public WindowTest {
+protected:
+    // Frames drawn while `count` frames run after the change.
+    std::uint64_t DrawnAfter(const std::function<void()>& change, int count = 3) {
+        Frames(4); // settle: whatever was pending is drawn
+        std::uint64_t before = backend->FramesDrawn();
+        change();
+        Frames(count);
+        return backend->FramesDrawn() - before;
+    }
+};
+
+TEST_F(FramePacingWindowTest, AStillSceneIsDrawnOnceAndEachChangeOnceMore) {
+    Camera& camera = AddCamera("Camera", {0, 0, -6}, Color::Black());
+    (void)camera;
+    MeshRenderer& cube = MeshRenderer::CreatePrimitive(scene(), PrimitiveType::Cube, "Cube");
+    SceneObject& canvas = MakeCanvas();
+    UiImage& panel = MakeImage("Panel", canvas, {20, 20, 100, 60}, Color::Green());
+    RawImage& picture = MakeRect("Picture", canvas, {200, 20, 64, 64}).Object().AddComponent<RawImage>();
+    auto texture = Texture::FromImage(Filled({0, 0, 255, 255}));
+    picture.texture = texture;
+
+    EXPECT_EQ(DrawnAfter([] {}, 30), 0u) << "nothing changed";
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const Change changes[] = {
+        {"a mesh moved", [&] { cube.GetComponent<Transform>()->SetLocalPosition({1, 0, 0}); }},
+        {"a material's colour", [&] { cube.material->SetColor(Color::Red()); }},
+        {"a widget's colour", [&] { panel.color = Color::White(); }},
+        {"a texture's pixels", [&] { texture->SetPixels(Filled({255, 0, 0, 255})); }},
+        {"a frame asked for", [&] { backend->RequestFrame(); }},
+    };
+    for (const Change& change : changes) EXPECT_EQ(DrawnAfter(change.apply), 1u) << change.what;
+}
+
+TEST_F(FramePacingWindowTest, AScreenshotOfAStillSceneShowsItsLatestPicture) {
+    AddCamera("Camera", {0, 0, -6}, Color::Black());
+    SceneObject& canvas = MakeCanvas();
+    UiImage& panel = MakeImage("Panel", canvas, {20, 20, 100, 60}, Color::Green());
+    Frames(10);
+    std::uint64_t before = backend->FramesDrawn();
+    Image first = Capture();
+    EXPECT_GT(backend->FramesDrawn(), before) << "the screenshot has its frame drawn";
+    EXPECT_TRUE(Near(At(first, 60, 50), {0, 255, 0, 255}, 12));
+    panel.color = Color::Blue();
+    Frames(3);
+    Image second = Capture();
+    EXPECT_TRUE(Near(At(second, 60, 50), {0, 0, 255, 255}, 12));
+}
+
+TEST_F(FramePacingWindowTest, ACameraMovedEveryFrameIsDrawnEveryFrame) {
+    Camera& camera = AddCamera("Camera", {0, 0, -6}, Color::Black());
+    MeshRenderer::CreatePrimitive(scene(), PrimitiveType::Cube, "Cube");
+    Frames(4);
+    std::uint64_t before = backend->FramesDrawn();
+    for (int i = 0; i < 10; ++i) {
+        camera.GetComponent<Transform>()->SetLocalPosition({0.01f * static_cast<float>(i + 1), 0, -6});
+        Frames(1);
+    }
+    EXPECT_EQ(backend->FramesDrawn() - before, 10u);
+}
