@@ -23,7 +23,10 @@ struct Outcome {
 };
 
 Outcome RunClientIn(const std::string& folder, const std::string& arguments) {
-    std::string command = "cd '" + folder + "' && " + std::string(OVRA_CLIENT_BINARY) + " " + arguments + " 2>&1";
+    // In the profile folder (the script's paths are relative to it), with a deadline
+    // so that a hang fails the test.
+    std::string command =
+        "cd '" + folder + "' && timeout 200 " + std::string(OVRA_CLIENT_BINARY) + " " + arguments + " 2>&1";
     Outcome outcome{-1, ""};
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) return outcome;
