@@ -96,6 +96,8 @@ Task<> OVRA_LessonLibrary::GenerateTilesRoutine() {
     }
     ShowEmptyMessage(tiles.empty());
     if (tiles.empty()) FillEmptyMessage();
+    Log::Info("Library: page " + std::to_string(currentPage + 1) + " shows " + std::to_string(tiles.size()) +
+              " of " + std::to_string(valid.size()) + " courses");
     generationRoutine = {};
 }
 

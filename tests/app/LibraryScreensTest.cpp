@@ -455,9 +455,12 @@ TEST_F(LibraryScreensTest, ARefreshDuringADownloadKeepsTheEntriesTilesAndTheMess
     std::vector<LessonSource*> before;
     for (const auto& entry : layer->availableLessons) before.push_back(entry.get());
 
+    bool replied = false;
+    layer->onAuthResponse.Add([&] { replied = true; });
     layer->RefreshCredentials();
-    PumpUntil([&] { return !screens.library->IsGenerating() && layer->IsSignedIn(); }, "the refresh");
+    PumpUntil([&] { return replied; }, "the refresh");
     Settle();
+    ASSERT_TRUE(layer->IsSignedIn());
     std::vector<LessonSource*> after;
     for (const auto& entry : layer->availableLessons) after.push_back(entry.get());
     EXPECT_EQ(after, before);
