@@ -96,8 +96,8 @@ Task<> OVRA_LessonLibrary::GenerateTilesRoutine() {
     }
     ShowEmptyMessage(tiles.empty());
     if (tiles.empty()) FillEmptyMessage();
-    Log::Info("Library: page " + std::to_string(currentPage + 1) + " shows " + std::to_string(tiles.size()) +
-              " of " + std::to_string(valid.size()) + " courses");
+    // Every tile of the page is shown now; scripts wait for this line.
+    Log::Info("Library: the page is shown (tiles: " + std::to_string(tiles.size()) + ")");
     generationRoutine = {};
 }
 
