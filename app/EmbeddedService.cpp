@@ -74,7 +74,8 @@ std::optional<int> EmbeddedService::ReadPort(const std::string& portFile) {
     const long port = std::strtol(text->c_str(), &end, 10);
     while (end && (*end == '\n' || *end == ' ')) ++end;
     if (end == text->c_str() || !end || *end != '\0' || port < 1024 || port > 65535) {
-        Log::Warning("The kept port of the embedded course service in " + portFile + " is not a port; a free one is taken");
+        Log::Warning("The kept port of the embedded course service in " + portFile +
+                     " is not a port; a free one is taken");
         return std::nullopt;
     }
     return static_cast<int>(port);

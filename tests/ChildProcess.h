@@ -11,8 +11,8 @@
 class ChildProcess {
 public:
     // Starts `program` with `arguments`; output goes to outputFolder/<name>.out and .err.
-    ChildProcess(const std::string& program, const std::vector<std::string>& arguments,
-                 const std::string& outputFolder, const std::string& name = "child");
+    ChildProcess(const std::string& program, const std::vector<std::string>& arguments, const std::string& outputFolder,
+                 const std::string& name = "child");
     // Kills it when it still runs.
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
@@ -24,10 +24,10 @@ public:
     bool Wait(std::chrono::milliseconds deadline);
     bool Running();
     bool Exited() const { return ended && exitCode >= 0; }
-    int ExitCode() const { return exitCode; }        // -1 unless it exited
-    int TermSignal() const { return termSignal; }    // 0 unless a signal ended it
-    std::string Output() const;                      // standard output
-    std::string Errors() const;                      // standard error
+    int ExitCode() const { return exitCode; }     // -1 unless it exited
+    int TermSignal() const { return termSignal; } // 0 unless a signal ended it
+    std::string Output() const;                   // standard output
+    std::string Errors() const;                   // standard error
     // "exit code N" or "signal N" or "still running", for failure messages.
     std::string Outcome() const;
 

@@ -12,10 +12,10 @@
 
 #include <arpa/inet.h>
 #include <csignal>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <functional>
 #include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -95,7 +95,8 @@ TEST(ClientRobustness, HostileEntriesWhereStoredFilesShouldBeAreRefusedAndNamed)
         const TempFolder& profile = *profiles[i];
         ASSERT_TRUE(clients[i]->Started());
         EXPECT_TRUE(clients[i]->Wait(30s)) << c.what << ": still running after 30 s";
-        EXPECT_EQ(clients[i]->Outcome(), "exit code 0") << c.what << "\n" << clients[i]->Output() << clients[i]->Errors();
+        EXPECT_EQ(clients[i]->Outcome(), "exit code 0") << c.what << "\n"
+                                                        << clients[i]->Output() << clients[i]->Errors();
         const std::string log = Log(profile);
         EXPECT_NE(log.find(profile / c.entry), std::string::npos) << c.what << ": the warning names it\n" << log;
         EXPECT_NE(log.find(c.warning), std::string::npos) << c.what << "\n" << log;
@@ -117,8 +118,8 @@ TEST(ClientRobustness, ACorruptPreferenceFileIsKeptBesideAndSaidOnStandardError)
         if (entry.name.rfind("prefs.json.corrupt-", 0) == 0) copy = entry.path;
     ASSERT_FALSE(copy.empty()) << "no copy of the corrupt file";
     EXPECT_EQ(ReadWholeFile(copy), corrupt);
-    EXPECT_NE(client->Errors().find("ovra: the preference file " + profile / "prefs.json" + " was corrupt; it is kept as " +
-                                    copy),
+    EXPECT_NE(client->Errors().find("ovra: the preference file " + profile / "prefs.json" +
+                                    " was corrupt; it is kept as " + copy),
               std::string::npos)
         << client->Errors();
     EXPECT_NE(Log(profile).find("is truncated or not valid JSON; it is kept as " + copy), std::string::npos);
@@ -179,8 +180,7 @@ TEST(ClientRobustness, StaleTemporaryFilesOfCutWritesAreRemovedAtStart) {
     Files::CreateFolders(profile / "data/course");
     Files::CreateFolders(profile / "cache");
     const std::vector<std::string> stale = {"prefs.json.tmp-a1b2c3", "data/auth.tmp-Zz9Yy8", "cache/port.tmp-000000",
-                                            "data/course/course.json.tmp-q1w2e3",
-                                            "data/course/cover.png.tmp-XXXXXX"};
+                                            "data/course/course.json.tmp-q1w2e3", "data/course/cover.png.tmp-XXXXXX"};
     const std::vector<std::string> kept = {"notes.tmp-a1b2c", "data/course/1.ovra.part", "data/course/1.ovra",
                                            "data/other.tmp-1234567", "data/course/fresh.json.tmp-aaaaaa"};
     for (const std::string& name : stale) Files::WriteText(profile / name, "x");
@@ -258,7 +258,8 @@ public:
         address.sin_family = AF_INET;
         address.sin_port = htons(static_cast<std::uint16_t>(port));
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        held = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::listen(fd, 1) == 0;
+        held = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+               ::listen(fd, 1) == 0;
     }
     ~PortHolder() {
         if (fd >= 0) ::close(fd);

@@ -44,9 +44,13 @@ std::shared_ptr<LessonSource> Listed(const OVRA_ServiceLayer& layer, const std::
 
 int Download(Engine& engine, OVRA_ServiceLayer& layer, const std::string& safetitle, const std::string& email,
              const std::string& password) {
-    if (!RunUntil(engine, [&] { return layer.IsConnected(); }, "the connection test")) return 1;
+    if (!RunUntil(
+            engine, [&] { return layer.IsConnected(); }, "the connection test"))
+        return 1;
     layer.SubmitCredentials(email, password);
-    if (!RunUntil(engine, [&] { return layer.IsSignedIn(); }, "the sign-in")) return 1;
+    if (!RunUntil(
+            engine, [&] { return layer.IsSignedIn(); }, "the sign-in"))
+        return 1;
     std::shared_ptr<LessonSource> src = Listed(layer, safetitle);
     if (!src) {
         Log::Error("download_probe: the account has no course " + safetitle);
@@ -55,7 +59,9 @@ int Download(Engine& engine, OVRA_ServiceLayer& layer, const std::string& safeti
     bool finished = false;
     src->finishedDownloading += [&](const std::shared_ptr<LessonData>&) { finished = true; };
     layer.RequestLessonDownload(src);
-    if (!RunUntil(engine, [&] { return finished; }, "the download")) return 1;
+    if (!RunUntil(
+            engine, [&] { return finished; }, "the download"))
+        return 1;
     Log::Info("download_probe: " + safetitle + ": " + src->downloadMessage);
     return 0;
 }

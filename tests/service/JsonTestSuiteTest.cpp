@@ -23,7 +23,8 @@ struct SuiteFile {
 std::vector<SuiteFile> SuiteFiles() {
     std::vector<SuiteFile> files;
     for (const FolderEntry& entry : Files::List(OVRA_JSON_TEST_SUITE)) {
-        if (entry.name.size() < 2 || entry.name[1] != '_' || !Files::EndsWithIgnoringCase(entry.name, ".json")) continue;
+        if (entry.name.size() < 2 || entry.name[1] != '_' || !Files::EndsWithIgnoringCase(entry.name, ".json"))
+            continue;
         files.push_back({entry.name, ReadWholeFile(entry.path)});
     }
     std::sort(files.begin(), files.end(), [](const SuiteFile& a, const SuiteFile& b) { return a.name < b.name; });
@@ -65,7 +66,8 @@ TEST_F(JsonTestSuiteScan, EveryInputAsACourseDataFileIsTakenOrSkippedWithALine) 
     Frames(1);
     ASSERT_TRUE(layer.IsPopulated());
     for (const SuiteFile& file : files) {
-        const int lines = log.Count(LogLevel::Warning, "skipped the course-data file " + Path("suite/" + file.name) + ":");
+        const int lines = log.Count(LogLevel::Warning,
+                                    "skipped the course-data file " + Path("suite/" + file.name) + ":");
         EXPECT_LE(lines, 1) << file.name;
         if (file.name[0] == 'n') EXPECT_EQ(lines, 1) << file.name << " is refused with a line";
         if (lines == 0) EXPECT_TRUE(TopLevelIsObject(file.text)) << file.name << " was taken without being a record";

@@ -29,6 +29,7 @@ protected:
 
     // A fresh engine and store over the same file, as a restart of the program gives.
     void Restart() {
+        backend.reset(); // it refers to its engine
         engine.reset();
         OpenStore();
     }

@@ -18,7 +18,9 @@ TEST(Log, ControlCharactersAreEscapedAndOtherTextIsKept) {
         {"colour \x1b[31mred\x1b[0m", "colour \\x1b[31mred\\x1b[0m"},
         {std::string("nul\0byte", 8), "nul\\x00byte"},
         {"bell\x07 del\x7f", "bell\\x07 del\\x7f"},
-        {"c1 csi \xc2\x9b" "31m", "c1 csi \\x9b31m"},
+        {"c1 csi \xc2\x9b"
+         "31m",
+         "c1 csi \\x9b31m"},
         {"not c1 \xc2\xa0 (no-break space)", "not c1 \xc2\xa0 (no-break space)"},
         {"cut at the end \xc2", "cut at the end \xc2"},
     };

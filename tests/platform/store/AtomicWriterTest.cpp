@@ -74,17 +74,23 @@ TEST(AtomicWriter, KnowsItsOwnTemporaryNamesAndNoOthers) {
         const char* name;
         bool temporary;
     } cases[] = {
-        {"prefs.json.tmp-a1B2c3", true}, {"auth.tmp-XXXXXX", true},     {"x.tmp-12345", false},
-        {"x.tmp-1234567", false},        {"x.tmp-12_456", false},       {".tmp-abcdef", false},
-        {"notes.tmp", false},            {"video.ovra.part", false},    {"cover.png", false},
+        {"prefs.json.tmp-a1B2c3", true},
+        {"auth.tmp-XXXXXX", true},
+        {"x.tmp-12345", false},
+        {"x.tmp-1234567", false},
+        {"x.tmp-12_456", false},
+        {".tmp-abcdef", false},
+        {"notes.tmp", false},
+        {"video.ovra.part", false},
+        {"cover.png", false},
     };
     for (const Case& c : cases) EXPECT_EQ(AtomicWriter::IsTemporaryName(c.name), c.temporary) << c.name;
 }
 
 TEST(AtomicWriter, RemovesOnlyItsOwnStaleTemporaryFiles) {
     TempFolder temp;
-    for (const char* name : {"auth.tmp-abc123", "prefs.json.tmp-ZZ99zz", "fresh.tmp-q1w2e3", "keep.tmp-12345",
-                             "data.json", "1.ovra.part"})
+    for (const char* name :
+         {"auth.tmp-abc123", "prefs.json.tmp-ZZ99zz", "fresh.tmp-q1w2e3", "keep.tmp-12345", "data.json", "1.ovra.part"})
         ASSERT_TRUE(Files::WriteText(temp / name, "x"));
     ASSERT_TRUE(Files::CreateFolders(temp / "folder.tmp-abcdef"));
     for (const char* name : {"auth.tmp-abc123", "prefs.json.tmp-ZZ99zz", "keep.tmp-12345", "data.json", "1.ovra.part",
