@@ -12,6 +12,9 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiImage.h"
+#include "support/ButtonExtension.h"
+#include "support/DropdownExtension.h"
+#include "support/InputFieldExtension.h"
 #include "support/MenuEventHandler.h"
 
 namespace {
@@ -114,6 +117,7 @@ Button& ScreenKit::TextButton(SceneObject& parent, const std::string& name, cons
     button.colors.disabledColor = Color(1, 1, 1, 1);
     face.Object().AddComponent<CanvasGroup>();
     face.Object().AddComponent<DimWhenDisabled>();
+    face.Object().AddComponent<ButtonExtension>();
     Label(face.Object(), "Label", Place::Fill(12, 0, 12, 0), text, TypeSize::body, Palette::text, true,
           TextAnchor::MiddleCenter)
         .horizontalOverflow = HorizontalWrapMode::Overflow;
@@ -134,6 +138,8 @@ InputField& ScreenKit::Field(SceneObject& parent, const std::string& name, const
     field.placeholder = &hint;
     if (password) field.contentType = InputContentType::Password;
     field.asteriskChar = "\xE2\x80\xA2"; // a bullet
+    // The stick or the back input leaves the editing, so a pad can move on.
+    face.Object().AddComponent<InputFieldExtension>();
     return field;
 }
 
@@ -154,6 +160,7 @@ Dropdown& ScreenKit::Choice(SceneObject& parent, const std::string& name, const 
     UiImage& face = Panel(parent, name, where, Palette::surface);
     Dropdown& dropdown = face.Object().AddComponent<Dropdown>();
     StyleControl(dropdown);
+    face.Object().AddComponent<DropdownExtension>();
     dropdown.captionText = &Label(face.Object(), "Caption", Place::Fill(14, 0, 30, 0), "", TypeSize::body,
                                   Palette::text, false, TextAnchor::MiddleLeft);
     Label(face.Object(), "Arrow", Place::TopRight(10, 0, 16, where.sizeDelta.y), "\xE2\x96\xBE", TypeSize::body,
