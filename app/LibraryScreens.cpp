@@ -122,6 +122,11 @@ void LibraryScreens::BuildMainMenu(Scene& scene, SceneObject& root, OVRA::OVRA_S
     lib.content = &layout;
     BuildTileTemplate(scene, grid);
 
+    // The empty page's message and its way out sit on a card, legible over any
+    // background; the navigator shows the card with the message.
+    RectLayout card = Place::Centre(720, 260);
+    card.anchoredPosition.y = -20;
+    kit.Panel(menuObject, "EmptyCard", card, Palette::panel).Object().SetActive(false);
     Text& empty = kit.Label(menuObject, "EmptyMessage", Place::Fill(kMargin * 3, kGridTop + 40, kMargin * 3, kGridBottom + 120),
                             "", TypeSize::body + 2, Palette::quiet, false, TextAnchor::MiddleCenter);
     // One way out of an empty page: sign in, or show every course again.
@@ -129,6 +134,13 @@ void LibraryScreens::BuildMainMenu(Scene& scene, SceneObject& root, OVRA::OVRA_S
     empty.Object().SetActive(false);
     lib.emptyMessage = &empty;
 
+    // The page row and the notice on a bar of their own, as the top bar.
+    RectLayout bottomBar = Place::TopBand(0, 96);
+    bottomBar.anchorMin = {0, 0};
+    bottomBar.anchorMax = {1, 0};
+    bottomBar.pivot = {0.5f, 0};
+    bottomBar.anchoredPosition = {0, 0};
+    kit.Panel(menuObject, "BottomBar", bottomBar, Palette::panel).raycastTarget = false;
     RectLayout back = Place::BottomCentre(44, 120, 40);
     back.anchoredPosition.x = -170;
     RectLayout forward = back;

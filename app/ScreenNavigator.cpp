@@ -29,6 +29,7 @@ struct ScreenNavigator::Parts {
     Ref<Text> pageLabel;
     Ref<SceneObject> mainRoot, detailsRoot, accountRoot, indicator, logOut;
     Ref<Button> emptyAction;
+    Ref<SceneObject> emptyCard;
     Ref<Text> emptyActionLabel;
 };
 
@@ -42,6 +43,7 @@ void ScreenNavigator::Bind(const LibraryScreens& screens, OVRA::OVRA_ServiceLaye
     parts->indicator = &screens.downloader->Object();
     if (SceneObject* label = parts->mainRoot->FindDescendant("PageLabel")) parts->pageLabel = label->GetComponent<Text>();
     parts->logOut = parts->accountRoot->FindDescendant("LogOutButton");
+    parts->emptyCard = parts->mainRoot->FindDescendant("EmptyCard");
     if (SceneObject* action = parts->mainRoot->FindDescendant("EmptyActionButton")) {
         parts->emptyAction = action->GetComponent<Button>();
         parts->emptyActionLabel = action->GetComponentInChildren<Text>(true);
@@ -99,6 +101,10 @@ void ScreenNavigator::OnUpdate() {
 void ScreenNavigator::UpdateAccountControls() {
     bool signedIn = parts->screens.accounts && parts->screens.accounts->isSignedIn;
     if (parts->logOut && parts->logOut->ActiveSelf() != signedIn) parts->logOut->SetActive(signedIn);
+    if (parts->emptyCard && parts->screens.library && parts->screens.library->emptyMessage) {
+        bool shown = parts->screens.library->emptyMessage->Object().ActiveSelf();
+        if (parts->emptyCard->ActiveSelf() != shown) parts->emptyCard->SetActive(shown);
+    }
     if (!parts->emptyAction || !parts->emptyActionLabel) return;
     bool offered = !signedIn || Narrowed();
     SceneObject& action = parts->emptyAction->Object();
@@ -241,6 +247,17 @@ Selectable* ScreenNavigator::FirstControl(SceneObject& root) const {
     return nullptr;
 }
 
+// The account panel starts where the user types (or signs out); every other screen
+// at its first control.
+Selectable* ScreenNavigator::PreferredControl(const std::string& screen, SceneObject& front) const {
+    if (screen == "account" && parts->screens.accounts) {
+        bool signedIn = parts->screens.accounts->isSignedIn;
+        SceneObject* wanted = front.FindDescendant(signedIn ? "LogOutButton" : "EmailInput");
+        if (IsUsable(wanted, front)) return wanted->GetComponent<Selectable>();
+    }
+    return FirstControl(front);
+}
+
 void ScreenNavigator::KeepSelection() {
     EventSystem* system = EventSystem::Current();
     SceneObject* front = FrontRoot();
@@ -249,7 +266,7 @@ void ScreenNavigator::KeepSelection() {
     SceneObject* selected = system->CurrentSelectedSceneObject();
     // The menus fade: their controls become interactable a few frames after the switch.
     if (screen != lastFront || !IsUsable(selected, *front)) {
-        if (Selectable* first = FirstControl(*front)) {
+        if (Selectable* first = PreferredControl(screen, *front)) {
             system->SetSelectedSceneObject(&first->Object());
             lastFront = screen;
         }

@@ -59,6 +59,7 @@ private:
     void ScrollIntoView(SceneObject& selected);
     SceneObject* FrontRoot() const;
     Selectable* FirstControl(SceneObject& root) const;
+    Selectable* PreferredControl(const std::string& screen, SceneObject& front) const;
     bool IsUsable(SceneObject* object, SceneObject& front) const;
 
     struct Parts;

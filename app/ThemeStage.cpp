@@ -123,6 +123,19 @@ void SceneCamera(Scene& scene, SceneObject& theme, AppSettings& settings, Color 
     object.AddComponent<CameraInputOrientation>().settings = &settings;
 }
 
+// A theme's light, ambient colour and linear fog (the fog's colour is also its sky).
+RenderSettings Lighting(Vector3 towardsLight, Color light, Color ambient, Color fog, float fogStart, float fogEnd) {
+    RenderSettings settings;
+    settings.lightDirection = towardsLight;
+    settings.lightColor = light;
+    settings.ambientColor = ambient;
+    settings.fog = true;
+    settings.fogColor = fog;
+    settings.fogStart = fogStart;
+    settings.fogEnd = fogEnd;
+    return settings;
+}
+
 SceneObject& Theme(Scene& scene, SceneObject& controller, const std::string& name, const RenderSettings& lighting) {
     SceneObject& theme = scene.CreateObject(name, &controller);
     theme.AddComponent<ThemeLighting>().lighting = lighting;
@@ -134,14 +147,7 @@ SceneObject& Theme(Scene& scene, SceneObject& controller, const std::string& nam
 // A warm study at dusk: a desk with the screen, shelves of books, a lamp. The
 // camera dollies slowly towards the desk and back.
 void StudyTheme(Scene& scene, SceneObject& controller, AppSettings& settings, std::shared_ptr<Material> surface) {
-    RenderSettings light;
-    light.lightDirection = {-0.4f, 0.9f, -0.6f};
-    light.lightColor = Color(1.0f, 0.82f, 0.62f);
-    light.ambientColor = Color(0.22f, 0.2f, 0.24f);
-    light.fog = true;
-    light.fogColor = Color(0.09f, 0.07f, 0.08f);
-    light.fogStart = 14;
-    light.fogEnd = 40;
+    const RenderSettings light = Lighting({-0.4f, 0.9f, -0.6f}, Color(1.0f, 0.82f, 0.62f), Color(0.22f, 0.2f, 0.24f), Color(0.09f, 0.07f, 0.08f), 14, 40);
     SceneObject& theme = Theme(scene, controller, "Study", light);
     SceneCamera(scene, theme, settings, light.fogColor,
                 CameraPath([](float u) { return Vector3{1.2f * std::sin(2 * kPi * u), 2.6f, -7.5f + 1.4f * (1 - std::cos(2 * kPi * u))}; },
@@ -210,14 +216,7 @@ std::shared_ptr<Texture> WindowsTexture(unsigned seed) {
 }
 
 void SkylineTheme(Scene& scene, SceneObject& controller, AppSettings& settings, std::shared_ptr<Material> surface) {
-    RenderSettings light;
-    light.lightDirection = {0.5f, 0.6f, 0.4f};
-    light.lightColor = Color(0.35f, 0.4f, 0.7f);
-    light.ambientColor = Color(0.12f, 0.12f, 0.2f);
-    light.fog = true;
-    light.fogColor = Color(0.06f, 0.07f, 0.16f);
-    light.fogStart = 25;
-    light.fogEnd = 110;
+    const RenderSettings light = Lighting({0.5f, 0.6f, 0.4f}, Color(0.35f, 0.4f, 0.7f), Color(0.12f, 0.12f, 0.2f), Color(0.06f, 0.07f, 0.16f), 25, 110);
     SceneObject& theme = Theme(scene, controller, "Skyline", light);
     SceneCamera(scene, theme, settings, light.fogColor,
                 CameraPath(
@@ -254,14 +253,7 @@ void SkylineTheme(Scene& scene, SceneObject& controller, AppSettings& settings, 
 // A gallery of floating panels in the product's colours around a large screen; the
 // camera rises and sinks like a crane while it turns a little.
 void GalleryTheme(Scene& scene, SceneObject& controller, AppSettings& settings, std::shared_ptr<Material> surface) {
-    RenderSettings light;
-    light.lightDirection = {0.3f, 0.7f, -0.6f};
-    light.lightColor = Color(0.75f, 0.75f, 0.8f);
-    light.ambientColor = Color(0.3f, 0.32f, 0.38f);
-    light.fog = true;
-    light.fogColor = Color(0.11f, 0.14f, 0.22f);
-    light.fogStart = 12;
-    light.fogEnd = 45;
+    const RenderSettings light = Lighting({0.3f, 0.7f, -0.6f}, Color(0.75f, 0.75f, 0.8f), Color(0.3f, 0.32f, 0.38f), Color(0.11f, 0.14f, 0.22f), 12, 45);
     SceneObject& theme = Theme(scene, controller, "Gallery", light);
     SceneCamera(scene, theme, settings, light.fogColor,
                 CameraPath(
@@ -289,14 +281,7 @@ void GalleryTheme(Scene& scene, SceneObject& controller, AppSettings& settings, 
 // Low-poly hills at dawn, fading into a pale haze, with the screen standing on a
 // rise; the camera glides along the valley and back.
 void HillsTheme(Scene& scene, SceneObject& controller, AppSettings& settings, std::shared_ptr<Material> surface) {
-    RenderSettings light;
-    light.lightDirection = {-0.7f, 0.35f, 0.6f};
-    light.lightColor = Color(1.0f, 0.78f, 0.55f);
-    light.ambientColor = Color(0.28f, 0.32f, 0.4f);
-    light.fog = true;
-    light.fogColor = Color(0.55f, 0.62f, 0.72f);
-    light.fogStart = 15;
-    light.fogEnd = 90;
+    const RenderSettings light = Lighting({-0.7f, 0.35f, 0.6f}, Color(1.0f, 0.78f, 0.55f), Color(0.28f, 0.32f, 0.4f), Color(0.55f, 0.62f, 0.72f), 15, 90);
     SceneObject& theme = Theme(scene, controller, "Hills", light);
     SceneCamera(scene, theme, settings, light.fogColor,
                 CameraPath([](float u) { return Vector3{6 * std::sin(2 * kPi * u), 4.8f, -9 + 2 * std::sin(4 * kPi * u)}; },

@@ -1,14 +1,15 @@
 // The settings walk as a user makes it, headless from a script file: every choice
 // is stored on apply and is there again, applied, after a restart.
 #include "platform/store/Files.h"
+#include "tests/ChildProcess.h"
 #include "tests/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <array>
-#include <cstdio>
-#include <sys/wait.h>
+#include <chrono>
+#include <string>
+#include <vector>
 
 namespace {
 struct Outcome {
@@ -16,16 +17,11 @@ struct Outcome {
     std::string output;
 };
 
-Outcome RunClient(const std::string& arguments) {
-    std::string command = std::string(OVRA_CLIENT_BINARY) + " " + arguments + " 2>&1";
-    Outcome outcome{-1, ""};
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return outcome;
-    std::array<char, 4096> buffer{};
-    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) outcome.output.append(buffer.data(), n);
-    int status = ::pclose(pipe);
-    outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return outcome;
+// The client as a user starts it, with a deadline that fails instead of hanging.
+Outcome RunClient(const TempFolder& profile, const std::vector<std::string>& arguments) {
+    ChildProcess client(OVRA_CLIENT_BINARY, arguments, profile.Path(), "client");
+    if (!client.Started() || !client.Wait(std::chrono::seconds(60))) return {-1, client.Outcome()};
+    return {client.ExitCode(), client.Output() + client.Errors()};
 }
 
 int Count(const std::string& text, const std::string& part) {
@@ -38,7 +34,7 @@ int Count(const std::string& text, const std::string& part) {
 TEST(SettingsWalk, ChoicesAreAppliedStoredAndBackAfterARestart) {
     TempFolder profile;
     const std::string walk = std::string(OVRA_TESTS_SOURCE) + "/app/scripts/settings-walk.txt";
-    Outcome first = RunClient("--headless --script " + walk + " --profile " + profile.Path());
+    Outcome first = RunClient(profile, {"--headless", "--script", walk, "--profile", profile.Path()});
     ASSERT_EQ(first.exitCode, 0) << first.output;
     EXPECT_EQ(Count(first.output, "AppSettings: Saved Settings!"), 2) << "the first start's record, then the apply";
     EXPECT_EQ(Count(first.output, "AppSettings: Applied Settings!"), 1);
@@ -55,7 +51,7 @@ TEST(SettingsWalk, ChoicesAreAppliedStoredAndBackAfterARestart) {
     EXPECT_EQ(stored.value("HasLibraryLocation", -1), 0) << "the cancelled folder dialog changed nothing";
     EXPECT_EQ(stored.value("LibraryLocation", std::string()), profile / "data");
 
-    Outcome again = RunClient("--headless --quit-after 1 --profile " + profile.Path());
+    Outcome again = RunClient(profile, {"--headless", "--quit-after", "1", "--profile", profile.Path()});
     ASSERT_EQ(again.exitCode, 0) << again.output;
     EXPECT_EQ(Count(again.output, "AppSettings: Applied Settings!"), 1) << "a later start applies what is stored";
     EXPECT_EQ(Count(again.output, "AppSettings: Saved Settings!"), 0);

@@ -11,6 +11,7 @@
 #include "platform/store/Preferences.h"
 
 #include <array>
+#include <memory>
 #include <cmath>
 #include <vector>
 
@@ -57,21 +58,35 @@ std::shared_ptr<Material> KnownColourSurface() {
 }
 } // namespace
 
-using ThemeWindowTest = WindowTest;
+// The themes over a known-colour video surface, the controller's cycle stopped so
+// the test shows each theme by hand.
+class ThemeWindowTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        if (IsSkipped()) return;
+        store = std::make_unique<PreferenceStore>(*folder / "prefs.json");
+        Preferences::Install(store.get());
+        AppSettings& settings = scene().CreateObject("Settings").AddComponent<AppSettings>();
+        SceneObject& menu = scene().CreateObject("Menu");
+        stage = ThemeStage::Build(scene(), settings, nullptr, KnownColourSurface(), {&menu});
+        Frames(2);
+        stage.controller->StopAllTasks();
+        for (const auto& theme : Themes()) theme->SetActive(false);
+    }
+    void TearDown() override {
+        Preferences::Install(nullptr);
+        WindowTest::TearDown();
+    }
+    const std::vector<std::shared_ptr<SceneObject>>& Themes() const { return stage.controller->Object().Children(); }
+
+    std::unique_ptr<PreferenceStore> store;
+    ThemeStage stage;
+};
 
 TEST_F(ThemeWindowTest, EveryThemeLooksItsOwnAndShowsTheVideoSurface) {
-    PreferenceStore store(*folder / "prefs.json");
-    Preferences::Install(&store);
-    AppSettings& settings = scene().CreateObject("Settings").AddComponent<AppSettings>();
-    SceneObject& menu = scene().CreateObject("Menu");
-    ThemeStage stage = ThemeStage::Build(scene(), settings, nullptr, KnownColourSurface(), {&menu});
-    Frames(2);
-    // Shown one at a time by hand, not by the clock.
-    stage.controller->StopAllTasks();
-    SceneObject& themes = stage.controller->Object();
     std::vector<Signature> looks;
-    for (const auto& theme : themes.Children()) theme->SetActive(false);
-    for (const auto& theme : themes.Children()) {
+    for (const auto& theme : Themes()) {
         stage.backupCamera->SetActive(false);
         theme->SetActive(true);
         Frames(3);
@@ -89,22 +104,13 @@ TEST_F(ThemeWindowTest, EveryThemeLooksItsOwnAndShowsTheVideoSurface) {
     for (std::size_t a = 0; a < looks.size(); ++a)
         for (std::size_t b = a + 1; b < looks.size(); ++b)
             EXPECT_GT(Distance(looks[a], looks[b]), 12) << "looks " << a << " and " << b << " are too alike";
-    Preferences::Install(nullptr);
 }
 
 TEST_F(ThemeWindowTest, TheVideoSurfaceStaysFramedAtFourByThreeAndInATallWindow) {
-    PreferenceStore store(*folder / "prefs.json");
-    Preferences::Install(&store);
-    AppSettings& settings = scene().CreateObject("Settings").AddComponent<AppSettings>();
-    SceneObject& menu = scene().CreateObject("Menu");
-    ThemeStage stage = ThemeStage::Build(scene(), settings, nullptr, KnownColourSurface(), {&menu});
-    Frames(2);
-    stage.controller->StopAllTasks();
     stage.backupCamera->SetActive(false);
     for (auto [width, height] : {std::pair{960, 720}, std::pair{540, 720}}) {
         ASSERT_TRUE(Screen::GetDisplay().SetResolution(width, height, false));
-        for (const auto& theme : stage.controller->Object().Children()) theme->SetActive(false);
-        for (const auto& theme : stage.controller->Object().Children()) {
+        for (const auto& theme : Themes()) {
             theme->SetActive(true);
             Frames(3);
             Image screen = Capture();
@@ -114,5 +120,4 @@ TEST_F(ThemeWindowTest, TheVideoSurfaceStaysFramedAtFourByThreeAndInATallWindow)
             theme->SetActive(false);
         }
     }
-    Preferences::Install(nullptr);
 }

@@ -1,6 +1,7 @@
 #include "EngineFixture.h"
 
 #include "platform/core/LogCapture.h"
+#include "platform/core/UndoGuard.h"
 
 #include <memory>
 #include <optional>
@@ -265,4 +266,63 @@ TEST_F(EngineTest, AStoppedTaskWaitingForTheFirstOfSeveralWaitsRunsNoMore) {
     EXPECT_TRUE(gone);
     Frames(4);
     EXPECT_FALSE(after);
+}
+
+// ---- State tied to a task's life ---------------------------------------------------
+
+TEST_F(EngineTest, AnUndoGuardUndoesItsMarksHoweverTheTaskEnds) {
+    LogCapture log;
+    enum class End { Returns, Throws, Stopped, OwnerDeactivated, OwnerDestroyed };
+    for (End end : {End::Returns, End::Throws, End::Stopped, End::OwnerDeactivated, End::OwnerDestroyed}) {
+        SCOPED_TRACE(static_cast<int>(end));
+        auto& host = AddRecorder(scene().CreateObject("host"), "h");
+        Frames(1);
+        bool marked = false;
+        auto body = [](bool& mark, bool fail) -> Task<> {
+            mark = true;
+            UndoGuard marks([&mark] { mark = false; });
+            co_await NextFrame();
+            if (fail) throw std::runtime_error("broke while marked");
+            co_await WaitSeconds(10);
+        };
+        TaskHandle task = host.StartTask(body(marked, end == End::Throws), "marker");
+        EXPECT_TRUE(marked);
+        switch (end) {
+        case End::Returns: break;
+        case End::Throws: Frames(1); break;
+        case End::Stopped: task.Stop(); break;
+        case End::OwnerDeactivated: host.Object().SetActive(false); break;
+        case End::OwnerDestroyed: scene().DestroyImmediate(host.Object()); break;
+        }
+        if (end == End::Returns) {
+            EXPECT_TRUE(marked) << "still running";
+            task.Stop();
+        }
+        EXPECT_FALSE(marked);
+        EXPECT_TRUE(task.HasEnded());
+        if (host.HasObject() && !host.IsDestroyed()) scene().DestroyImmediate(host.Object());
+    }
+}
+
+TEST(UndoGuard, UndoesOnceAndAReleasedGuardKeepsTheMarks) {
+    int undone = 0;
+    {
+        UndoGuard guard([&] { ++undone; });
+        guard.Undo();
+        EXPECT_EQ(undone, 1);
+        UndoGuard moved = std::move(guard);
+    }
+    EXPECT_EQ(undone, 1) << "undone once, not again by the moved guard";
+    {
+        UndoGuard kept([&] { ++undone; });
+        kept.Release();
+    }
+    EXPECT_EQ(undone, 1);
+    {
+        UndoGuard first([&] { ++undone; });
+        UndoGuard second([&] { undone += 10; });
+        second = std::move(first); // the marks second held are undone now
+        EXPECT_EQ(undone, 11);
+    }
+    EXPECT_EQ(undone, 12);
 }
