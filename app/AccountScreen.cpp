@@ -11,6 +11,8 @@
 #include "platform/ui/InputField.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiImage.h"
+#include "support/EnableSelection.h"
+#include "support/InputBinding.h"
 #include "support/MenuEventHandler.h"
 
 void LibraryScreens::BuildAccount(Scene& scene, SceneObject& root, OVRA::OVRA_ServiceLayer& serviceLayer,
@@ -28,11 +30,13 @@ void LibraryScreens::BuildAccount(Scene& scene, SceneObject& root, OVRA::OVRA_Se
     kit.Label(box, "Heading", Place::TopLeft(32, 28, 380, 30), "Your account", TypeSize::section, Palette::text, true);
     Button& close = kit.TextButton(box, "CloseAccountButton", Place::TopRight(20, 20, 40, 40), "\xC3\x97");
     account.closeButton = &close;
+    close.Object().AddComponent<InputBinding>().button = &close;
     account.labelText = &kit.Label(box, "Intro", Place::TopBand(68, 40, 32, 32), "", TypeSize::small, Palette::quiet);
     kit.Label(box, "EmailLabel", Place::TopBand(116, 18, 32, 32), "E-mail", TypeSize::small, Palette::quiet);
     account.userInput = &kit.Field(box, "EmailInput", Place::TopBand(136, 44, 32, 32), "you@example.com");
     kit.Label(box, "PasswordLabel", Place::TopBand(190, 18, 32, 32), "Password", TypeSize::small, Palette::quiet);
     account.passInput = &kit.Field(box, "PasswordInput", Place::TopBand(210, 44, 32, 32), "Password", true);
+    panel.AddComponent<EnableSelection>().defaultSelection = &account.userInput->Object();
     account.outputText = &kit.Label(box, "Message", Place::TopBand(266, 80, 32, 32), "", TypeSize::small, Color::White());
 
     Button& help = kit.TextButton(box, "HelpLink", Place::BottomLeft(20, 28, 190, 40), "Forgot your password?", false,

@@ -17,7 +17,10 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/UiImage.h"
 #include "platform/ui/VerticalLayoutGroup.h"
+#include "support/EnableSelection.h"
+#include "support/InputBinding.h"
 #include "support/MenuEventHandler.h"
+#include "support/ScrollExtension.h"
 
 namespace {
 
@@ -66,7 +69,8 @@ void LibraryScreens::BuildDetails(Scene& scene, SceneObject& root, OVRA::OVRA_Se
     menu.serviceLayer = &serviceLayer;
     library->detailMenu = &menu;
 
-    kit.TextButton(menuObject, "BackButton", Place::TopLeft(kMargin, 24, 112, 40), "\xE2\x80\xB9  Back");
+    Button& back = kit.TextButton(menuObject, "BackButton", Place::TopLeft(kMargin, 24, 112, 40), "\xE2\x80\xB9  Back");
+    back.Object().AddComponent<InputBinding>().button = &back;
 
     SceneObject& coverObject = kit.Object(menuObject, "Cover", Column(true, 88));
     RawImage& cover = coverObject.AddComponent<RawImage>();
@@ -91,6 +95,8 @@ void LibraryScreens::BuildDetails(Scene& scene, SceneObject& root, OVRA::OVRA_Se
     menu.stopButton = &kit.TextButton(actions, "StopButton", Place::TopLeft(0, 0, 150, 40), "Stop");
     menu.deleteButton = &kit.TextButton(actions, "DeleteButton", Place::TopLeft(0, 0, 150, 40), "Delete");
     menu.deleteButton->Object().GetComponentInChildren<Text>()->color = Palette::danger;
+    // The download is what a user opens a course for.
+    menuObject.AddComponent<EnableSelection>().defaultSelection = &menu.resumeButton->Object();
 
     UiImage& bar = kit.ProgressTrack(info, "ProgressArea", Place::TopBand(190, 6), Palette::surface);
     menu.progressBar = &bar;
@@ -102,6 +108,7 @@ void LibraryScreens::BuildDetails(Scene& scene, SceneObject& root, OVRA::OVRA_Se
     ScrollRect& view = viewObject.AddComponent<ScrollRect>();
     view.horizontal = false;
     menu.view = &view;
+    viewObject.AddComponent<ScrollExtension>().scrollRect = &view;
     SceneObject& content = kit.Object(viewObject, "VideoContent", Place::TopBand(0, 0));
     VerticalLayoutGroup& layout = content.AddComponent<VerticalLayoutGroup>();
     layout.spacing = 8;
@@ -160,6 +167,9 @@ void LibraryScreens::BuildDeleteDialog(Scene& scene, SceneObject& root) {
     Button& cancel = kit.TextButton(box, "CancelDeleteButton", Place::BottomRight(28 + 130 + 12, 24, 120, 40), "Cancel");
     Button& confirm = kit.TextButton(box, "ConfirmDeleteButton", Place::BottomRight(28, 24, 130, 40), "Delete", false,
                                      Color::FromBytes(0xB9, 0x3A, 0x3A));
+    cancel.Object().AddComponent<InputBinding>().button = &cancel;
+    // Deleting is never the default.
+    dim.Object().AddComponent<EnableSelection>().defaultSelection = &cancel.Object();
     Ref<SceneObject> dialog(dim.Object());
     Ref<OVRA::OVRA_LessonLibrary> lib(library);
     cancel.onClick.Add([dialog] {

@@ -10,6 +10,8 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/UiImage.h"
 #include "platform/ui/VerticalLayoutGroup.h"
+#include "support/EnableSelection.h"
+#include "support/InputBinding.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -94,6 +96,8 @@ void FolderBrowser::FillList() {
         if (!first) first = &entry;
     }
     if (view) view->SetVerticalNormalizedPosition(1);
+    if (EnableSelection* selection = GetComponent<EnableSelection>())
+        selection->defaultSelection = first ? &first->Object() : Object().FindDescendant("FolderUpButton");
     if (EventSystem* events = EventSystem::Current(); events && first && pending) events->SetSelectedSceneObject(&first->Object());
 }
 
@@ -127,6 +131,9 @@ FolderBrowser& FolderBrowser::Build(Scene& scene, SceneObject& root) {
     Button& up = kit.TextButton(box, "FolderUpButton", Place::BottomLeft(32, 28, 100, 44), "Up");
     Button& cancel = kit.TextButton(box, "FolderCancelButton", Place::BottomRight(32 + 200 + 12, 28, 110, 44), "Cancel");
     Button& accept = kit.TextButton(box, "FolderChooseButton", Place::BottomRight(32, 28, 200, 44), "Choose this folder", true);
+    // A folder without subfolders starts on "Up"; FillList points this at the first entry.
+    panel.AddComponent<EnableSelection>().defaultSelection = &up.Object();
+    cancel.Object().AddComponent<InputBinding>().button = &cancel;
     up.onClick.Add([self] {
         if (self) self->Up();
     });

@@ -25,7 +25,10 @@
 #include "platform/ui/ScrollRect.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiImage.h"
+#include "support/ButtonExtension.h"
+#include "support/EnableSelection.h"
 #include "support/MenuEventHandler.h"
+#include "support/ScrollExtension.h"
 
 using OVRA::OVRA_LessonLibrary;
 
@@ -95,6 +98,7 @@ void LibraryScreens::BuildMainMenu(Scene& scene, SceneObject& root, OVRA::OVRA_S
               TextAnchor::MiddleLeft);
     Button& account = kit.TextButton(top, "AccountButton", Place::TopRight(kMargin, 16, 112, 40), "Log In", true);
     account.Object().GetComponentInChildren<Text>()->SetText("Log In");
+    menuObject.AddComponent<EnableSelection>().defaultSelection = &account.Object();
     // The settings screen puts its button between the account button and the search.
     const float settingsRoom = 116;
     lib.searchInput =
@@ -119,6 +123,8 @@ void LibraryScreens::BuildMainMenu(Scene& scene, SceneObject& root, OVRA::OVRA_S
     grid.AddComponent<ContentSizeFitter>().verticalFit = FitMode::PreferredSize;
     view.content = grid.GetComponent<RectTransform>();
     lib.view = &view;
+    // The canvas draws in screen space, so no camera converts its points.
+    viewObject.AddComponent<ScrollExtension>().scrollRect = &view;
     lib.content = &layout;
     BuildTileTemplate(scene, grid);
 
@@ -135,12 +141,7 @@ void LibraryScreens::BuildMainMenu(Scene& scene, SceneObject& root, OVRA::OVRA_S
     lib.emptyMessage = &empty;
 
     // The page row and the notice on a bar of their own, as the top bar.
-    RectLayout bottomBar = Place::TopBand(0, 96);
-    bottomBar.anchorMin = {0, 0};
-    bottomBar.anchorMax = {1, 0};
-    bottomBar.pivot = {0.5f, 0};
-    bottomBar.anchoredPosition = {0, 0};
-    kit.Panel(menuObject, "BottomBar", bottomBar, Palette::panel).raycastTarget = false;
+    kit.Panel(menuObject, "BottomBar", Place::BottomBand(0, 96), Palette::panel).raycastTarget = false;
     RectLayout back = Place::BottomCentre(44, 120, 40);
     back.anchoredPosition.x = -170;
     RectLayout forward = back;
@@ -165,6 +166,7 @@ void LibraryScreens::BuildTileTemplate(Scene& scene, SceneObject& grid) {
     SceneObject& object = face.Object();
     Button& button = object.AddComponent<Button>();
     ScreenKit::StyleControl(button);
+    object.AddComponent<ButtonExtension>();
     LessonTile& tile = object.AddComponent<LessonTile>();
 
     RawImage& cover = kit.Object(object, "Cover", Place::TopBand(0, 158)).AddComponent<RawImage>();

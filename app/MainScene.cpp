@@ -2,6 +2,7 @@
 
 #include "app/DemoWalk.h"
 #include "app/DevToolsScene.h"
+#include "app/ExpansionGate.h"
 #include "app/LibraryScreens.h"
 #include "app/PlayerScreen.h"
 #include "app/FolderBrowser.h"
@@ -18,11 +19,14 @@
 #include "platform/net/Http.h"
 #include "platform/net/Reachability.h"
 #include "platform/script/ScriptDriver.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/window/WindowBackend.h"
 #include "refservice/DemoAccounts.h"
 #include "service/OVRA_ServiceLayer.h"
 #include "service/ServiceAddress.h"
+#include "support/MenuEventHandler.h"
+#include "support/SimulationLayer.h"
 
 #include <cstdio>
 
@@ -47,6 +51,8 @@ int MainScene::Build(Engine& engine, const Configuration& configuration, const C
         BuildPlayer(engine);
         SettingsScreen settingsScreen = SettingsScreen::Build(engine.GetScene(), *screens, *serviceLayer);
         BuildFolderBrowser(engine);
+        BuildExpansionGate(engine, configuration.expansionKey);
+        BuildSimulationLayer(engine);
         BuildThemes(engine, settingsScreen);
         if (line.demo) AttachDemo(engine);
     }
@@ -89,6 +95,25 @@ void MainScene::BuildFolderBrowser(Engine& engine) {
         navigator->AddScreen("folders", *browser.menu, [self] {
             if (self) self->Cancel();
         });
+}
+
+// In front of every screen while the read-only assets cannot be found.
+void MainScene::BuildExpansionGate(Engine& engine, const std::string& key) {
+    ExpansionGate gate = ExpansionGate::Build(engine.GetScene(), screens->canvas->Object(), key);
+    if (ScreenNavigator* navigator = screens->Navigator(); navigator && gate.errorMenu)
+        if (MenuEventHandler* menu = gate.errorMenu->GetComponent<MenuEventHandler>())
+            navigator->AddScreen("expansion", *menu, nullptr);
+}
+
+// Scripted presses of the main controls by name; as configured the layer leaves at
+// its first activation.
+void MainScene::BuildSimulationLayer(Engine& engine) {
+    SimulationLayer& layer = engine.GetScene().CreateObject("SimulationLayer").AddComponent<SimulationLayer>();
+    SceneObject& root = screens->canvas->Object();
+    for (const char* name : {"AccountButton", "SettingsButton", "SubmitButton", "CloseAccountButton", "BackButton",
+                             "ResumeButton", "ApplySettingsButton", "SettingsBackButton"})
+        if (SceneObject* object = root.FindDescendant(name))
+            if (Button* button = object->GetComponent<Button>()) layer.targets.push_back({name, button});
 }
 
 // The 3D background behind the menus, with the video surface in each theme; it shows

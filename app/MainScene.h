@@ -49,6 +49,8 @@ private:
     void BuildServiceLayer(Engine& engine);
     void BuildPlayer(Engine& engine);
     void BuildFolderBrowser(Engine& engine);
+    void BuildExpansionGate(Engine& engine, const std::string& key);
+    void BuildSimulationLayer(Engine& engine);
     void BuildThemes(Engine& engine, const struct SettingsScreen& settingsScreen);
     // The window's full-screen switch for the player; empty headless.
     std::function<void()> FullScreenSwitch() const;

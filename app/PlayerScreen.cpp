@@ -8,12 +8,15 @@
 #include "platform/render/Transform.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasGroup.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/CanvasScaler.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiImage.h"
 #include "service/OVRA_ServiceLayer.h"
+#include "support/EnableSelection.h"
+#include "support/InputBinding.h"
 
 namespace {
 constexpr int kIconSize = 48;
@@ -117,8 +120,21 @@ SceneObject& PlayerScreen::BuildCanvas(Scene& scene, VideoSequence& sequence) {
     ScreenKit kit(scene);
     SceneObject& controls = kit.Object(root, "Controls", Place::Fill());
     sequence.videoUIGroup = &controls.AddComponent<CanvasGroup>();
-    sequence.closeButton = &kit.TextButton(controls, "ClosePlayerButton", Place::TopLeft(32, 32, 120, 44), "Close");
+    Button& close = kit.TextButton(controls, "ClosePlayerButton", Place::TopLeft(32, 32, 120, 44), "Close");
+    sequence.closeButton = &close;
+    // The back input closes the player even while its controls have faded out (and
+    // are off): its binding sits on a control of the canvas itself that runs close.
+    SceneObject& backObject = kit.Object(root, "PlayerBackControl", Place::TopLeft(0, 0, 0, 0));
+    Button& back = backObject.AddComponent<Button>();
+    back.navigation.mode = NavigationMode::None;
+    Ref<Button> closeRef(close);
+    back.onClick.Add([closeRef] {
+        if (closeRef) closeRef->onClick.Run();
+    });
+    backObject.AddComponent<InputBinding>().button = &back;
     BuildTransportBar(scene, controls, sequence);
+    // The canvas is switched on for each video: the keyboard starts on play/pause.
+    if (sequence.playButton) root.AddComponent<EnableSelection>().defaultSelection = &sequence.playButton->Object();
 
     Text& speed = kit.Label(root, "Speed", Place::TopCentre(40, 240, 48), "", TypeSize::section, Palette::text, true,
                             TextAnchor::MiddleCenter);

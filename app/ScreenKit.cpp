@@ -12,6 +12,9 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiImage.h"
+#include "support/ButtonExtension.h"
+#include "support/DropdownExtension.h"
+#include "support/InputFieldExtension.h"
 #include "support/MenuEventHandler.h"
 
 namespace {
@@ -22,6 +25,17 @@ RectLayout Corner(Vector2 anchor, float x, float y, float width, float height) {
     layout.pivot = anchor;
     layout.anchoredPosition = {anchor.x > 0.5f ? -x : x, anchor.y > 0.5f ? -y : y};
     layout.sizeDelta = {width, height};
+    return layout;
+}
+
+// A band across the parent's width, y from its top (edge 1) or bottom (edge 0).
+RectLayout Band(float edge, float y, float height, float left, float right) {
+    RectLayout layout;
+    layout.anchorMin = {0, edge};
+    layout.anchorMax = {1, edge};
+    layout.pivot = {0.5f, edge};
+    layout.anchoredPosition = {(left - right) / 2, edge > 0.5f ? -y : y};
+    layout.sizeDelta = {-(left + right), height};
     return layout;
 }
 
@@ -64,14 +78,10 @@ RectLayout Place::Fill(float left, float top, float right, float bottom) {
     return layout;
 }
 
-RectLayout Place::TopBand(float y, float height, float left, float right) {
-    RectLayout layout;
-    layout.anchorMin = {0, 1};
-    layout.anchorMax = {1, 1};
-    layout.pivot = {0.5f, 1};
-    layout.anchoredPosition = {(left - right) / 2, -y};
-    layout.sizeDelta = {-(left + right), height};
-    return layout;
+RectLayout Place::TopBand(float y, float height, float left, float right) { return Band(1, y, height, left, right); }
+
+RectLayout Place::BottomBand(float y, float height, float left, float right) {
+    return Band(0, y, height, left, right);
 }
 
 SceneObject& ScreenKit::Object(SceneObject& parent, const std::string& name, const RectLayout& where) {
@@ -114,6 +124,7 @@ Button& ScreenKit::TextButton(SceneObject& parent, const std::string& name, cons
     button.colors.disabledColor = Color(1, 1, 1, 1);
     face.Object().AddComponent<CanvasGroup>();
     face.Object().AddComponent<DimWhenDisabled>();
+    face.Object().AddComponent<ButtonExtension>();
     Label(face.Object(), "Label", Place::Fill(12, 0, 12, 0), text, TypeSize::body, Palette::text, true,
           TextAnchor::MiddleCenter)
         .horizontalOverflow = HorizontalWrapMode::Overflow;
@@ -134,6 +145,8 @@ InputField& ScreenKit::Field(SceneObject& parent, const std::string& name, const
     field.placeholder = &hint;
     if (password) field.contentType = InputContentType::Password;
     field.asteriskChar = "\xE2\x80\xA2"; // a bullet
+    // The stick or the back input leaves the editing, so a pad can move on.
+    face.Object().AddComponent<InputFieldExtension>();
     return field;
 }
 
@@ -154,6 +167,7 @@ Dropdown& ScreenKit::Choice(SceneObject& parent, const std::string& name, const 
     UiImage& face = Panel(parent, name, where, Palette::surface);
     Dropdown& dropdown = face.Object().AddComponent<Dropdown>();
     StyleControl(dropdown);
+    face.Object().AddComponent<DropdownExtension>();
     dropdown.captionText = &Label(face.Object(), "Caption", Place::Fill(14, 0, 30, 0), "", TypeSize::body,
                                   Palette::text, false, TextAnchor::MiddleLeft);
     Label(face.Object(), "Arrow", Place::TopRight(10, 0, 16, where.sizeDelta.y), "\xE2\x96\xBE", TypeSize::body,

@@ -1,10 +1,13 @@
 #include "app/ScreenNavigator.h"
 
+#include <cmath>
+
 #include "app/LibraryScreens.h"
 #include "library/Menu_Downloader.h"
 #include "library/Menu_LessonDetails.h"
 #include "library/OVRA_Accounts.h"
 #include "library/OVRA_LessonLibrary.h"
+#include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 #include "platform/input/Input.h"
 #include "platform/ui/Button.h"
@@ -15,6 +18,8 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/ScrollRect.h"
 #include "service/OVRA_ServiceLayer.h"
+#include "support/EnableSelection.h"
+#include "support/InputBinding.h"
 #include "support/MenuEventHandler.h"
 
 struct ScreenNavigator::Parts {
@@ -49,6 +54,7 @@ void ScreenNavigator::Bind(const LibraryScreens& screens, OVRA::OVRA_ServiceLaye
         parts->emptyActionLabel = action->GetComponentInChildren<Text>(true);
     }
 
+    HoldDefaultSelections();
     Ref<ScreenNavigator> self(this);
     Ref<OVRA::OVRA_LessonLibrary> lib(screens.library);
     if (SceneObject* account = parts->mainRoot->FindDescendant("AccountButton")) {
@@ -62,8 +68,9 @@ void ScreenNavigator::Bind(const LibraryScreens& screens, OVRA::OVRA_ServiceLaye
             if (self) self->OpenDetailsBack();
         });
     for (Dropdown* filter : {screens.library->onlineFilterSelection.Get(), screens.library->appFilterSelection.Get()})
-        filter->onValueChanged.Add([lib](int) {
+        filter->onValueChanged.Add([lib, filter](int) {
             if (!lib) return;
+            Log::Info("Library filter " + filter->Object().name + ": " + filter->CaptionText());
             lib->ResetPage();
             lib->RegenerateTiles();
         });
@@ -86,8 +93,23 @@ void ScreenNavigator::OnStart() {
     if (parts && parts->serviceLayer && parts->serviceLayer->IsPopulated()) FollowPopulated();
 }
 
+// The menus stay where they are when they hide (they fade), so their default
+// selections are given only here, to the screen coming to the front: the rest of the
+// time they are off, and the canvas switching on again selects nothing.
+void ScreenNavigator::HoldDefaultSelections() {
+    if (!parts || !parts->screens.canvas) return;
+    for (EnableSelection* selection : parts->screens.canvas->Object().GetComponentsInChildren<EnableSelection>(true))
+        if (selection->IsEnabled()) selection->SetEnabled(false);
+}
+
+// The canvas is off while the player is in front: a back press that closed the
+// player is not the details menu's.
+void ScreenNavigator::OnEnable() { boundFront = nullptr; }
+
 void ScreenNavigator::OnUpdate() {
     if (!parts) return;
+    HoldDefaultSelections();
+    GateBackBindings();
     HandleCancel();
     FollowPopulated();
     FollowDownloads();
@@ -145,30 +167,46 @@ void ScreenNavigator::TakeEmptyAction() {
 
 // ---- Moving between screens ----------------------------------------------------------
 
+// Only the front screen's back binding acts; after a change of front it waits for
+// the back input to be let go (the press that closed one screen is not the next
+// one's).
+void ScreenNavigator::GateBackBindings() {
+    SceneObject* front = FrontRoot();
+    const bool held = Input::GetButton("Cancel");
+    if (front != boundFront) {
+        boundFront = front;
+        backArmed = !held;
+    }
+    if (!held) backArmed = true;
+    for (InputBinding* binding : parts->screens.canvas ? parts->screens.canvas->Object().GetComponentsInChildren<InputBinding>(true)
+                                                       : std::vector<InputBinding*>{}) {
+        const bool live = backArmed && front && binding->Object().IsDescendantOf(*front);
+        if (binding->IsEnabled() != live) binding->SetEnabled(live);
+    }
+}
+
+// The fallback for an added screen whose back control carries no binding.
 void ScreenNavigator::HandleCancel() {
     if (!Input::GetButtonDown("Cancel")) return;
+    SceneObject* front = FrontRoot();
+    if (!front || !front->GetComponentsInChildren<InputBinding>(true).empty()) return;
     // An open list or a field being edited takes the cancel for itself.
     if (EventSystem* system = EventSystem::Current())
         if (SceneObject* selected = system->CurrentSelectedSceneObject()) {
             if (Dropdown* dropdown = selected->GetComponent<Dropdown>(); dropdown && dropdown->IsExpanded()) return;
-            if (selected->GetComponent<InputField>() && selected->name == "SearchInput") return;
+            if (InputField* field = selected->GetComponent<InputField>(); field && field->IsFocused()) return;
         }
-    const std::string front = FrontScreen();
-    for (const Parts::Added& screen : parts->added)
-        if (screen.name == front) {
-            if (screen.back) screen.back();
+    const std::string screen = FrontScreen();
+    for (const Parts::Added& added : parts->added)
+        if (added.name == screen) {
+            if (added.back) added.back();
             return;
         }
-    if (front == "delete")
-        parts->screens.deleteDialog->SetActive(false);
-    else if (front == "account")
-        CloseAccount();
-    else if (front == "details")
-        OpenDetailsBack();
 }
 
 void ScreenNavigator::AddScreen(const std::string& name, MenuEventHandler& menu, std::function<void()> back) {
     if (!parts) return;
+    HoldDefaultSelections();
     // The latest is in front of the earlier ones (a dialog over the settings).
     parts->added.insert(parts->added.begin(), {name, &menu, std::move(back)});
 }
@@ -194,7 +232,7 @@ std::string ScreenNavigator::FrontScreen() const {
     if (!parts) return "main";
     if (parts->screens.deleteDialog && parts->screens.deleteDialog->ActiveInHierarchy()) return "delete";
     for (const Parts::Added& screen : parts->added)
-        if (screen.menu && screen.menu->IsShown()) return screen.name;
+        if (screen.menu && screen.menu->IsShown() && screen.menu->Object().ActiveInHierarchy()) return screen.name;
     if (parts->screens.accountMenu && parts->screens.accountMenu->IsShown()) return "account";
     if (parts->screens.detailsMenu && parts->screens.detailsMenu->IsShown()) return "details";
     return "main";
@@ -247,6 +285,16 @@ Selectable* ScreenNavigator::FirstControl(SceneObject& root) const {
     return nullptr;
 }
 
+// The front screen's own default, through its EnableSelection (enabling it again is
+// what selects), when that control can take the selection now.
+bool ScreenNavigator::SelectDefault(SceneObject& front) {
+    EnableSelection* selection = front.GetComponent<EnableSelection>();
+    if (!selection || !IsUsable(selection->defaultSelection.Get(), front)) return false;
+    selection->SetEnabled(true);
+    selection->SetEnabled(false);
+    return EventSystem::Current() && EventSystem::Current()->CurrentSelectedSceneObject() == selection->defaultSelection.Get();
+}
+
 // The account panel starts where the user types (or signs out); every other screen
 // at its first control.
 Selectable* ScreenNavigator::PreferredControl(const std::string& screen, SceneObject& front) const {
@@ -264,28 +312,77 @@ void ScreenNavigator::KeepSelection() {
     if (!system || !front) return;
     const std::string screen = FrontScreen();
     SceneObject* selected = system->CurrentSelectedSceneObject();
+    if (screen == lastFront && selected && !IsUsable(selected, *front) && IsUsable(lastSelected.Get(), *front)) {
+        Selectable* to = NearestInFront(*lastSelected->GetComponent<Selectable>(), *front);
+        system->SetSelectedSceneObject(to ? &to->Object() : lastSelected.Get());
+        selected = system->CurrentSelectedSceneObject();
+    }
+    // A control that went (a download's resume turning into stop) hands the selection
+    // to the one nearest to it.
+    if (screen == lastFront && hadSelection && !IsUsable(selected, *front))
+        if (Selectable* near = ClosestTo(lastSelectedAt, *front)) {
+            system->SetSelectedSceneObject(&near->Object());
+            selected = system->CurrentSelectedSceneObject();
+        }
     // The menus fade: their controls become interactable a few frames after the switch.
     if (screen != lastFront || !IsUsable(selected, *front)) {
-        if (Selectable* first = PreferredControl(screen, *front)) {
+        // The account panel's start depends on the sign-in; the other screens say theirs.
+        if (screen != "account" && SelectDefault(*front)) {
+            lastFront = screen;
+        } else if (Selectable* first = PreferredControl(screen, *front)) {
             system->SetSelectedSceneObject(&first->Object());
             lastFront = screen;
         }
-        selected = system->CurrentSelectedSceneObject();
     }
-    if (selected && screen == "main") ScrollIntoView(*selected);
+    SceneObject* now = system->CurrentSelectedSceneObject();
+    hadSelection = IsUsable(now, *front);
+    if (!hadSelection) return;
+    lastSelected = now;
+    if (RectTransform* rect = now->GetComponent<RectTransform>()) lastSelectedAt = rect->ScreenRect().Center();
 }
 
-void ScreenNavigator::ScrollIntoView(SceneObject& selected) {
-    ScrollRect* view = parts->screens.library ? parts->screens.library->view.Get() : nullptr;
-    if (!view || !view->content || !selected.IsDescendantOf(view->content->Object())) return;
-    RectTransform* item = selected.GetComponent<RectTransform>();
-    RectTransform* viewport = view->ViewRect();
-    if (!item || !viewport) return;
-    Rect shown = viewport->ScreenRect();
-    Rect at = item->ScreenRect();
-    float scale = shown.height / std::max(1.0f, viewport->Height());
-    float shift = 0;
-    if (at.YMax() > shown.YMax()) shift = -(at.YMax() - shown.YMax()) / scale;
-    else if (at.y < shown.y) shift = (shown.y - at.y) / scale;
-    if (shift != 0) view->content->anchoredPosition.y += shift;
+Selectable* ScreenNavigator::ClosestTo(Vector2 point, SceneObject& front) const {
+    Selectable* best = nullptr;
+    float bestDistance = 0;
+    for (Selectable* candidate : front.GetComponentsInChildren<Selectable>()) {
+        RectTransform* place = candidate->GetComponent<RectTransform>();
+        if (!place || !IsUsable(&candidate->Object(), front) || candidate->navigation.mode == NavigationMode::None) continue;
+        float distance = (place->ScreenRect().Center() - point).SqrMagnitude();
+        if (!best || distance < bestDistance) {
+            best = candidate;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+// The move of this frame's arrows or stick, scored as the toolkit's own navigation
+// does (straight ahead and near wins), among the front screen's controls.
+Selectable* ScreenNavigator::NearestInFront(const Selectable& from, SceneObject& front) const {
+    Vector2 move(Input::GetAxis("Horizontal"), Input::GetAxis("Vertical"));
+    Vector2 dir = std::fabs(move.x) > std::fabs(move.y) ? Vector2(move.x > 0 ? 1.0f : -1.0f, 0)
+                                                        : Vector2(0, move.y > 0 ? 1.0f : -1.0f);
+    if (std::fabs(move.x) < 0.5f && std::fabs(move.y) < 0.5f) return nullptr;
+    RectTransform* rect = from.GetComponent<RectTransform>();
+    if (!rect) return nullptr;
+    Rect at = rect->ScreenRect();
+    Vector2 origin = at.Center() + Vector2::Scale(at.Size(), dir * 0.5f);
+    Selectable* best = nullptr;
+    float bestScore = 0;
+    for (Selectable* candidate : front.GetComponentsInChildren<Selectable>()) {
+        if (candidate == &from || !candidate->IsActiveAndEnabled() || !candidate->IsInteractable() ||
+            candidate->navigation.mode == NavigationMode::None)
+            continue;
+        RectTransform* place = candidate->GetComponent<RectTransform>();
+        if (!place) continue;
+        Vector2 to = place->ScreenRect().Center() - origin;
+        float dot = Vector2::Dot(dir, to);
+        if (dot <= 0) continue;
+        float score = dot / to.SqrMagnitude();
+        if (score > bestScore) {
+            bestScore = score;
+            best = candidate;
+        }
+    }
+    return best;
 }

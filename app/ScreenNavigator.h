@@ -1,17 +1,25 @@
 // The bindings of the client's screens that the library leaves to the layout, and
 // how a user moves between them. Rules:
-// - "Cancel" (Escape, the controller's B) closes the delete dialog, else the account
-//   panel, else goes back from the details menu; on the main menu it does nothing.
+// - "Cancel" (Escape, the controller's B) presses the back control of the screen in
+//   front (its InputBinding): the delete dialog's cancel, the account panel's close,
+//   the details menu's back, an added screen's back; on the main menu it does
+//   nothing. Only the front screen's binding is live, and a new front's binding
+//   waits until the back input is let go, so one press never goes back twice. An
+//   added screen without a binding runs its back function on the press instead.
 // - The grid regenerates when the service layer becomes populated, after every
 //   sign-in reply, after a filter change (from the first page) and on coming back
 //   from the details menu.
 // - The download indicator is open while a download runs.
-// - The selection always rests on a control of the screen in front (the first one
-//   when it was lost), and a selected tile is scrolled into view.
+// - A screen coming to the front gets its default selection (its EnableSelection;
+//   the first usable control when it has none or that one is not usable), and the
+//   selection always rests on a control of the screen in front: a move that would
+//   leave it for a control behind (an overlay covers the menu, which stays there) is
+//   made among the front screen's controls instead, or not made.
 #pragma once
 
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
+#include "platform/render/Vector2.h"
 #include "platform/ui/Text.h"
 
 #include <functional>
@@ -33,6 +41,7 @@ public:
     void Bind(const LibraryScreens& screens, OVRA::OVRA_ServiceLayer& serviceLayer);
 
     void OnStart() override;
+    void OnEnable() override;
     void OnUpdate() override;
 
     // A screen added beside the library's (settings, the player): while its menu is
@@ -49,6 +58,8 @@ public:
 
 private:
     void HandleCancel();
+    void GateBackBindings();
+    void HoldDefaultSelections();
     void FollowPopulated();
     void FollowDownloads();
     void UpdatePageLabel();
@@ -56,7 +67,9 @@ private:
     bool Narrowed() const;
     void TakeEmptyAction();
     void KeepSelection();
-    void ScrollIntoView(SceneObject& selected);
+    bool SelectDefault(SceneObject& front);
+    Selectable* NearestInFront(const Selectable& from, SceneObject& front) const;
+    Selectable* ClosestTo(Vector2 point, SceneObject& front) const;
     SceneObject* FrontRoot() const;
     Selectable* FirstControl(SceneObject& root) const;
     Selectable* PreferredControl(const std::string& screen, SceneObject& front) const;
@@ -66,4 +79,9 @@ private:
     std::shared_ptr<Parts> parts;
     bool wasPopulated = false;
     std::string lastFront;
+    SceneObject* boundFront = nullptr;
+    Ref<SceneObject> lastSelected;
+    Vector2 lastSelectedAt;
+    bool hadSelection = false;
+    bool backArmed = true;
 };

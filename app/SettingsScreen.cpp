@@ -12,6 +12,8 @@
 #include "service/OVRA_ServiceLayer.h"
 #include "settings/SettingsDropdown.h"
 #include "settings/SettingsSupportHandler.h"
+#include "support/EnableSelection.h"
+#include "support/InputBinding.h"
 
 #include <vector>
 
@@ -109,6 +111,10 @@ SettingsScreen SettingsScreen::Build(Scene& scene, LibraryScreens& screens, OVRA
                                         TypeSize::small, Palette::danger, false, TextAnchor::MiddleLeft);
     Button& back = kit.TextButton(box, "SettingsBackButton", Place::BottomRight(kPad + 130 + 12, 28, 110, 44), "Back");
     Button& apply = kit.TextButton(box, "ApplySettingsButton", Place::BottomRight(kPad, 28, 130, 44), "Apply", true);
+    back.Object().AddComponent<InputBinding>().button = &back;
+    // The first setting; on systems without the window rows, the first control left.
+    if (SceneObject* first = box.FindDescendant("WindowModeSetting Row/WindowModeSetting"))
+        panel.AddComponent<EnableSelection>().defaultSelection = first;
 
     Ref<AppSettings> self(settings);
     Ref<MenuEventHandler> menu(screen.menu);

@@ -96,6 +96,8 @@ Task<> OVRA_LessonLibrary::GenerateTilesRoutine() {
     }
     ShowEmptyMessage(tiles.empty());
     if (tiles.empty()) FillEmptyMessage();
+    // Every tile of the page is shown now; scripts wait for this line.
+    Log::Info("Library: the page is shown (tiles: " + std::to_string(tiles.size()) + ")");
     generationRoutine = {};
 }
 

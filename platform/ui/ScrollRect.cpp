@@ -58,6 +58,8 @@ void ScrollRect::SetNormalized(float value, int axis) {
     Rect c, v;
     if (!Bounds(c, v)) return;
     float room = axis == 0 ? c.width - v.width : c.height - v.height;
+    // Content that fits the view has nothing to scroll: it stays where its layout put it.
+    if (room <= 0) return;
     float viewMin = axis == 0 ? v.x : v.y;
     float contentMin = axis == 0 ? c.x : c.y;
     float wantedContentMin = viewMin - value * room;

@@ -5,6 +5,7 @@
 #include "app/LibraryScreens.h"
 #include "app/ScreenNavigator.h"
 #include "library/LocaleText.h"
+#include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/input/Input.h"
@@ -440,6 +441,28 @@ TEST_F(LibraryScreensTest, SignOutShowsOnlyTheCoursesOnTheDevice) {
     EXPECT_EQ(TileOf(src->safetitle)->state, TileStates::Local);
 }
 
+// Scripts wait for this line before they look at the grid: when it is written, every
+// tile of the page is there and shown, and it names how many there are.
+TEST_F(LibraryScreensTest, ThePageLineComesWhenEveryTileOfThePageIsShown) {
+    std::vector<std::string> lines;
+    std::vector<bool> allShown;
+    OVRA_LessonLibrary* library = screens.library.Get();
+    Log::SinkId sink = Log::AddSink([&](LogLevel, std::string_view text) {
+        if (!text.starts_with("Library: the page is shown")) return;
+        lines.emplace_back(text);
+        bool shown = true;
+        for (const Ref<LessonTile>& tile : library->tiles) shown = shown && tile && tile->Object().ActiveInHierarchy();
+        allShown.push_back(shown);
+    });
+    SignInAsDemo();
+    Log::RemoveSink(sink);
+    ASSERT_FALSE(lines.empty());
+    const std::size_t count = screens.library->tiles.size();
+    EXPECT_GT(count, 1u);
+    EXPECT_EQ(lines.back(), "Library: the page is shown (tiles: " + std::to_string(count) + ")");
+    for (bool shown : allShown) EXPECT_TRUE(shown);
+}
+
 // ---- A refresh while things run --------------------------------------------------------
 
 TEST_F(LibraryScreensTest, ARefreshDuringADownloadKeepsTheEntriesTilesAndTheMessage) {
@@ -455,8 +478,11 @@ TEST_F(LibraryScreensTest, ARefreshDuringADownloadKeepsTheEntriesTilesAndTheMess
     std::vector<LessonSource*> before;
     for (const auto& entry : layer->availableLessons) before.push_back(entry.get());
 
+    // The reply replaces the sign-in record and regenerates the grid at once.
+    const std::shared_ptr<UserResponse> recordBefore = layer->userQuery;
     layer->RefreshCredentials();
-    PumpUntil([&] { return !screens.library->IsGenerating() && layer->IsSignedIn(); }, "the refresh");
+    PumpUntil([&] { return layer->userQuery != recordBefore && !screens.library->IsGenerating() && layer->IsSignedIn(); },
+              "the refresh");
     Settle();
     std::vector<LessonSource*> after;
     for (const auto& entry : layer->availableLessons) after.push_back(entry.get());

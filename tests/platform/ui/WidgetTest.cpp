@@ -205,6 +205,14 @@ TEST_F(ScrollTest, NormalizedPositionRunsFromBottomToTop) {
     EXPECT_FLOAT_EQ(scroll->VerticalNormalizedPosition(), 1) << "clamped";
 }
 
+TEST_F(ScrollTest, ContentThatFitsTheViewDoesNotMove) {
+    content->sizeDelta.y = 150;
+    for (float value : {0.0f, 0.5f, 1.0f}) {
+        scroll->SetVerticalNormalizedPosition(value);
+        EXPECT_FLOAT_EQ(content->anchoredPosition.y, 0) << value;
+    }
+}
+
 TEST_F(ScrollTest, WheelScrollsAndStopsAtTheEdges) {
     backend.MoveMouse(200, 200);
     Input::Feed().MouseWheel({0, -2});
