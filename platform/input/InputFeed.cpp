@@ -99,6 +99,15 @@ void InputFeed::MouseMove(Vector2 position) {
     });
 }
 
+void InputFeed::MouseLeave() {
+    queued.push_back([] {
+        auto& s = InputState::Get();
+        for (bool held : s.mouseHeld)
+            if (held) return;
+        s.mousePresent = false;
+    });
+}
+
 void InputFeed::MouseWheel(Vector2 delta) {
     queued.push_back([delta] { InputState::Get().wheel += delta; });
 }

@@ -26,6 +26,10 @@ public:
     void MouseButtonUp(int button);
     // Pixels, origin at the bottom-left of the drawing area.
     void MouseMove(Vector2 position);
+    // The pointer left the window (or the window was hidden): no pointer to hit
+    // widgets with until it moves in again. Ignored while a button is held (a drag
+    // goes on outside the window).
+    void MouseLeave();
     void MouseWheel(Vector2 delta); // notches; y > 0 scrolls up
     void TouchDown(int fingerId, Vector2 position);
     void TouchMove(int fingerId, Vector2 position);

@@ -178,6 +178,10 @@ void SdlInput::Handle(const SDL_Event& event) {
     case SDL_WINDOWEVENT:
         // Keys let go while another window has the focus would otherwise stay held.
         if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) feed.ReleaseAll();
+        // Hit tests stop while no pointer is over the window (an idle window's cost).
+        if (event.window.event == SDL_WINDOWEVENT_LEAVE || event.window.event == SDL_WINDOWEVENT_HIDDEN ||
+            event.window.event == SDL_WINDOWEVENT_MINIMIZED)
+            feed.MouseLeave();
         break;
     default: break;
     }

@@ -414,6 +414,8 @@ void WindowBackend::EndFrame() {
     frameDrawn = false;
     ServeCaptures();
     SDL_GL_SwapWindow(parts->window);
+    if (!firstFramePresented) Log::Info("Window: first frame drawn");
+    firstFramePresented = true;
 }
 
 void WindowBackend::ServeCaptures() {

@@ -108,5 +108,6 @@ private:
     bool videoStarted = false;
     bool frameAsked = true;
     bool frameDrawn = false;
+    bool firstFramePresented = false;
     Scene* frameScene = nullptr;
 };

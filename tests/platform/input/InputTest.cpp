@@ -128,6 +128,26 @@ TEST_F(InputTest, MouseMotionIsTheMouseXAxis) {
     EXPECT_EQ(Input::MouseScrollDelta(), Vector2(0, 0));
 }
 
+TEST_F(InputTest, APointerThatLeftIsAbsentUntilItMovesInUnlessAButtonIsHeld) {
+    feed().MouseMove({100, 50});
+    Frame();
+    feed().MouseLeave();
+    Frame();
+    EXPECT_FALSE(Input::MousePresent());
+    feed().MouseMove({10, 10});
+    Frame();
+    EXPECT_TRUE(Input::MousePresent());
+    feed().MouseButtonDown(0);
+    feed().MouseLeave();
+    Frame();
+    EXPECT_TRUE(Input::MousePresent()) << "a drag goes on outside the window";
+    feed().MouseButtonUp(0);
+    Frame();
+    feed().MouseLeave();
+    Frame();
+    EXPECT_FALSE(Input::MousePresent());
+}
+
 TEST_F(InputTest, TouchesPassThroughTheirPhases) {
     feed().TouchDown(7, {10, 10});
     Frame();
