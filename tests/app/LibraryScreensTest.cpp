@@ -756,3 +756,25 @@ TEST_F(LibraryEdgeTest, VideoButtonsTurnOnAsTheirFilesArrive) {
     EXPECT_EQ(details.progressStateMessage->GetText(), "Finished!");
     EXPECT_FALSE(details.progressParentRect->Object().ActiveSelf());
 }
+
+TEST_F(LibraryScreensTest, HoldingTheBackInputOverTheDeleteDialogClosesOnlyTheDialog) {
+    SignInAsDemo();
+    std::shared_ptr<LessonSource> src = FirstAvailable();
+    ASSERT_TRUE(src);
+    OpenCourse(*src);
+    screens.deleteDialog->SetActive(true);
+    Frames(15);
+    ASSERT_EQ(screens.Navigator()->FrontScreen(), "delete");
+    // A hold of half a second: the dialog closes at the first press; the details menu
+    // behind it waits for the key to be let go.
+    Input::Feed().VirtualButtonDown("Cancel");
+    Frames(30);
+    Input::Feed().VirtualButtonUp("Cancel");
+    Frames(30);
+    EXPECT_FALSE(screens.deleteDialog->ActiveSelf());
+    EXPECT_EQ(screens.Navigator()->FrontScreen(), "details");
+    // Let go, the next press goes back.
+    PressCancel();
+    Frames(15);
+    EXPECT_EQ(screens.Navigator()->FrontScreen(), "main");
+}
