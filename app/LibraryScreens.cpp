@@ -141,12 +141,7 @@ void LibraryScreens::BuildMainMenu(Scene& scene, SceneObject& root, OVRA::OVRA_S
     lib.emptyMessage = &empty;
 
     // The page row and the notice on a bar of their own, as the top bar.
-    RectLayout bottomBar = Place::TopBand(0, 96);
-    bottomBar.anchorMin = {0, 0};
-    bottomBar.anchorMax = {1, 0};
-    bottomBar.pivot = {0.5f, 0};
-    bottomBar.anchoredPosition = {0, 0};
-    kit.Panel(menuObject, "BottomBar", bottomBar, Palette::panel).raycastTarget = false;
+    kit.Panel(menuObject, "BottomBar", Place::BottomBand(0, 96), Palette::panel).raycastTarget = false;
     RectLayout back = Place::BottomCentre(44, 120, 40);
     back.anchoredPosition.x = -170;
     RectLayout forward = back;

@@ -28,6 +28,17 @@ RectLayout Corner(Vector2 anchor, float x, float y, float width, float height) {
     return layout;
 }
 
+// A band across the parent's width, y from its top (edge 1) or bottom (edge 0).
+RectLayout Band(float edge, float y, float height, float left, float right) {
+    RectLayout layout;
+    layout.anchorMin = {0, edge};
+    layout.anchorMax = {1, edge};
+    layout.pivot = {0.5f, edge};
+    layout.anchoredPosition = {(left - right) / 2, edge > 0.5f ? -y : y};
+    layout.sizeDelta = {-(left + right), height};
+    return layout;
+}
+
 } // namespace
 
 RectLayout Place::TopLeft(float x, float y, float width, float height) { return Corner({0, 1}, x, y, width, height); }
@@ -67,14 +78,10 @@ RectLayout Place::Fill(float left, float top, float right, float bottom) {
     return layout;
 }
 
-RectLayout Place::TopBand(float y, float height, float left, float right) {
-    RectLayout layout;
-    layout.anchorMin = {0, 1};
-    layout.anchorMax = {1, 1};
-    layout.pivot = {0.5f, 1};
-    layout.anchoredPosition = {(left - right) / 2, -y};
-    layout.sizeDelta = {-(left + right), height};
-    return layout;
+RectLayout Place::TopBand(float y, float height, float left, float right) { return Band(1, y, height, left, right); }
+
+RectLayout Place::BottomBand(float y, float height, float left, float right) {
+    return Band(0, y, height, left, right);
 }
 
 SceneObject& ScreenKit::Object(SceneObject& parent, const std::string& name, const RectLayout& where) {

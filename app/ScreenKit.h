@@ -50,8 +50,9 @@ struct Place {
     static RectLayout Centre(float width, float height);
     // The whole parent less insets from each edge.
     static RectLayout Fill(float left = 0, float top = 0, float right = 0, float bottom = 0);
-    // A band across the parent's width at a distance from its top.
+    // A band across the parent's width at a distance from its top or bottom.
     static RectLayout TopBand(float y, float height, float left = 0, float right = 0);
+    static RectLayout BottomBand(float y, float height, float left = 0, float right = 0);
 };
 
 class ScreenKit {

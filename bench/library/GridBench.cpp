@@ -2,18 +2,23 @@
 // in a 1280x720 window on a private Xvfb (Mesa's software renderer; vertical sync
 // off): the time from RegenerateTiles to a full page of tiles with covers (and the
 // longest frame meanwhile), and the frame time of the grid while a download runs
-// against the same window with the screens' canvases deactivated (the empty scene),
+// against the same window with the screens' canvases deactivated (the empty scene:
+// the turning background alone),
 // rounds of each alternating. Prints the figures and the ratio; the goals are a full
 // page in under 0.5 s, no frame over 8 ms while covers load, and a ratio under 2.
 // Without Xvfb it runs headless (the frames' own work, without drawing).
 //   BUILD/bench/library/bench_library_grid [rounds]
 #include "app/LibraryScreens.h"
+#include "app/Spinner.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/ManualClock.h"
 #include "platform/core/Platform.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/net/CurlTransport.h"
+#include "platform/render/Camera.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/Transform.h"
 #include "platform/net/Http.h"
 #include "platform/net/Md5.h"
 #include "platform/store/Files.h"
@@ -134,6 +139,18 @@ FrameFigures MeasureFrames(Engine& engine, int count) {
     return figures;
 }
 
+// A camera and a turning cube: the 3D background moves every frame, so every frame
+// is drawn, with the screens and without them.
+void BuildStage(Scene& scene) {
+    SceneObject& eye = scene.CreateObject("Main Camera");
+    eye.tag = "MainCamera";
+    eye.AddComponent<Transform>(Vector3(0, 0, -10));
+    eye.AddComponent<Camera>();
+    MeshRenderer& cube = MeshRenderer::CreatePrimitive(scene, PrimitiveType::Cube, "Cube");
+    cube.GetComponent<Transform>()->SetLocalScale({2.5f, 2.5f, 2.5f});
+    cube.Object().AddComponent<Spinner>();
+}
+
 // The screens' root canvases on or off: off is the empty scene of the same window.
 void SetCanvasesActive(Scene& scene, bool active) {
     for (const char* name : {"Canvas", "FocusCanvas"})
@@ -196,6 +213,7 @@ int main(int argc, char** argv) {
         const bool drawn = dynamic_cast<WindowBackend*>(backend.get()) != nullptr;
         engine.AddHook(FrameHook::Input, [] { Http::PumpMainThread(); });
         engine.GetScene().CreateObject("EventSystem").AddComponent<EventSystem>();
+        BuildStage(engine.GetScene());
         SceneObject& object = engine.GetScene().CreateObject("Service");
         object.SetActive(false);
         auto& layer = object.AddComponent<OVRA::OVRA_ServiceLayer>();
@@ -246,7 +264,7 @@ int main(int argc, char** argv) {
         std::printf("full page of 24 tiles:          %.1f ms median of %d (%d frames; goal < 500 ms)\n", Median(pageMs),
                     rounds, frames);
         std::printf("longest frame while covers load: %.2f ms median (goal <= 8 ms)\n", Median(longestMs));
-        std::printf("empty scene frame:              %.3f ms mean (the screens' canvases off)\n", empty);
+        std::printf("empty scene frame:              %.3f ms mean (the turning background alone)\n", empty);
         std::printf("grid frame during a download:   %.3f ms mean, %.2f ms longest%s\n", grid.mean, grid.longest,
                     stillDownloading ? "" : " (the download ended during the measure)");
         std::printf("ratio grid / empty:             %.2f (goal < 2)\n", grid.mean / empty);

@@ -51,9 +51,6 @@ bool Decodes(const std::string& png) {
 
 class KillSuite : public ServiceFixture {
 protected:
-    // The service in this process writes to connections the killed program leaves.
-    KillSuite() { std::signal(SIGPIPE, SIG_IGN); }
-
     // Every file under a final name is whole: the course-data file maps, the cover
     // decodes, each video equals the served one; anything else is a partial or a
     // temporary file.

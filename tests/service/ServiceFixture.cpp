@@ -10,6 +10,7 @@
 #include "service/JsonMapper.h"
 
 #include <stb_image_write.h>
+#include <csignal>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -71,6 +72,10 @@ std::string PngOfOneShade(int width, int height, unsigned char shade) {
 }
 
 ServiceFixture::ServiceFixture() : store(profile / "prefs.json") {
+    // The service in this process writes replies to connections the client closes
+    // (a cancelled download, a killed program): that is the write's error, as in the
+    // client itself, not the end of the test.
+    std::signal(SIGPIPE, SIG_IGN);
     Log::SetStandardOutput(false);
     PlatformFolders folders;
     folders.persistentData = Root();

@@ -83,23 +83,31 @@ TEST_F(VideoWindowTest, TheSoundDeviceOpensAndTheClockFollowsIt) {
     player.Play();
     ASSERT_TRUE(UntilShown(player));
     EXPECT_TRUE(player.IsSoundAudible());
-    // The frame clock gives a tenth of a second a frame while the frames come every
-    // 20 ms of real time; the dummy device drains the sound at the real pace, and the
-    // playback clock goes with the sound.
-    clock->SetStep(0.1);
+    // The frame clock gives half a second a frame while the frames come every 20 ms
+    // of real time or more (a busy machine renders slowly); the dummy device drains
+    // the sound at the real pace, and the playback clock goes with the sound.
+    constexpr double kStep = 0.5;
+    clock->SetStep(kStep);
     auto start = std::chrono::steady_clock::now();
+    auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
     double from = player.GetTime();
     int frames = 0;
-    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(1000)) {
+    while (elapsed() < 1.0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         Frames(1);
         ++frames;
     }
+    const double seconds = elapsed();
     ASSERT_TRUE(player.HeardTime());
     EXPECT_TRUE(player.IsPlaying());
-    // Never further from the sound than a jump and one frame of the frame clock.
+    // A drift beyond a jump is taken at once: never further from the sound than a
+    // jump and what was heard since the last frame.
     EXPECT_NEAR(player.GetTime(), *player.HeardTime(), VideoPlayer::kAudioJump + 0.1);
-    EXPECT_LT(player.GetTime() - from, 0.5 * frames * 0.1); // far behind what the frame clock alone gives
+    // Far behind what the frame clock alone gives: no further than the real time
+    // passed, give or take a jump at either end and a buffer of sound.
+    const double bound = seconds + 2 * VideoPlayer::kAudioJump + 0.1;
+    ASSERT_GT(frames * kStep, 2 * bound) << frames << " frames in " << seconds << " s cannot tell the clocks apart";
+    EXPECT_LT(player.GetTime() - from, bound) << frames << " frames in " << seconds << " s";
 }
 
 } // namespace
