@@ -356,33 +356,12 @@ Selectable* ScreenNavigator::ClosestTo(Vector2 point, SceneObject& front) const 
     return best;
 }
 
-// The move of this frame's arrows or stick, scored as the toolkit's own navigation
-// does (straight ahead and near wins), among the front screen's controls.
+// The move of this frame's arrows or stick, made as the toolkit's own navigation
+// makes it, among the front screen's controls.
 Selectable* ScreenNavigator::NearestInFront(const Selectable& from, SceneObject& front) const {
     Vector2 move(Input::GetAxis("Horizontal"), Input::GetAxis("Vertical"));
+    if (std::fabs(move.x) < 0.5f && std::fabs(move.y) < 0.5f) return nullptr;
     Vector2 dir = std::fabs(move.x) > std::fabs(move.y) ? Vector2(move.x > 0 ? 1.0f : -1.0f, 0)
                                                         : Vector2(0, move.y > 0 ? 1.0f : -1.0f);
-    if (std::fabs(move.x) < 0.5f && std::fabs(move.y) < 0.5f) return nullptr;
-    RectTransform* rect = from.GetComponent<RectTransform>();
-    if (!rect) return nullptr;
-    Rect at = rect->ScreenRect();
-    Vector2 origin = at.Center() + Vector2::Scale(at.Size(), dir * 0.5f);
-    Selectable* best = nullptr;
-    float bestScore = 0;
-    for (Selectable* candidate : front.GetComponentsInChildren<Selectable>()) {
-        if (candidate == &from || !candidate->IsActiveAndEnabled() || !candidate->IsInteractable() ||
-            candidate->navigation.mode == NavigationMode::None)
-            continue;
-        RectTransform* place = candidate->GetComponent<RectTransform>();
-        if (!place) continue;
-        Vector2 to = place->ScreenRect().Center() - origin;
-        float dot = Vector2::Dot(dir, to);
-        if (dot <= 0) continue;
-        float score = dot / to.SqrMagnitude();
-        if (score > bestScore) {
-            bestScore = score;
-            best = candidate;
-        }
-    }
-    return best;
+    return from.FindSelectableAmong(dir, front.GetComponentsInChildren<Selectable>());
 }

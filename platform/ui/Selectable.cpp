@@ -125,13 +125,18 @@ Vector2 PointOnEdge(const Rect& rect, Vector2 direction) {
 // The best candidate lies in the direction and near: the score favours points
 // straight ahead and close by (dot over squared distance).
 Selectable* Selectable::FindSelectable(Vector2 direction) const {
+    return FindSelectableAmong(direction, AllSelectables(GetScene()));
+}
+
+Selectable* Selectable::FindSelectableAmong(Vector2 direction, const std::vector<Selectable*>& candidates) const {
     if (!HasObject()) return nullptr;
     Vector2 dir = direction.Normalized();
     Vector2 from = PointOnEdge(ScreenRectOf(*this), dir);
     Selectable* best = nullptr;
     float bestScore = 0;
-    for (Selectable* candidate : AllSelectables(GetScene())) {
-        if (candidate == this || !candidate->IsInteractable() || candidate->navigation.mode == NavigationMode::None)
+    for (Selectable* candidate : candidates) {
+        if (candidate == this || !candidate->IsActiveAndEnabled() || !candidate->IsInteractable() ||
+            candidate->navigation.mode == NavigationMode::None)
             continue;
         Vector2 to = ScreenRectOf(*candidate).Center() - from;
         float dot = Vector2::Dot(dir, to);

@@ -79,6 +79,8 @@ public:
     Selectable* FindSelectableOnDown() const;
     // The best control in a screen direction among the active, interactable ones.
     Selectable* FindSelectable(Vector2 direction) const;
+    // The same among the given candidates only (a screen's own controls).
+    Selectable* FindSelectableAmong(Vector2 direction, const std::vector<Selectable*>& candidates) const;
     // Active, enabled selectables of the scene.
     static std::vector<Selectable*> AllSelectables(const Scene& scene);
 

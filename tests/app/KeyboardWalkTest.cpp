@@ -1,12 +1,16 @@
 // The whole client driven by keys alone, headless from its script file: sign-in,
 // filter, search, course, download, playback with seeking, closing the player and a
-// settings change applied, with no pointer press anywhere in the script.
+// settings change applied, with no pointer press anywhere in the script; and the same
+// in a window on a private X server, with the focus ring on every screen.
 #include "platform/store/Files.h"
 #include "tests/TempFolder.h"
+#include "tests/platform/window/XvfbServer.h"
 
 #include <gtest/gtest.h>
+#include <stb_image.h>
 
 #include <array>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -19,7 +23,10 @@ struct Outcome {
 };
 
 Outcome RunClientIn(const std::string& folder, const std::string& arguments) {
-    std::string command = "cd '" + folder + "' && " + std::string(OVRA_CLIENT_BINARY) + " " + arguments + " 2>&1";
+    // In the profile folder (the script's paths are relative to it), with a deadline
+    // so that a hang fails the test.
+    std::string command =
+        "cd '" + folder + "' && timeout 200 " + std::string(OVRA_CLIENT_BINARY) + " " + arguments + " 2>&1";
     Outcome outcome{-1, ""};
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) return outcome;
@@ -65,4 +72,45 @@ TEST(KeyboardWalk, SignsInDownloadsPlaysAndChangesASettingHeadless) {
     EXPECT_GE(Count(run.output, "[VideoPlayer] Playing: framewise-camera-moves-130_6"), 1) << "a seek went on to the next video";
     EXPECT_EQ(Count(run.output, "AppSettings: Saved Settings!"), 2) << "the first start's record, then the apply";
     EXPECT_TRUE(Files::Exists(profile / "data/framewise-camera-moves-130/framewise-camera-moves-130_8.ovra"));
+}
+
+namespace {
+// Pixels of the focus ring's colour (the accent) in a box around a control.
+int RingPixels(const std::string& path, int x0, int y0, int x1, int y1) {
+    int width = 0, height = 0, channels = 0;
+    unsigned char* pixels = stbi_load(path.c_str(), &width, &height, &channels, 3);
+    if (!pixels) return -1;
+    int count = 0;
+    for (int y = y0; y < y1 && y < height; ++y)
+        for (int x = x0; x < x1 && x < width; ++x) {
+            const unsigned char* p = pixels + (static_cast<std::size_t>(y) * width + x) * 3;
+            if (std::abs(p[0] - 59) <= 8 && std::abs(p[1] - 130) <= 8 && std::abs(p[2] - 246) <= 8) ++count;
+        }
+    stbi_image_free(pixels);
+    return count;
+}
+} // namespace
+
+TEST(KeyboardWalk, RunsInTheWindowWithTheFocusRingOnEachScreen) {
+    if (!XvfbServer::IsInstalled()) GTEST_SKIP() << "Xvfb is not installed";
+    XvfbServer server;
+    ASSERT_TRUE(server.Start()) << server.Error();
+    TempFolder profile;
+    const std::string walk = std::string(OVRA_TESTS_SOURCE) + "/app/scripts/keyboard-walk.txt";
+    Outcome run = RunClientIn(profile.Path(), "--script " + walk + " --profile .");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    // Each screen's screenshot has the 2-pixel ring around the control the keys reached.
+    struct Shot {
+        const char* file;
+        int x0, y0, x1, y1;
+    };
+    for (const Shot& shot : {Shot{"main.png", 1125, 5, 1260, 65},          // the account button
+                             Shot{"account.png", 400, 270, 880, 335},      // the e-mail field
+                             Shot{"filter.png", 424, 8, 600, 64},          // the state filter
+                             Shot{"tile.png", 28, 96, 324, 346},           // the found course's tile
+                             Shot{"details.png", 490, 215, 660, 272},      // download
+                             Shot{"player.png", 24, 640, 104, 704},        // play/pause
+                             Shot{"settings.png", 400, 156, 632, 216},     // the first setting
+                             Shot{"settings-apply.png", 910, 560, 1056, 620}}) // apply
+        EXPECT_GT(RingPixels(profile / shot.file, shot.x0, shot.y0, shot.x1, shot.y1), 300) << shot.file;
 }
