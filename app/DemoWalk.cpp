@@ -204,7 +204,9 @@ Task<> DemoWalk::PlayFirstVideo() {
     bool found = false;
     co_await PressNamed(GetScene(), "Video 1", &found);
     co_await WaitSeconds(kPlaySeconds);
+    // The close button fades out with the controls; the player's back control stays.
     co_await PressNamed(GetScene(), "ClosePlayerButton", &found);
+    if (!found) co_await PressNamed(GetScene(), "PlayerBackControl", &found);
     co_await WaitSeconds(0.5);
     if (found) Say("Closed the player.");
 }
