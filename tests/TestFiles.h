@@ -17,3 +17,10 @@ inline void WriteWholeFile(const std::string& path, const std::string& content) 
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(content.data(), static_cast<std::streamsize>(content.size()));
 }
+
+// How many times `part` stands in `text` (a program's output, a log).
+inline int CountOccurrences(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}

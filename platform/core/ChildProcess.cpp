@@ -1,5 +1,8 @@
 #include "platform/core/ChildProcess.h"
 
+#include <cstdlib>
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -160,4 +163,22 @@ bool ChildProcess::Launch(const std::string& program, const std::vector<std::str
         }
     }).detach();
     return true;
+}
+
+std::string ChildProcess::FindOnPath(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    const std::string folders = path ? path : "/usr/bin:/bin";
+    std::size_t start = 0;
+    while (start <= folders.size()) {
+        std::size_t end = folders.find(':', start);
+        if (end == std::string::npos) end = folders.size();
+        if (end > start) {
+            const std::string candidate = folders.substr(start, end - start) + "/" + name;
+            struct stat info {};
+            if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
+                return candidate;
+        }
+        start = end + 1;
+    }
+    return "";
 }

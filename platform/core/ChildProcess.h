@@ -37,6 +37,9 @@ public:
     // another thread is in Wait.
     void Terminate();
 
+    // Where an executable file of that name lies on PATH ("" when nowhere).
+    static std::string FindOnPath(const std::string& name);
+
     // Starts a program with no pipes and does not wait for it (it is reaped on a
     // thread of its own). False, with the reason, when it cannot be started.
     static bool Launch(const std::string& program, const std::vector<std::string>& arguments,

@@ -17,8 +17,6 @@ public:
     // The argument vector for the first dialog program found on PATH; empty when
     // there is none.
     static std::vector<std::string> DialogCommand(const std::string& title, const std::string& initialFolder);
-    // Where a program of that name lies on PATH ("" when nowhere).
-    static std::string FindOnPath(const std::string& program);
 
 private:
     std::vector<std::shared_ptr<class ProcessDialogRun>> runs;

@@ -107,6 +107,29 @@ bool ReadBound(int width, int height, Image& out) {
 }
 } // namespace
 
+namespace {
+// A framebuffer of a colour and a depth-stencil renderbuffer, multisampled when
+// samples is above 0, left bound; true when it is complete.
+bool MakeRenderbufferTarget(int width, int height, int samples, GLuint& framebuffer, GLuint& color, GLuint& depth) {
+    auto storage = [&](GLuint& buffer, GLenum format) {
+        glGenRenderbuffers(1, &buffer);
+        glBindRenderbuffer(GL_RENDERBUFFER, buffer);
+        if (samples > 0)
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, format, width, height);
+        else
+            glRenderbufferStorage(GL_RENDERBUFFER, format, width, height);
+    };
+    storage(color, GL_RGBA8);
+    storage(depth, GL_DEPTH24_STENCIL8);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
+    return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+}
+} // namespace
+
 GlRenderer::~GlRenderer() = default;
 
 bool GlRenderer::Initialize(std::string& error) {
@@ -174,18 +197,7 @@ bool GlRenderer::BeginEnlargedScreen(const std::vector<Camera*>& cameras, int sc
     GLint maxSize = 0;
     glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxSize);
     if (width <= 0 || height <= 0 || width > maxSize || height > maxSize) return false;
-    glGenRenderbuffers(1, &enlargedColor);
-    glBindRenderbuffer(GL_RENDERBUFFER, enlargedColor);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-    glGenRenderbuffers(1, &enlargedDepth);
-    glBindRenderbuffer(GL_RENDERBUFFER, enlargedDepth);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
-    glBindRenderbuffer(GL_RENDERBUFFER, 0);
-    glGenFramebuffers(1, &screenFramebuffer);
-    glBindFramebuffer(GL_FRAMEBUFFER, screenFramebuffer);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, enlargedColor);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, enlargedDepth);
-    bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    bool complete = MakeRenderbufferTarget(width, height, 0, screenFramebuffer, enlargedColor, enlargedDepth);
     savedWidth = screenWidth;
     savedHeight = screenHeight;
     if (!complete) {
@@ -236,18 +248,7 @@ bool GlRenderer::EnsureMultisampleBuffer(int width, int height) {
     GLint maxSamples = 1;
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
     int samples = std::min(antiAliasing, static_cast<int>(maxSamples));
-    glGenRenderbuffers(1, &msaaColor);
-    glBindRenderbuffer(GL_RENDERBUFFER, msaaColor);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
-    glGenRenderbuffers(1, &msaaDepth);
-    glBindRenderbuffer(GL_RENDERBUFFER, msaaDepth);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, width, height);
-    glBindRenderbuffer(GL_RENDERBUFFER, 0);
-    glGenFramebuffers(1, &msaaFramebuffer);
-    glBindFramebuffer(GL_FRAMEBUFFER, msaaFramebuffer);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msaaColor);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, msaaDepth);
-    bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    bool complete = MakeRenderbufferTarget(width, height, samples, msaaFramebuffer, msaaColor, msaaDepth);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     msaaWidth = width;
     msaaHeight = height;

@@ -2,7 +2,7 @@
 // hangs, keeps what the user had, and says what it found.
 #include "platform/store/Files.h"
 #include "platform/store/PreferenceStore.h"
-#include "tests/ChildProcess.h"
+#include "tests/TestProgram.h"
 #include "tests/SmallTmpfs.h"
 #include "tests/TempFolder.h"
 #include "tests/TestFiles.h"
@@ -28,10 +28,10 @@ namespace {
 // No course service: nothing slow at start, nothing reached.
 const char* kOffline = R"({"apiBase": "http://127.0.0.1:9"})";
 
-std::unique_ptr<ChildProcess> StartClient(const TempFolder& profile, std::vector<std::string> extra = {}) {
+std::unique_ptr<TestProgram> StartClient(const TempFolder& profile, std::vector<std::string> extra = {}) {
     std::vector<std::string> arguments{"--headless", "--profile", profile.Path()};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
-    return std::make_unique<ChildProcess>(OVRA_CLIENT_BINARY, arguments, profile.Path(), "client");
+    return std::make_unique<TestProgram>(OVRA_CLIENT_BINARY, arguments, profile.Path(), "client");
 }
 
 std::string Log(const TempFolder& profile) { return ReadWholeFile(profile / "ovra.log"); }
@@ -81,7 +81,7 @@ TEST(ClientRobustness, HostileEntriesWhereStoredFilesShouldBeAreRefusedAndNamed)
          "is longer than the 1048576 bytes"},
     };
     std::vector<std::unique_ptr<TempFolder>> profiles;
-    std::vector<std::unique_ptr<ChildProcess>> clients;
+    std::vector<std::unique_ptr<TestProgram>> clients;
     for (const Case& c : cases) {
         profiles.push_back(std::make_unique<TempFolder>());
         const TempFolder& profile = *profiles.back();

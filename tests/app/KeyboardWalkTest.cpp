@@ -3,46 +3,21 @@
 // settings change applied, with no pointer press anywhere in the script; and the same
 // in a window on a private X server, with the focus ring on every screen.
 #include "platform/store/Files.h"
+#include "tests/TestProgram.h"
 #include "tests/TempFolder.h"
+#include "tests/TestFiles.h"
 #include "tests/platform/window/XvfbServer.h"
 
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
-#include <array>
+#include <chrono>
 #include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
-#include <sys/wait.h>
+#include <vector>
 
-namespace {
-struct Outcome {
-    int exitCode;
-    std::string output;
-};
-
-Outcome RunClientIn(const std::string& folder, const std::string& arguments) {
-    // In the profile folder (the script's paths are relative to it), with a deadline
-    // so that a hang fails the test.
-    std::string command =
-        "cd '" + folder + "' && timeout 200 " + std::string(OVRA_CLIENT_BINARY) + " " + arguments + " 2>&1";
-    Outcome outcome{-1, ""};
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return outcome;
-    std::array<char, 4096> buffer{};
-    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) outcome.output.append(buffer.data(), n);
-    int status = ::pclose(pipe);
-    outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return outcome;
-}
-
-int Count(const std::string& text, const std::string& part) {
-    int count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-    return count;
-}
-} // namespace
 
 TEST(KeyboardWalk, TheScriptUsesOnlyKeysForEveryAction) {
     std::ifstream file(std::string(OVRA_TESTS_SOURCE) + "/app/scripts/keyboard-walk.txt");
@@ -66,11 +41,11 @@ TEST(KeyboardWalk, TheScriptUsesOnlyKeysForEveryAction) {
 TEST(KeyboardWalk, SignsInDownloadsPlaysAndChangesASettingHeadless) {
     TempFolder profile;
     const std::string walk = std::string(OVRA_TESTS_SOURCE) + "/app/scripts/keyboard-walk.txt";
-    Outcome run = RunClientIn(profile.Path(), "--headless --script " + walk + " --profile .");
+    ProgramRun run = RunToEnd(OVRA_CLIENT_BINARY, {"--headless", "--script", walk, "--profile", "."}, profile.Path(), std::chrono::seconds(200), profile.Path());
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_EQ(Count(run.output, "Library filter StateFilter: Available"), 1);
-    EXPECT_GE(Count(run.output, "[VideoPlayer] Playing: framewise-camera-moves-130_6"), 1) << "a seek went on to the next video";
-    EXPECT_EQ(Count(run.output, "AppSettings: Saved Settings!"), 2) << "the first start's record, then the apply";
+    EXPECT_EQ(CountOccurrences(run.output, "Library filter StateFilter: Available"), 1);
+    EXPECT_GE(CountOccurrences(run.output, "[VideoPlayer] Playing: framewise-camera-moves-130_6"), 1) << "a seek went on to the next video";
+    EXPECT_EQ(CountOccurrences(run.output, "AppSettings: Saved Settings!"), 2) << "the first start's record, then the apply";
     EXPECT_TRUE(Files::Exists(profile / "data/framewise-camera-moves-130/framewise-camera-moves-130_8.ovra"));
 }
 
@@ -97,7 +72,7 @@ TEST(KeyboardWalk, RunsInTheWindowWithTheFocusRingOnEachScreen) {
     ASSERT_TRUE(server.Start()) << server.Error();
     TempFolder profile;
     const std::string walk = std::string(OVRA_TESTS_SOURCE) + "/app/scripts/keyboard-walk.txt";
-    Outcome run = RunClientIn(profile.Path(), "--script " + walk + " --profile .");
+    ProgramRun run = RunToEnd(OVRA_CLIENT_BINARY, {"--script", walk, "--profile", "."}, profile.Path(), std::chrono::seconds(200), profile.Path());
     ASSERT_EQ(run.exitCode, 0) << run.output;
     // Each screen's screenshot has the 2-pixel ring around the control the keys reached.
     struct Shot {

@@ -1,8 +1,9 @@
 // The settings walk as a user makes it, headless from a script file: every choice
 // is stored on apply and is there again, applied, after a restart.
 #include "platform/store/Files.h"
-#include "tests/ChildProcess.h"
+#include "tests/TestProgram.h"
 #include "tests/TempFolder.h"
+#include "tests/TestFiles.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -11,33 +12,14 @@
 #include <string>
 #include <vector>
 
-namespace {
-struct Outcome {
-    int exitCode;
-    std::string output;
-};
-
-// The client as a user starts it, with a deadline that fails instead of hanging.
-Outcome RunClient(const TempFolder& profile, const std::vector<std::string>& arguments) {
-    ChildProcess client(OVRA_CLIENT_BINARY, arguments, profile.Path(), "client");
-    if (!client.Started() || !client.Wait(std::chrono::seconds(60))) return {-1, client.Outcome()};
-    return {client.ExitCode(), client.Output() + client.Errors()};
-}
-
-int Count(const std::string& text, const std::string& part) {
-    int count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-    return count;
-}
-} // namespace
 
 TEST(SettingsWalk, ChoicesAreAppliedStoredAndBackAfterARestart) {
     TempFolder profile;
     const std::string walk = std::string(OVRA_TESTS_SOURCE) + "/app/scripts/settings-walk.txt";
-    Outcome first = RunClient(profile, {"--headless", "--script", walk, "--profile", profile.Path()});
+    ProgramRun first = RunToEnd(OVRA_CLIENT_BINARY, {"--headless", "--script", walk, "--profile", profile.Path()}, profile.Path(), std::chrono::seconds(60));
     ASSERT_EQ(first.exitCode, 0) << first.output;
-    EXPECT_EQ(Count(first.output, "AppSettings: Saved Settings!"), 2) << "the first start's record, then the apply";
-    EXPECT_EQ(Count(first.output, "AppSettings: Applied Settings!"), 1);
+    EXPECT_EQ(CountOccurrences(first.output, "AppSettings: Saved Settings!"), 2) << "the first start's record, then the apply";
+    EXPECT_EQ(CountOccurrences(first.output, "AppSettings: Applied Settings!"), 1);
 
     auto stored = nlohmann::json::parse(Files::ReadText(profile / "prefs.json").value_or("{}"));
     EXPECT_EQ(stored.value("FirstRun", -1), 1);
@@ -51,10 +33,10 @@ TEST(SettingsWalk, ChoicesAreAppliedStoredAndBackAfterARestart) {
     EXPECT_EQ(stored.value("HasLibraryLocation", -1), 0) << "the cancelled folder dialog changed nothing";
     EXPECT_EQ(stored.value("LibraryLocation", std::string()), profile / "data");
 
-    Outcome again = RunClient(profile, {"--headless", "--quit-after", "1", "--profile", profile.Path()});
+    ProgramRun again = RunToEnd(OVRA_CLIENT_BINARY, {"--headless", "--quit-after", "1", "--profile", profile.Path()}, profile.Path(), std::chrono::seconds(60));
     ASSERT_EQ(again.exitCode, 0) << again.output;
-    EXPECT_EQ(Count(again.output, "AppSettings: Applied Settings!"), 1) << "a later start applies what is stored";
-    EXPECT_EQ(Count(again.output, "AppSettings: Saved Settings!"), 0);
+    EXPECT_EQ(CountOccurrences(again.output, "AppSettings: Applied Settings!"), 1) << "a later start applies what is stored";
+    EXPECT_EQ(CountOccurrences(again.output, "AppSettings: Saved Settings!"), 0);
     auto kept = nlohmann::json::parse(Files::ReadText(profile / "prefs.json").value_or("{}"));
     EXPECT_EQ(kept, stored);
 }

@@ -7,7 +7,7 @@
 #include "platform/store/Files.h"
 #include "service/JsonMapper.h"
 #include "service/StorageLayout.h"
-#include "tests/ChildProcess.h"
+#include "tests/TestProgram.h"
 #include "tests/TestFiles.h"
 
 #include <stb_image.h>
@@ -95,7 +95,7 @@ TEST_F(KillSuite, AKillAtAnyMomentLeavesNoPartialFileUnderAFinalNameAndARestartC
         TempFolder run;
         const std::string root = run / "data";
         {
-            ChildProcess probe(OVRA_DOWNLOAD_PROBE, ProbeArguments(service.BaseUrl(), run), run.Path(), "killed");
+            TestProgram probe(OVRA_DOWNLOAD_PROBE, ProbeArguments(service.BaseUrl(), run), run.Path(), "killed");
             ASSERT_TRUE(probe.Started());
             const auto until = std::chrono::steady_clock::now() + 30s;
             while (probe.Running() && ReceivedBytes(root) < threshold && std::chrono::steady_clock::now() < until)
@@ -106,7 +106,7 @@ TEST_F(KillSuite, AKillAtAnyMomentLeavesNoPartialFileUnderAFinalNameAndARestartC
         }
         ExpectOnlyWholeFilesUnderFinalNames(root);
 
-        ChildProcess again(OVRA_DOWNLOAD_PROBE, ProbeArguments(service.BaseUrl(), run), run.Path(), "restarted");
+        TestProgram again(OVRA_DOWNLOAD_PROBE, ProbeArguments(service.BaseUrl(), run), run.Path(), "restarted");
         ASSERT_TRUE(again.Wait(60s)) << "the restarted download did not end";
         ASSERT_EQ(again.Outcome(), "exit code 0") << ReadWholeFile(run / "probe.log");
         for (int number = 1; number <= kVideos; ++number)

@@ -1,5 +1,7 @@
 #include "tests/platform/window/XvfbServer.h"
 
+#include "platform/core/ChildProcess.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -19,20 +21,6 @@ extern char** environ;
 namespace {
 using Clock = std::chrono::steady_clock;
 
-std::string FindOnPath(const std::string& program) {
-    const char* path = std::getenv("PATH");
-    std::string folders = path ? path : "/usr/bin:/bin";
-    std::size_t start = 0;
-    while (start <= folders.size()) {
-        std::size_t end = folders.find(':', start);
-        if (end == std::string::npos) end = folders.size();
-        std::string candidate = folders.substr(start, end - start) + "/" + program;
-        if (end > start && ::access(candidate.c_str(), X_OK) == 0) return candidate;
-        start = end + 1;
-    }
-    return {};
-}
-
 int MillisecondsLeft(Clock::time_point deadline) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     return left > 0 ? static_cast<int>(left) : 0;
@@ -41,11 +29,11 @@ int MillisecondsLeft(Clock::time_point deadline) {
 
 XvfbServer::~XvfbServer() { Stop(); }
 
-bool XvfbServer::IsInstalled() { return !FindOnPath("Xvfb").empty(); }
+bool XvfbServer::IsInstalled() { return !ChildProcess::FindOnPath("Xvfb").empty(); }
 
 bool XvfbServer::Start(int width, int height, double deadlineSeconds) {
     if (IsRunning()) return true;
-    std::string program = FindOnPath("Xvfb");
+    std::string program = ChildProcess::FindOnPath("Xvfb");
     if (program.empty()) {
         error = "Xvfb is not installed";
         return false;

@@ -8,15 +8,16 @@
 #include <sys/types.h>
 #include <vector>
 
-class ChildProcess {
+class TestProgram {
 public:
     // Starts `program` with `arguments`; output goes to outputFolder/<name>.out and .err.
-    ChildProcess(const std::string& program, const std::vector<std::string>& arguments, const std::string& outputFolder,
-                 const std::string& name = "child");
+    // With a working folder the program starts in it (the output paths stay as given).
+    TestProgram(const std::string& program, const std::vector<std::string>& arguments, const std::string& outputFolder,
+                 const std::string& name = "child", const std::string& workingFolder = "");
     // Kills it when it still runs.
-    ~ChildProcess();
-    ChildProcess(const ChildProcess&) = delete;
-    ChildProcess& operator=(const ChildProcess&) = delete;
+    ~TestProgram();
+    TestProgram(const TestProgram&) = delete;
+    TestProgram& operator=(const TestProgram&) = delete;
 
     bool Started() const { return pid > 0; }
     void Signal(int signal) const;
@@ -41,3 +42,12 @@ private:
     std::string outPath;
     std::string errPath;
 };
+
+// A program run to its end: its exit code (-1 when it did not exit by the deadline,
+// which kills it) and its standard output followed by its standard error.
+struct ProgramRun {
+    int exitCode = -1;
+    std::string output;
+};
+ProgramRun RunToEnd(const std::string& program, const std::vector<std::string>& arguments,
+                    const std::string& outputFolder, std::chrono::seconds deadline, const std::string& workingFolder = "");
