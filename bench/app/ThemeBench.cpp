@@ -62,10 +62,16 @@ public:
         for (std::size_t i = 0; i < themes.size(); ++i) themes[i]->SetActive(static_cast<int>(i) == view);
         if (controller.backupCam) controller.backupCam->SetActive(view < 0);
     }
+    // Every frame drawn: the window skips frames in which nothing changed, and the
+    // backdrop and the menus alone change nothing.
+    void DrawnFrame() {
+        if (FrameBackend* backend = engine.Backend()) backend->RequestFrame();
+        engine.RunFrame();
+    }
     double FramesPerSecond(int frames) {
-        for (int i = 0; i < 5; ++i) engine.RunFrame();
+        for (int i = 0; i < 5; ++i) DrawnFrame();
         const auto start = WallClock::now();
-        for (int i = 0; i < frames; ++i) engine.RunFrame();
+        for (int i = 0; i < frames; ++i) DrawnFrame();
         const double seconds = std::chrono::duration<double>(WallClock::now() - start).count();
         return frames / seconds;
     }
@@ -151,8 +157,8 @@ int main(int argc, char** argv) {
         for (auto [width, height] : {std::pair{1024, 768}, std::pair{1280, 720}}) {
             const auto start = WallClock::now();
             display.SetResolution(width, height, false);
-            engine.RunFrame();
-            engine.RunFrame();
+            stage.DrawnFrame();
+            stage.DrawnFrame();
             applies.push_back(std::chrono::duration<double, std::milli>(WallClock::now() - start).count());
         }
     const double apply = Median(applies);
