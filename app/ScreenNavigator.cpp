@@ -98,8 +98,20 @@ void ScreenNavigator::OnStart() {
 // time they are off, and the canvas switching on again selects nothing.
 void ScreenNavigator::HoldDefaultSelections() {
     if (!parts || !parts->screens.canvas) return;
-    for (EnableSelection* selection : parts->screens.canvas->Object().GetComponentsInChildren<EnableSelection>(true))
+    for (EnableSelection* selection : OnCanvas<EnableSelection>())
         if (selection->IsEnabled()) selection->SetEnabled(false);
+}
+
+// Every T on the screens' canvas, active or not, in no particular order: from the
+// scene's kept list of the type rather than a walk of the canvas each frame.
+template <class T>
+std::vector<T*> ScreenNavigator::OnCanvas() const {
+    std::vector<T*> found;
+    if (!parts->screens.canvas) return found;
+    const SceneObject& canvas = parts->screens.canvas->Object();
+    for (T* each : GetScene().FindAll<T>(true))
+        if (&each->Object() == &canvas || each->Object().IsDescendantOf(canvas)) found.push_back(each);
+    return found;
 }
 
 // The canvas is off while the player is in front: a back press that closed the
@@ -178,8 +190,7 @@ void ScreenNavigator::GateBackBindings() {
         backArmed = !held;
     }
     if (!held) backArmed = true;
-    for (InputBinding* binding : parts->screens.canvas ? parts->screens.canvas->Object().GetComponentsInChildren<InputBinding>(true)
-                                                       : std::vector<InputBinding*>{}) {
+    for (InputBinding* binding : OnCanvas<InputBinding>()) {
         const bool live = backArmed && front && binding->Object().IsDescendantOf(*front);
         if (binding->IsEnabled() != live) binding->SetEnabled(live);
     }

@@ -60,6 +60,8 @@ private:
     void HandleCancel();
     void GateBackBindings();
     void HoldDefaultSelections();
+    template <class T>
+    std::vector<T*> OnCanvas() const;
     void FollowPopulated();
     void FollowDownloads();
     void UpdatePageLabel();

@@ -34,6 +34,7 @@ void Scene::Detach(SceneObject& object) {
 // ---- Lifecycle of components ----
 
 void Scene::Register(Component& component) {
+    StructureChanged();
     registry.push_back(&component);
     if (component.steps & Component::UpdateStep) updaters.push_back(&component);
     if (component.steps & Component::LateUpdateStep) lateUpdaters.push_back(&component);
@@ -187,6 +188,8 @@ void Scene::DestroyComponentNow(Component& component) {
     component.StopAllTasks();
     if (component.created) component.OnDestroy();
     component.destroyed = true;
+    StructureChanged();
+    if (component.object) component.object->ForgetLookups();
     dead.push_back(component.shared_from_this());
 }
 

@@ -9,10 +9,12 @@
 #include "platform/core/Component.h"
 #include "platform/core/SceneObject.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <vector>
 
 class Scene {
@@ -75,6 +77,19 @@ private:
     template <class Step>
     static void ForEachLive(const std::vector<Component*>& list, Step step);
     void ForgetDead();
+    // What FindAll and FindFirst answer depends on which components exist, are
+    // destroyed and sit on active objects; each change of those bumps the version,
+    // and a kept list of an older version is made again.
+    void StructureChanged() { ++structureVersion; }
+    template <class T>
+    const std::vector<void*>& Listed(bool includeInactive) const;
+
+    struct TypeList {
+        const std::type_info* type;
+        bool includeInactive;
+        std::uint64_t version;
+        std::vector<void*> found; // each a T*, in the order components were added
+    };
 
     std::vector<std::shared_ptr<SceneObject>> roots;
     std::vector<Component*> registry;          // every attached component, in order added
@@ -89,21 +104,40 @@ private:
     bool running = false;
     bool quitting = false;
     bool waitingForFirstFrame = false; // components registered before the loop ran
+    std::uint64_t structureVersion = 0;
+    mutable std::vector<TypeList> typeLists;
 };
+
+// The frame's walks (the draw list, the cameras, the fingerprint) ask for the same
+// few types every frame, so each answer is kept until the structure changes.
+template <class T>
+const std::vector<void*>& Scene::Listed(bool includeInactive) const {
+    const std::type_info* type = &typeid(T);
+    TypeList* list = nullptr;
+    for (TypeList& kept : typeLists)
+        if (kept.type == type && kept.includeInactive == includeInactive) list = &kept;
+    if (!list) list = &typeLists.emplace_back(TypeList{type, includeInactive, structureVersion - 1, {}});
+    if (list->version == structureVersion) return list->found;
+    list->found.clear();
+    for (Component* component : registry)
+        if (!component->IsDestroyed() && (includeInactive || component->Object().ActiveInHierarchy()))
+            if (T* typed = dynamic_cast<T*>(component))
+                list->found.push_back(const_cast<void*>(static_cast<const void*>(typed)));
+    list->version = structureVersion;
+    return list->found;
+}
 
 template <class T>
 T* Scene::FindFirst(bool includeInactive) const {
-    for (Component* component : registry)
-        if (!component->IsDestroyed() && (includeInactive || component->Object().ActiveInHierarchy()))
-            if (T* typed = dynamic_cast<T*>(component)) return typed;
-    return nullptr;
+    const std::vector<void*>& found = Listed<T>(includeInactive);
+    return found.empty() ? nullptr : static_cast<T*>(found.front());
 }
 
 template <class T>
 std::vector<T*> Scene::FindAll(bool includeInactive) const {
-    std::vector<T*> found;
-    for (Component* component : registry)
-        if (!component->IsDestroyed() && (includeInactive || component->Object().ActiveInHierarchy()))
-            if (T* typed = dynamic_cast<T*>(component)) found.push_back(typed);
-    return found;
+    const std::vector<void*>& found = Listed<T>(includeInactive);
+    std::vector<T*> typed;
+    typed.reserve(found.size());
+    for (void* each : found) typed.push_back(static_cast<T*>(each));
+    return typed;
 }

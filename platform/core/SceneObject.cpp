@@ -72,6 +72,7 @@ void SceneObject::SetActive(bool value) {
 }
 
 void SceneObject::UpdateHierarchyActivity() {
+    scene->StructureChanged();
     activeInHierarchy = activeSelf && (!parent || parent->activeInHierarchy);
     for (auto& child : children) child->UpdateHierarchyActivity();
 }
@@ -81,6 +82,7 @@ void SceneObject::Attach(std::shared_ptr<Component> component, Cloner cloner, un
     component->steps = steps;
     components.push_back(component);
     cloners.push_back(std::move(cloner));
+    ForgetLookups();
     scene->Register(*component);
 }
 

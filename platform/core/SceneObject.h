@@ -10,6 +10,7 @@
 #include <concepts>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -79,6 +80,21 @@ private:
     void UpdateHierarchyActivity();
     template <class T>
     static Cloner MakeCloner();
+    template <class T>
+    void AppendComponents(std::vector<T*>& found) const;
+    template <class T>
+    void AppendComponentsInChildren(std::vector<T*>& found, bool includeInactive) const;
+    // Forgets GetComponent's kept answers; called whenever a component comes or goes.
+    void ForgetLookups() const { lookups.clear(); }
+
+    // GetComponent's answers by type, null ones too. The widget walks ask every object
+    // the same few questions every frame, and a dynamic_cast that fails compares type
+    // names for each base class: a kept answer is one pointer comparison.
+    struct Lookup {
+        const std::type_info* type;
+        void* found; // the T* that dynamic_cast gave, or null
+    };
+    static constexpr std::size_t kMaxLookups = 16;
 
     Scene* scene;
     SceneObject* parent = nullptr;
@@ -88,6 +104,7 @@ private:
     bool activeSelf = true;
     bool activeInHierarchy = true;
     bool destroyQueued = false;
+    mutable std::vector<Lookup> lookups;
 };
 
 #include "platform/core/Component.h"
@@ -137,19 +154,35 @@ unsigned char SceneObject::StepsOf() {
 
 template <class T>
 T* SceneObject::GetComponent() const {
+    const std::type_info* type = &typeid(T);
+    for (const Lookup& lookup : lookups)
+        if (lookup.type == type) return static_cast<T*>(lookup.found);
+    T* found = nullptr;
     for (const auto& component : components)
         if (!component->IsDestroyed())
-            if (T* typed = dynamic_cast<T*>(component.get())) return typed;
-    return nullptr;
+            if (T* typed = dynamic_cast<T*>(component.get())) {
+                found = typed;
+                break;
+            }
+    if (lookups.size() < kMaxLookups) lookups.push_back({type, const_cast<void*>(static_cast<const void*>(found))});
+    return found;
 }
 
 template <class T>
 std::vector<T*> SceneObject::GetComponents() const {
     std::vector<T*> found;
+    AppendComponents(found);
+    return found;
+}
+
+// Most objects hold none of the type asked for, which the kept answer of
+// GetComponent tells without a cast.
+template <class T>
+void SceneObject::AppendComponents(std::vector<T*>& found) const {
+    if (!GetComponent<T>()) return;
     for (const auto& component : components)
         if (!component->IsDestroyed())
             if (T* typed = dynamic_cast<T*>(component.get())) found.push_back(typed);
-    return found;
 }
 
 template <class T>
@@ -164,9 +197,13 @@ T* SceneObject::GetComponentInChildren(bool includeInactive) const {
 template <class T>
 std::vector<T*> SceneObject::GetComponentsInChildren(bool includeInactive) const {
     std::vector<T*> found;
-    if (!includeInactive && !activeInHierarchy) return found;
-    for (T* own : GetComponents<T>()) found.push_back(own);
-    for (const auto& child : children)
-        for (T* below : child->GetComponentsInChildren<T>(includeInactive)) found.push_back(below);
+    AppendComponentsInChildren(found, includeInactive);
     return found;
+}
+
+template <class T>
+void SceneObject::AppendComponentsInChildren(std::vector<T*>& found, bool includeInactive) const {
+    if (!includeInactive && !activeInHierarchy) return;
+    AppendComponents(found);
+    for (const auto& child : children) child->AppendComponentsInChildren(found, includeInactive);
 }

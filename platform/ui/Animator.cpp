@@ -153,6 +153,10 @@ void Animator::Advance(float deltaSeconds) {
 void Animator::ApplyPose() {
     const AnimatorState* current = Current();
     if (!current || !current->clip || !HasObject()) return;
+    if (blendTime < 0 && UpdatePoseInPlace(*current->clip, StateTime(*current, stateSeconds))) {
+        for (const auto& [key, value] : lastPose) ApplyBinding({key.first, key.second, {}}, value);
+        return;
+    }
     std::map<PoseKey, float> pose;
     if (blendTime >= 0) pose = blendFrom;
     float weight = blendTime >= 0 && blendDuration > 0 ? std::clamp(blendTime / blendDuration, 0.0f, 1.0f) : 1.0f;
@@ -165,6 +169,17 @@ void Animator::ApplyPose() {
     }
     for (const auto& [key, value] : pose) ApplyBinding({key.first, key.second, {}}, value);
     lastPose = std::move(pose);
+}
+
+// Out of a blend the pose is the current clip's values alone. When the last pose
+// holds just the clip's properties (every frame but the first after a transition),
+// its values are replaced where they are: a panel at rest costs no allocation.
+bool Animator::UpdatePoseInPlace(const AnimationClip& clip, float t) {
+    if (lastPose.size() != clip.bindings.size()) return false;
+    for (const auto& binding : clip.bindings)
+        if (!lastPose.contains({binding.path, binding.property})) return false;
+    for (const auto& binding : clip.bindings) lastPose[{binding.path, binding.property}] = binding.curve.Evaluate(t);
+    return true;
 }
 
 void Animator::ApplyBinding(const AnimationBinding& binding, float value) {

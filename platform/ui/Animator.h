@@ -67,6 +67,7 @@ private:
     float StateSpeed(const AnimatorState& state) const;
     float StateTime(const AnimatorState& state, float seconds) const;
     void ApplyPose();
+    bool UpdatePoseInPlace(const AnimationClip& clip, float t);
     void ApplyBinding(const AnimationBinding& binding, float value);
     float ParameterOrDefault(const std::string& name) const;
 

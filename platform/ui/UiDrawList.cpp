@@ -90,6 +90,9 @@ private:
             state.world = pose;
         }
         ApplyGroups(object, state);
+        // A faded-out subtree that takes no pointer (a hidden menu) can be neither
+        // seen nor hit: nothing of it goes in the list.
+        if (state.alpha <= 0 && !state.raycasts) return;
         Rect screen = ToScreen(state.world, local);
         AddGraphics(object, state, screen);
         if (rect && (object.GetComponent<RectMask>() || viewports.count(rect))) {

@@ -20,6 +20,7 @@
 #include "platform/window/ImGuiFonts.h"
 #include "platform/window/ImGuiImmediateGui.h"
 #include "platform/window/PngWriter.h"
+#include "platform/window/SdlCursor.h"
 #include "platform/window/SdlInput.h"
 #include "platform/window/SdlAudioOutput.h"
 #include "platform/window/TextPainter.h"
@@ -62,6 +63,7 @@ struct WindowBackend::Parts {
     std::unique_ptr<CanvasPainter> painter;
     std::unique_ptr<ImGuiImmediateGui> immediate;
     SdlClipboard clipboard;
+    SdlCursor cursor;
     bool pointerCaptured = false;
     bool gamepads = false;
     VideoPainter video;
@@ -206,6 +208,7 @@ bool WindowBackend::OpenGui() {
         openError = "Dear ImGui cannot start on this window";
         return false;
     }
+    parts->cursor.TakeOver();
     io.FontDefault = parts->fonts.Default();
     parts->text = std::make_unique<TextPainter>(parts->fonts);
     parts->painter = std::make_unique<CanvasPainter>(parts->renderer.Resources(), parts->fonts);
@@ -362,6 +365,7 @@ void WindowBackend::EndGui() {
     parts->pointerCaptured = parts->immediate->CapturesPointer();
     ImGui::Render();
     imguiFrameOpen = false;
+    parts->cursor.Follow();
     if (DecideToDraw()) DrawFrame();
 }
 
