@@ -41,6 +41,8 @@ public:
         covered.insert(coveredList.begin(), coveredList.end());
         for (ScrollRect* scroll : scene.FindAll<ScrollRect>())
             if (RectTransform* view = scroll->ViewRect()) viewports.insert(view);
+        for (CanvasGroup* group : scene.FindAll<CanvasGroup>())
+            if (group->ignoreParentGroups) freshStarts.push_back(group);
     }
 
     void WalkCanvas(Canvas& canvas) {
@@ -92,7 +94,7 @@ private:
         ApplyGroups(object, state);
         // A faded-out subtree that takes no pointer (a hidden menu) can be neither
         // seen nor hit: nothing of it goes in the list.
-        if (state.alpha <= 0 && !state.raycasts) return;
+        if (state.alpha <= 0 && !state.raycasts && !HasFreshStartBelow(object)) return;
         Rect screen = ToScreen(state.world, local);
         AddGraphics(object, state, screen);
         if (rect && (object.GetComponent<RectMask>() || viewports.count(rect))) {
@@ -114,6 +116,13 @@ private:
             UiDrawSink sink{items, overlay};
             control->AddDrawItems(own, sink);
         }
+    }
+
+    // A group below that ignores its parents may show what this subtree hides.
+    bool HasFreshStartBelow(const SceneObject& object) const {
+        for (const CanvasGroup* group : freshStarts)
+            if (group->IsEnabled() && group->Object().IsDescendantOf(object)) return true;
+        return false;
     }
 
     static void ApplyGroups(const SceneObject& object, WalkState& state) {
@@ -167,6 +176,7 @@ private:
     std::vector<UiDrawItem> items;
     std::vector<UiDrawItem> overlay;
     std::unordered_set<const RectTransform*> viewports;
+    std::vector<const CanvasGroup*> freshStarts; // groups that ignore their parents
 };
 } // namespace
 

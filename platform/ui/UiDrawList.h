@@ -2,7 +2,8 @@
 // then scene order, and within each the active objects depth-first in sibling order
 // (parents under their children), each control's own items after its children, and
 // last the overlay (open lists). A subtree whose canvas groups fade it out wholly
-// and block no raycasts (a hidden menu) is left out: it can be neither seen nor hit. The window backend draws this list; the event
+// and block no raycasts (a hidden menu) is left out: it can be neither seen nor hit,
+// unless a group inside it ignores its parents. The window backend draws this list; the event
 // system hits the same list from the end, so drawing and hits always agree.
 // ForFrame collects once per frame for every user of the frame: the hit tests of
 // each pointer and the painter; the event system calls Invalidate after it delivered

@@ -11,6 +11,8 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/UiDrawList.h"
 
+#include <optional>
+
 class WidgetTest : public UiTest {
 protected:
     WidgetTest() : canvas(MakeCanvas()), events(MakeEventSystem()) {}
@@ -289,4 +291,65 @@ TEST_F(WidgetTest, CanvasGroupsFadeAndLockTheirSubtree) {
     backend.MoveMouse(20, 20);
     Frames(1);
     EXPECT_FALSE(button.IsHovered()) << "a group that does not block raycasts lets the pointer through";
+}
+
+TEST_F(WidgetTest, AFadedOutMenuIsLeftOutOfTheDrawListUnlessItStillTakesThePointer) {
+    auto drawn = [this](const SceneObject& object) -> std::optional<UiDrawItem> {
+        std::vector<UiDrawItem> items = UiDrawList::Collect(scene());
+        auto found = std::find_if(items.begin(), items.end(), [&](const UiDrawItem& i) { return i.object == &object; });
+        if (found == items.end()) return std::nullopt;
+        return *found;
+    };
+    RectTransform& menuRect = MakeRect("Menu", canvas, At(0, 0, 600, 400));
+    auto& menu = menuRect.Object().AddComponent<CanvasGroup>();
+    Button& hidden = MakeButton("Hidden", menuRect.Object(), 10, 10);
+    RectTransform& shieldRect = MakeRect("Shield", canvas, At(600, 0, 600, 400));
+    auto& shield = shieldRect.Object().AddComponent<CanvasGroup>();
+    Button& catcher = MakeButton("Catcher", shieldRect.Object(), 10, 10);
+    menu.alpha = 0;
+    menu.blocksRaycasts = false;
+    shield.alpha = 0;
+
+    EXPECT_FALSE(drawn(hidden.Object())) << "neither seen nor hit";
+    std::optional<UiDrawItem> transparent = drawn(catcher.Object());
+    ASSERT_TRUE(transparent) << "transparent but still taking the pointer";
+    EXPECT_FLOAT_EQ(transparent->color.a, 0);
+    EXPECT_TRUE(transparent->raycastable);
+    int caught = 0;
+    catcher.onClick.Add([&] { ++caught; });
+    backend.MoveMouse(620, 20);
+    backend.PressMouse();
+    backend.ReleaseMouse();
+    Frames(1);
+    EXPECT_EQ(caught, 1);
+
+    menu.alpha = 0.01f;
+    std::optional<UiDrawItem> faint = drawn(hidden.Object());
+    ASSERT_TRUE(faint) << "barely visible is still visible";
+    EXPECT_FALSE(faint->raycastable);
+    menu.alpha = 0;
+    menu.blocksRaycasts = true;
+    EXPECT_TRUE(drawn(hidden.Object()));
+    menu.blocksRaycasts = false;
+    menu.SetEnabled(false);
+    EXPECT_TRUE(drawn(hidden.Object())) << "a disabled group fades nothing";
+}
+
+TEST_F(WidgetTest, AGroupThatIgnoresItsParentsIsDrawnInsideAFadedOutMenu) {
+    RectTransform& menuRect = MakeRect("Menu", canvas, At(0, 0, 600, 400));
+    auto& menu = menuRect.Object().AddComponent<CanvasGroup>();
+    menu.alpha = 0;
+    menu.blocksRaycasts = false;
+    RectTransform& badgeRect = MakeRect("Badge", menuRect.Object(), At(0, 0, 300, 200));
+    auto& badge = badgeRect.Object().AddComponent<CanvasGroup>();
+    badge.ignoreParentGroups = true;
+    Button& inside = MakeButton("Inside", badgeRect.Object(), 10, 10);
+    auto items = UiDrawList::Collect(scene());
+    auto found = std::find_if(items.begin(), items.end(), [&](const UiDrawItem& i) { return i.object == &inside.Object(); });
+    ASSERT_NE(found, items.end());
+    EXPECT_FLOAT_EQ(found->color.a, 1);
+    EXPECT_TRUE(found->raycastable);
+    badge.SetEnabled(false);
+    items = UiDrawList::Collect(scene());
+    EXPECT_TRUE(std::none_of(items.begin(), items.end(), [&](const UiDrawItem& i) { return i.object == &inside.Object(); }));
 }
