@@ -61,8 +61,8 @@ ProfileFolders ProfileFolders::Resolve(const CommandLine& line) {
 }
 
 int ClientApp::Run(const CommandLine& line) {
-    // Before anything slow (the demo catalogue is made at start): a first signal
-    // waits for the engine, a second one ends the start at once.
+    // Before anything slow (the window, the screens): a first signal waits for the
+    // engine, a second one ends the start at once.
     QuitSignals signals;
     ProfileFolders folders = ProfileFolders::Resolve(line);
     // The log file first, so what the configuration's check says is kept there too.

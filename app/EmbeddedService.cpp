@@ -23,13 +23,10 @@ EmbeddedService::EmbeddedService() = default;
 EmbeddedService::~EmbeddedService() { Stop(); }
 
 bool EmbeddedService::Start(const std::string& cacheFolder) {
-    std::string catalogue = cacheFolder + "/catalogue";
-    if (!EnsureDemoCatalogue(catalogue)) {
-        Fail("The demo catalogue could not be made in " + catalogue);
-        return false;
-    }
+    catalogueFolder = cacheFolder + "/catalogue";
     RefServiceOptions options;
-    options.catalogueDir = catalogue;
+    options.catalogueDir = catalogueFolder;
+    if (!IsDemoCatalogueComplete(catalogueFolder)) options.prepareCatalogue = MakerOfCatalogue();
     // Sign-ins survive a restart of the client, as they would with a real service.
     options.tokenFile = cacheFolder + "/service-tokens.json";
     if (!StartOnKeptPort(options, cacheFolder + "/" + kPortFileName)) {
@@ -39,6 +36,26 @@ bool EmbeddedService::Start(const std::string& cacheFolder) {
     Log::Info("Course service: " + service->BaseUrl() +
               " (embedded, demo catalogue; sign in as demo@example.com, password in the README)");
     return true;
+}
+
+// The first start's making, on the service's own thread: one clip encoded at a time,
+// each written as it is made, while the window is already up.
+std::function<bool(const std::atomic<bool>&)> EmbeddedService::MakerOfCatalogue() {
+    making->running = true;
+    Log::Info("The demo catalogue is made in " + catalogueFolder + " (first start)");
+    return [folder = catalogueFolder, state = making](const std::atomic<bool>& cancel) {
+        CatalogueMaking hooks;
+        hooks.progress = [state](int done, int total) {
+            state->total = total;
+            state->done = done;
+        };
+        hooks.cancel = &cancel;
+        const bool made = EnsureDemoCatalogue(folder, hooks);
+        if (!made && !cancel) Fail("The demo catalogue could not be made in " + folder);
+        state->failed = !made && !cancel;
+        state->running = false;
+        return made;
+    };
 }
 
 // Addresses the service hands out (covers, videos) carry its port and are kept in

@@ -1,11 +1,13 @@
 #include "app/MainScene.h"
 
+#include "app/CatalogueNotice.h"
 #include "app/DemoWalk.h"
 #include "app/DevToolsScene.h"
 #include "app/ExpansionGate.h"
 #include "app/LibraryScreens.h"
 #include "app/PlayerScreen.h"
 #include "app/FolderBrowser.h"
+#include "app/ScreenKit.h"
 #include "app/ScreenNavigator.h"
 #include "app/SettingsScreen.h"
 #include "app/ThemeStage.h"
@@ -56,6 +58,7 @@ int MainScene::Build(Engine& engine, const Configuration& configuration, const C
         BuildThemes(engine, settingsScreen);
         if (line.demo) AttachDemo(engine);
     }
+    BuildCatalogueNotice(engine);
     if (line.script) return AttachScript(engine, *line.script);
     return 0;
 }
@@ -127,6 +130,20 @@ void MainScene::BuildThemes(Engine& engine, const SettingsScreen& settingsScreen
     // Keeps the display awake while the client runs. The screens are laid out in
     // units of their own 1280 x 720 reference, so no canvas is listed for rescaling.
     engine.GetScene().CreateObject("Screen Settings").AddComponent<ScreenSettings>();
+}
+
+// The first start's progress on the main menu's bottom bar, above the connection
+// line; only the embedded service makes a catalogue.
+void MainScene::BuildCatalogueNotice(Engine& engine) {
+    if (!embedded.Running()) return;
+    CatalogueNotice& notice = engine.GetScene().CreateObject("CatalogueNotice").AddComponent<CatalogueNotice>();
+    notice.making = &embedded.Making();
+    if (!screens) return; // the developer scene has no start screen to show it on
+    ScreenKit kit(engine.GetScene());
+    Text& line = kit.Label(screens->mainMenu->Object(), "CatalogueLine", Place::BottomLeft(32, 50, 360, 18), "",
+                           TypeSize::small, Palette::accent);
+    line.Object().SetActive(false);
+    notice.line = &line;
 }
 
 void MainScene::BuildPlayer(Engine& engine) {

@@ -134,7 +134,9 @@ private:
         context->framerate = AVRational{spec.fps, 1};
         context->pix_fmt = AV_PIX_FMT_YUV420P;
         context->gop_size = spec.fps; // a key frame every second keeps seeking quick
-        context->thread_count = 4;
+        // Two threads keep the demo clips' encoder small (it runs behind the window at a
+        // first start); the large benchmark clip takes four.
+        context->thread_count = spec.noisy ? 4 : 2;
         AVDictionary* options = nullptr;
         av_dict_set(&options, "preset", spec.noisy ? "ultrafast" : "veryfast", 0);
         av_dict_set(&options, spec.noisy ? "qp" : "crf", spec.noisy ? "0" : "30", 0);

@@ -94,11 +94,37 @@ bool MakeFolders(const fs::path& root, const DemoPlan& plan) {
     return !error;
 }
 
+// The maker's progress (clips written) and its cancel flag, seen by both threads of
+// the making.
+class MakingWatch {
+public:
+    MakingWatch(const CatalogueMaking& making, int clips) : making(making), clips(clips) {}
+    bool Cancelled() const { return making.cancel && making.cancel->load(); }
+    void ClipWritten() {
+        ++done;
+        Tell();
+    }
+    void Tell() const {
+        if (making.progress) {
+            making.progress(done, clips);
+        }
+    }
+
+private:
+    const CatalogueMaking& making;
+    const int clips;
+    int done = 0; // the encoding thread's own
+};
+
 // Clips are encoded one at a time, each streamed to its file, so making the
 // catalogue costs one encoder's memory whatever the number or size of the clips;
 // each encoder is itself threaded.
-bool EncodeClips(const fs::path& root, DemoPlan& plan) {
+bool EncodeClips(const fs::path& root, DemoPlan& plan, MakingWatch& count) {
+    count.Tell();
     for (const auto& clip : plan.clips) {
+        if (count.Cancelled()) {
+            return false;
+        }
         int seconds = 0;
         std::string error;
         if (!ClipEncoder::Encode(clip.spec, (root / clip.file).string(), seconds, error)) {
@@ -106,12 +132,16 @@ bool EncodeClips(const fs::path& root, DemoPlan& plan) {
             return false;
         }
         DemoContent::SetDuration(plan, clip.file, seconds);
+        count.ClipWritten();
     }
     return true;
 }
 
-bool PaintPictures(const fs::path& root, const DemoPlan& plan) {
+bool PaintPictures(const fs::path& root, const DemoPlan& plan, const MakingWatch& count) {
     for (const auto& picture : plan.pictures) {
+        if (count.Cancelled()) {
+            return false;
+        }
         if (!CoverPainter::WritePng((root / picture.file).string(), picture.width, picture.height, picture.field,
                                     picture.ink, picture.text)) {
             Log::Error("RefService: cannot write " + picture.file);
@@ -121,8 +151,9 @@ bool PaintPictures(const fs::path& root, const DemoPlan& plan) {
     return true;
 }
 
-bool WriteCatalogue(const fs::path& root, unsigned seed, bool large) {
+bool WriteCatalogue(const fs::path& root, unsigned seed, bool large, const CatalogueMaking& making) {
     DemoPlan plan = DemoContent::Plan(seed, large);
+    MakingWatch count(making, static_cast<int>(plan.clips.size()));
     if (!MakeFolders(root, plan)) {
         Log::Error("RefService: cannot create the folders of " + root.string());
         return false;
@@ -132,11 +163,11 @@ bool WriteCatalogue(const fs::path& root, unsigned seed, bool large) {
     if (logLevel > AV_LOG_WARNING) {
         av_log_set_level(AV_LOG_WARNING);
     }
-    auto clips = std::async(std::launch::async, [&root, &plan] { return EncodeClips(root, plan); });
-    const bool pictures = PaintPictures(root, plan);
+    auto clips = std::async(std::launch::async, [&root, &plan, &count] { return EncodeClips(root, plan, count); });
+    const bool pictures = PaintPictures(root, plan, count);
     const bool encoded = clips.get();
     av_log_set_level(logLevel);
-    if (!encoded || !pictures) {
+    if (!encoded || !pictures || count.Cancelled()) {
         return false;
     }
     if (!WriteText(root / Catalogue::fileName, DemoContent::CatalogueJson(plan).dump(2) + "\n")) {
@@ -181,7 +212,8 @@ bool MoveIntoPlace(const fs::path& built, const fs::path& target, bool replaceCo
     return true;
 }
 
-bool MakeCatalogue(const std::string& dir, unsigned seed, bool large, bool replaceComplete) {
+bool MakeCatalogue(const std::string& dir, unsigned seed, bool large, bool replaceComplete,
+                   const CatalogueMaking& making) {
     const auto started = std::chrono::steady_clock::now();
     std::error_code error;
     const fs::path target = fs::absolute(fs::path(dir), error).lexically_normal();
@@ -202,8 +234,12 @@ bool MakeCatalogue(const std::string& dir, unsigned seed, bool large, bool repla
         Log::Error("RefService: cannot create " + built.string() + ": " + error.message());
         return false;
     }
-    if (!WriteCatalogue(built, seed, large) || !MoveIntoPlace(built, target, replaceComplete)) {
+    if (!WriteCatalogue(built, seed, large, making) || !MoveIntoPlace(built, target, replaceComplete)) {
         fs::remove_all(built, error);
+        if (making.cancel && making.cancel->load()) {
+            Log::Info("RefService: the demo catalogue was not finished (stopped); nothing was left in " +
+                      target.string());
+        }
         return false;
     }
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
@@ -215,8 +251,8 @@ bool MakeCatalogue(const std::string& dir, unsigned seed, bool large, bool repla
 
 } // namespace
 
-bool MakeDemoCatalogue(const std::string& dir, unsigned seed, bool large) {
-    return MakeCatalogue(dir, seed, large, true);
+bool MakeDemoCatalogue(const std::string& dir, unsigned seed, bool large, const CatalogueMaking& making) {
+    return MakeCatalogue(dir, seed, large, true, making);
 }
 
 bool IsDemoCatalogueComplete(const std::string& dir) {
@@ -225,9 +261,9 @@ bool IsDemoCatalogueComplete(const std::string& dir) {
     return HasMarker(root) && fs::is_regular_file(root / Catalogue::fileName, error);
 }
 
-bool EnsureDemoCatalogue(const std::string& dir) {
+bool EnsureDemoCatalogue(const std::string& dir, const CatalogueMaking& making) {
     if (IsDemoCatalogueComplete(dir)) {
         return true;
     }
-    return MakeCatalogue(dir, DemoCatalogue::defaultSeed, false, false);
+    return MakeCatalogue(dir, DemoCatalogue::defaultSeed, false, false, making);
 }

@@ -11,8 +11,11 @@
 #include "platform/core/Log.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -61,8 +64,23 @@ struct RefService::State {
     std::atomic<bool> running{false};
     int port = 0;
     std::string baseUrl;
+    // The catalogue made after the start: requests wait on `catalogueChanged` until
+    // it is served or failed. `served` is read without the lock on every request.
+    enum class Making { None, Running, Failed };
+    std::thread preparation;
+    std::mutex catalogueMutex;
+    std::condition_variable catalogueChanged;
+    Making making = Making::None;
+    bool stopping = false;
+    std::atomic<bool> served{false};
+    std::atomic<bool> cancelMaking{false};
 
     bool Open(const RefServiceOptions& startOptions);
+    bool LoadCatalogue();
+    void Serve();
+    void BeginMaking();
+    void EndMaking();
+    bool AwaitCatalogue();
     bool LoadFaults();
     bool Bind();
     ServerReply Handle(const ServerRequest& request);
@@ -86,11 +104,17 @@ bool RefService::Start(const RefServiceOptions& options) {
         state->tokens.reset();
         return false;
     }
-    state->api = std::make_unique<ApiHandlers>(*state->catalogue, *state->tokens, state->baseUrl);
+    if (options.prepareCatalogue) {
+        state->BeginMaking();
+    } else {
+        state->Serve();
+    }
     state->server->Run();
     state->running = true;
-    Log::Info("RefService: serving " + state->catalogue->Root() + " at " + state->baseUrl +
-              (state->faultsEnabled ? " (fault injection on)" : ""));
+    Log::Info("RefService: serving " + (state->served ? state->catalogue->Root() : options.catalogueDir) + " at " +
+              state->baseUrl +
+              (state->faultsEnabled ? " (fault injection on)" : "") +
+              (options.prepareCatalogue ? " (the catalogue is being made; requests wait for it)" : ""));
     return true;
 }
 
@@ -98,6 +122,9 @@ void RefService::Stop() {
     if (!state->server) {
         return;
     }
+    // Waiting requests are answered and the making given up before the I/O threads
+    // are joined, so a stop during the making does not wait for it.
+    state->EndMaking();
     state->server->Stop();
     state->server.reset();
     state->api.reset();
@@ -114,7 +141,9 @@ int RefService::Port() const { return state->running ? state->port : 0; }
 
 std::string RefService::BaseUrl() const { return state->running ? state->baseUrl : std::string(); }
 
-const Catalogue* RefService::GetCatalogue() const { return state->catalogue.get(); }
+const Catalogue* RefService::GetCatalogue() const { return state->served ? state->catalogue.get() : nullptr; }
+
+bool RefService::CatalogueReady() const { return state->served; }
 
 bool RefService::FaultsEnabled() const { return state->faultsEnabled; }
 
@@ -167,8 +196,8 @@ void RefService::AdvanceClock(std::chrono::seconds amount) {
 // Everything that can fail at start: the catalogue, the faults file and the socket.
 bool RefService::State::Open(const RefServiceOptions& startOptions) {
     options = startOptions;
-    catalogue = std::make_unique<Catalogue>();
-    if (!catalogue->Load(options.catalogueDir) || !mediaFolder.Open(catalogue->Root())) {
+    served = false;
+    if (!options.prepareCatalogue && !LoadCatalogue()) {
         return false;
     }
     faultsEnabled = options.enableFaults || !options.faultsFile.empty();
@@ -179,6 +208,61 @@ bool RefService::State::Open(const RefServiceOptions& startOptions) {
     tokens = std::make_unique<TokenStore>(options.accessLifetime, options.refreshLifetime, options.tokenFile);
     counter.Reset();
     return Bind();
+}
+
+bool RefService::State::LoadCatalogue() {
+    catalogue = std::make_unique<Catalogue>();
+    return catalogue->Load(options.catalogueDir) && mediaFolder.Open(catalogue->Root());
+}
+
+void RefService::State::Serve() {
+    api = std::make_unique<ApiHandlers>(*catalogue, *tokens, baseUrl);
+    served = true;
+}
+
+void RefService::State::BeginMaking() {
+    making = Making::Running;
+    stopping = false;
+    cancelMaking = false;
+    preparation = std::thread([this] {
+        const bool made = options.prepareCatalogue(cancelMaking) && !cancelMaking && LoadCatalogue();
+        std::lock_guard<std::mutex> lock(catalogueMutex);
+        if (made) {
+            Serve();
+            making = Making::None;
+            Log::Info("RefService: the catalogue is ready at " + baseUrl);
+        } else {
+            making = Making::Failed;
+            if (!cancelMaking) {
+                Log::Error("RefService: the catalogue could not be made in " + options.catalogueDir);
+            }
+        }
+        catalogueChanged.notify_all();
+    });
+}
+
+void RefService::State::EndMaking() {
+    {
+        std::lock_guard<std::mutex> lock(catalogueMutex);
+        stopping = true;
+        cancelMaking = true;
+        catalogueChanged.notify_all();
+    }
+    if (preparation.joinable()) {
+        preparation.join();
+    }
+}
+
+// True once the catalogue is served; false when it failed, the service stops or the
+// wait runs out.
+bool RefService::State::AwaitCatalogue() {
+    if (served) {
+        return true;
+    }
+    std::unique_lock<std::mutex> lock(catalogueMutex);
+    catalogueChanged.wait_for(lock, options.catalogueWait,
+                              [this] { return served || making == Making::Failed || stopping; });
+    return served;
 }
 
 bool RefService::State::LoadFaults() {
@@ -226,6 +310,10 @@ ServerReply RefService::State::Handle(const ServerRequest& request) {
     // media answer it.
     if (request.method == "HEAD" && request.path.rfind("/apiv2/", 0) == 0) {
         return sender.Prepare(request, Reply::Text(405, "Use GET."), std::nullopt);
+    }
+    if (!AwaitCatalogue()) {
+        return sender.Prepare(request, Reply::Text(503, "The catalogue is not available; try again later."),
+                              std::nullopt);
     }
     Reply reply = Route(request);
     std::optional<FaultRule> fault;

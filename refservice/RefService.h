@@ -8,7 +8,9 @@
 
 #include "refservice/FaultRules.h"
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -30,6 +32,12 @@ struct RefServiceOptions {
     std::chrono::seconds accessLifetime = std::chrono::hours(1);
     std::chrono::seconds refreshLifetime = std::chrono::hours(24 * 30);
     int threadCount = 8; // I/O threads; each serves any number of connections
+    // When set, the service listens at once and this makes the catalogue at
+    // catalogueDir on a thread of its own (it should give up soon after `cancel`
+    // turns true, as Stop sets it). Requests wait for it, up to catalogueWait, and
+    // are then served from it; they are answered 503 when it could not be made.
+    std::function<bool(const std::atomic<bool>& cancel)> prepareCatalogue;
+    std::chrono::seconds catalogueWait = std::chrono::seconds(120);
 };
 
 class RefService {
@@ -41,6 +49,7 @@ public:
 
     // Loads the catalogue, binds and starts serving; returns once requests are
     // accepted. False (with a log line) on a bad catalogue, faults file or address.
+    // With prepareCatalogue the catalogue is made and loaded after the start.
     bool Start(const RefServiceOptions& options);
     // Closes the listener and every connection at once (delayed and throttled replies
     // end there), joins the I/O threads and closes the token store.
@@ -49,7 +58,10 @@ public:
     int Port() const;
     // "http://HOST:PORT" of the running service; every address in its replies starts so.
     std::string BaseUrl() const;
+    // Null until the catalogue is loaded.
     const Catalogue* GetCatalogue() const;
+    // False while a catalogue made after the start is still being made.
+    bool CatalogueReady() const;
 
     // Fault rules; false (and nothing changes) unless faults were enabled at Start.
     bool FaultsEnabled() const;

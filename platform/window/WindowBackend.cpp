@@ -204,10 +204,13 @@ bool WindowBackend::OpenGui() {
     }
     parts->imguiPlatform = ImGui_ImplSDL2_InitForOpenGL(parts->window, parts->context);
     parts->imguiRenderer = parts->imguiPlatform && ImGui_ImplOpenGL3_Init("#version 330 core");
-    if (!parts->imguiRenderer) {
+    if (!parts->imguiRenderer || !ImGui_ImplOpenGL3_CreateDeviceObjects()) {
         openError = "Dear ImGui cannot start on this window";
         return false;
     }
+    // The font atlas lives on in its texture; the pixels ImGui keeps besides are a
+    // copy of 20 MiB that nothing reads again.
+    io.Fonts->ClearTexData();
     parts->cursor.TakeOver();
     io.FontDefault = parts->fonts.Default();
     parts->text = std::make_unique<TextPainter>(parts->fonts);

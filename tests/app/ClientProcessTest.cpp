@@ -40,14 +40,23 @@ TEST(ClientProcess, RunsHeadlessForTheGivenTimeAndLogsItsStartAndEnd) {
     EXPECT_TRUE(Files::FolderExists(profile / "data"));
 }
 
-TEST(ClientProcess, StartsTheEmbeddedServiceAndPassesTheConnectionTest) {
+// A first start: the service listens at once, so the connection test passes while
+// the demo catalogue is still being made in the cache.
+TEST(ClientProcess, StartsTheEmbeddedServiceAndPassesTheConnectionTestWhileTheCatalogueIsMade) {
     TempFolder profile;
-    Outcome run = RunClient("--headless --quit-after 2 --profile " + profile.Path());
+    Files::WriteText(profile / "ready.script",
+                     "wait-until-log the catalogue is ready 120\n"
+                     "quit\n");
+    Outcome run = RunClient("--headless --script " + profile / "ready.script" + " --profile " + profile.Path());
     EXPECT_EQ(run.exitCode, 0) << run.output;
     auto log = Files::ReadText(profile / "ovra.log");
     ASSERT_TRUE(log);
     EXPECT_NE(log->find("Course service: http://127.0.0.1:"), std::string::npos) << *log;
-    EXPECT_NE(log->find("Passed Connection Test!"), std::string::npos) << *log;
+    std::size_t passed = log->find("Passed Connection Test!");
+    std::size_t ready = log->find("the catalogue is ready");
+    ASSERT_NE(passed, std::string::npos) << *log;
+    ASSERT_NE(ready, std::string::npos) << *log;
+    EXPECT_LT(passed, ready) << "the connection test waited for the catalogue";
     EXPECT_TRUE(Files::FolderExists(profile / "cache/catalogue")) << "the demo catalogue lives in the cache";
     EXPECT_TRUE(Files::List(profile / "data").empty()) << "nothing of the service in the storage root";
 }
