@@ -143,8 +143,8 @@ void ScreenNavigator::UpdateAccountControls() {
     bool offered = !signedIn || Narrowed();
     SceneObject& action = parts->emptyAction->Object();
     if (action.ActiveSelf() != offered) action.SetActive(offered);
-    std::string label = signedIn ? "Show all courses" : "Log In";
-    if (parts->emptyActionLabel->GetText() != label) parts->emptyActionLabel->SetText(label);
+    std::string_view label = signedIn ? "Show all courses" : "Log In";
+    if (parts->emptyActionLabel->GetText() != label) parts->emptyActionLabel->SetText(std::string(label));
 }
 
 bool ScreenNavigator::Narrowed() const {
@@ -207,7 +207,7 @@ void ScreenNavigator::HandleCancel() {
             if (Dropdown* dropdown = selected->GetComponent<Dropdown>(); dropdown && dropdown->IsExpanded()) return;
             if (InputField* field = selected->GetComponent<InputField>(); field && field->IsFocused()) return;
         }
-    const std::string screen = FrontScreen();
+    const std::string_view screen = FrontName();
     for (const Parts::Added& added : parts->added)
         if (added.name == screen) {
             if (added.back) added.back();
@@ -239,7 +239,7 @@ void ScreenNavigator::CloseAccount() {
         parts->screens.accountMenu->_DisableMenu();
 }
 
-std::string ScreenNavigator::FrontScreen() const {
+std::string_view ScreenNavigator::FrontName() const {
     if (!parts) return "main";
     if (parts->screens.deleteDialog && parts->screens.deleteDialog->ActiveInHierarchy()) return "delete";
     for (const Parts::Added& screen : parts->added)
@@ -250,7 +250,7 @@ std::string ScreenNavigator::FrontScreen() const {
 }
 
 SceneObject* ScreenNavigator::FrontRoot() const {
-    const std::string front = FrontScreen();
+    const std::string_view front = FrontName();
     if (front == "delete") return parts->screens.deleteDialog.Get();
     for (const Parts::Added& screen : parts->added)
         if (screen.name == front && screen.menu) return &screen.menu->Object();
@@ -308,7 +308,7 @@ bool ScreenNavigator::SelectDefault(SceneObject& front) {
 
 // The account panel starts where the user types (or signs out); every other screen
 // at its first control.
-Selectable* ScreenNavigator::PreferredControl(const std::string& screen, SceneObject& front) const {
+Selectable* ScreenNavigator::PreferredControl(std::string_view screen, SceneObject& front) const {
     if (screen == "account" && parts->screens.accounts) {
         bool signedIn = parts->screens.accounts->isSignedIn;
         SceneObject* wanted = front.FindDescendant(signedIn ? "LogOutButton" : "EmailInput");
@@ -321,7 +321,8 @@ void ScreenNavigator::KeepSelection() {
     EventSystem* system = EventSystem::Current();
     SceneObject* front = FrontRoot();
     if (!system || !front) return;
-    const std::string screen = FrontScreen();
+    // A copy: selecting below runs handlers, which may add screens.
+    const std::string screen(FrontName());
     SceneObject* selected = system->CurrentSelectedSceneObject();
     if (screen == lastFront && selected && !IsUsable(selected, *front) && IsUsable(lastSelected.Get(), *front)) {
         Selectable* to = NearestInFront(*lastSelected->GetComponent<Selectable>(), *front);

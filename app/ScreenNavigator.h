@@ -25,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class MenuEventHandler;
@@ -54,9 +55,12 @@ public:
     void CloseAccount();
     // Which screen is in front: "delete", an added screen's name, "account",
     // "details" or "main".
-    std::string FrontScreen() const;
+    std::string FrontScreen() const { return std::string(FrontName()); }
 
 private:
+    // FrontScreen without making a string (asked several times a frame); the name
+    // lasts while no screen is added.
+    std::string_view FrontName() const;
     void HandleCancel();
     void GateBackBindings();
     void HoldDefaultSelections();
@@ -74,7 +78,7 @@ private:
     Selectable* ClosestTo(Vector2 point, SceneObject& front) const;
     SceneObject* FrontRoot() const;
     Selectable* FirstControl(SceneObject& root) const;
-    Selectable* PreferredControl(const std::string& screen, SceneObject& front) const;
+    Selectable* PreferredControl(std::string_view screen, SceneObject& front) const;
     bool IsUsable(SceneObject* object, SceneObject& front) const;
 
     struct Parts;

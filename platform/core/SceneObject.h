@@ -63,7 +63,7 @@ public:
     template <class T>
     std::vector<T*> GetComponents() const;
     // Calls visit(T&) for each of them in order, without making a list (the frame's
-    // walks ask every object). Components added meanwhile are visited too.
+    // walks ask every object). Components that a visit adds are not visited.
     template <class T, class Visit>
     void ForEachComponent(Visit&& visit) const;
     template <class T>
@@ -91,14 +91,17 @@ private:
     // Forgets GetComponent's kept answers; called whenever a component comes or goes.
     void ForgetLookups() const { lookups.clear(); }
 
-    // GetComponent's answers by type, null ones too. The widget walks ask every object
+    // GetComponent's answers by type, null ones too, and whether there are more. The widget walks ask every object
     // the same few questions every frame, and a dynamic_cast that fails compares type
     // names for each base class: a kept answer is one pointer comparison.
     struct Lookup {
         const std::type_info* type;
-        void* found; // the T* that dynamic_cast gave, or null
+        void* found;  // the first T* that dynamic_cast gave, or null
+        bool several; // more than one component is a T
     };
-    static constexpr std::size_t kMaxLookups = 16;
+    template <class T>
+    Lookup LookUp() const;
+    static constexpr std::size_t kMaxLookups = 24;
 
     Scene* scene;
     SceneObject* parent = nullptr;
@@ -157,19 +160,27 @@ unsigned char SceneObject::StepsOf() {
 }
 
 template <class T>
-T* SceneObject::GetComponent() const {
+SceneObject::Lookup SceneObject::LookUp() const {
     const std::type_info* type = &typeid(T);
     for (const Lookup& lookup : lookups)
-        if (lookup.type == type) return static_cast<T*>(lookup.found);
-    T* found = nullptr;
+        if (lookup.type == type) return lookup;
+    Lookup made{type, nullptr, false};
     for (const auto& component : components)
         if (!component->IsDestroyed())
             if (T* typed = dynamic_cast<T*>(component.get())) {
-                found = typed;
-                break;
+                if (made.found) {
+                    made.several = true;
+                    break;
+                }
+                made.found = const_cast<void*>(static_cast<const void*>(typed));
             }
-    if (lookups.size() < kMaxLookups) lookups.push_back({type, const_cast<void*>(static_cast<const void*>(found))});
-    return found;
+    if (lookups.size() < kMaxLookups) lookups.push_back(made);
+    return made;
+}
+
+template <class T>
+T* SceneObject::GetComponent() const {
+    return static_cast<T*>(LookUp<T>().found);
 }
 
 template <class T>
@@ -179,12 +190,17 @@ std::vector<T*> SceneObject::GetComponents() const {
     return found;
 }
 
-// Most objects hold none of the type asked for, which the kept answer of
-// GetComponent tells without a cast. By index: a visit may add components.
+// Most objects hold none or one of the type asked for, which the kept answer tells
+// without a cast. By index, to the count at the start: a visit may add components.
 template <class T, class Visit>
 void SceneObject::ForEachComponent(Visit&& visit) const {
-    if (!GetComponent<T>()) return;
-    for (std::size_t i = 0; i < components.size(); ++i)
+    Lookup lookup = LookUp<T>();
+    if (!lookup.found) return;
+    if (!lookup.several) {
+        visit(*static_cast<T*>(lookup.found));
+        return;
+    }
+    for (std::size_t i = 0, count = components.size(); i < count; ++i)
         if (Component* component = components[i].get(); !component->IsDestroyed())
             if (T* typed = dynamic_cast<T*>(component)) visit(*typed);
 }

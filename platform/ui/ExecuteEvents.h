@@ -14,7 +14,8 @@ public:
     // Calls the handlers on the object; true when there was at least one.
     template <class Handler, class Data>
     static bool Execute(SceneObject* object, Data& data, void (Handler::*method)(Data&)) {
-        if (!object || object->IsDestroyed()) return false;
+        // The object's kept answer tells most often that it has no such handler.
+        if (!object || object->IsDestroyed() || !object->GetComponent<Handler>()) return false;
         std::vector<std::weak_ptr<Component>> targets;
         for (const auto& component : object->Components())
             if (dynamic_cast<Handler*>(component.get()) && component->IsActiveAndEnabled()) targets.push_back(component);
@@ -32,7 +33,7 @@ public:
 
     template <class Handler>
     static bool CanHandle(const SceneObject* object) {
-        if (!object) return false;
+        if (!object || !object->GetComponent<Handler>()) return false;
         for (const auto& component : object->Components())
             if (dynamic_cast<Handler*>(component.get()) && component->IsActiveAndEnabled()) return true;
         return false;

@@ -28,7 +28,17 @@ Canvas* RectTransform::RootCanvas() const {
     return root;
 }
 
-RectTransform* RectTransform::ParentRect() const { return dynamic_cast<RectTransform*>(ParentTransform()); }
+// ParentTransform's answer when it is a rect transform, told by the kept answers of
+// the object it comes from rather than by a cast (every layout asks it).
+RectTransform* RectTransform::ParentRect() const {
+    if (!HasObject() || OwnRootCanvas()) return nullptr;
+    for (const SceneObject* node = Object().Parent(); node; node = node->Parent())
+        if (Transform* transform = node->GetComponent<Transform>()) {
+            RectTransform* rect = node->GetComponent<RectTransform>();
+            return rect == transform ? rect : nullptr;
+        }
+    return nullptr;
+}
 
 Transform* RectTransform::ParentTransform() const {
     if (OwnRootCanvas()) return nullptr; // a root canvas is placed on the screen itself
