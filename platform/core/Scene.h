@@ -43,6 +43,10 @@ public:
     T* FindFirst(bool includeInactive = false) const;
     template <class T>
     std::vector<T*> FindAll(bool includeInactive = false) const;
+    // The same into a list the caller keeps (emptied first), so that a walk made
+    // every frame reuses its memory.
+    template <class T>
+    void FindAll(std::vector<T*>& into, bool includeInactive = false) const;
 
     // Frame steps, called by the loop.
     void SetRunning(bool value) { running = value; }
@@ -135,9 +139,15 @@ T* Scene::FindFirst(bool includeInactive) const {
 
 template <class T>
 std::vector<T*> Scene::FindAll(bool includeInactive) const {
-    const std::vector<void*>& found = Listed<T>(includeInactive);
     std::vector<T*> typed;
-    typed.reserve(found.size());
-    for (void* each : found) typed.push_back(static_cast<T*>(each));
+    FindAll(typed, includeInactive);
     return typed;
+}
+
+template <class T>
+void Scene::FindAll(std::vector<T*>& into, bool includeInactive) const {
+    const std::vector<void*>& found = Listed<T>(includeInactive);
+    into.clear();
+    into.reserve(found.size());
+    for (void* each : found) into.push_back(static_cast<T*>(each));
 }

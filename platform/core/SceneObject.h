@@ -62,6 +62,10 @@ public:
     T* GetComponent() const;
     template <class T>
     std::vector<T*> GetComponents() const;
+    // Calls visit(T&) for each of them in order, without making a list (the frame's
+    // walks ask every object). Components added meanwhile are visited too.
+    template <class T, class Visit>
+    void ForEachComponent(Visit&& visit) const;
     template <class T>
     T* GetComponentInChildren(bool includeInactive = false) const;
     template <class T>
@@ -176,13 +180,18 @@ std::vector<T*> SceneObject::GetComponents() const {
 }
 
 // Most objects hold none of the type asked for, which the kept answer of
-// GetComponent tells without a cast.
+// GetComponent tells without a cast. By index: a visit may add components.
+template <class T, class Visit>
+void SceneObject::ForEachComponent(Visit&& visit) const {
+    if (!GetComponent<T>()) return;
+    for (std::size_t i = 0; i < components.size(); ++i)
+        if (Component* component = components[i].get(); !component->IsDestroyed())
+            if (T* typed = dynamic_cast<T*>(component)) visit(*typed);
+}
+
 template <class T>
 void SceneObject::AppendComponents(std::vector<T*>& found) const {
-    if (!GetComponent<T>()) return;
-    for (const auto& component : components)
-        if (!component->IsDestroyed())
-            if (T* typed = dynamic_cast<T*>(component.get())) found.push_back(typed);
+    ForEachComponent<T>([&found](T& typed) { found.push_back(&typed); });
 }
 
 template <class T>

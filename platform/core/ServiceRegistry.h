@@ -53,7 +53,8 @@ struct ServiceHandle::Slots {
 
 class ServiceRegistry {
 public:
-    ServiceRegistry() : slots(std::make_shared<ServiceHandle::Slots>()) {}
+    ServiceRegistry() : slots(std::make_shared<ServiceHandle::Slots>()) { NoteChange(); }
+    ~ServiceRegistry() { NoteChange(); }
     ServiceRegistry(const ServiceRegistry&) = delete;
     ServiceRegistry& operator=(const ServiceRegistry&) = delete;
 
@@ -63,6 +64,7 @@ public:
 
     template <class T>
     [[nodiscard]] ServiceHandle Install(std::shared_ptr<T> service) {
+        NoteChange();
         std::uint64_t id = ++slots->lastId;
         slots->byType[KeyOf<T>()].push_back({id, std::static_pointer_cast<void>(std::move(service))});
         return ServiceHandle(slots, KeyOf<T>(), id);
@@ -75,6 +77,7 @@ public:
 
     template <class T>
     void Set(std::shared_ptr<T> service) {
+        NoteChange();
         auto& entries = slots->byType[KeyOf<T>()];
         std::shared_ptr<void> value = std::static_pointer_cast<void>(std::move(service));
         if (entries.empty())
@@ -91,21 +94,24 @@ public:
     // when neither has one.
     template <class T>
     std::shared_ptr<T> Get() const {
-        const ServiceRegistry* registry = this;
-        for (;;) {
-            auto found = registry->slots->byType.find(KeyOf<T>());
-            if (found != registry->slots->byType.end() && !found->second.empty())
-                return std::static_pointer_cast<T>(found->second.back().service);
-            if (registry == &Process()) return nullptr;
-            registry = &Process();
-        }
+        const std::shared_ptr<void>* front = FrontOf(KeyOf<T>());
+        return front ? std::static_pointer_cast<T>(*front) : nullptr;
     }
+    // The same without taking a share (no reference count touched).
     template <class T>
     T* Find() const {
-        return Get<T>().get();
+        const std::shared_ptr<void>* front = FrontOf(KeyOf<T>());
+        return front ? static_cast<T*>(front->get()) : nullptr;
     }
 
+    // Counts every change of any registry (a service installed, set or gone, a
+    // registry made or ended), so that a caller may keep what Find answered until
+    // the count moves.
+    static std::uint64_t Changes() { return changeCount; }
+
 private:
+    friend class ServiceHandle;
+
     // One address per type, so no type names or RTTI are needed as keys.
     template <class T>
     static const void* KeyOf() {
@@ -113,5 +119,9 @@ private:
         return &key;
     }
 
+    const std::shared_ptr<void>* FrontOf(const void* key) const;
+    static void NoteChange() { ++changeCount; }
+
+    static inline std::uint64_t changeCount = 0;
     std::shared_ptr<ServiceHandle::Slots> slots;
 };

@@ -4,6 +4,8 @@
 
 #include "platform/core/ServiceRegistry.h"
 
+#include <cstdint>
+
 namespace {
 
 HeadlessDisplay& BuiltIn() {
@@ -12,9 +14,19 @@ HeadlessDisplay& BuiltIn() {
 }
 } // namespace
 
+// Asked many times a frame (each root canvas's layout asks the screen's size), so
+// the answer is kept until the current registry or any registry's services change.
 Display& Screen::GetDisplay() {
-    Display* installed = ServiceRegistry::Current().Find<Display>();
-    return installed ? *installed : BuiltIn();
+    struct Kept {
+        const ServiceRegistry* registry = nullptr;
+        std::uint64_t changes = 0;
+        Display* display = nullptr;
+    };
+    static Kept kept;
+    const ServiceRegistry& current = ServiceRegistry::Current();
+    if (kept.registry != &current || kept.changes != ServiceRegistry::Changes())
+        kept = {&current, ServiceRegistry::Changes(), current.Find<Display>()};
+    return kept.display ? *kept.display : BuiltIn();
 }
 
 void Screen::Install(Display* display) { ServiceRegistry::Process().SetUnowned(display); }

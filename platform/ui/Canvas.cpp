@@ -81,7 +81,16 @@ void CollectRoots(const SceneObject& object, std::vector<Canvas*>& found) {
 
 std::vector<Canvas*> Canvas::RootCanvases(const Scene& scene) {
     std::vector<Canvas*> found;
-    for (const auto& root : scene.Roots()) CollectRoots(*root, found);
-    std::stable_sort(found.begin(), found.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    RootCanvases(scene, found);
     return found;
+}
+
+void Canvas::RootCanvases(const Scene& scene, std::vector<Canvas*>& into) {
+    into.clear();
+    for (const auto& root : scene.Roots()) CollectRoots(*root, into);
+    // An insertion sort: stable, and without the buffer stable_sort allocates; there
+    // are a handful of root canvases.
+    auto bySortingOrder = [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; };
+    for (auto next = into.begin(); next != into.end(); ++next)
+        std::rotate(std::upper_bound(into.begin(), next, *next, bySortingOrder), next, next + 1);
 }

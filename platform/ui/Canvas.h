@@ -43,4 +43,6 @@ public:
 
     // Active, enabled root canvases in drawing order.
     static std::vector<Canvas*> RootCanvases(const Scene& scene);
+    // The same into a list the caller keeps (emptied first).
+    static void RootCanvases(const Scene& scene, std::vector<Canvas*>& into);
 };

@@ -3,14 +3,15 @@
 #include "platform/core/SceneObject.h"
 
 namespace {
+// Asked for every control each frame: no list is made on the way up.
 template <class Visit>
 void ForEachGroupAbove(const SceneObject& object, Visit visit) {
-    for (const SceneObject* node = &object; node; node = node->Parent())
-        for (CanvasGroup* group : node->GetComponents<CanvasGroup>()) {
-            if (!group->IsEnabled()) continue;
-            if (!visit(*group)) return;
-            if (group->ignoreParentGroups) return;
-        }
+    bool stop = false;
+    for (const SceneObject* node = &object; node && !stop; node = node->Parent())
+        node->ForEachComponent<CanvasGroup>([&](CanvasGroup& group) {
+            if (stop || !group.IsEnabled()) return;
+            stop = !visit(group) || group.ignoreParentGroups;
+        });
 }
 } // namespace
 

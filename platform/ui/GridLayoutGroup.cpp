@@ -27,8 +27,8 @@ int GridLayoutGroup::RowCount(int childCount, float width) const {
     return (childCount + columns - 1) / columns;
 }
 
-Vector2 GridLayoutGroup::PreferredSize(Vector2 currentSize) const {
-    int count = static_cast<int>(LayoutChildren().size());
+Vector2 GridLayoutGroup::PreferredSizeOf(const std::vector<RectTransform*>& children, Vector2 currentSize) const {
+    int count = static_cast<int>(children.size());
     int columns = constraint == GridConstraint::Flexible
                       ? std::max(1, static_cast<int>(std::ceil(std::sqrt(static_cast<float>(count)))))
                       : ColumnCount(count, currentSize.x);
@@ -38,8 +38,9 @@ Vector2 GridLayoutGroup::PreferredSize(Vector2 currentSize) const {
     return {width, height};
 }
 
-Rect GridLayoutGroup::CellOf(int index, int count, const RectTransform& child, Vector2 groupSize) const {
-    (void)child;
+Rect GridLayoutGroup::CellOf(std::size_t place, const std::vector<RectTransform*>& children, Vector2 groupSize) const {
+    int count = static_cast<int>(children.size());
+    int index = static_cast<int>(place);
     int columns = ColumnCount(count, groupSize.x);
     int rows = (count + columns - 1) / columns;
     int usedColumns = std::min(columns, count);

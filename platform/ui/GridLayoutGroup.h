@@ -18,8 +18,7 @@ public:
     // Columns and rows for this many children in a rectangle this wide.
     int ColumnCount(int childCount, float width) const;
     int RowCount(int childCount, float width) const;
-    Vector2 PreferredSize(Vector2 currentSize) const override;
-
 protected:
-    Rect CellOf(int index, int count, const RectTransform& child, Vector2 groupSize) const override;
+    Vector2 PreferredSizeOf(const std::vector<RectTransform*>& children, Vector2 currentSize) const override;
+    Rect CellOf(std::size_t index, const std::vector<RectTransform*>& children, Vector2 groupSize) const override;
 };

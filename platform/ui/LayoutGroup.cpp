@@ -7,21 +7,30 @@ RectTransform* LayoutGroup::OwnRect() const { return GetComponent<RectTransform>
 
 std::vector<RectTransform*> LayoutGroup::LayoutChildren() const {
     std::vector<RectTransform*> children;
-    if (!HasObject()) return children;
+    AppendLayoutChildren(children);
+    return children;
+}
+
+const std::vector<RectTransform*>& LayoutGroup::PlacedChildren() const {
+    placed.clear();
+    AppendLayoutChildren(placed);
+    return placed;
+}
+
+void LayoutGroup::AppendLayoutChildren(std::vector<RectTransform*>& into) const {
+    if (!HasObject()) return;
     for (const auto& child : Object().Children())
         if (!child->IsDestroyed() && child->ActiveSelf())
-            if (auto* rect = child->GetComponent<RectTransform>()) children.push_back(rect);
-    return children;
+            if (auto* rect = child->GetComponent<RectTransform>()) into.push_back(rect);
 }
 
 // The cell (top-left based, y down) becomes a layout anchored at the group's
 // top-left corner, keeping the child's own pivot.
 bool LayoutGroup::ChildLayout(const RectTransform& child, Vector2 groupSize, RectLayout& out) const {
-    auto children = LayoutChildren();
-    int count = static_cast<int>(children.size());
-    for (int i = 0; i < count; ++i) {
-        if (children[static_cast<std::size_t>(i)] != &child) continue;
-        Rect cell = CellOf(i, count, child, groupSize);
+    const std::vector<RectTransform*>& children = PlacedChildren();
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        if (children[i] != &child) continue;
+        Rect cell = CellOf(i, children, groupSize);
         out.anchorMin = out.anchorMax = {0, 1};
         out.pivot = child.pivot;
         out.sizeDelta = cell.Size();

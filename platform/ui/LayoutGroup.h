@@ -26,11 +26,21 @@ public:
     // is not one it places.
     bool ChildLayout(const RectTransform& child, Vector2 groupSize, RectLayout& out) const;
     // What the children need, given the size the group has before fitting.
-    virtual Vector2 PreferredSize(Vector2 currentSize) const = 0;
+    Vector2 PreferredSize(Vector2 currentSize) const { return PreferredSizeOf(PlacedChildren(), currentSize); }
 
 protected:
-    // The child's rectangle measured from the group rectangle's top-left corner
-    // (x right, y down), given the group's size.
-    virtual Rect CellOf(int index, int count, const RectTransform& child, Vector2 groupSize) const = 0;
+    // The same for the children it places (as PlacedChildren gives them).
+    virtual Vector2 PreferredSizeOf(const std::vector<RectTransform*>& children, Vector2 currentSize) const = 0;
+    // The rectangle of children[index] measured from the group rectangle's top-left
+    // corner (x right, y down), given the group's size.
+    virtual Rect CellOf(std::size_t index, const std::vector<RectTransform*>& children, Vector2 groupSize) const = 0;
     RectTransform* OwnRect() const;
+
+private:
+    // LayoutChildren into a list the group keeps: every element's layout asks its
+    // parent's group, each frame.
+    const std::vector<RectTransform*>& PlacedChildren() const;
+    void AppendLayoutChildren(std::vector<RectTransform*>& into) const;
+
+    mutable std::vector<RectTransform*> placed;
 };

@@ -37,14 +37,14 @@ Graphic* Selectable::TargetGraphic() const {
     return GetComponent<Graphic>();
 }
 
-Color Selectable::StateTint() const {
+Color Selectable::StateTint(SelectionState state) const {
     if (transition != SelectableTransition::ColorTint) return Color::White();
-    return colors.For(CurrentState());
+    return colors.For(state);
 }
 
-std::shared_ptr<Sprite> Selectable::StateSprite() const {
+std::shared_ptr<Sprite> Selectable::StateSprite(SelectionState state) const {
     if (transition != SelectableTransition::SpriteSwap) return nullptr;
-    switch (CurrentState()) {
+    switch (state) {
     case SelectionState::Highlighted: return spriteState.highlightedSprite;
     case SelectionState::Pressed: return spriteState.pressedSprite;
     case SelectionState::Selected: return spriteState.selectedSprite;

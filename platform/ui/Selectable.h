@@ -58,8 +58,11 @@ public:
     Graphic* TargetGraphic() const;
     // The state's tint (white without a colour-tint transition) and sprite (none
     // without a sprite-swap transition or when the state has none).
-    Color StateTint() const;
-    std::shared_ptr<Sprite> StateSprite() const;
+    Color StateTint() const { return StateTint(CurrentState()); }
+    std::shared_ptr<Sprite> StateSprite() const { return StateSprite(CurrentState()); }
+    // The same for a state already known (the draw list asks once per control).
+    Color StateTint(SelectionState state) const;
+    std::shared_ptr<Sprite> StateSprite(SelectionState state) const;
 
     // Makes this the current selection of the event system (if there is one).
     virtual void Select();

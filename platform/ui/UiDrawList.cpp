@@ -12,7 +12,7 @@
 #include "platform/ui/UiImage.h"
 
 #include <algorithm>
-#include <unordered_map>
+#include <optional>
 #include <unordered_set>
 
 namespace {
@@ -27,37 +27,93 @@ struct WalkState {
     Rect clip;
 };
 
+// The walk and every list it needs. One walker is kept for the program and its lists
+// are emptied, not freed, between walks, so collecting an unchanged screen frame after
+// frame allocates nothing.
 class Walker {
 public:
-    explicit Walker(const Scene& scene) {
-        std::vector<const Graphic*> coveredList;
-        for (Selectable* selectable : scene.FindAll<Selectable>()) {
-            if (Graphic* target = selectable->TargetGraphic()) controls.emplace(target, selectable);
-            if (selectable->IsActiveAndEnabled()) {
-                drawingControls[&selectable->Object()].push_back(selectable);
-                selectable->CoveredGraphics(coveredList);
-            }
-        }
-        covered.insert(coveredList.begin(), coveredList.end());
-        for (ScrollRect* scroll : scene.FindAll<ScrollRect>())
-            if (RectTransform* view = scroll->ViewRect()) viewports.insert(view);
-        for (CanvasGroup* group : scene.FindAll<CanvasGroup>())
+    bool busy = false;
+
+    void Begin(const Scene& scene, std::vector<UiDrawItem>& out) {
+        items = &out;
+        items->clear();
+        overlay.clear();
+        GatherControls(scene);
+        viewports.clear();
+        scene.FindAll(scrolls);
+        for (ScrollRect* scroll : scrolls)
+            if (RectTransform* view = scroll->ViewRect()) viewports.push_back(view);
+        std::sort(viewports.begin(), viewports.end());
+        freshStarts.clear();
+        scene.FindAll(groups);
+        for (CanvasGroup* group : groups)
             if (group->ignoreParentGroups) freshStarts.push_back(group);
     }
 
     void WalkCanvas(Canvas& canvas) {
         this->canvas = &canvas;
         camera = canvas.ActiveCamera();
+        canvasRect = canvas.Object().GetComponent<RectTransform>();
+        if (canvasRect)
+            rootPose = Matrix4x4::TRS(canvas.RootPosition(), canvas.RootRotation(),
+                                      Vector3(canvas.RootScale(), canvas.RootScale(), canvas.RootScale()));
         Visit(canvas.Object(), WalkState{});
     }
 
     // The controls' overlay items go last: above every canvas, hit first.
-    std::vector<UiDrawItem> Finish() {
-        items.insert(items.end(), std::make_move_iterator(overlay.begin()), std::make_move_iterator(overlay.end()));
-        return std::move(items);
+    void Finish() {
+        items->insert(items->end(), std::make_move_iterator(overlay.begin()), std::make_move_iterator(overlay.end()));
+        overlay.clear();
+        items = nullptr;
     }
 
+    std::vector<Canvas*> roots; // the root canvases of this walk, in drawing order
+
 private:
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    // A selectable by its index in `selectables`, filed under a graphic or an object.
+    template <class Key>
+    struct Filed {
+        const Key* key;
+        std::size_t index;
+        // By key, then in the scene's order (a sort without stable_sort's buffer).
+        bool operator<(const Filed& other) const {
+            return key != other.key ? key < other.key : index < other.index;
+        }
+    };
+
+    // Sorted by key with the order of the scene kept among equal keys: the first
+    // control that names a graphic as its target is the one it is drawn for.
+    void GatherControls(const Scene& scene) {
+        scene.FindAll(selectables);
+        controls.clear();
+        drawingControls.clear();
+        covered.clear();
+        targetItems.assign(selectables.size(), kNone);
+        for (std::size_t i = 0; i < selectables.size(); ++i) {
+            Selectable* selectable = selectables[i];
+            if (Graphic* target = selectable->TargetGraphic()) controls.push_back({target, i});
+            if (selectable->IsActiveAndEnabled()) {
+                drawingControls.push_back({&selectable->Object(), i});
+                selectable->CoveredGraphics(covered);
+            }
+        }
+        std::sort(controls.begin(), controls.end());
+        std::sort(drawingControls.begin(), drawingControls.end());
+        std::sort(covered.begin(), covered.end());
+    }
+
+    template <class Key>
+    static const Filed<Key>* FirstFiled(const std::vector<Filed<Key>>& list, const Key* key) {
+        auto found = std::lower_bound(list.begin(), list.end(), Filed<Key>{key, 0});  // index 0 sorts first
+        return found != list.end() && found->key == key ? &*found : nullptr;
+    }
+
+    template <class T>
+    static bool Holds(const std::vector<const T*>& sorted, const T* wanted) {
+        return std::binary_search(sorted.begin(), sorted.end(), wanted);
+    }
+
     Rect ToScreen(const Matrix4x4& world, const Rect& local) const {
         Vector3 corners[4] = {{local.XMin(), local.YMin(), 0}, {local.XMin(), local.YMax(), 0},
                               {local.XMax(), local.YMax(), 0}, {local.XMax(), local.YMin(), 0}};
@@ -84,12 +140,9 @@ private:
         if (rect) {
             Vector2 pivotPosition;
             local = rect->RectIn(state.rect, &pivotPosition);
-            Matrix4x4 pose = rect == canvas->Object().GetComponent<RectTransform>()
-                                 ? Matrix4x4::TRS(canvas->RootPosition(), canvas->RootRotation(),
-                                                  Vector3(canvas->RootScale(), canvas->RootScale(), canvas->RootScale()))
-                                 : state.world * Matrix4x4::TRS(Vector3(pivotPosition, rect->LocalZ()),
-                                                                rect->LocalRotation(), rect->LocalScale());
-            state.world = pose;
+            state.world = rect == canvasRect ? rootPose
+                                             : state.world * Matrix4x4::TRS(Vector3(pivotPosition, rect->LocalZ()),
+                                                                            rect->LocalRotation(), rect->LocalScale());
         }
         ApplyGroups(object, state);
         // A faded-out subtree that takes no pointer (a hidden menu) can be neither
@@ -97,7 +150,7 @@ private:
         if (state.alpha <= 0 && !state.raycasts && !HasFreshStartBelow(object)) return;
         Rect screen = ToScreen(state.world, local);
         AddGraphics(object, state, screen);
-        if (rect && (object.GetComponent<RectMask>() || viewports.count(rect))) {
+        if (rect && (object.GetComponent<RectMask>() || Holds<RectTransform>(viewports, rect))) {
             state.clip = state.clipped ? state.clip.Intersection(screen) : screen;
             state.clipped = true;
         }
@@ -107,14 +160,13 @@ private:
     }
 
     void AddControlItems(SceneObject& object) {
-        auto found = drawingControls.find(&object);
-        if (found == drawingControls.end()) return;
-        for (Selectable* control : found->second) {
-            auto target = targetItems.find(control);
-            if (target == targetItems.end()) continue;
-            UiDrawItem own = items[target->second]; // a copy: the control's items may grow the list
-            UiDrawSink sink{items, overlay};
-            control->AddDrawItems(own, sink);
+        auto entry = std::lower_bound(drawingControls.begin(), drawingControls.end(), Filed<SceneObject>{&object, 0});
+        for (; entry != drawingControls.end() && entry->key == &object; ++entry) {
+            std::size_t target = targetItems[entry->index];
+            if (target == kNone) continue;
+            UiDrawItem own = (*items)[target]; // a copy: the control's items may grow the list
+            UiDrawSink sink{*items, overlay};
+            selectables[entry->index]->AddDrawItems(own, sink);
         }
     }
 
@@ -126,64 +178,88 @@ private:
     }
 
     static void ApplyGroups(const SceneObject& object, WalkState& state) {
-        for (CanvasGroup* group : object.GetComponents<CanvasGroup>()) {
-            if (!group->IsEnabled()) continue;
-            if (group->ignoreParentGroups) {
+        object.ForEachComponent<CanvasGroup>([&state](const CanvasGroup& group) {
+            if (!group.IsEnabled()) return;
+            if (group.ignoreParentGroups) {
                 state.alpha = 1;
                 state.interactable = state.raycasts = true;
             }
-            state.alpha *= group->alpha;
-            state.interactable = state.interactable && group->interactable;
-            state.raycasts = state.raycasts && group->blocksRaycasts;
-        }
+            state.alpha *= group.alpha;
+            state.interactable = state.interactable && group.interactable;
+            state.raycasts = state.raycasts && group.blocksRaycasts;
+        });
     }
 
     void AddGraphics(SceneObject& object, const WalkState& state, const Rect& screen) {
-        for (Graphic* graphic : object.GetComponents<Graphic>()) {
-            if (!graphic->IsEnabled()) continue;
-            if (!covered.empty() && covered.count(graphic)) continue;
-            UiDrawItem item;
-            item.kind = graphic->DrawKind();
-            item.graphic = graphic;
+        object.ForEachComponent<Graphic>([&](Graphic& graphic) {
+            if (!graphic.IsEnabled()) return;
+            if (!covered.empty() && Holds<Graphic>(covered, &graphic)) return;
+            UiDrawItem& item = items->emplace_back();
+            item.kind = graphic.DrawKind();
+            item.graphic = &graphic;
             item.object = &object;
             item.canvas = canvas;
             item.screenRect = screen;
             item.clipped = state.clipped;
             item.clipRect = state.clip;
             Color tint = Color::White();
-            if (auto found = controls.find(graphic); found != controls.end() && found->second->IsActiveAndEnabled()) {
-                item.control = found->second;
-                item.state = found->second->CurrentState();
-                tint = found->second->StateTint();
-                item.sprite = found->second->StateSprite();
-                if (graphic == found->second->TargetGraphic()) targetItems[found->second] = items.size();
+            const Filed<Graphic>* filed = FirstFiled(controls, static_cast<const Graphic*>(&graphic));
+            if (Selectable* control = filed ? selectables[filed->index] : nullptr; control && control->IsActiveAndEnabled()) {
+                item.control = control;
+                item.state = control->CurrentState();
+                tint = control->StateTint(item.state);
+                item.sprite = control->StateSprite(item.state);
+                if (&graphic == control->TargetGraphic()) targetItems[filed->index] = items->size() - 1;
             }
-            if (!item.sprite && item.kind == UiDrawKind::Image) item.sprite = static_cast<UiImage*>(graphic)->sprite;
-            item.color = graphic->color * tint;
+            if (!item.sprite && item.kind == UiDrawKind::Image) item.sprite = static_cast<UiImage&>(graphic).sprite;
+            item.color = graphic.color * tint;
             item.color.a *= state.alpha;
             bool visibleInClip = !state.clipped || state.clip.Overlaps(screen);
-            item.raycastable = graphic->raycastTarget && state.raycasts && visibleInClip;
-            items.push_back(std::move(item));
-        }
+            item.raycastable = graphic.raycastTarget && state.raycasts && visibleInClip;
+        });
     }
 
+    std::vector<UiDrawItem>* items = nullptr;
+    std::vector<UiDrawItem> overlay;
     Canvas* canvas = nullptr;
     Camera* camera = nullptr;
-    std::unordered_map<const Graphic*, Selectable*> controls;
-    std::unordered_map<const SceneObject*, std::vector<Selectable*>> drawingControls;
-    std::unordered_map<const Selectable*, std::size_t> targetItems; // index of its target graphic's item
-    std::unordered_set<const Graphic*> covered;
-    std::vector<UiDrawItem> items;
-    std::vector<UiDrawItem> overlay;
-    std::unordered_set<const RectTransform*> viewports;
-    std::vector<const CanvasGroup*> freshStarts; // groups that ignore their parents
+    const RectTransform* canvasRect = nullptr; // placed by the canvas, not by a parent
+    Matrix4x4 rootPose;
+    std::vector<Selectable*> selectables;
+    std::vector<Filed<Graphic>> controls;              // by target graphic
+    std::vector<Filed<SceneObject>> drawingControls;   // active controls by their object
+    std::vector<std::size_t> targetItems;              // by selectable: its target graphic's item
+    std::vector<const Graphic*> covered;               // sorted
+    std::vector<ScrollRect*> scrolls;
+    std::vector<const RectTransform*> viewports;       // sorted
+    std::vector<CanvasGroup*> groups;
+    std::vector<const CanvasGroup*> freshStarts;       // groups that ignore their parents
 };
+
+Walker& KeptWalker() {
+    static Walker walker;
+    return walker;
+}
+
+// Collects with the kept walker, or with one of its own when a control collects
+// from inside a walk.
+void CollectInto(const Scene& scene, std::vector<UiDrawItem>& out) {
+    Walker& kept = KeptWalker();
+    std::optional<Walker> nested;
+    Walker& walker = kept.busy ? nested.emplace() : kept;
+    walker.busy = true;
+    walker.Begin(scene, out);
+    Canvas::RootCanvases(scene, walker.roots);
+    for (Canvas* canvas : walker.roots) walker.WalkCanvas(*canvas);
+    walker.Finish();
+    walker.busy = false;
+}
 } // namespace
 
 std::vector<UiDrawItem> UiDrawList::Collect(const Scene& scene) {
-    Walker walker(scene);
-    for (Canvas* canvas : Canvas::RootCanvases(scene)) walker.WalkCanvas(*canvas);
-    return walker.Finish();
+    std::vector<UiDrawItem> items;
+    CollectInto(scene, items);
+    return items;
 }
 
 namespace {
@@ -203,7 +279,7 @@ FrameList& Cached() {
 const std::vector<UiDrawItem>& UiDrawList::ForFrame(const Scene& scene) {
     FrameList& cached = Cached();
     if (!cached.valid || cached.scene != &scene || cached.frame != Time::FrameCount()) {
-        cached.items = Collect(scene);
+        CollectInto(scene, cached.items);
         cached.scene = &scene;
         cached.frame = Time::FrameCount();
         cached.valid = true;

@@ -4,9 +4,8 @@
 
 #include <algorithm>
 
-Vector2 VerticalLayoutGroup::PreferredSize(Vector2 currentSize) const {
+Vector2 VerticalLayoutGroup::PreferredSizeOf(const std::vector<RectTransform*>& children, Vector2 currentSize) const {
     (void)currentSize;
-    auto children = LayoutChildren();
     float width = 0, height = 0;
     for (RectTransform* child : children) {
         width = std::max(width, child->sizeDelta.x);
@@ -16,14 +15,13 @@ Vector2 VerticalLayoutGroup::PreferredSize(Vector2 currentSize) const {
     return {padding.Horizontal() + width, padding.Vertical() + height};
 }
 
-Rect VerticalLayoutGroup::CellOf(int index, int count, const RectTransform& child, Vector2 groupSize) const {
-    (void)count;
-    auto children = LayoutChildren();
+Rect VerticalLayoutGroup::CellOf(std::size_t index, const std::vector<RectTransform*>& children, Vector2 groupSize) const {
+    const RectTransform& child = *children[index];
     float innerWidth = groupSize.x - padding.Horizontal();
     float innerHeight = groupSize.y - padding.Vertical();
-    float stack = PreferredSize(groupSize).y - padding.Vertical();
+    float stack = PreferredSizeOf(children, groupSize).y - padding.Vertical();
     float y = padding.top + std::max(0.0f, innerHeight - stack) * (1 - AnchorY(childAlignment));
-    for (int i = 0; i < index; ++i) y += children[static_cast<std::size_t>(i)]->sizeDelta.y + spacing;
+    for (std::size_t i = 0; i < index; ++i) y += children[i]->sizeDelta.y + spacing;
     float width = childForceExpandWidth ? innerWidth : child.sizeDelta.x;
     float x = padding.left + (innerWidth - width) * AnchorX(childAlignment);
     return {x, y, width, child.sizeDelta.y};

@@ -10,8 +10,7 @@ public:
     float spacing = 0;
     bool childForceExpandWidth = true;
 
-    Vector2 PreferredSize(Vector2 currentSize) const override;
-
 protected:
-    Rect CellOf(int index, int count, const RectTransform& child, Vector2 groupSize) const override;
+    Vector2 PreferredSizeOf(const std::vector<RectTransform*>& children, Vector2 currentSize) const override;
+    Rect CellOf(std::size_t index, const std::vector<RectTransform*>& children, Vector2 groupSize) const override;
 };

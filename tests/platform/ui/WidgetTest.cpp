@@ -335,6 +335,23 @@ TEST_F(WidgetTest, AFadedOutMenuIsLeftOutOfTheDrawListUnlessItStillTakesThePoint
     EXPECT_TRUE(drawn(hidden.Object())) << "a disabled group fades nothing";
 }
 
+TEST_F(WidgetTest, RootCanvasesDrawBySortingOrderThenInSceneOrder) {
+    SceneObject& top = MakeCanvas("Top");
+    SceneObject& second = MakeCanvas("Second");
+    SceneObject& under = MakeCanvas("Under");
+    SceneObject& alsoTop = MakeCanvas("AlsoTop");
+    top.GetComponent<Canvas>()->sortingOrder = 5;
+    alsoTop.GetComponent<Canvas>()->sortingOrder = 5;
+    under.GetComponent<Canvas>()->sortingOrder = -1;
+    for (SceneObject* each : {&canvas, &top, &second, &under, &alsoTop}) MakeButton(each->name + "Button", *each, 0, 0);
+    std::vector<std::string> drawn;
+    for (Canvas* root : Canvas::RootCanvases(scene())) drawn.push_back(root->Object().name);
+    EXPECT_EQ(drawn, (std::vector<std::string>{"Under", "Canvas", "Second", "Top", "AlsoTop"}));
+    drawn.clear();
+    for (const UiDrawItem& item : UiDrawList::Collect(scene())) drawn.push_back(item.object->name);
+    EXPECT_EQ(drawn, (std::vector<std::string>{"UnderButton", "CanvasButton", "SecondButton", "TopButton", "AlsoTopButton"}));
+}
+
 TEST_F(WidgetTest, AGroupThatIgnoresItsParentsIsDrawnInsideAFadedOutMenu) {
     RectTransform& menuRect = MakeRect("Menu", canvas, At(0, 0, 600, 400));
     auto& menu = menuRect.Object().AddComponent<CanvasGroup>();

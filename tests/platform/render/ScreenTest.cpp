@@ -1,0 +1,50 @@
+// The screen answers with the display in force now: Screen keeps its last answer, so
+// each way the display in force can change is asked here right after the change.
+#include "platform/core/Engine.h"
+#include "platform/core/ManualClock.h"
+#include "platform/core/ServiceRegistry.h"
+#include "platform/render/HeadlessDisplay.h"
+#include "platform/render/Screen.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+std::unique_ptr<Engine> MakeEngine() { return std::make_unique<Engine>(std::make_unique<ManualClock>(0.25)); }
+} // namespace
+
+TEST(ScreenTest, FollowsTheDisplayInForceThroughInstallsHandlesAndEngines) {
+    Screen::Install(nullptr);
+    Display* builtIn = &Screen::GetDisplay(); // with none installed
+
+    HeadlessDisplay process(640, 480);
+    Screen::Install(&process);
+    EXPECT_EQ(&Screen::GetDisplay(), &process);
+    EXPECT_EQ(Screen::Width(), 640);
+    process.SetResolution(800, 600, false);
+    EXPECT_EQ(Screen::Height(), 600) << "the display's own size is read live";
+
+    {
+        auto outer = MakeEngine();
+        EXPECT_EQ(&Screen::GetDisplay(), &process) << "an engine without a display shows the process's";
+        HeadlessDisplay engineOwn(320, 200);
+        ServiceHandle handle = outer->Services().InstallUnowned<Display>(&engineOwn);
+        EXPECT_EQ(&Screen::GetDisplay(), &engineOwn);
+        {
+            auto inner = MakeEngine();
+            EXPECT_EQ(&Screen::GetDisplay(), &process) << "the newest engine is current and has none";
+        }
+        EXPECT_EQ(&Screen::GetDisplay(), &engineOwn) << "the outer engine is current again";
+        HeadlessDisplay replaced(100, 100);
+        Screen::Install(&replaced);
+        EXPECT_EQ(&Screen::GetDisplay(), &engineOwn) << "the engine's display stays in front of the process's";
+        handle.Reset();
+        EXPECT_EQ(&Screen::GetDisplay(), &replaced);
+        Screen::Install(&process);
+        EXPECT_EQ(&Screen::GetDisplay(), &process);
+    }
+    EXPECT_EQ(&Screen::GetDisplay(), &process) << "with no engine, the process's";
+    Screen::Install(nullptr);
+    EXPECT_EQ(&Screen::GetDisplay(), builtIn);
+}
