@@ -25,6 +25,7 @@ void OVRA_Accounts::SubmitCredentials() {
     }
     lastSignedIn = isSignedIn;
     awaitingReply = true;
+    ShowMessage(waitingText, White());
     serviceLayer->StartTask(serviceLayer->AuthRoutine(email, password), "AuthRoutine");
 }
 

@@ -23,6 +23,9 @@ public:
         "Login using your Studiora/Lernix account to access your full library of courses!";
     static constexpr const char* refusedText = "Failed to sign in. Ensure both fields are correct and try again!";
     static constexpr const char* signedOutText = "Signed out!";
+    // Shown from the press until the reply replaces it: a sign-in waits for the
+    // connection and for the service, which may take a while.
+    static constexpr const char* waitingText = "Signing in...";
     static constexpr const char* expiredText = "Your authentification token has expired, you have been logged out.";
     static constexpr const char* logInLabel = "Log In";
     static constexpr const char* logOutLabel = "Log Out";

@@ -13,6 +13,10 @@
 #include <cstring>
 
 namespace {
+// Lighting and fog are worked out per vertex: the meshes are flat shaded (one
+// normal per face), so a directional light gives each face one value either way,
+// and the fog's distance varies little across a face. Per pixel, the software
+// renderer spent most of a moving background's time on them.
 const char* VertexSource = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -21,43 +25,43 @@ uniform mat4 uModel;
 uniform mat4 uViewProjection;
 uniform mat3 uNormalMatrix;
 uniform vec4 uUvTransform; // scale xy, offset zw
-out vec3 vNormal;
-out vec2 vUv;
-out vec3 vWorld;
-void main() {
-    vNormal = uNormalMatrix * aNormal;
-    vUv = aUv * uUvTransform.xy + uUvTransform.zw;
-    vec4 world = uModel * vec4(aPosition, 1.0);
-    vWorld = world.xyz;
-    gl_Position = uViewProjection * world;
-}
-)";
-
-const char* FragmentSource = R"(#version 330 core
-in vec3 vNormal;
-in vec2 vUv;
-in vec3 vWorld;
-uniform vec4 uColor;
-uniform sampler2D uTexture;
 uniform bool uLit;
 uniform vec3 uLightDirection; // towards the light, world space
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
 uniform vec3 uCameraPosition;
 uniform vec4 uFog; // start, end, enabled (0 or 1), unused
+out vec2 vUv;
+out vec3 vLight;
+out float vClear;
+void main() {
+    vUv = aUv * uUvTransform.xy + uUvTransform.zw;
+    vec4 world = uModel * vec4(aPosition, 1.0);
+    vLight = vec3(1.0);
+    if (uLit) {
+        float diffuse = max(dot(normalize(uNormalMatrix * aNormal), uLightDirection), 0.0);
+        vLight = uAmbient + uLightColor * diffuse;
+    }
+    vClear = 1.0;
+    if (uFog.z > 0.5) {
+        float distance = length(world.xyz - uCameraPosition);
+        vClear = clamp((uFog.y - distance) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
+    }
+    gl_Position = uViewProjection * world;
+}
+)";
+
+const char* FragmentSource = R"(#version 330 core
+in vec2 vUv;
+in vec3 vLight;
+in float vClear;
+uniform vec4 uColor;
+uniform sampler2D uTexture;
 uniform vec3 uFogColor;
 out vec4 fragColor;
 void main() {
     vec4 color = uColor * texture(uTexture, vUv);
-    if (uLit) {
-        float diffuse = max(dot(normalize(vNormal), uLightDirection), 0.0);
-        color.rgb *= uAmbient + uLightColor * diffuse;
-    }
-    if (uFog.z > 0.5) {
-        float distance = length(vWorld - uCameraPosition);
-        float clear = clamp((uFog.y - distance) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
-        color.rgb = mix(uFogColor, color.rgb, clear);
-    }
+    color.rgb = mix(uFogColor, color.rgb * vLight, vClear);
     fragColor = color;
 }
 )";

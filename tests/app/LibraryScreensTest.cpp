@@ -106,7 +106,12 @@ protected:
         Type("PasswordInput", password);
         std::string before = screens.accounts->outputText->GetText();
         Press("SubmitButton");
-        PumpUntil([&] { return screens.accounts->outputText->GetText() != before; }, "the sign-in reply");
+        PumpUntil(
+            [&] {
+                const std::string& now = screens.accounts->outputText->GetText();
+                return now != before && now != OVRA_Accounts::waitingText;
+            },
+            "the sign-in reply");
         Settle();
     }
 
@@ -154,6 +159,23 @@ TEST_F(LibraryScreensTest, ADemoSignInShowsGreenClosesThePanelAndOffersLogOut) {
     EXPECT_FALSE(screens.accountMenu->IsShown());
     EXPECT_EQ(screens.accounts->menuButtonText->GetText(), "Log Out");
     EXPECT_EQ(screens.accounts->userInput->GetText(), kDemoAccount.email);
+}
+
+// A slow reply: the panel says it is signing in until the reply replaces the words.
+TEST_F(LibraryScreensTest, ASignInWaitingForItsReplySaysSo) {
+    FaultRule slow;
+    slow.path = "/apiv2/authenticate";
+    slow.delayMs = 800;
+    ASSERT_TRUE(service.SetFaults({slow}));
+    Press("AccountButton");
+    Frames(15);
+    Type("EmailInput", kDemoAccount.email);
+    Type("PasswordInput", kDemoAccount.password);
+    Press("SubmitButton");
+    EXPECT_EQ(screens.accounts->outputText->GetText(), OVRA_Accounts::waitingText);
+    PumpUntil([&] { return layer->IsSignedIn(); }, "the slow sign-in");
+    Settle();
+    EXPECT_EQ(screens.accounts->outputText->GetText().rfind("Signed in as: ", 0), 0u);
 }
 
 TEST_F(LibraryScreensTest, RefusedAndFailedSignInsShowRedAndKeepThePanel) {
