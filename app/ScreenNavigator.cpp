@@ -98,20 +98,26 @@ void ScreenNavigator::OnStart() {
 // time they are off, and the canvas switching on again selects nothing.
 void ScreenNavigator::HoldDefaultSelections() {
     if (!parts || !parts->screens.canvas) return;
-    for (EnableSelection* selection : OnCanvas<EnableSelection>())
-        if (selection->IsEnabled()) selection->SetEnabled(false);
+    // By index: a list made again meanwhile is read afresh.
+    const std::vector<EnableSelection*>& found = OnCanvas(selections);
+    for (std::size_t i = 0; i < found.size(); ++i)
+        if (found[i]->IsEnabled()) found[i]->SetEnabled(false);
 }
 
 // Every T on the screens' canvas, active or not, in no particular order: from the
-// scene's kept list of the type rather than a walk of the canvas each frame.
+// scene's kept list of the type, filtered again only when the scene's structure
+// changed (both are asked every frame).
 template <class T>
-std::vector<T*> ScreenNavigator::OnCanvas() const {
-    std::vector<T*> found;
-    if (!parts->screens.canvas) return found;
-    const SceneObject& canvas = parts->screens.canvas->Object();
+const std::vector<T*>& ScreenNavigator::OnCanvas(Kept<T>& kept) const {
+    const SceneObject* canvas = parts->screens.canvas ? &parts->screens.canvas->Object() : nullptr;
+    if (kept.version == GetScene().StructureVersion() && kept.canvas == canvas) return kept.found;
+    kept.version = GetScene().StructureVersion();
+    kept.canvas = canvas;
+    kept.found.clear();
+    if (!canvas) return kept.found;
     for (T* each : GetScene().FindAll<T>(true))
-        if (&each->Object() == &canvas || each->Object().IsDescendantOf(canvas)) found.push_back(each);
-    return found;
+        if (&each->Object() == canvas || each->Object().IsDescendantOf(*canvas)) kept.found.push_back(each);
+    return kept.found;
 }
 
 // The canvas is off while the player is in front: a back press that closed the
@@ -190,7 +196,9 @@ void ScreenNavigator::GateBackBindings() {
         backArmed = !held;
     }
     if (!held) backArmed = true;
-    for (InputBinding* binding : OnCanvas<InputBinding>()) {
+    const std::vector<InputBinding*>& found = OnCanvas(bindings);
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        InputBinding* binding = found[i];
         const bool live = backArmed && front && binding->Object().IsDescendantOf(*front);
         if (binding->IsEnabled() != live) binding->SetEnabled(live);
     }

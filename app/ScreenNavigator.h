@@ -22,12 +22,15 @@
 #include "platform/render/Vector2.h"
 #include "platform/ui/Text.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+class EnableSelection;
+class InputBinding;
 class MenuEventHandler;
 class SceneObject;
 class Selectable;
@@ -64,8 +67,15 @@ private:
     void HandleCancel();
     void GateBackBindings();
     void HoldDefaultSelections();
+    // The T on the screens' canvas, kept while the scene's structure stays.
     template <class T>
-    std::vector<T*> OnCanvas() const;
+    struct Kept {
+        std::uint64_t version = ~std::uint64_t{0};
+        const SceneObject* canvas = nullptr;
+        std::vector<T*> found;
+    };
+    template <class T>
+    const std::vector<T*>& OnCanvas(Kept<T>& kept) const;
     void FollowPopulated();
     void FollowDownloads();
     void UpdatePageLabel();
@@ -90,4 +100,6 @@ private:
     Vector2 lastSelectedAt;
     bool hadSelection = false;
     bool backArmed = true;
+    mutable Kept<InputBinding> bindings;
+    mutable Kept<EnableSelection> selections;
 };

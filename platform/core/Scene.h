@@ -48,6 +48,10 @@ public:
     template <class T>
     void FindAll(std::vector<T*>& into, bool includeInactive = false) const;
 
+    // Moves whenever what FindAll may answer changes (components come or go, objects
+    // are activated, deactivated or moved), so a caller may keep a list made from it.
+    std::uint64_t StructureVersion() const { return structureVersion; }
+
     // Frame steps, called by the loop.
     void SetRunning(bool value) { running = value; }
     bool IsRunning() const { return running; }

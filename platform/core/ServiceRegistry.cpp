@@ -17,7 +17,7 @@ ServiceHandle& ServiceHandle::operator=(ServiceHandle&& other) noexcept {
 
 void ServiceHandle::Reset() {
     if (auto owner = slots.lock()) {
-        ServiceRegistry::NoteChange();
+        ++key->changes;
         auto found = owner->byType.find(key);
         if (found != owner->byType.end())
             std::erase_if(found->second, [this](const Slots::Entry& entry) { return entry.id == id; });
@@ -46,7 +46,7 @@ ServiceRegistry& ServiceRegistry::Current() {
     return engine ? engine->Services() : Process();
 }
 
-const std::shared_ptr<void>* ServiceRegistry::FrontOf(const void* key) const {
+const std::shared_ptr<void>* ServiceRegistry::FrontOf(const ServiceTypeKey* key) const {
     for (const ServiceRegistry* registry = this;; registry = &Process()) {
         auto found = registry->slots->byType.find(key);
         if (found != registry->slots->byType.end() && !found->second.empty()) return &found->second.back().service;

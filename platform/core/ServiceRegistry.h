@@ -18,6 +18,12 @@
 #include <utility>
 #include <vector>
 
+// One per service type: its address is the type's key (no type names or RTTI), and
+// it counts the changes of that type's services in every registry.
+struct ServiceTypeKey {
+    std::uint64_t changes = 0;
+};
+
 class ServiceHandle {
 public:
     ServiceHandle() = default;
@@ -34,11 +40,11 @@ public:
 private:
     friend class ServiceRegistry;
     struct Slots;
-    ServiceHandle(std::weak_ptr<Slots> slots, const void* key, std::uint64_t id)
+    ServiceHandle(std::weak_ptr<Slots> slots, ServiceTypeKey* key, std::uint64_t id)
         : slots(std::move(slots)), key(key), id(id) {}
 
     std::weak_ptr<Slots> slots;
-    const void* key = nullptr;
+    ServiceTypeKey* key = nullptr;
     std::uint64_t id = 0;
 };
 
@@ -47,14 +53,14 @@ struct ServiceHandle::Slots {
         std::uint64_t id;
         std::shared_ptr<void> service;
     };
-    std::map<const void*, std::vector<Entry>> byType;
+    std::map<const ServiceTypeKey*, std::vector<Entry>> byType;
     std::uint64_t lastId = 0;
 };
 
 class ServiceRegistry {
 public:
-    ServiceRegistry() : slots(std::make_shared<ServiceHandle::Slots>()) { NoteChange(); }
-    ~ServiceRegistry() { NoteChange(); }
+    ServiceRegistry() : slots(std::make_shared<ServiceHandle::Slots>()) { ++registryChanges; }
+    ~ServiceRegistry() { ++registryChanges; }
     ServiceRegistry(const ServiceRegistry&) = delete;
     ServiceRegistry& operator=(const ServiceRegistry&) = delete;
 
@@ -64,7 +70,7 @@ public:
 
     template <class T>
     [[nodiscard]] ServiceHandle Install(std::shared_ptr<T> service) {
-        NoteChange();
+        ++KeyOf<T>()->changes;
         std::uint64_t id = ++slots->lastId;
         slots->byType[KeyOf<T>()].push_back({id, std::static_pointer_cast<void>(std::move(service))});
         return ServiceHandle(slots, KeyOf<T>(), id);
@@ -77,7 +83,7 @@ public:
 
     template <class T>
     void Set(std::shared_ptr<T> service) {
-        NoteChange();
+        ++KeyOf<T>()->changes;
         auto& entries = slots->byType[KeyOf<T>()];
         std::shared_ptr<void> value = std::static_pointer_cast<void>(std::move(service));
         if (entries.empty())
@@ -104,24 +110,23 @@ public:
         return front ? static_cast<T*>(front->get()) : nullptr;
     }
 
-    // Counts every change of any registry (a service installed, set or gone, a
-    // registry made or ended), so that a caller may keep what Find answered until
-    // the count moves.
-    static std::uint64_t Changes() { return changeCount; }
+    // Moves with every change that may change what Find<T> answers (a service of
+    // the type installed, set or gone, a registry made or ended), so that a caller
+    // may keep its answer until the count moves.
+    template <class T>
+    static std::uint64_t ChangesOf() {
+        return registryChanges + KeyOf<T>()->changes;
+    }
 
 private:
-    friend class ServiceHandle;
-
-    // One address per type, so no type names or RTTI are needed as keys.
     template <class T>
-    static const void* KeyOf() {
-        static const char key = 0;
+    static ServiceTypeKey* KeyOf() {
+        static ServiceTypeKey key;
         return &key;
     }
 
-    const std::shared_ptr<void>* FrontOf(const void* key) const;
-    static void NoteChange() { ++changeCount; }
+    const std::shared_ptr<void>* FrontOf(const ServiceTypeKey* key) const;
 
-    static inline std::uint64_t changeCount = 0;
+    static inline std::uint64_t registryChanges = 0;
     std::shared_ptr<ServiceHandle::Slots> slots;
 };

@@ -15,7 +15,7 @@ HeadlessDisplay& BuiltIn() {
 } // namespace
 
 // Asked many times a frame (each root canvas's layout asks the screen's size), so
-// the answer is kept until the current registry or any registry's services change.
+// the answer is kept until the current registry changes or a display comes or goes.
 Display& Screen::GetDisplay() {
     struct Kept {
         const ServiceRegistry* registry = nullptr;
@@ -24,8 +24,8 @@ Display& Screen::GetDisplay() {
     };
     static Kept kept;
     const ServiceRegistry& current = ServiceRegistry::Current();
-    if (kept.registry != &current || kept.changes != ServiceRegistry::Changes())
-        kept = {&current, ServiceRegistry::Changes(), current.Find<Display>()};
+    std::uint64_t changes = ServiceRegistry::ChangesOf<Display>();
+    if (kept.registry != &current || kept.changes != changes) kept = {&current, changes, current.Find<Display>()};
     return kept.display ? *kept.display : BuiltIn();
 }
 

@@ -46,7 +46,9 @@ public:
     Vector3 Up() const { return Rotation() * Vector3::Up(); }
 
     Matrix4x4 LocalMatrix() const;
-    Matrix4x4 LocalToWorldMatrix() const;
+    // Virtual so that a transform whose local pose depends on its parent's size (a
+    // rect transform) can resolve the chain once.
+    virtual Matrix4x4 LocalToWorldMatrix() const;
     Matrix4x4 WorldToLocalMatrix() const { return LocalToWorldMatrix().Inverse(); }
     Vector3 TransformPoint(Vector3 local) const { return LocalToWorldMatrix().MultiplyPoint3x4(local); }
     Vector3 InverseTransformPoint(Vector3 world) const { return WorldToLocalMatrix().MultiplyPoint3x4(world); }

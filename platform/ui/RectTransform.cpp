@@ -118,15 +118,47 @@ Vector3 RectTransform::LocalScale() const {
     return localScale;
 }
 
-std::array<Vector3, 4> RectTransform::LocalCorners() const {
-    Rect r = GetRect();
+namespace {
+std::array<Vector3, 4> CornersOf(const Rect& r) {
     return {Vector3(r.XMin(), r.YMin(), 0), Vector3(r.XMin(), r.YMax(), 0), Vector3(r.XMax(), r.YMax(), 0),
             Vector3(r.XMax(), r.YMin(), 0)};
 }
+} // namespace
+
+std::array<Vector3, 4> RectTransform::LocalCorners() const { return CornersOf(GetRect()); }
+
+// Each level's rectangle and pivot need its parent's rectangle: resolved level by
+// level from the top here, where asking each level's pose on its own would resolve
+// the whole chain above it again.
+void RectTransform::Resolve(Matrix4x4& world, Rect& rect) const {
+    Rect parentRect;
+    Matrix4x4 parentWorld;
+    bool hasParent = true;
+    if (RectTransform* parent = ParentRect())
+        parent->Resolve(parentWorld, parentRect);
+    else if (Transform* other = ParentTransform())
+        parentWorld = other->LocalToWorldMatrix();
+    else
+        hasParent = false;
+    Vector2 pivotPosition;
+    rect = RectIn(parentRect, &pivotPosition);
+    Matrix4x4 local = OwnRootCanvas() ? LocalMatrix()
+                                      : Matrix4x4::TRS(Vector3(pivotPosition, localPosition.z), LocalRotation(), LocalScale());
+    world = hasParent ? parentWorld * local : local;
+}
+
+Matrix4x4 RectTransform::LocalToWorldMatrix() const {
+    Matrix4x4 world;
+    Rect rect;
+    Resolve(world, rect);
+    return world;
+}
 
 std::array<Vector3, 4> RectTransform::WorldCorners() const {
-    Matrix4x4 world = LocalToWorldMatrix();
-    auto corners = LocalCorners();
+    Matrix4x4 world;
+    Rect rect;
+    Resolve(world, rect);
+    auto corners = CornersOf(rect);
     for (auto& corner : corners) corner = world.MultiplyPoint3x4(corner);
     return corners;
 }

@@ -81,8 +81,11 @@ public:
     void SetLocalPosition(Vector3 value) override;
     Quaternion LocalRotation() const override;
     Vector3 LocalScale() const override;
+    Matrix4x4 LocalToWorldMatrix() const override;
 
 private:
+    // The world matrix and the rectangle together, in one pass down from the top.
+    void Resolve(Matrix4x4& world, Rect& rect) const;
     Canvas* OwnRootCanvas() const;
     Rect ParentRectOrEmpty() const;
 };

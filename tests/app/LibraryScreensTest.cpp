@@ -13,6 +13,7 @@
 #include "platform/store/Files.h"
 #include "platform/ui/EventSystem.h"
 #include "refservice/DemoCatalogue.h"
+#include "support/InputBinding.h"
 #include "service/StorageLayout.h"
 #include "tests/service/ServiceFixture.h"
 
@@ -212,6 +213,30 @@ TEST_F(LibraryScreensTest, EscapeClosesThePanelAndDoesNothingOnTheMainMenu) {
     PressCancel();
     EXPECT_TRUE(screens.mainMenu->IsShown());
     EXPECT_EQ(screens.Navigator()->FrontScreen(), "main");
+}
+
+TEST_F(LibraryScreensTest, BackBindingsAddedOrMovedAfterStartFollowTheFrontScreen) {
+    Scene& scene = engine->GetScene();
+    SceneObject& onMain = scene.CreateObject("LateMainBack", &screens.mainMenu->Object());
+    SceneObject& onDetails = scene.CreateObject("LateDetailsBack", &screens.detailsMenu->Object());
+    auto& mainBinding = onMain.AddComponent<InputBinding>();
+    auto& detailsBinding = onDetails.AddComponent<InputBinding>();
+    mainBinding.SetEnabled(false);
+    Frames(1);
+    EXPECT_TRUE(mainBinding.IsEnabled()) << "the main menu is in front";
+    EXPECT_FALSE(detailsBinding.IsEnabled());
+    onDetails.SetParent(&onMain);
+    Frames(1);
+    EXPECT_TRUE(detailsBinding.IsEnabled()) << "moved onto the screen in front";
+    SceneObject& outside = scene.CreateObject("OffCanvas");
+    auto& offCanvas = outside.AddComponent<InputBinding>();
+    offCanvas.SetEnabled(false);
+    onMain.SetParent(&outside);
+    Frames(1);
+    EXPECT_FALSE(offCanvas.IsEnabled()) << "bindings off the screens' canvas are left alone";
+    mainBinding.SetEnabled(false);
+    Frames(1);
+    EXPECT_FALSE(mainBinding.IsEnabled()) << "moved off the canvas: left alone too";
 }
 
 // ---- The grid ------------------------------------------------------------------------

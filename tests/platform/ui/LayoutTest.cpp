@@ -245,3 +245,52 @@ TEST_F(UiTest, ACameraCanvasFillsItsCameraViewAndProjectsToTheSamePixels) {
     EXPECT_NEAR(viaCamera.y, 150, 1e-2f);
     EXPECT_EQ(RectTransform::WorldToScreenPoint(nullptr, {7, 8, 9}), Vector2(7, 8));
 }
+
+// The world pose of a deep element, resolved in one pass, is the product of each
+// level's own local matrix from the top: rotated, scaled and group-placed levels,
+// under a scaled canvas and through a plain transform between two rect transforms.
+TEST_F(UiTest, AWorldPoseIsTheProductOfEveryLevelsLocalMatrix) {
+    SceneObject& canvas = MakeCanvas();
+    canvas.AddComponent<CanvasScaler>([](CanvasScaler& scaler) {
+        scaler.uiScaleMode = CanvasScaleMode::ScaleWithScreenSize;
+        scaler.referenceResolution = {640, 360};
+    });
+    RectTransform& panel = MakeRect("Panel", canvas, {{0.1f, 0.2f}, {0.9f, 0.8f}, {0.3f, 0.7f}, {12, -8}, {-20, 10}});
+    panel.SetLocalRotation(Quaternion::Euler({0, 0, 15}));
+    panel.SetLocalScale({1.5f, 0.75f, 1});
+    panel.Object().AddComponent<VerticalLayoutGroup>().spacing = 6;
+    MakeRect("First", panel.Object(), At(0, 0, 50, 30));
+    RectTransform& second = MakeRect("Second", panel.Object(), At(0, 0, 70, 40));
+    second.SetLocalRotation(Quaternion::Euler({0, 0, -30}));
+    SceneObject& plain = scene().CreateObject("Plain", &second.Object());
+    Transform& plainTransform = plain.AddComponent<Transform>(Vector3(3, 4, 0));
+    plainTransform.SetLocalScale({2, 2, 1});
+    RectTransform& leaf = MakeRect("Leaf", plain, {{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 1}, {5, 6}, {20, 10}});
+    RectTransform& underLeaf = MakeRect("UnderLeaf", leaf.Object(), {{0, 0}, {1, 1}, {0.5f, 0.5f}, {1, -2}, {-4, -4}});
+
+    auto expectedWorld = [](const Transform& from) {
+        std::vector<const Transform*> chain;
+        for (const Transform* level = &from; level; level = level->ParentTransform()) chain.push_back(level);
+        Matrix4x4 world = chain.back()->LocalMatrix();
+        for (auto level = chain.rbegin() + 1; level != chain.rend(); ++level) world = world * (*level)->LocalMatrix();
+        return world;
+    };
+    for (const RectTransform* element : {&panel, &second, &leaf, &underLeaf}) {
+        Matrix4x4 expected = expectedWorld(*element);
+        Matrix4x4 actual = element->LocalToWorldMatrix();
+        for (int row = 0; row < 4; ++row)
+            for (int column = 0; column < 4; ++column)
+                EXPECT_NEAR(actual.At(row, column), expected.At(row, column), 1e-3f)
+                    << element->Object().name << " at " << row << "," << column;
+        auto corners = element->WorldCorners();
+        auto local = element->LocalCorners();
+        for (std::size_t i = 0; i < 4; ++i) {
+            Vector3 want = expected.MultiplyPoint3x4(local[i]);
+            EXPECT_NEAR(corners[i].x, want.x, 1e-2f) << element->Object().name << " corner " << i;
+            EXPECT_NEAR(corners[i].y, want.y, 1e-2f) << element->Object().name << " corner " << i;
+        }
+    }
+    Vector3 pivot = expectedWorld(underLeaf).MultiplyPoint3x4(Vector3());
+    EXPECT_NEAR(underLeaf.Position().x, pivot.x, 1e-2f);
+    EXPECT_NEAR(underLeaf.Position().y, pivot.y, 1e-2f);
+}
