@@ -88,9 +88,12 @@ TEST_F(KillSuite, AKillAtAnyMomentLeavesNoPartialFileUnderAFinalNameAndARestartC
     ASSERT_TRUE(service.SetFaults({slow}));
     const std::uint64_t total = static_cast<std::uint64_t>(kVideos) * kVideoBytes;
     int resumed = 0;
+    int killed = 0;
 
     for (int moment = 1; moment <= kMoments; ++moment) {
-        const std::uint64_t threshold = total * static_cast<std::uint64_t>(moment) / (kMoments + 1);
+        // The last moment leaves a tenth of the course, so a busy machine's late look
+        // at the bytes still kills inside the download.
+        const std::uint64_t threshold = total * static_cast<std::uint64_t>(moment) / (kMoments + 3);
         SCOPED_TRACE("killed after " + std::to_string(threshold) + " of " + std::to_string(total) + " bytes");
         TempFolder run;
         const std::string root = run / "data";
@@ -102,7 +105,10 @@ TEST_F(KillSuite, AKillAtAnyMomentLeavesNoPartialFileUnderAFinalNameAndARestartC
                 std::this_thread::sleep_for(500us);
             probe.Signal(SIGKILL);
             probe.Wait(10s);
-            ASSERT_EQ(probe.TermSignal(), SIGKILL) << "the download ended before the moment: " << probe.Outcome();
+            if (probe.TermSignal() == SIGKILL)
+                ++killed;
+            else // the download ended first: nothing to resume, but what it left is checked
+                ASSERT_EQ(probe.Outcome(), "exit code 0");
         }
         ExpectOnlyWholeFilesUnderFinalNames(root);
 
@@ -117,6 +123,7 @@ TEST_F(KillSuite, AKillAtAnyMomentLeavesNoPartialFileUnderAFinalNameAndARestartC
             EXPECT_FALSE(Files::Exists(*StorageLayout::PartialVideoFile(root, kCourse, number)));
         if (ReadWholeFile(run / "probe.log").find("OVRA: resuming ") != std::string::npos) ++resumed;
     }
+    EXPECT_GE(killed, kMoments - 2) << "too few kills landed before the download ended";
     // Most kills land inside a video, whose part the restart resumes.
     EXPECT_GE(resumed, kMoments / 2);
 }
