@@ -1,5 +1,7 @@
 #include "app/DemoWalk.h"
 
+#include "app/EmbeddedService.h"
+
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Platform.h"
@@ -96,6 +98,8 @@ Task<> DemoWalk::Walk() {
                      kSignInSeconds, "the course service", &ok);
     if (!ok) co_return;
     Say("Connected to the course service at " + serviceLayer->apiBase + ".");
+    if (catalogueMaking && catalogueMaking->running)
+        Say("The demo courses are being made (first start); the sign-in waits for them.");
     co_await SignIn(&ok);
     if (!ok) co_return;
 

@@ -22,6 +22,8 @@ public:
     Ref<OVRA::OVRA_ServiceLayer> serviceLayer;
     std::string email;
     std::string password;
+    // The embedded service's making of its catalogue at a first start, when there is one.
+    const struct CatalogueMakingState* catalogueMaking = nullptr;
 
     void OnStart() override;
 

@@ -163,6 +163,7 @@ void MainScene::AttachDemo(Engine& engine) {
     walk.serviceLayer = serviceLayer;
     walk.email = DemoAccounts::demoEmail;
     walk.password = DemoAccounts::demoPassword;
+    if (embedded.Running()) walk.catalogueMaking = &embedded.Making();
 }
 
 // A script that cannot be read or has lines the driver does not understand stops
