@@ -149,7 +149,7 @@ private:
         // seen nor hit: nothing of it goes in the list.
         if (state.alpha <= 0 && !state.raycasts && !HasFreshStartBelow(object)) return;
         Rect screen = ToScreen(state.world, local);
-        AddGraphics(object, state, screen);
+        AddGraphics(object, state, screen, rect ? local.Size() : Vector2());
         if (rect && (object.GetComponent<RectMask>() || Holds<RectTransform>(viewports, rect))) {
             state.clip = state.clipped ? state.clip.Intersection(screen) : screen;
             state.clipped = true;
@@ -190,7 +190,7 @@ private:
         });
     }
 
-    void AddGraphics(SceneObject& object, const WalkState& state, const Rect& screen) {
+    void AddGraphics(SceneObject& object, const WalkState& state, const Rect& screen, Vector2 unitSize) {
         object.ForEachComponent<Graphic>([&](Graphic& graphic) {
             if (!graphic.IsEnabled()) return;
             if (!covered.empty() && Holds<Graphic>(covered, &graphic)) return;
@@ -200,6 +200,7 @@ private:
             item.object = &object;
             item.canvas = canvas;
             item.screenRect = screen;
+            item.unitSize = unitSize;
             item.clipped = state.clipped;
             item.clipRect = state.clip;
             Color tint = Color::White();
