@@ -12,7 +12,6 @@
 #include "platform/ui/UiImage.h"
 
 #include <algorithm>
-#include <optional>
 #include <unordered_set>
 
 namespace {
@@ -32,8 +31,18 @@ struct WalkState {
 // frame allocates nothing.
 class Walker {
 public:
-    bool busy = false;
+    bool Busy() const { return busy; }
 
+    void Collect(const Scene& scene, std::vector<UiDrawItem>& out) {
+        busy = true;
+        Begin(scene, out);
+        Canvas::RootCanvases(scene, roots);
+        for (Canvas* root : roots) WalkCanvas(*root);
+        Finish();
+        busy = false;
+    }
+
+private:
     void Begin(const Scene& scene, std::vector<UiDrawItem>& out) {
         items = &out;
         items->clear();
@@ -67,9 +76,6 @@ public:
         items = nullptr;
     }
 
-    std::vector<Canvas*> roots; // the root canvases of this walk, in drawing order
-
-private:
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
     // A selectable by its index in `selectables`, filed under a graphic or an object.
     template <class Key>
@@ -220,6 +226,8 @@ private:
         });
     }
 
+    bool busy = false;
+    std::vector<Canvas*> roots; // in drawing order
     std::vector<UiDrawItem>* items = nullptr;
     std::vector<UiDrawItem> overlay;
     Canvas* canvas = nullptr;
@@ -246,14 +254,12 @@ Walker& KeptWalker() {
 // from inside a walk.
 void CollectInto(const Scene& scene, std::vector<UiDrawItem>& out) {
     Walker& kept = KeptWalker();
-    std::optional<Walker> nested;
-    Walker& walker = kept.busy ? nested.emplace() : kept;
-    walker.busy = true;
-    walker.Begin(scene, out);
-    Canvas::RootCanvases(scene, walker.roots);
-    for (Canvas* canvas : walker.roots) walker.WalkCanvas(*canvas);
-    walker.Finish();
-    walker.busy = false;
+    if (!kept.Busy()) {
+        kept.Collect(scene, out);
+        return;
+    }
+    Walker nested;
+    nested.Collect(scene, out);
 }
 } // namespace
 
@@ -279,6 +285,8 @@ FrameList& Cached() {
 
 const std::vector<UiDrawItem>& UiDrawList::ForFrame(const Scene& scene) {
     FrameList& cached = Cached();
+    // A control asking from inside the walk that fills this list gets it as it stands.
+    if (KeptWalker().Busy()) return cached.items;
     if (!cached.valid || cached.scene != &scene || cached.frame != Time::FrameCount()) {
         CollectInto(scene, cached.items);
         cached.scene = &scene;
