@@ -173,8 +173,8 @@ void Menu_LessonDetails::FollowLatestRecord() {
 void Menu_LessonDetails::FitContentWidth() {
     if (!content) return;
     RectTransform* parent = content->ParentRect();
-    float parentWidth = parent ? parent->Width() : 0;
-    content->SetSizeWithCurrentAnchors(RectAxis::Horizontal, std::max(minimumContentWidth, parentWidth));
+    Vector2 parentSize = parent ? parent->Size() : Vector2();
+    content->SetSizeWithCurrentAnchors(RectAxis::Horizontal, std::max(minimumContentWidth, parentSize.x), parentSize);
 }
 
 // n is the walk position counted from 1, not the video's number field.

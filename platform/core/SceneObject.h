@@ -91,9 +91,10 @@ private:
     // Forgets GetComponent's kept answers; called whenever a component comes or goes.
     void ForgetLookups() const { lookups.clear(); }
 
-    // GetComponent's answers by type, null ones too, and whether there are more. The widget walks ask every object
-    // the same few questions every frame, and a dynamic_cast that fails compares type
-    // names for each base class: a kept answer is one pointer comparison.
+    // GetComponent's answers by type, null ones too, and whether there are more. The
+    // widget walks ask every object the same few questions every frame, and a
+    // dynamic_cast that fails compares type names for each base class: a kept answer
+    // is one pointer comparison.
     struct Lookup {
         const std::type_info* type;
         void* found;  // the first T* that dynamic_cast gave, or null

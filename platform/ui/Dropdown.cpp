@@ -146,6 +146,7 @@ void Dropdown::OnScroll(PointerEventData& data) {
 }
 
 float Dropdown::PixelScale(const UiDrawItem& target) const {
+    if (HasObject() && target.object == &Object() && target.unitSize.y > 0.0001f) return target.screenRect.height / target.unitSize.y;
     RectTransform* rect = GetComponent<RectTransform>();
     return rect && rect->Height() > 0.0001f ? target.screenRect.height / rect->Height() : 1.0f;
 }

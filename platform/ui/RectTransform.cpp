@@ -32,6 +32,11 @@ Canvas* RectTransform::RootCanvas() const {
 // the object it comes from rather than by a cast (every layout asks it).
 RectTransform* RectTransform::ParentRect() const {
     if (!HasObject() || OwnRootCanvas()) return nullptr;
+    return ParentRectOfPlaced();
+}
+
+// The same for an element known not to be a root canvas.
+RectTransform* RectTransform::ParentRectOfPlaced() const {
     for (const SceneObject* node = Object().Parent(); node; node = node->Parent())
         if (Transform* transform = node->GetComponent<Transform>()) {
             RectTransform* rect = node->GetComponent<RectTransform>();
@@ -131,19 +136,24 @@ std::array<Vector3, 4> RectTransform::LocalCorners() const { return CornersOf(Ge
 // level from the top here, where asking each level's pose on its own would resolve
 // the whole chain above it again.
 void RectTransform::Resolve(Matrix4x4& world, Rect& rect) const {
+    if (!HasObject() || OwnRootCanvas()) {
+        // Placed on the screen itself (or nowhere): no parent counts.
+        rect = RectIn(Rect());
+        world = LocalMatrix();
+        return;
+    }
     Rect parentRect;
     Matrix4x4 parentWorld;
     bool hasParent = true;
-    if (RectTransform* parent = ParentRect())
+    if (RectTransform* parent = ParentRectOfPlaced())
         parent->Resolve(parentWorld, parentRect);
-    else if (Transform* other = ParentTransform())
+    else if (Transform* other = Transform::ParentTransform())
         parentWorld = other->LocalToWorldMatrix();
     else
         hasParent = false;
     Vector2 pivotPosition;
     rect = RectIn(parentRect, &pivotPosition);
-    Matrix4x4 local = OwnRootCanvas() ? LocalMatrix()
-                                      : Matrix4x4::TRS(Vector3(pivotPosition, localPosition.z), LocalRotation(), LocalScale());
+    Matrix4x4 local = Matrix4x4::TRS(Vector3(pivotPosition, localPosition.z), localRotation, localScale);
     world = hasParent ? parentWorld * local : local;
 }
 
@@ -205,7 +215,10 @@ void RectTransform::SetInsetAndSizeFromParentEdge(RectEdge edge, float inset, fl
 }
 
 void RectTransform::SetSizeWithCurrentAnchors(RectAxis axis, float size) {
-    Vector2 parentSize = ParentRectOrEmpty().Size();
+    SetSizeWithCurrentAnchors(axis, size, ParentRectOrEmpty().Size());
+}
+
+void RectTransform::SetSizeWithCurrentAnchors(RectAxis axis, float size, Vector2 parentSize) {
     if (axis == RectAxis::Horizontal)
         sizeDelta.x = size - parentSize.x * (anchorMax.x - anchorMin.x);
     else

@@ -68,6 +68,8 @@ public:
     void SetInsetAndSizeFromParentEdge(RectEdge edge, float inset, float size);
     // Makes the size along the axis this value, keeping the anchors.
     void SetSizeWithCurrentAnchors(RectAxis axis, float size);
+    // The same inside a parent of a size already known.
+    void SetSizeWithCurrentAnchors(RectAxis axis, float size, Vector2 parentSize);
 
     // The local depth (z), which the layout leaves alone.
     float LocalZ() const { return localPosition.z; }
@@ -86,6 +88,7 @@ public:
 private:
     // The world matrix and the rectangle together, in one pass down from the top.
     void Resolve(Matrix4x4& world, Rect& rect) const;
+    RectTransform* ParentRectOfPlaced() const;
     Canvas* OwnRootCanvas() const;
     Rect ParentRectOrEmpty() const;
 };

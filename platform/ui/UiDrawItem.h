@@ -10,6 +10,7 @@
 #include "platform/render/Color.h"
 #include "platform/render/Rect.h"
 #include "platform/render/Sprite.h"
+#include "platform/render/Vector2.h"
 #include "platform/ui/ColorBlock.h"
 #include "platform/ui/TextAnchor.h"
 
@@ -40,6 +41,10 @@ struct UiDrawItem {
     bool clipped = false;
     Rect clipRect; // meaningful when clipped
     Color color;
+    // A graphic item's rectangle size in its own units, before the scales above it
+    // (zero when its object has no rect transform): with screenRect it gives the
+    // pixels per unit there, without resolving the layout again.
+    Vector2 unitSize;
     std::shared_ptr<Sprite> sprite; // for UiImage, after sprite swap
     Selectable* control = nullptr;  // the control whose target graphic (or own item) this is
     SelectionState state = SelectionState::Normal;

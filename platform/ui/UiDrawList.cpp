@@ -12,7 +12,6 @@
 #include "platform/ui/UiImage.h"
 
 #include <algorithm>
-#include <optional>
 #include <unordered_set>
 
 namespace {
@@ -32,8 +31,18 @@ struct WalkState {
 // frame allocates nothing.
 class Walker {
 public:
-    bool busy = false;
+    bool Busy() const { return busy; }
 
+    void Collect(const Scene& scene, std::vector<UiDrawItem>& out) {
+        busy = true;
+        Begin(scene, out);
+        Canvas::RootCanvases(scene, roots);
+        for (Canvas* root : roots) WalkCanvas(*root);
+        Finish();
+        busy = false;
+    }
+
+private:
     void Begin(const Scene& scene, std::vector<UiDrawItem>& out) {
         items = &out;
         items->clear();
@@ -67,9 +76,6 @@ public:
         items = nullptr;
     }
 
-    std::vector<Canvas*> roots; // the root canvases of this walk, in drawing order
-
-private:
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
     // A selectable by its index in `selectables`, filed under a graphic or an object.
     template <class Key>
@@ -149,7 +155,7 @@ private:
         // seen nor hit: nothing of it goes in the list.
         if (state.alpha <= 0 && !state.raycasts && !HasFreshStartBelow(object)) return;
         Rect screen = ToScreen(state.world, local);
-        AddGraphics(object, state, screen);
+        AddGraphics(object, state, screen, rect ? local.Size() : Vector2());
         if (rect && (object.GetComponent<RectMask>() || Holds<RectTransform>(viewports, rect))) {
             state.clip = state.clipped ? state.clip.Intersection(screen) : screen;
             state.clipped = true;
@@ -190,7 +196,7 @@ private:
         });
     }
 
-    void AddGraphics(SceneObject& object, const WalkState& state, const Rect& screen) {
+    void AddGraphics(SceneObject& object, const WalkState& state, const Rect& screen, Vector2 unitSize) {
         object.ForEachComponent<Graphic>([&](Graphic& graphic) {
             if (!graphic.IsEnabled()) return;
             if (!covered.empty() && Holds<Graphic>(covered, &graphic)) return;
@@ -200,6 +206,7 @@ private:
             item.object = &object;
             item.canvas = canvas;
             item.screenRect = screen;
+            item.unitSize = unitSize;
             item.clipped = state.clipped;
             item.clipRect = state.clip;
             Color tint = Color::White();
@@ -219,6 +226,8 @@ private:
         });
     }
 
+    bool busy = false;
+    std::vector<Canvas*> roots; // in drawing order
     std::vector<UiDrawItem>* items = nullptr;
     std::vector<UiDrawItem> overlay;
     Canvas* canvas = nullptr;
@@ -245,14 +254,12 @@ Walker& KeptWalker() {
 // from inside a walk.
 void CollectInto(const Scene& scene, std::vector<UiDrawItem>& out) {
     Walker& kept = KeptWalker();
-    std::optional<Walker> nested;
-    Walker& walker = kept.busy ? nested.emplace() : kept;
-    walker.busy = true;
-    walker.Begin(scene, out);
-    Canvas::RootCanvases(scene, walker.roots);
-    for (Canvas* canvas : walker.roots) walker.WalkCanvas(*canvas);
-    walker.Finish();
-    walker.busy = false;
+    if (!kept.Busy()) {
+        kept.Collect(scene, out);
+        return;
+    }
+    Walker nested;
+    nested.Collect(scene, out);
 }
 } // namespace
 
@@ -278,6 +285,8 @@ FrameList& Cached() {
 
 const std::vector<UiDrawItem>& UiDrawList::ForFrame(const Scene& scene) {
     FrameList& cached = Cached();
+    // A control asking from inside the walk that fills this list gets it as it stands.
+    if (KeptWalker().Busy()) return cached.items;
     if (!cached.valid || cached.scene != &scene || cached.frame != Time::FrameCount()) {
         CollectInto(scene, cached.items);
         cached.scene = &scene;

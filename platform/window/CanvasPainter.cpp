@@ -50,13 +50,10 @@ float CanvasPainter::UnitsPerPixel() const { return 1.0f / pointScale.y; }
 // Pixels per canvas unit at this widget: the canvas scale and every local scale
 // above it, read from its resolved size on the screen.
 float CanvasPainter::PixelScale(const UiDrawItem& item) const {
-    if (item.graphic)
-        if (RectTransform* rect = item.graphic->GetRectTransform()) {
-            float height = rect->Height();
-            if (height > 0.0001f) return item.screenRect.height / height;
-            float width = rect->Width();
-            if (width > 0.0001f) return item.screenRect.width / width;
-        }
+    if (item.graphic) {
+        if (item.unitSize.y > 0.0001f) return item.screenRect.height / item.unitSize.y;
+        if (item.unitSize.x > 0.0001f) return item.screenRect.width / item.unitSize.x;
+    }
     return item.canvas ? item.canvas->ScaleFactor() : 1.0f;
 }
 
@@ -70,10 +67,8 @@ void CanvasPainter::Paint(const Scene& scene, float height, ImVec2 scale) {
     drawn = 0;
     labels.BeginFrame();
     const std::vector<UiDrawItem>& items = UiDrawList::ForFrame(scene);
-    std::vector<const UiDrawItem*> shown;
-    std::vector<BatchEntry> entries;
-    shown.reserve(items.size());
-    entries.reserve(items.size());
+    shown.clear();
+    entries.clear();
     for (const UiDrawItem& item : items) {
         if (item.screenRect.IsEmpty() || item.color.a <= 0) continue;
         if (item.clipped && !item.clipRect.Overlaps(item.screenRect)) continue;
@@ -81,7 +76,7 @@ void CanvasPainter::Paint(const Scene& scene, float height, ImVec2 scale) {
         entries.push_back(EntryOf(item));
     }
     ImDrawList& list = *ImGui::GetBackgroundDrawList();
-    for (std::size_t index : DrawBatcher::Order(entries)) {
+    for (std::size_t index : batcher.Arrange(entries)) {
         const UiDrawItem& item = *shown[index];
         if (item.clipped) list.PushClipRect(Min(item.clipRect), Max(item.clipRect), true);
         DrawItem(list, item);

@@ -63,6 +63,10 @@ private:
     const ImGuiFonts& fonts;
     LabelCache labels;
     TextPainter text;
+    // Kept between frames so that painting an unchanged screen allocates nothing.
+    DrawBatcher batcher;
+    std::vector<const UiDrawItem*> shown;
+    std::vector<BatchEntry> entries;
     float screenHeight = 0;
     ImVec2 pointScale{1, 1};
     std::size_t drawn = 0;

@@ -19,7 +19,8 @@ struct CellRange {
 
 class Grid {
 public:
-    explicit Grid(const std::vector<BatchEntry>& entries) {
+    // The cells' lists are the caller's, emptied here but not freed.
+    Grid(const std::vector<BatchEntry>& entries, std::vector<std::vector<std::size_t>>& cells) : cells(cells) {
         bool any = false;
         for (const BatchEntry& e : entries) {
             if (e.unbounded || e.bounds.IsEmpty()) continue;
@@ -35,7 +36,9 @@ public:
         }
         columns = std::clamp(static_cast<int>(std::ceil((maxX - minX) / CellSize)), 1, 64);
         rows = std::clamp(static_cast<int>(std::ceil((maxY - minY) / CellSize)), 1, MaxCells / columns);
-        cells.resize(static_cast<std::size_t>(columns * rows));
+        auto count = static_cast<std::size_t>(columns * rows);
+        if (cells.size() < count) cells.resize(count);
+        for (std::size_t i = 0; i < count; ++i) cells[i].clear();
     }
 
     CellRange RangeOf(const Rect& r) const {
@@ -48,7 +51,7 @@ public:
 private:
     float minX = 0, minY = 0, maxX = 1, maxY = 1;
     int columns = 1, rows = 1;
-    std::vector<std::vector<std::size_t>> cells;
+    std::vector<std::vector<std::size_t>>& cells;
 };
 } // namespace
 
@@ -56,10 +59,15 @@ private:
 // overlaps (the same layer for one of its own key); drawing layer by layer, each
 // layer grouped by key, keeps every overlapping pair in its order.
 std::vector<std::size_t> DrawBatcher::Order(const std::vector<BatchEntry>& entries) {
-    std::vector<int> layers(entries.size(), 0);
-    std::vector<std::size_t> seen(entries.size(), static_cast<std::size_t>(-1));
-    std::vector<std::size_t> unbounded;
-    Grid grid(entries);
+    DrawBatcher batcher;
+    return batcher.Arrange(entries);
+}
+
+const std::vector<std::size_t>& DrawBatcher::Arrange(const std::vector<BatchEntry>& entries) {
+    layers.assign(entries.size(), 0);
+    seen.assign(entries.size(), static_cast<std::size_t>(-1));
+    unbounded.clear();
+    Grid grid(entries, cells);
     auto raise = [&](std::size_t i, std::size_t j, int& layer) {
         if (layers[j] + 1 <= layer) return;
         const BatchEntry& a = entries[i];
@@ -88,11 +96,15 @@ std::vector<std::size_t> DrawBatcher::Order(const std::vector<BatchEntry>& entri
         }
         layers[i] = layer;
     }
-    std::vector<std::size_t> order(entries.size());
+    order.resize(entries.size());
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    // Equal entries stay in their order by the index, which a plain sort keeps
+    // without the buffer a stable sort allocates.
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
         if (layers[a] != layers[b]) return layers[a] < layers[b];
-        return Tie(entries[a].key) < Tie(entries[b].key);
+        auto keyA = Tie(entries[a].key), keyB = Tie(entries[b].key);
+        if (keyA != keyB) return keyA < keyB;
+        return a < b;
     });
     return order;
 }

@@ -27,4 +27,12 @@ class DrawBatcher {
 public:
     // Indices into entries in drawing order.
     static std::vector<std::size_t> Order(const std::vector<BatchEntry>& entries);
+    // The same, in lists this batcher keeps for its next call (the painter orders
+    // every frame): valid until then.
+    const std::vector<std::size_t>& Arrange(const std::vector<BatchEntry>& entries);
+
+private:
+    std::vector<int> layers;
+    std::vector<std::size_t> seen, unbounded, order;
+    std::vector<std::vector<std::size_t>> cells; // the grid's, by row then column
 };

@@ -54,6 +54,16 @@ protected:
                 scene().FindAll<Marker>().size(),
                 scene().FindAll<Marker>(true).size()};
     }
+
+    // The object holds one marker, the only one of the scene, under root.
+    void ExpectOnly(const Marker& marker, const SceneObject& object, const SceneObject& root) {
+        Answers answers = Ask(object);
+        EXPECT_EQ(answers.own, &marker);
+        EXPECT_EQ(answers.ownCount, 1u);
+        EXPECT_EQ(root.GetComponentInChildren<Marker>(), &marker);
+        EXPECT_EQ(answers.first, &marker);
+        EXPECT_EQ(answers.all, 1u);
+    }
 };
 
 TEST_F(ComponentLookupTest, AnAddedComponentIsFoundAfterAnAnswerOfNone) {
@@ -66,12 +76,7 @@ TEST_F(ComponentLookupTest, AnAddedComponentIsFoundAfterAnAnswerOfNone) {
     EXPECT_EQ(root.GetComponentInChildren<Marker>(), nullptr);
 
     auto& first = child.AddComponent<Marker>();
-    Answers one = Ask(child);
-    EXPECT_EQ(one.own, &first);
-    EXPECT_EQ(one.ownCount, 1u);
-    EXPECT_EQ(root.GetComponentInChildren<Marker>(), &first);
-    EXPECT_EQ(one.first, &first);
-    EXPECT_EQ(one.all, 1u);
+    ExpectOnly(first, child, root);
 
     auto& second = child.AddComponent<Marker>();
     Answers two = Ask(child);
@@ -138,12 +143,7 @@ TEST_F(ComponentLookupTest, ARemovedComponentGoesFromEveryAnswerAtTheEndOfTheFra
     child.RemoveComponent(first);
     EXPECT_EQ(Ask(child).own, &first) << "still attached until the end of the frame";
     Frames(1);
-    Answers after = Ask(child);
-    EXPECT_EQ(after.own, &second);
-    EXPECT_EQ(after.ownCount, 1u);
-    EXPECT_EQ(root.GetComponentInChildren<Marker>(), &second);
-    EXPECT_EQ(after.first, &second);
-    EXPECT_EQ(after.all, 1u);
+    ExpectOnly(second, child, root);
     child.RemoveComponent(second);
     Frames(1);
     Answers none = Ask(child);

@@ -50,6 +50,14 @@ protected:
         return rect.Object().AddComponent<Button>();
     }
 
+    // A left click at a screen point, delivered by the next frame.
+    void ClickAt(float x, float y) {
+        backend.MoveMouse(x, y);
+        backend.PressMouse();
+        backend.ReleaseMouse();
+        Frames(1);
+    }
+
     EventSystem& MakeEventSystem() { return scene().CreateObject("EventSystem").AddComponent<EventSystem>(); }
 
     Engine engine;

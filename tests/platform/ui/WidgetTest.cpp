@@ -317,10 +317,7 @@ TEST_F(WidgetTest, AFadedOutMenuIsLeftOutOfTheDrawListUnlessItStillTakesThePoint
     EXPECT_TRUE(transparent->raycastable);
     int caught = 0;
     catcher.onClick.Add([&] { ++caught; });
-    backend.MoveMouse(620, 20);
-    backend.PressMouse();
-    backend.ReleaseMouse();
-    Frames(1);
+    ClickAt(620, 20);
     EXPECT_EQ(caught, 1);
 
     menu.alpha = 0.01f;

@@ -78,13 +78,18 @@ TEST(DrawBatcher, ClipRectanglesSplitBatches) {
 TEST(DrawBatcher, RandomScreensKeepEveryOverlapInOrder) {
     std::mt19937 random(7);
     std::uniform_real_distribution<float> position(0, 1200), size(1, 300);
-    std::uniform_int_distribution<int> texture(1, 4), rare(0, 40);
+    std::uniform_int_distribution<int> texture(1, 4), rare(0, 40), count(1, 220);
+    DrawBatcher kept; // one batcher for every round, as the painter keeps one
     for (int round = 0; round < 50; ++round) {
         std::vector<BatchEntry> entries;
-        for (int i = 0; i < 150; ++i)
-            entries.push_back(Entry(position(random), position(random), size(random), size(random),
+        // Screens of every size, so the kept grid and lists shrink and grow.
+        int entryCount = round == 0 ? 150 : count(random);
+        float spread = round % 3 == 0 ? 300.0f : 1.0f;
+        for (int i = 0; i < entryCount; ++i)
+            entries.push_back(Entry(position(random) / spread, position(random) / spread, size(random), size(random),
                                     static_cast<std::uintptr_t>(texture(random)), rare(random) == 0));
         auto order = DrawBatcher::Order(entries);
         ASSERT_TRUE(KeepsOverlapsInOrder(entries, order)) << "round " << round;
+        EXPECT_EQ(kept.Arrange(entries), order) << "a reused batcher orders as a fresh one, round " << round;
     }
 }
