@@ -41,7 +41,6 @@ public:
     // True when the port kept from the last start was taken and another was used.
     bool PortChanged() const { return portChanged; }
     const CatalogueMakingState& Making() const { return *making; }
-    std::string CatalogueFolder() const { return catalogueFolder; }
 
     static constexpr const char* kPortFileName = "service-port";
 

@@ -66,11 +66,10 @@ struct RefService::State {
     std::string baseUrl;
     // The catalogue made after the start: requests wait on `catalogueChanged` until
     // it is served or failed. `served` is read without the lock on every request.
-    enum class Making { None, Running, Failed };
     std::thread preparation;
     std::mutex catalogueMutex;
     std::condition_variable catalogueChanged;
-    Making making = Making::None;
+    bool makingFailed = false;
     bool stopping = false;
     std::atomic<bool> served{false};
     std::atomic<bool> cancelMaking{false};
@@ -221,7 +220,7 @@ void RefService::State::Serve() {
 }
 
 void RefService::State::BeginMaking() {
-    making = Making::Running;
+    makingFailed = false;
     stopping = false;
     cancelMaking = false;
     preparation = std::thread([this] {
@@ -229,10 +228,9 @@ void RefService::State::BeginMaking() {
         std::lock_guard<std::mutex> lock(catalogueMutex);
         if (made) {
             Serve();
-            making = Making::None;
             Log::Info("RefService: the catalogue is ready at " + baseUrl);
         } else {
-            making = Making::Failed;
+            makingFailed = true;
             if (!cancelMaking) {
                 Log::Error("RefService: the catalogue could not be made in " + options.catalogueDir);
             }
@@ -261,7 +259,7 @@ bool RefService::State::AwaitCatalogue() {
     }
     std::unique_lock<std::mutex> lock(catalogueMutex);
     catalogueChanged.wait_for(lock, options.catalogueWait,
-                              [this] { return served || making == Making::Failed || stopping; });
+                              [this] { return served || makingFailed || stopping; });
     return served;
 }
 

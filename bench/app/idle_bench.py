@@ -196,6 +196,18 @@ def share_catalogue(source, profile):
     os.symlink(os.path.join(source, "cache", "catalogue"), os.path.join(profile, "cache", "catalogue"))
 
 
+def open_window(program, work, first, display, x, disable3d):
+    """A client on the shared catalogue, connected, its window focused and settled."""
+    profile = profile_with(work, disable3d)
+    share_catalogue(first, profile)
+    client = Client(program, profile, display)
+    client.wait_line("Passed Connection Test!")
+    window = x.find("Ovra")
+    x.focus(window)
+    time.sleep(2)
+    return client, window
+
+
 def report(name, value, unit, goal, ok):
     print(f"  {name:58s} {value:8.3f} {unit:8s} goal {goal:14s} {'met' if ok else 'MISSED'}")
     return ok
@@ -247,13 +259,7 @@ def main():
               f"{later_peak:.1f} MiB (the software GL stack's share: see glxgears below)")
 
         # (a) and (b): 3D off, then the window unmapped.
-        quiet = profile_with(work, disable3d=True)
-        share_catalogue(first, quiet)
-        client = Client(program, quiet, server.display)
-        client.wait_line("Passed Connection Test!")
-        window = x.find("Ovra")
-        x.focus(window)
-        time.sleep(2)
+        client, window = open_window(program, work, first, server.display, x, disable3d=True)
         off = cpu_percent(client.process.pid, args.seconds)
         results.append(report("main menu, 3D off: CPU", off, "% core", "<= 2", off <= 2))
         x.unmap(window)
@@ -263,13 +269,7 @@ def main():
         client.stop()
 
         # (c) a theme moving, focused and not, against glxgears.
-        moving = profile_with(work, disable3d=False)
-        share_catalogue(first, moving)
-        client = Client(program, moving, server.display)
-        client.wait_line("Passed Connection Test!")
-        window = x.find("Ovra")
-        x.focus(window)
-        time.sleep(2)
+        client, _ = open_window(program, work, first, server.display, x, disable3d=False)
         focused = cpu_percent(client.process.pid, args.seconds)
         x.unfocus()
         time.sleep(1)

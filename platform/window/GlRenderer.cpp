@@ -166,16 +166,21 @@ void GlRenderer::Release() {
     resources.Release();
 }
 
-void GlRenderer::BeginFrame(int width, int height) {
-    screenWidth = width;
-    screenHeight = height;
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+// The bound target, whole, to black and the far depth.
+void GlRenderer::ClearTarget(int width, int height) {
     glViewport(0, 0, width, height);
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
     glClearColor(0, 0, 0, 1);
     glClearDepth(1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+void GlRenderer::BeginFrame(int width, int height) {
+    screenWidth = width;
+    screenHeight = height;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    ClearTarget(width, height);
     msaaInUse = antiAliasing > 1 && EnsureMultisampleBuffer(width, height);
     if (msaaInUse) {
         glBindFramebuffer(GL_FRAMEBUFFER, msaaFramebuffer);
@@ -211,12 +216,7 @@ bool GlRenderer::BeginEnlargedScreen(const std::vector<Camera*>& cameras, int sc
     }
     screenWidth = width;
     screenHeight = height;
-    glViewport(0, 0, width, height);
-    glDisable(GL_SCISSOR_TEST);
-    glDepthMask(GL_TRUE);
-    glClearColor(0, 0, 0, 1);
-    glClearDepth(1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    ClearTarget(width, height);
     cameraStepsRun = false;
     for (Camera* camera : cameras)
         if (camera && !camera->targetTexture) RenderCamera(*camera);

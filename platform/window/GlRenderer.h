@@ -67,6 +67,7 @@ public:
     std::function<void(Camera&, int, int, int, int)> drawOverCamera;
 
 private:
+    static void ClearTarget(int width, int height);
     struct Target {
         GLuint framebuffer = 0;
         int width = 0;
