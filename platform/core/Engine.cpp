@@ -1,5 +1,7 @@
 #include "platform/core/Engine.h"
 
+#include "platform/core/FrameCosts.h"
+
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
 
@@ -79,25 +81,43 @@ void Engine::RunHooks(FrameHook when) {
 void Engine::RunFrame() {
     CurrentScope scope(this);
     scheduler.MakeCurrent();
+    bool measured = FrameCosts::On();
+    FrameCosts& costs = FrameCosts::Current();
+    auto mark = [measured, &costs](FrameCosts::Part part) {
+        if (measured) costs.Mark(part);
+    };
+    if (measured) costs.BeginFrame();
     Time::BeginFrame(Time::FrameCount() < 0 ? 0 : clock->WaitForNextFrame());
+    mark(FrameCosts::Wait);
     scheduler.SetFrame(Time::FrameCount(), Time::FrameTime());
     scene.SetRunning(true);
 
     if (backend && !backend->PollInput()) Quit();
+    mark(FrameCosts::Input);
     completions->Drain();
     RunHooks(FrameHook::Input);
+    mark(FrameCosts::Completions);
     scene.RunStartSteps();
+    mark(FrameCosts::Creation);
     scene.RunUpdateSteps();
+    mark(FrameCosts::Steps);
     scheduler.RunFrameWaits();
+    mark(FrameCosts::Tasks);
     scene.RunLateUpdateSteps();
+    mark(FrameCosts::LateSteps);
     if (backend) backend->Render(scene);
+    mark(FrameCosts::Rendering);
     if (backend) backend->BeginGui();
     scene.RunGuiSteps();
+    mark(FrameCosts::Gui);
     if (backend) backend->EndGui();
+    mark(FrameCosts::Drawing);
     scheduler.RunEndOfFrameWaits();
     RunHooks(FrameHook::EndOfFrame);
     scene.RunDestruction();
     if (backend) backend->EndFrame();
+    mark(FrameCosts::EndOfFrame);
+    if (measured) costs.EndFrame();
 
     if (quitAfter > 0 && Time::UnscaledTime() >= quitAfter) Quit();
 }

@@ -1,9 +1,11 @@
 #include "platform/core/Scene.h"
 
+#include "platform/core/FrameCosts.h"
 #include "platform/core/Log.h"
 #include "platform/core/Ref.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 Scene::~Scene() {
     // Let go of everything without running steps: quitting is RunQuit's job.
@@ -149,11 +151,27 @@ void Scene::ForEachLive(const std::vector<Component*>& list, Step step) {
     }
 }
 
+namespace {
+void MeasureStep(bool late, Component& component, void (Component::*step)()) {
+    double start = FrameCosts::ThreadMicroseconds();
+    (component.*step)();
+    FrameCosts::Current().AddStep(late, typeid(component), FrameCosts::ThreadMicroseconds() - start);
+}
+} // namespace
+
 void Scene::RunUpdateSteps() {
+    if (FrameCosts::On()) {
+        ForEachLive(updaters, [](Component& component) { MeasureStep(false, component, &Component::OnUpdate); });
+        return;
+    }
     ForEachLive(updaters, [](Component& component) { component.OnUpdate(); });
 }
 
 void Scene::RunLateUpdateSteps() {
+    if (FrameCosts::On()) {
+        ForEachLive(lateUpdaters, [](Component& component) { MeasureStep(true, component, &Component::OnLateUpdate); });
+        return;
+    }
     ForEachLive(lateUpdaters, [](Component& component) { component.OnLateUpdate(); });
 }
 
