@@ -257,7 +257,17 @@ TEST_F(LibraryScreensTest, TheGridShowsTheAccountsCoursesInSortOrderAPageAtATime
     for (std::size_t i = 24; i < std::min<std::size_t>(48, listed.size()); ++i) expected.push_back(listed[i]->title);
     EXPECT_EQ(TileTitles(), expected);
     EXPECT_TRUE(screens.library->pageBack->IsInteractable());
-    EXPECT_EQ(Find("PageLabel")->GetComponent<Text>()->GetText(), "page 2 of " + std::to_string((listed.size() + 23) / 24));
+    const std::string pages = std::to_string((listed.size() + 23) / 24);
+    Text& label = *Find("PageLabel")->GetComponent<Text>();
+    EXPECT_EQ(label.GetText(), "page 2 of " + pages);
+    label.SetText("written elsewhere");
+    Frames(1);
+    EXPECT_EQ(label.GetText(), "page 2 of " + pages) << "the label follows the page, whoever wrote it";
+    screens.library->pageLimit = 1000;
+    Frames(1);
+    EXPECT_EQ(label.GetText(), "page 2 of 1") << "and the page size";
+    screens.library->pageLimit = 24;
+    Frames(1);
     // Every tile shows its cover once it is on the page.
     for (const Ref<LessonTile>& tile : screens.library->tiles) EXPECT_TRUE(tile->coverArt->texture) << tile->title->GetText();
 }
