@@ -4,6 +4,7 @@
 // while a download runs, and how video positions meet video numbers.
 #include "app/LibraryScreens.h"
 #include "app/ScreenNavigator.h"
+#include "app/StatusPanel.h"
 #include "library/LocaleText.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
@@ -382,7 +383,23 @@ TEST_F(LibraryScreensTest, ClickingATileAsksForItsDataAndFillsTheDetails) {
 }
 
 TEST_F(LibraryScreensTest, ResumeDownloadsTheCourseWithProgressThenTheTileTurnsLocal) {
+    // Every status line shown, to watch them follow the download.
+    StatusPanel* status = engine->GetScene().FindFirst<StatusPanel>();
+    ASSERT_NE(status, nullptr);
+    auto line = [&](const char* name) { return &engine->GetScene().CreateObject(name).AddComponent<Text>(); };
+    status->accountLine = line("AccountLine");
+    status->libraryLine = line("LibraryLine");
+    status->downloadLine = line("DownloadLine");
+    Frames(1);
+    EXPECT_EQ(status->accountLine->GetText(), "Account: signed out");
     SignInAsDemo();
+    EXPECT_EQ(status->accountLine->GetText(), "Account: signed in as <b>" + std::string(kDemoAccount.email) + "</b>");
+    auto libraryLine = [&](std::size_t downloaded) {
+        return "Library: " + std::to_string(layer->availableLessons.size()) + " courses, " + std::to_string(downloaded) +
+               " downloaded";
+    };
+    EXPECT_EQ(status->libraryLine->GetText(), libraryLine(0));
+    EXPECT_EQ(status->downloadLine->GetText(), "Download: none");
     SlowVideos();
     std::shared_ptr<LessonSource> src = FirstAvailable();
     ASSERT_TRUE(src);
@@ -399,13 +416,15 @@ TEST_F(LibraryScreensTest, ResumeDownloadsTheCourseWithProgressThenTheTileTurnsL
     LessonTile* tile = TileOf(src->safetitle);
     ASSERT_NE(tile, nullptr);
     EXPECT_EQ(tile->state, TileStates::Downloading);
-    std::vector<std::string> statuses;
+    std::vector<std::string> statuses, downloads;
     float firstProgress = -1;
     float lastProgress = -1;
     PumpUntil(
         [&] {
             if (LessonTile* shown = TileOf(src->safetitle)) {
                 if (statuses.empty() || statuses.back() != shown->number->GetText()) statuses.push_back(shown->number->GetText());
+                const std::string& download = status->downloadLine->GetText();
+                if (downloads.empty() || downloads.back() != download) downloads.push_back(download);
                 if (layer->CurrentRequestSource()) {
                     if (firstProgress < 0) firstProgress = shown->progress;
                     lastProgress = shown->progress;
@@ -421,6 +440,13 @@ TEST_F(LibraryScreensTest, ResumeDownloadsTheCourseWithProgressThenTheTileTurnsL
     EXPECT_TRUE(src->existsLocally);
     Frames(2);
     EXPECT_FALSE(screens.downloader->Object().ActiveSelf());
+    // The download line went up by percents of this course, then back to none.
+    std::size_t percents = std::count_if(downloads.begin(), downloads.end(), [&](const std::string& text) {
+        return text.starts_with("Download: " + src->title + " ") && text.ends_with("%");
+    });
+    EXPECT_GE(percents, 2u) << downloads.size() << " texts, the first " << downloads.front();
+    EXPECT_EQ(status->downloadLine->GetText(), "Download: none");
+    EXPECT_EQ(status->libraryLine->GetText(), libraryLine(1));
 
     // The details of the finished course: every video playable, nothing to resume.
     OpenCourse(*src);
