@@ -121,6 +121,7 @@ private:
     }
 
     Rect ToScreen(const Matrix4x4& world, const Rect& local) const {
+        if (!camera && world.At(0, 1) == 0 && world.At(1, 0) == 0) return Unturned(world, local);
         Vector3 corners[4] = {{local.XMin(), local.YMin(), 0}, {local.XMin(), local.YMax(), 0},
                               {local.XMax(), local.YMax(), 0}, {local.XMax(), local.YMin(), 0}};
         float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
@@ -139,16 +140,27 @@ private:
         return Rect::MinMax(x0, y0, x1, y1);
     }
 
+    // On an overlay canvas, a matrix that neither turns nor shears in the screen's
+    // plane keeps x a function of the corner's x alone and y of its y (the other
+    // term is a zero): two values of each, summed as MultiplyPoint3x4 sums them.
+    static Rect Unturned(const Matrix4x4& world, const Rect& local) {
+        auto x = [&](float at, float other) { return world.At(0, 0) * at + world.At(0, 1) * other + world.At(0, 2) * 0.0f + world.At(0, 3); };
+        auto y = [&](float other, float at) { return world.At(1, 0) * other + world.At(1, 1) * at + world.At(1, 2) * 0.0f + world.At(1, 3); };
+        float xa = x(local.XMin(), local.YMin()), xb = x(local.XMax(), local.YMin());
+        float ya = y(local.XMin(), local.YMin()), yb = y(local.XMin(), local.YMax());
+        return Rect::MinMax(std::min(xa, xb), std::min(ya, yb), std::max(xa, xb), std::max(ya, yb));
+    }
+
     void Visit(SceneObject& object, WalkState state) {
         if (!object.ActiveInHierarchy() || object.IsDestroyed()) return;
         RectTransform* rect = object.GetComponent<RectTransform>();
         Rect local = state.rect;
         if (rect) {
+            // Below the canvas no element is a root canvas; the canvas's is placed by it.
             Vector2 pivotPosition;
-            local = rect->RectIn(state.rect, &pivotPosition);
-            state.world = rect == canvasRect ? rootPose
-                                             : state.world * Matrix4x4::TRS(Vector3(pivotPosition, rect->LocalZ()),
-                                                                            rect->LocalRotation(), rect->LocalScale());
+            bool root = rect == canvasRect;
+            local = rect->RectIn(state.rect, root ? canvas : nullptr, &pivotPosition);
+            state.world = root ? rootPose : rect->WorldUnder(state.world, pivotPosition);
         }
         ApplyGroups(object, state);
         // A faded-out subtree that takes no pointer (a hidden menu) can be neither
