@@ -20,7 +20,9 @@ struct WalkState {
     Matrix4x4 world;
     Rect rect;          // the parent's rectangle in its local units
     float alpha = 1;
-    bool interactable = true;
+    // What CanvasGroup::AllowsInteraction answers for the object (a control's state
+    // needs it, and asking it walks every object above).
+    bool groupsAllowInteraction = true;
     bool raycasts = true;
     bool clipped = false;
     Rect clip;
@@ -66,7 +68,9 @@ private:
         if (canvasRect)
             rootPose = Matrix4x4::TRS(canvas.RootPosition(), canvas.RootRotation(),
                                       Vector3(canvas.RootScale(), canvas.RootScale(), canvas.RootScale()));
-        Visit(canvas.Object(), WalkState{});
+        WalkState top;
+        if (const SceneObject* above = canvas.Object().Parent()) top.groupsAllowInteraction = CanvasGroup::AllowsInteraction(*above);
+        Visit(canvas.Object(), top);
     }
 
     // The controls' overlay items go last: above every canvas, hit first.
@@ -195,16 +199,22 @@ private:
         return false;
     }
 
+    // Interaction is the first of the object's groups that locks it or ignores its
+    // parents, else the parent's answer, as AllowsInteraction walks up.
     static void ApplyGroups(const SceneObject& object, WalkState& state) {
-        object.ForEachComponent<CanvasGroup>([&state](const CanvasGroup& group) {
+        bool interactionSettled = false;
+        object.ForEachComponent<CanvasGroup>([&](const CanvasGroup& group) {
             if (!group.IsEnabled()) return;
             if (group.ignoreParentGroups) {
                 state.alpha = 1;
-                state.interactable = state.raycasts = true;
+                state.raycasts = true;
             }
             state.alpha *= group.alpha;
-            state.interactable = state.interactable && group.interactable;
             state.raycasts = state.raycasts && group.blocksRaycasts;
+            if (!interactionSettled && (!group.interactable || group.ignoreParentGroups)) {
+                state.groupsAllowInteraction = group.interactable;
+                interactionSettled = true;
+            }
         });
     }
 
@@ -225,7 +235,8 @@ private:
             const Filed<Graphic>* filed = FirstFiled(controls, static_cast<const Graphic*>(&graphic));
             if (Selectable* control = filed ? selectables[filed->index] : nullptr; control && control->IsActiveAndEnabled()) {
                 item.control = control;
-                item.state = control->CurrentState();
+                item.state = &control->Object() == &object ? control->StateWhere(state.groupsAllowInteraction)
+                                                           : control->CurrentState();
                 tint = control->StateTint(item.state);
                 item.sprite = control->StateSprite(item.state);
                 if (&graphic == control->TargetGraphic()) targetItems[filed->index] = items->size() - 1;
