@@ -5,6 +5,8 @@ Runs the real client (BUILD/app/ovra) on a private Xvfb at 1280 x 720 (Mesa's
 software renderer) and prints, with their goals:
   (a) CPU of the idle window on the main menu with 3D off, 20 s (goal <= 2 % of a core);
   (b) the same window minimized (unmapped, as a window manager does), 20 s (<= 1 %);
+      beside each, in the same seconds, what a loop that only sleeps and wakes 60 times
+      a second costs on this machine (bench_idle_floor), as a gauge of its speed;
   (c) with a theme's camera moving, focused and unfocused, 20 s each, against
       glxgears at the same size on the same server in the same run (goal <= 1.3x);
   (d) start to isConnected (when a course-data request may go out) with the embedded
@@ -128,6 +130,21 @@ def cpu_percent(pid, seconds):
     start, began = cpu_seconds(pid), time.monotonic()
     time.sleep(seconds)
     return 100 * (cpu_seconds(pid) - start) / (time.monotonic() - began)
+
+
+class Floor:
+    """bench_idle_floor running beside a measurement, for the same seconds."""
+
+    def __init__(self, build, seconds):
+        program = os.path.join(build, "bench", "app", "bench_idle_floor")
+        self.process = subprocess.Popen([program, str(seconds)], stdout=subprocess.PIPE, text=True) \
+            if os.path.exists(program) else None
+
+    def result(self):
+        if not self.process:
+            return "bench_idle_floor not built"
+        out, _ = self.process.communicate()
+        return out.strip().replace("floor:", "a loop that only sleeps and wakes at 60 Hz, same seconds:")
 
 
 def log_times(path, pattern):
@@ -260,12 +277,16 @@ def main():
 
         # (a) and (b): 3D off, then the window unmapped.
         client, window = open_window(program, work, first, server.display, x, disable3d=True)
+        floor = Floor(args.build, args.seconds)
         off = cpu_percent(client.process.pid, args.seconds)
         results.append(report("main menu, 3D off: CPU", off, "% core", "<= 2", off <= 2))
+        print(f"    ({floor.result()})")
         x.unmap(window)
         time.sleep(1)
+        floor = Floor(args.build, args.seconds)
         hidden = cpu_percent(client.process.pid, args.seconds)
         results.append(report("minimized: CPU", hidden, "% core", "<= 1", hidden <= 1))
+        print(f"    ({floor.result()})")
         client.stop()
 
         # (c) a theme moving, focused and not, against glxgears.

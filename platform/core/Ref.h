@@ -23,14 +23,35 @@ public:
 
 protected:
     RefBase() = default;
-    RefBase(const RefBase& other) : target(other.target) { Collect(); }
+    RefBase(const RefBase& other) : target(other.target), entity(other.entity) { Collect(); }
     RefBase& operator=(const RefBase& other) {
         target = other.target;
+        entity = other.entity;
         return *this;
     }
     ~RefBase();
 
+    // The target while it lives and is not destroyed, else null. The scene is used
+    // from one thread, so an unexpired pointer is one whose entity is alive: this
+    // reads its count rather than locking it (two atomic writes), as every widget walk
+    // reads refs many times a frame.
+    const SceneEntity* LiveEntity() const {
+        return entity && !target.expired() && !entity->IsDestroyed() ? entity : nullptr;
+    }
+    void Point(const std::shared_ptr<SceneEntity>& to) {
+        target = to;
+        entity = to.get();
+    }
+    void Point(SceneEntity* to) {
+        entity = to;
+        if (to)
+            target = to->weak_from_this();
+        else
+            target.reset();
+    }
+
     std::weak_ptr<SceneEntity> target;
+    const SceneEntity* entity = nullptr; // what target points at, read only while it lives
 
 private:
     void Collect();
@@ -58,11 +79,7 @@ public:
         Set(other.Get());
     }
 
-    T* Get() const {
-        auto locked = target.lock();
-        if (!locked || locked->IsDestroyed()) return nullptr;
-        return cached;
-    }
+    T* Get() const { return LiveEntity() ? cached : nullptr; }
     T* operator->() const { return Get(); }
     T& operator*() const { return *Get(); }
     explicit operator bool() const { return Get() != nullptr; }
@@ -73,17 +90,14 @@ public:
     void Retarget(const std::shared_ptr<SceneEntity>& entity) override {
         T* typed = dynamic_cast<T*>(entity.get());
         if (!typed) return;
-        target = entity;
+        Point(entity);
         cached = typed;
     }
 
 private:
     void Set(T* entity) {
         cached = entity;
-        if (entity)
-            target = static_cast<SceneEntity*>(entity)->weak_from_this();
-        else
-            target.reset();
+        Point(entity ? static_cast<SceneEntity*>(entity) : nullptr);
     }
 
     T* cached = nullptr;

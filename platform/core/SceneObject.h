@@ -89,14 +89,18 @@ private:
     template <class T>
     void AppendComponentsInChildren(std::vector<T*>& found, bool includeInactive) const;
     // Forgets GetComponent's kept answers; called whenever a component comes or goes.
-    void ForgetLookups() const { lookups.clear(); }
+    void ForgetLookups() const {
+        lookupTypes.clear();
+        lookups.clear();
+    }
 
     // GetComponent's answers by type, null ones too, and whether there are more. The
     // widget walks ask every object the same few questions every frame, and a
     // dynamic_cast that fails compares type names for each base class: a kept answer
-    // is one pointer comparison.
+    // is one pointer comparison. The types asked are kept apart from the answers, so
+    // a search reads a few packed pointers and one answer (an idle frame's walks find
+    // most of what they read out of the cache).
     struct Lookup {
-        const std::type_info* type;
         void* found;  // the first T* that dynamic_cast gave, or null
         bool several; // more than one component is a T
     };
@@ -112,7 +116,8 @@ private:
     bool activeSelf = true;
     bool activeInHierarchy = true;
     bool destroyQueued = false;
-    mutable std::vector<Lookup> lookups;
+    mutable std::vector<const std::type_info*> lookupTypes;
+    mutable std::vector<Lookup> lookups; // by the index of the type in lookupTypes
 };
 
 #include "platform/core/Component.h"
@@ -163,9 +168,9 @@ unsigned char SceneObject::StepsOf() {
 template <class T>
 SceneObject::Lookup SceneObject::LookUp() const {
     const std::type_info* type = &typeid(T);
-    for (const Lookup& lookup : lookups)
-        if (lookup.type == type) return lookup;
-    Lookup made{type, nullptr, false};
+    for (std::size_t i = 0, count = lookupTypes.size(); i < count; ++i)
+        if (lookupTypes[i] == type) return lookups[i];
+    Lookup made{nullptr, false};
     for (const auto& component : components)
         if (!component->IsDestroyed())
             if (T* typed = dynamic_cast<T*>(component.get())) {
@@ -175,7 +180,10 @@ SceneObject::Lookup SceneObject::LookUp() const {
                 }
                 made.found = const_cast<void*>(static_cast<const void*>(typed));
             }
-    if (lookups.size() < kMaxLookups) lookups.push_back(made);
+    if (lookups.size() < kMaxLookups) {
+        lookupTypes.push_back(type);
+        lookups.push_back(made);
+    }
     return made;
 }
 

@@ -68,8 +68,10 @@ RectLayout RectTransform::EffectiveLayout() const { return EffectiveLayoutIn(Par
 
 // A root canvas covers its canvas size around its centre; a layout group places its
 // children; a fitter then sizes the element to its own group's needs.
-RectLayout RectTransform::EffectiveLayoutIn(const Rect& parentRect) const {
-    if (Canvas* canvas = OwnRootCanvas()) return {{0, 0}, {0, 0}, {0.5f, 0.5f}, {0, 0}, canvas->CanvasSize()};
+RectLayout RectTransform::EffectiveLayoutIn(const Rect& parentRect) const { return LayoutIn(parentRect, OwnRootCanvas()); }
+
+RectLayout RectTransform::LayoutIn(const Rect& parentRect, const Canvas* canvas) const {
+    if (canvas) return {{0, 0}, {0, 0}, {0.5f, 0.5f}, {0, 0}, canvas->CanvasSize()};
     RectLayout layout = OwnLayout();
     if (!HasObject()) return layout;
     if (const SceneObject* parent = Object().Parent())
@@ -88,7 +90,11 @@ RectLayout RectTransform::EffectiveLayoutIn(const Rect& parentRect) const {
 }
 
 Rect RectTransform::RectIn(const Rect& parentRect, Vector2* pivotPosition) const {
-    RectLayout layout = EffectiveLayoutIn(parentRect);
+    return RectIn(parentRect, OwnRootCanvas(), pivotPosition);
+}
+
+Rect RectTransform::RectIn(const Rect& parentRect, const Canvas* ownRootCanvas, Vector2* pivotPosition) const {
+    RectLayout layout = LayoutIn(parentRect, ownRootCanvas);
     if (pivotPosition) *pivotPosition = layout.PivotPositionIn(parentRect);
     return layout.RectOfSize(layout.SizeIn(parentRect.Size()));
 }
@@ -152,9 +158,29 @@ void RectTransform::Resolve(Matrix4x4& world, Rect& rect) const {
     else
         hasParent = false;
     Vector2 pivotPosition;
-    rect = RectIn(parentRect, &pivotPosition);
-    Matrix4x4 local = Matrix4x4::TRS(Vector3(pivotPosition, localPosition.z), localRotation, localScale);
-    world = hasParent ? parentWorld * local : local;
+    rect = RectIn(parentRect, nullptr, &pivotPosition);
+    world = hasParent ? WorldUnder(parentWorld, pivotPosition)
+                      : Matrix4x4::TRS(Vector3(pivotPosition, localPosition.z), localRotation, localScale);
+}
+
+// Most widgets are neither turned nor scaled: their matrix is the parent's moved to
+// the pivot, each sum taken in the order the full product takes it, so the result
+// is the product's.
+Matrix4x4 RectTransform::WorldUnder(const Matrix4x4& parentWorld, Vector2 pivotPosition) const {
+    Vector3 at(pivotPosition, localPosition.z);
+    const Quaternion& r = localRotation;
+    bool plain = r.x == 0 && r.y == 0 && r.z == 0 && r.w == 1 && localScale.x == 1 && localScale.y == 1 && localScale.z == 1;
+    if (!plain) return parentWorld * Matrix4x4::TRS(at, localRotation, localScale);
+    Matrix4x4 world = parentWorld;
+    for (int row = 0; row < 4; ++row) {
+        float sum = 0;
+        sum += parentWorld.At(row, 0) * at.x;
+        sum += parentWorld.At(row, 1) * at.y;
+        sum += parentWorld.At(row, 2) * at.z;
+        sum += parentWorld.At(row, 3);
+        world.At(row, 3) = sum;
+    }
+    return world;
 }
 
 Matrix4x4 RectTransform::LocalToWorldMatrix() const {

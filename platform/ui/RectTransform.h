@@ -41,6 +41,12 @@ public:
     // The rectangle (relative to the pivot) and the pivot's position in the parent
     // for a known parent rectangle.
     Rect RectIn(const Rect& parentRect, Vector2* pivotPosition = nullptr) const;
+    // The same for a caller that knows whether this element is a root canvas (its
+    // canvas, else null): a walk down from the canvas knows it without asking.
+    Rect RectIn(const Rect& parentRect, const Canvas* ownRootCanvas, Vector2* pivotPosition) const;
+    // The world matrix of this element (not a root canvas) under its parent's, with
+    // its pivot at pivotPosition in the parent.
+    Matrix4x4 WorldUnder(const Matrix4x4& parentWorld, Vector2 pivotPosition) const;
     // Who drives it, if anyone (for tools): a root canvas, a layout group or a fitter.
     bool IsDriven() const;
 
@@ -90,5 +96,6 @@ private:
     void Resolve(Matrix4x4& world, Rect& rect) const;
     RectTransform* ParentRectOfPlaced() const;
     Canvas* OwnRootCanvas() const;
+    RectLayout LayoutIn(const Rect& parentRect, const Canvas* ownRootCanvas) const;
     Rect ParentRectOrEmpty() const;
 };

@@ -26,6 +26,15 @@ bool Selectable::IsSelected() const {
 
 SelectionState Selectable::CurrentState() const {
     if (!IsInteractable()) return SelectionState::Disabled;
+    return StateWhenInteractable();
+}
+
+SelectionState Selectable::StateWhere(bool groupsAllowInteraction) const {
+    if (!interactable || !HasObject() || !groupsAllowInteraction) return SelectionState::Disabled;
+    return StateWhenInteractable();
+}
+
+SelectionState Selectable::StateWhenInteractable() const {
     if (pressed || Time::UnscaledTime() < pressedFlashUntil) return SelectionState::Pressed;
     if (IsSelected()) return SelectionState::Selected;
     if (hovered) return SelectionState::Highlighted;

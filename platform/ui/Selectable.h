@@ -51,6 +51,9 @@ public:
     // Its own flag and every canvas group above it.
     bool IsInteractable() const;
     SelectionState CurrentState() const;
+    // The same for a caller that knows what CanvasGroup::AllowsInteraction answers
+    // for this object (a walk down the widgets carries it).
+    SelectionState StateWhere(bool groupsAllowInteraction) const;
     bool IsHovered() const { return hovered; }
     bool IsPressed() const { return pressed; }
     // Whether the event system's current selection is this object.
@@ -102,6 +105,8 @@ protected:
     double pressedFlashUntil = -1;
 
 private:
+    SelectionState StateWhenInteractable() const;
+
     bool hovered = false;
     bool pressed = false;
 };

@@ -20,7 +20,9 @@ struct WalkState {
     Matrix4x4 world;
     Rect rect;          // the parent's rectangle in its local units
     float alpha = 1;
-    bool interactable = true;
+    // What CanvasGroup::AllowsInteraction answers for the object (a control's state
+    // needs it, and asking it walks every object above).
+    bool groupsAllowInteraction = true;
     bool raycasts = true;
     bool clipped = false;
     Rect clip;
@@ -66,7 +68,9 @@ private:
         if (canvasRect)
             rootPose = Matrix4x4::TRS(canvas.RootPosition(), canvas.RootRotation(),
                                       Vector3(canvas.RootScale(), canvas.RootScale(), canvas.RootScale()));
-        Visit(canvas.Object(), WalkState{});
+        WalkState top;
+        if (const SceneObject* above = canvas.Object().Parent()) top.groupsAllowInteraction = CanvasGroup::AllowsInteraction(*above);
+        Visit(canvas.Object(), top);
     }
 
     // The controls' overlay items go last: above every canvas, hit first.
@@ -121,6 +125,7 @@ private:
     }
 
     Rect ToScreen(const Matrix4x4& world, const Rect& local) const {
+        if (!camera && world.At(0, 1) == 0 && world.At(1, 0) == 0) return Unturned(world, local);
         Vector3 corners[4] = {{local.XMin(), local.YMin(), 0}, {local.XMin(), local.YMax(), 0},
                               {local.XMax(), local.YMax(), 0}, {local.XMax(), local.YMin(), 0}};
         float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
@@ -139,16 +144,27 @@ private:
         return Rect::MinMax(x0, y0, x1, y1);
     }
 
+    // On an overlay canvas, a matrix that neither turns nor shears in the screen's
+    // plane keeps x a function of the corner's x alone and y of its y (the other
+    // term is a zero): two values of each, summed as MultiplyPoint3x4 sums them.
+    static Rect Unturned(const Matrix4x4& world, const Rect& local) {
+        auto x = [&](float at, float other) { return world.At(0, 0) * at + world.At(0, 1) * other + world.At(0, 2) * 0.0f + world.At(0, 3); };
+        auto y = [&](float other, float at) { return world.At(1, 0) * other + world.At(1, 1) * at + world.At(1, 2) * 0.0f + world.At(1, 3); };
+        float xa = x(local.XMin(), local.YMin()), xb = x(local.XMax(), local.YMin());
+        float ya = y(local.XMin(), local.YMin()), yb = y(local.XMin(), local.YMax());
+        return Rect::MinMax(std::min(xa, xb), std::min(ya, yb), std::max(xa, xb), std::max(ya, yb));
+    }
+
     void Visit(SceneObject& object, WalkState state) {
         if (!object.ActiveInHierarchy() || object.IsDestroyed()) return;
         RectTransform* rect = object.GetComponent<RectTransform>();
         Rect local = state.rect;
         if (rect) {
+            // Below the canvas no element is a root canvas; the canvas's is placed by it.
             Vector2 pivotPosition;
-            local = rect->RectIn(state.rect, &pivotPosition);
-            state.world = rect == canvasRect ? rootPose
-                                             : state.world * Matrix4x4::TRS(Vector3(pivotPosition, rect->LocalZ()),
-                                                                            rect->LocalRotation(), rect->LocalScale());
+            bool root = rect == canvasRect;
+            local = rect->RectIn(state.rect, root ? canvas : nullptr, &pivotPosition);
+            state.world = root ? rootPose : rect->WorldUnder(state.world, pivotPosition);
         }
         ApplyGroups(object, state);
         // A faded-out subtree that takes no pointer (a hidden menu) can be neither
@@ -183,16 +199,22 @@ private:
         return false;
     }
 
+    // Interaction is the first of the object's groups that locks it or ignores its
+    // parents, else the parent's answer, as AllowsInteraction walks up.
     static void ApplyGroups(const SceneObject& object, WalkState& state) {
-        object.ForEachComponent<CanvasGroup>([&state](const CanvasGroup& group) {
+        bool interactionSettled = false;
+        object.ForEachComponent<CanvasGroup>([&](const CanvasGroup& group) {
             if (!group.IsEnabled()) return;
             if (group.ignoreParentGroups) {
                 state.alpha = 1;
-                state.interactable = state.raycasts = true;
+                state.raycasts = true;
             }
             state.alpha *= group.alpha;
-            state.interactable = state.interactable && group.interactable;
             state.raycasts = state.raycasts && group.blocksRaycasts;
+            if (!interactionSettled && (!group.interactable || group.ignoreParentGroups)) {
+                state.groupsAllowInteraction = group.interactable;
+                interactionSettled = true;
+            }
         });
     }
 
@@ -213,7 +235,8 @@ private:
             const Filed<Graphic>* filed = FirstFiled(controls, static_cast<const Graphic*>(&graphic));
             if (Selectable* control = filed ? selectables[filed->index] : nullptr; control && control->IsActiveAndEnabled()) {
                 item.control = control;
-                item.state = control->CurrentState();
+                item.state = &control->Object() == &object ? control->StateWhere(state.groupsAllowInteraction)
+                                                           : control->CurrentState();
                 tint = control->StateTint(item.state);
                 item.sprite = control->StateSprite(item.state);
                 if (&graphic == control->TargetGraphic()) targetItems[filed->index] = items->size() - 1;

@@ -20,7 +20,8 @@ struct CellRange {
 class Grid {
 public:
     // The cells' lists are the caller's, emptied here but not freed.
-    Grid(const std::vector<BatchEntry>& entries, std::vector<std::vector<std::size_t>>& cells) : cells(cells) {
+    Grid(const std::vector<BatchEntry>& entries, std::vector<int>& heads, std::vector<std::pair<std::size_t, int>>& links)
+        : heads(heads), links(links) {
         bool any = false;
         for (const BatchEntry& e : entries) {
             if (e.unbounded || e.bounds.IsEmpty()) continue;
@@ -36,9 +37,8 @@ public:
         }
         columns = std::clamp(static_cast<int>(std::ceil((maxX - minX) / CellSize)), 1, 64);
         rows = std::clamp(static_cast<int>(std::ceil((maxY - minY) / CellSize)), 1, MaxCells / columns);
-        auto count = static_cast<std::size_t>(columns * rows);
-        if (cells.size() < count) cells.resize(count);
-        for (std::size_t i = 0; i < count; ++i) cells[i].clear();
+        heads.assign(static_cast<std::size_t>(columns * rows), -1);
+        links.clear();
     }
 
     CellRange RangeOf(const Rect& r) const {
@@ -46,12 +46,25 @@ public:
         auto row = [&](float y) { return std::clamp(static_cast<int>((y - minY) / (maxY - minY + 1e-3f) * rows), 0, rows - 1); };
         return {column(r.x), row(r.y), column(r.XMax()), row(r.YMax())};
     }
-    std::vector<std::size_t>& Cell(int x, int y) { return cells[static_cast<std::size_t>(y * columns + x)]; }
+    // Calls visit(entry) for each entry filed in the cell, latest first.
+    template <class Visit>
+    void ForEachIn(int x, int y, Visit visit) const {
+        for (int link = heads[Index(x, y)]; link >= 0; link = links[static_cast<std::size_t>(link)].second)
+            visit(links[static_cast<std::size_t>(link)].first);
+    }
+    void File(int x, int y, std::size_t entry) {
+        int& head = heads[Index(x, y)];
+        links.emplace_back(entry, head);
+        head = static_cast<int>(links.size() - 1);
+    }
 
 private:
+    std::size_t Index(int x, int y) const { return static_cast<std::size_t>(y * columns + x); }
+
     float minX = 0, minY = 0, maxX = 1, maxY = 1;
     int columns = 1, rows = 1;
-    std::vector<std::vector<std::size_t>>& cells;
+    std::vector<int>& heads;
+    std::vector<std::pair<std::size_t, int>>& links;
 };
 } // namespace
 
@@ -67,7 +80,7 @@ const std::vector<std::size_t>& DrawBatcher::Arrange(const std::vector<BatchEntr
     layers.assign(entries.size(), 0);
     seen.assign(entries.size(), static_cast<std::size_t>(-1));
     unbounded.clear();
-    Grid grid(entries, cells);
+    Grid grid(entries, cellHeads, cellLinks);
     auto raise = [&](std::size_t i, std::size_t j, int& layer) {
         if (layers[j] + 1 <= layer) return;
         const BatchEntry& a = entries[i];
@@ -84,15 +97,16 @@ const std::vector<std::size_t>& DrawBatcher::Arrange(const std::vector<BatchEntr
         } else if (!entry.bounds.IsEmpty()) {
             for (std::size_t j : unbounded) raise(i, j, layer);
             CellRange range = grid.RangeOf(entry.bounds);
+            // The layer is the highest over the entries met, in whatever order.
             for (int y = range.y0; y <= range.y1; ++y)
                 for (int x = range.x0; x <= range.x1; ++x)
-                    for (std::size_t j : grid.Cell(x, y))
-                        if (seen[j] != i) {
-                            seen[j] = i;
-                            raise(i, j, layer);
-                        }
+                    grid.ForEachIn(x, y, [&](std::size_t j) {
+                        if (seen[j] == i) return;
+                        seen[j] = i;
+                        raise(i, j, layer);
+                    });
             for (int y = range.y0; y <= range.y1; ++y)
-                for (int x = range.x0; x <= range.x1; ++x) grid.Cell(x, y).push_back(i);
+                for (int x = range.x0; x <= range.x1; ++x) grid.File(x, y, i);
         }
         layers[i] = layer;
     }

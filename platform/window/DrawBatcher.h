@@ -8,6 +8,7 @@
 #include "platform/render/Rect.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 struct BatchKey {
@@ -34,5 +35,8 @@ public:
 private:
     std::vector<int> layers;
     std::vector<std::size_t> seen, unbounded, order;
-    std::vector<std::vector<std::size_t>> cells; // the grid's, by row then column
+    // The grid's cells (by row then column) as lists threaded through one array:
+    // each cell's first link, and each link's entry and the next link of its cell.
+    std::vector<int> cellHeads;
+    std::vector<std::pair<std::size_t, int>> cellLinks;
 };

@@ -282,6 +282,7 @@ bool WindowBackend::PollInput() {
     if (!IsOpen()) return true;
     if (imguiFrameOpen) ImGui::EndFrame(); // a frame that never reached its GUI pass
     imguiFrameOpen = false;
+    imguiFrameRendered = false;
     parts->input->SetTextCaptured(ImGui::GetIO().WantTextInput);
     FollowTextEntry();
     Uint32 windowId = SDL_GetWindowID(parts->window);
@@ -300,7 +301,7 @@ bool WindowBackend::PollInput() {
     feed.SetPointerCaptured(parts->pointerCaptured);
     feed.NewFrame();
     FollowWindowState();
-    BeginImGuiFrame();
+    if (WantsImGuiFrame()) BeginImGuiFrame();
     return !quitAsked;
 }
 
@@ -339,9 +340,21 @@ void WindowBackend::BeginImGuiFrame() {
     imguiFrameOpen = true;
 }
 
+// ImGui's lists are made only when they can be drawn: while the window shows, or for
+// a screenshot. A minimized or hidden window's frame opens no ImGui frame (its new
+// frame and render are most of such a frame's cost); its GUI steps then run with no
+// GUI installed, where every control draws nothing and reports nothing.
+bool WindowBackend::WantsImGuiFrame() const { return parts->pacer.Visible() || ScreenCapture::HasPending(); }
+
+void WindowBackend::RenderImGuiFrame() {
+    ImGui::Render();
+    imguiFrameOpen = false;
+    imguiFrameRendered = true;
+}
+
 void WindowBackend::Render(Scene& scene) {
     if (!IsOpen()) return;
-    if (!imguiFrameOpen) BeginImGuiFrame();
+    if (!imguiFrameOpen && WantsImGuiFrame()) BeginImGuiFrame();
     frameScene = &scene;
     parts->cameras = Camera::AllCameras(scene);
     for (Camera* camera : parts->cameras)
@@ -354,7 +367,8 @@ void WindowBackend::Render(Scene& scene) {
 
 void WindowBackend::BeginGui() {
     if (!IsOpen()) return;
-    if (!imguiFrameOpen) BeginImGuiFrame();
+    if (!imguiFrameOpen && WantsImGuiFrame()) BeginImGuiFrame();
+    if (!imguiFrameOpen) return;
     parts->immediate->BeginPass(PointScale());
     Gui::Install(parts->immediate.get());
 }
@@ -362,12 +376,15 @@ void WindowBackend::BeginGui() {
 // The whole picture is drawn here (when it is drawn), so the frame's end-of-frame
 // steps see it finished.
 void WindowBackend::EndGui() {
-    if (!IsOpen() || !imguiFrameOpen) return;
+    if (!IsOpen()) return;
+    if (!imguiFrameOpen) {
+        if (!imguiFrameRendered) DecideToDraw(); // hidden: counted as not drawn
+        return;
+    }
     parts->immediate->EndPass();
     if (Gui::Current() == parts->immediate.get()) Gui::Install(nullptr);
     parts->pointerCaptured = parts->immediate->CapturesPointer();
-    ImGui::Render();
-    imguiFrameOpen = false;
+    RenderImGuiFrame();
     parts->cursor.Follow();
     if (DecideToDraw()) DrawFrame();
 }
@@ -375,7 +392,8 @@ void WindowBackend::EndGui() {
 bool WindowBackend::DecideToDraw() {
     bool asked = frameAsked || ScreenCapture::HasPending();
     frameAsked = false;
-    if (!frameScene || (!parts->pacer.Visible() && !asked)) return parts->pacer.ShouldDraw({});
+    // A hidden window draws nothing but screenshots, which EndFrame serves.
+    if (!frameScene || !parts->pacer.Visible()) return parts->pacer.ShouldDraw({});
     int width = parts->display->Width(), height = parts->display->Height();
     std::uint64_t scene = FrameFingerprint::Scene(*frameScene, parts->cameras, parts->renderer.FrameMeshes(), width, height);
     FrameHash whole;
@@ -412,6 +430,11 @@ void WindowBackend::EndFrame() {
     // A screenshot asked for after the decision (in an end-of-frame step) gets this
     // frame drawn now; what was destroyed meanwhile is gone from the lists.
     if (!frameDrawn && frameScene && ScreenCapture::HasPending()) {
+        if (!imguiFrameRendered) { // a hidden window's frame made no lists
+            BeginImGuiFrame();
+            parts->painter->Paint(*frameScene, static_cast<float>(parts->display->Height()), PointScale());
+            RenderImGuiFrame();
+        }
         parts->cameras = Camera::AllCameras(*frameScene);
         parts->renderer.CollectFrame(*frameScene);
         DrawFrame();

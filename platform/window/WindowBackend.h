@@ -93,6 +93,8 @@ private:
     void Install();
     void Uninstall();
     void BeginImGuiFrame();
+    bool WantsImGuiFrame() const;
+    void RenderImGuiFrame();
     void FollowTextEntry();
     void ServeCaptures();
     void FollowWindowState();
@@ -105,6 +107,7 @@ private:
     std::string openError;
     bool quitAsked = false;
     bool imguiFrameOpen = false;
+    bool imguiFrameRendered = false; // this frame's ImGui lists are made
     bool videoStarted = false;
     bool frameAsked = true;
     bool frameDrawn = false;

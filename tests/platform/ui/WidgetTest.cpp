@@ -11,6 +11,7 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/UiDrawList.h"
 
+#include <functional>
 #include <optional>
 
 class WidgetTest : public UiTest {
@@ -366,4 +367,98 @@ TEST_F(WidgetTest, AGroupThatIgnoresItsParentsIsDrawnInsideAFadedOutMenu) {
     badge.SetEnabled(false);
     items = UiDrawList::Collect(scene());
     EXPECT_TRUE(std::none_of(items.begin(), items.end(), [&](const UiDrawItem& i) { return i.object == &inside.Object(); }));
+}
+
+// The list knows the groups above each object from its walk; a control's drawn state
+// must be the one it reports itself, however its groups are set up.
+TEST_F(WidgetTest, AControlsDrawnStateIsTheStateItReports) {
+    SceneObject& holder = scene().CreateObject("Holder");
+    auto& above = holder.AddComponent<CanvasGroup>();
+    SceneObject& inner = MakeCanvas("Inner");
+    inner.SetParent(&holder);
+    RectTransform& panelRect = MakeRect("Panel", inner, At(0, 0, 600, 400));
+    auto& outer = panelRect.Object().AddComponent<CanvasGroup>();
+    RectTransform& boxRect = MakeRect("Box", panelRect.Object(), At(0, 0, 600, 400));
+    auto& first = boxRect.Object().AddComponent<CanvasGroup>();
+    auto& second = boxRect.Object().AddComponent<CanvasGroup>();
+    Button& own = MakeButton("Own", boxRect.Object(), 10, 10);
+    Button& apart = MakeButton("Apart", boxRect.Object(), 200, 10);
+    RectTransform& apartLook = MakeRect("Look", apart.Object(), At(0, 0, 100, 40));
+    apart.targetGraphic = &apartLook.Object().AddComponent<UiImage>();
+
+    struct Case {
+        const char* what;
+        std::function<void()> setUp;
+        SelectionState expected;
+    };
+    const std::vector<Case> cases = {
+        {"no group locks", [] {}, SelectionState::Normal},
+        {"a group above the canvas locks", [&] { above.interactable = false; }, SelectionState::Disabled},
+        {"a group in between locks", [&] { outer.interactable = false; }, SelectionState::Disabled},
+        {"a group that ignores its parents frees it",
+         [&] { outer.interactable = false, first.ignoreParentGroups = true; }, SelectionState::Normal},
+        {"a later group on the same object still locks after one that ignores its parents",
+         [&] { first.ignoreParentGroups = true, second.interactable = false; }, SelectionState::Normal},
+        {"an earlier locking group on the same object wins",
+         [&] { first.interactable = false, second.ignoreParentGroups = true; }, SelectionState::Disabled},
+        {"a disabled group neither locks nor frees",
+         [&] { outer.interactable = false, first.ignoreParentGroups = true, first.SetEnabled(false); },
+         SelectionState::Disabled},
+        {"its own flag", [&] { own.interactable = false, apart.interactable = false; }, SelectionState::Disabled},
+    };
+    for (const Case& test : cases) {
+        for (CanvasGroup* group : {&above, &outer, &first, &second}) {
+            group->interactable = true;
+            group->ignoreParentGroups = false;
+            group->SetEnabled(true);
+        }
+        own.interactable = apart.interactable = true;
+        test.setUp();
+        auto items = UiDrawList::Collect(scene());
+        for (Button* button : {&own, &apart}) {
+            auto item = std::find_if(items.begin(), items.end(), [&](const UiDrawItem& i) { return i.control == button; });
+            ASSERT_NE(item, items.end()) << test.what;
+            EXPECT_EQ(button->CurrentState(), test.expected) << test.what << ", " << button->Object().name;
+            EXPECT_EQ(item->state, test.expected) << test.what << ", " << button->Object().name;
+        }
+    }
+}
+
+// Elements neither turned nor scaled take a shorter way to their matrix and screen
+// rectangle: under any parent it must give what the full product gives.
+TEST_F(WidgetTest, AnUnturnedElementIsPlacedAsTheFullProductPlacesIt) {
+    struct Case {
+        const char* what;
+        Quaternion rotation;
+        Vector3 scale;
+    };
+    const std::vector<Case> parents = {
+        {"plain", Quaternion::Identity(), {1, 1, 1}},
+        {"scaled", Quaternion::Identity(), {1.5f, 0.75f, 1}},
+        {"mirrored", Quaternion::Identity(), {-1, 1, 1}},
+        {"turned", Quaternion::Euler(0, 0, 30), {1, 1, 1}},
+        {"tilted", Quaternion::Euler(20, 10, 0), {2, 2, 2}},
+    };
+    for (const Case& parent : parents) {
+        RectTransform& panel = MakeRect(std::string("Panel ") + parent.what, canvas, At(300, 200, 400, 300));
+        panel.SetLocalRotation(parent.rotation);
+        panel.SetLocalScale(parent.scale);
+        Button& button = MakeButton("Button", panel.Object(), 30, 40, 120, 50);
+        auto& rect = *button.GetComponent<RectTransform>();
+        Matrix4x4 parentWorld = panel.LocalToWorldMatrix();
+        Vector2 pivot;
+        rect.RectIn(panel.GetRect(), &pivot);
+        Matrix4x4 full = parentWorld * Matrix4x4::TRS(Vector3(pivot, 0), Quaternion::Identity(), Vector3(1, 1, 1));
+        Matrix4x4 placed = rect.WorldUnder(parentWorld, pivot);
+        for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(placed.m[static_cast<std::size_t>(i)], full.m[static_cast<std::size_t>(i)]) << parent.what;
+        auto items = UiDrawList::Collect(scene());
+        auto item = std::find_if(items.begin(), items.end(), [&](const UiDrawItem& i) { return i.control == &button; });
+        ASSERT_NE(item, items.end()) << parent.what;
+        Rect expected = rect.ScreenRect();
+        EXPECT_NEAR(item->screenRect.x, expected.x, 1e-3f) << parent.what;
+        EXPECT_NEAR(item->screenRect.y, expected.y, 1e-3f) << parent.what;
+        EXPECT_NEAR(item->screenRect.width, expected.width, 1e-3f) << parent.what;
+        EXPECT_NEAR(item->screenRect.height, expected.height, 1e-3f) << parent.what;
+        scene().DestroyImmediate(panel.Object());
+    }
 }

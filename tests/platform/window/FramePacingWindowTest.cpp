@@ -2,6 +2,8 @@
 #include "tests/platform/window/WindowFixture.h"
 
 #include "platform/core/Scene.h"
+#include "platform/gui/Gui.h"
+#include "platform/render/ScreenCapture.h"
 #include "platform/render/Camera.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/Texture.h"
@@ -9,6 +11,8 @@
 #include "platform/ui/RawImage.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/UiImage.h"
+
+#include <SDL.h>
 
 #include <functional>
 
@@ -26,6 +30,14 @@ Image Filled(Rgba color) {
     }
     return image;
 }
+
+// Counts its GUI passes with a GUI to draw into and without one.
+class GuiPassWatcher : public Component {
+public:
+    int withGui = 0;
+    int withoutGui = 0;
+    void OnGui() override { ++(Gui::Current() ? withGui : withoutGui); }
+};
 
 } // namespace
 
@@ -91,4 +103,47 @@ TEST_F(FramePacingWindowTest, ACameraMovedEveryFrameIsDrawnEveryFrame) {
         Frames(1);
     }
     EXPECT_EQ(backend->FramesDrawn() - before, 10u);
+}
+
+// A hidden (or minimized) window draws no frame and makes no GUI lists, so its GUI
+// steps find no GUI; a screenshot still shows the widgets as they are, also when it
+// is asked for at the end of a frame, after the GUI pass; shown again, it draws.
+TEST_F(FramePacingWindowTest, AHiddenWindowDrawsNothingYetItsScreenshotsShowTheLatestWidgets) {
+    AddCamera("Camera", {0, 0, -6}, Color::Black());
+    SceneObject& canvas = MakeCanvas();
+    UiImage& panel = MakeImage("Panel", canvas, {20, 20, 100, 60}, Color::Green());
+    auto& watcher = canvas.AddComponent<GuiPassWatcher>();
+    Frames(4);
+    EXPECT_GT(watcher.withGui, 0);
+    SDL_Window* window = SDL_GL_GetCurrentWindow();
+    ASSERT_NE(window, nullptr);
+    SDL_HideWindow(window);
+    Frames(1);
+
+    std::uint64_t drawn = backend->FramesDrawn(), skipped = backend->FramesSkipped();
+    watcher.withGui = watcher.withoutGui = 0;
+    panel.color = Color::Blue();
+    Frames(10);
+    EXPECT_EQ(backend->FramesDrawn(), drawn) << "a hidden window draws nothing";
+    EXPECT_EQ(backend->FramesSkipped() - skipped, 10u);
+    EXPECT_EQ(watcher.withGui, 0);
+    EXPECT_EQ(watcher.withoutGui, 10);
+
+    EXPECT_TRUE(Near(At(Capture(), 60, 50), {0, 0, 255, 255}, 12)) << "asked before the frame";
+    panel.color = Color::Red();
+    std::string path = *folder / "late.png";
+    std::shared_ptr<CaptureRequest> late;
+    HookId hook = engine->AddHook(FrameHook::EndOfFrame, [&] {
+        if (!late) late = ScreenCapture::CaptureScreenshot(path);
+    });
+    Frames(1);
+    engine->RemoveHook(hook);
+    ASSERT_TRUE(late && late->done) << "served in the frame that asked";
+    EXPECT_TRUE(Near(At(Served(late, path), 60, 50), {255, 0, 0, 255}, 12)) << "asked at the frame's end";
+
+    SDL_ShowWindow(window);
+    drawn = backend->FramesDrawn();
+    Frames(3);
+    EXPECT_GT(backend->FramesDrawn(), drawn) << "shown again, it draws";
+    EXPECT_GT(watcher.withGui, 0);
 }

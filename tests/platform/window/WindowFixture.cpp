@@ -103,11 +103,15 @@ Text& WindowTest::MakeLabel(const std::string& name, SceneObject& parent, const 
 Image WindowTest::Capture() {
     std::string path = *folder / "screen.png";
     auto request = ScreenCapture::CaptureScreenshot(path);
-    Image image;
     if (!FramesUntil([&] { return request->done; }, 10)) {
         ADD_FAILURE() << "the screenshot was not served";
-        return image;
+        return {};
     }
+    return Served(request, path);
+}
+
+Image WindowTest::Served(const std::shared_ptr<CaptureRequest>& request, const std::string& path) {
+    Image image;
     if (!request->succeeded) {
         ADD_FAILURE() << "the screenshot failed: " << request->error;
         return image;

@@ -22,6 +22,7 @@
 #include <string>
 
 class Camera;
+struct CaptureRequest;
 class RectTransform;
 class SceneObject;
 class Scene;
@@ -60,6 +61,8 @@ protected:
 
     // The screen as the capture path writes it (rows top to bottom).
     Image Capture();
+    // A finished screenshot request's picture (a failure when it failed).
+    static Image Served(const std::shared_ptr<CaptureRequest>& request, const std::string& path);
     static XvfbServer* server;
     static std::string skipReason;
     std::unique_ptr<TempFolder> folder;
