@@ -119,7 +119,7 @@ void Animator::ConsumeTriggers(const AnimatorTransition& transition) {
 
 // At most one transition per step; transitions from the current state come first,
 // then those from any state (never into the state already playing).
-void Animator::TakeTransitions() {
+bool Animator::TakeTransitions() {
     const AnimatorTransition* taken = nullptr;
     for (int pass = 0; pass < 2 && !taken; ++pass)
         for (const auto& transition : controller->transitions) {
@@ -129,30 +129,33 @@ void Animator::TakeTransitions() {
             taken = &transition;
             break;
         }
-    if (!taken) return;
+    if (!taken) return false;
     state = taken->to;
     stateSeconds = 0;
     blendDuration = taken->duration;
     blendTime = taken->duration > 0 ? 0 : -1;
     blendFrom = lastPose;
     ConsumeTriggers(*taken);
+    return true;
 }
 
 void Animator::Advance(float deltaSeconds) {
     if (!controller) return;
     EnsureStarted();
     float step = deltaSeconds * speed;
-    if (const AnimatorState* current = Current()) stateSeconds += step * StateSpeed(*current);
+    const AnimatorState* current = Current();
+    if (current) stateSeconds += step * StateSpeed(*current);
     if (blendTime >= 0) {
         blendTime += deltaSeconds * speed;
         if (blendTime >= blendDuration) blendTime = -1;
     }
-    TakeTransitions();
-    ApplyPose();
+    // Nothing but a transition changes the state in between: found once otherwise.
+    ApplyPose(TakeTransitions() ? Current() : current);
 }
 
-void Animator::ApplyPose() {
-    const AnimatorState* current = Current();
+void Animator::ApplyPose() { ApplyPose(Current()); }
+
+void Animator::ApplyPose(const AnimatorState* current) {
     if (!current || !current->clip || !HasObject()) return;
     float t = StateTime(*current, stateSeconds);
     if (blendTime < 0 && UpdatePoseInPlace(*current->clip, t)) {
@@ -181,9 +184,12 @@ Animator::Pose::iterator Animator::Seek(Pose& pose, const std::string& path, Ani
     });
 }
 
+// Poses hold a handful of entries: a walk comparing the property first is quicker
+// than a search comparing strings.
 float* Animator::Find(Pose& pose, const std::string& path, AnimatedProperty property) {
-    auto at = Seek(pose, path, property);
-    return at != pose.end() && at->first.second == property && at->first.first == path ? &at->second : nullptr;
+    for (auto& [key, value] : pose)
+        if (key.second == property && key.first == path) return &value;
+    return nullptr;
 }
 
 void Animator::Put(Pose& pose, const std::string& path, AnimatedProperty property, float value) {
@@ -213,7 +219,12 @@ void Animator::ApplyBinding(const std::string& path, AnimatedProperty property, 
     SceneObject* target = path.empty() ? &Object() : Object().FindDescendant(path);
     if (!target) return;
     auto* transform = target->GetComponent<Transform>();
-    auto* rect = dynamic_cast<RectTransform*>(transform);
+    // The object's transform when that is a rect transform (as a cast would say,
+    // through the kept lookups instead: this runs for every property every frame).
+    auto rectOf = [&]() -> RectTransform* {
+        RectTransform* rect = target->GetComponent<RectTransform>();
+        return rect && static_cast<Transform*>(rect) == transform ? rect : nullptr;
+    };
     auto setAxis = [](Vector3 v, int axis, float x) {
         (axis == 0 ? v.x : axis == 1 ? v.y : v.z) = x;
         return v;
@@ -226,10 +237,10 @@ void Animator::ApplyBinding(const std::string& path, AnimatedProperty property, 
         if (auto* group = target->GetComponent<CanvasGroup>()) group->interactable = group->blocksRaycasts = value > 0.5f;
         break;
     case AnimatedProperty::AnchoredPositionX:
-        if (rect) rect->anchoredPosition.x = value;
+        if (RectTransform* rect = rectOf()) rect->anchoredPosition.x = value;
         break;
     case AnimatedProperty::AnchoredPositionY:
-        if (rect) rect->anchoredPosition.y = value;
+        if (RectTransform* rect = rectOf()) rect->anchoredPosition.y = value;
         break;
     case AnimatedProperty::LocalPositionX:
     case AnimatedProperty::LocalPositionY:

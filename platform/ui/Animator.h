@@ -65,11 +65,13 @@ private:
     const AnimatorState* Current() const;
     void EnsureStarted();
     bool ConditionsHold(const AnimatorTransition& transition) const;
-    void TakeTransitions();
+    // Whether one was taken.
+    bool TakeTransitions();
     void ConsumeTriggers(const AnimatorTransition& transition);
     float StateSpeed(const AnimatorState& state) const;
     float StateTime(const AnimatorState& state, float seconds) const;
     void ApplyPose();
+    void ApplyPose(const AnimatorState* current);
     bool UpdatePoseInPlace(const AnimationClip& clip, float t);
     void ApplyBinding(const std::string& path, AnimatedProperty property, float value);
     float ParameterOrDefault(std::string_view name) const;
