@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/LibraryScreens.h"
+#include "app/KeptText.h"
 #include "library/Menu_Downloader.h"
 #include "library/Menu_LessonDetails.h"
 #include "library/OVRA_Accounts.h"
@@ -139,18 +140,23 @@ void ScreenNavigator::OnUpdate() {
 // Sign-out is offered only to someone signed in; the empty page offers sign-in when
 // signed out and, when filters or a search hide everything, to show every course.
 void ScreenNavigator::UpdateAccountControls() {
-    bool signedIn = parts->screens.accounts && parts->screens.accounts->isSignedIn;
-    if (parts->logOut && parts->logOut->ActiveSelf() != signedIn) parts->logOut->SetActive(signedIn);
-    if (parts->emptyCard && parts->screens.library && parts->screens.library->emptyMessage) {
-        bool shown = parts->screens.library->emptyMessage->Object().ActiveSelf();
-        if (parts->emptyCard->ActiveSelf() != shown) parts->emptyCard->SetActive(shown);
+    const OVRA_Accounts* accounts = parts->screens.accounts.Get();
+    bool signedIn = accounts && accounts->isSignedIn;
+    if (SceneObject* logOut = parts->logOut.Get(); logOut && logOut->ActiveSelf() != signedIn) logOut->SetActive(signedIn);
+    SceneObject* emptyCard = parts->emptyCard.Get();
+    const OVRA::OVRA_LessonLibrary* lib = parts->screens.library.Get();
+    if (const Text* message = lib && emptyCard ? lib->emptyMessage.Get() : nullptr) {
+        bool shown = message->Object().ActiveSelf();
+        if (emptyCard->ActiveSelf() != shown) emptyCard->SetActive(shown);
     }
-    if (!parts->emptyAction || !parts->emptyActionLabel) return;
+    Button* emptyAction = parts->emptyAction.Get();
+    if (!emptyAction || !parts->emptyActionLabel) return;
     bool offered = !signedIn || Narrowed();
-    SceneObject& action = parts->emptyAction->Object();
+    SceneObject& action = emptyAction->Object();
     if (action.ActiveSelf() != offered) action.SetActive(offered);
     std::string_view label = signedIn ? "Show all courses" : "Log In";
-    if (parts->emptyActionLabel->GetText() != label) parts->emptyActionLabel->SetText(std::string(label));
+    // Read after the switch, whose handlers run first.
+    if (Text* text = parts->emptyActionLabel.Get(); text && text->GetText() != label) text->SetText(std::string(label));
 }
 
 bool ScreenNavigator::Narrowed() const {
@@ -247,25 +253,25 @@ void ScreenNavigator::CloseAccount() {
         parts->screens.accountMenu->_DisableMenu();
 }
 
-std::string_view ScreenNavigator::FrontName() const {
-    if (!parts) return "main";
-    if (parts->screens.deleteDialog && parts->screens.deleteDialog->ActiveInHierarchy()) return "delete";
+// The screen in front and its root in one pass, each reference read once (this is
+// asked a few times every frame).
+ScreenNavigator::Front ScreenNavigator::FindFront() const {
+    if (!parts) return {"main", nullptr};
+    if (SceneObject* dialog = parts->screens.deleteDialog.Get(); dialog && dialog->ActiveInHierarchy())
+        return {"delete", dialog};
     for (const Parts::Added& screen : parts->added)
-        if (screen.menu && screen.menu->IsShown() && screen.menu->Object().ActiveInHierarchy()) return screen.name;
-    if (parts->screens.accountMenu && parts->screens.accountMenu->IsShown()) return "account";
-    if (parts->screens.detailsMenu && parts->screens.detailsMenu->IsShown()) return "details";
-    return "main";
+        if (MenuEventHandler* menu = screen.menu.Get(); menu && menu->IsShown() && menu->Object().ActiveInHierarchy())
+            return {screen.name, &menu->Object()};
+    if (MenuEventHandler* account = parts->screens.accountMenu.Get(); account && account->IsShown())
+        return {"account", parts->accountRoot.Get()};
+    if (MenuEventHandler* details = parts->screens.detailsMenu.Get(); details && details->IsShown())
+        return {"details", parts->detailsRoot.Get()};
+    return {"main", parts->mainRoot.Get()};
 }
 
-SceneObject* ScreenNavigator::FrontRoot() const {
-    const std::string_view front = FrontName();
-    if (front == "delete") return parts->screens.deleteDialog.Get();
-    for (const Parts::Added& screen : parts->added)
-        if (screen.name == front && screen.menu) return &screen.menu->Object();
-    if (front == "account") return parts->accountRoot.Get();
-    if (front == "details") return parts->detailsRoot.Get();
-    return parts->mainRoot.Get();
-}
+std::string_view ScreenNavigator::FrontName() const { return FindFront().name; }
+
+SceneObject* ScreenNavigator::FrontRoot() const { return FindFront().root; }
 
 // ---- Bindings -------------------------------------------------------------------------
 
@@ -281,12 +287,15 @@ void ScreenNavigator::FollowDownloads() {
 }
 
 void ScreenNavigator::UpdatePageLabel() {
-    if (!parts->pageLabel || !parts->screens.library) return;
-    const OVRA::OVRA_LessonLibrary& lib = *parts->screens.library;
-    std::int32_t last = OVRA::OVRA_LessonLibrary::LastPageIndex(lib.valid.size(), lib.pageLimit);
-    std::string text = lib.valid.empty() ? std::string()
-                                         : "page " + std::to_string(lib.currentPage + 1) + " of " + std::to_string(last + 1);
-    if (parts->pageLabel->GetText() != text) parts->pageLabel->SetText(text);
+    Text* label = parts->pageLabel.Get();
+    const OVRA::OVRA_LessonLibrary* lib = parts->screens.library.Get();
+    if (!label || !lib) return;
+    const std::string& text = pageText.For({lib->valid.size(), lib->pageLimit, lib->currentPage}, [lib] {
+        std::int32_t last = OVRA::OVRA_LessonLibrary::LastPageIndex(lib->valid.size(), lib->pageLimit);
+        return lib->valid.empty() ? std::string()
+                                  : "page " + std::to_string(lib->currentPage + 1) + " of " + std::to_string(last + 1);
+    });
+    if (label->GetText() != text) label->SetText(text);
 }
 
 // ---- Selection ------------------------------------------------------------------------
@@ -327,25 +336,35 @@ Selectable* ScreenNavigator::PreferredControl(std::string_view screen, SceneObje
 
 void ScreenNavigator::KeepSelection() {
     EventSystem* system = EventSystem::Current();
-    SceneObject* front = FrontRoot();
+    const Front found = FindFront();
+    SceneObject* front = found.root;
     if (!system || !front) return;
-    // A copy: selecting below runs handlers, which may add screens.
-    const std::string screen(FrontName());
+    // Selecting runs handlers, which may add screens (and move the names).
+    const bool sameFront = found.name == lastFront;
     SceneObject* selected = system->CurrentSelectedSceneObject();
-    if (screen == lastFront && selected && !IsUsable(selected, *front) && IsUsable(lastSelected.Get(), *front)) {
-        Selectable* to = NearestInFront(*lastSelected->GetComponent<Selectable>(), *front);
-        system->SetSelectedSceneObject(to ? &to->Object() : lastSelected.Get());
+    // Whether the selection is usable, asked again only once it changed: nothing
+    // between two of these checks runs anything else.
+    bool usable = IsUsable(selected, *front);
+    auto select = [&](SceneObject* object) {
+        system->SetSelectedSceneObject(object);
         selected = system->CurrentSelectedSceneObject();
+        usable = IsUsable(selected, *front);
+    };
+    if (sameFront && selected && !usable) {
+        if (SceneObject* last = lastSelected.Get(); IsUsable(last, *front)) {
+            Selectable* to = NearestInFront(*last->GetComponent<Selectable>(), *front);
+            select(to ? &to->Object() : last);
+        }
     }
     // A control that went (a download's resume turning into stop) hands the selection
     // to the one nearest to it.
-    if (screen == lastFront && hadSelection && !IsUsable(selected, *front))
-        if (Selectable* near = ClosestTo(lastSelectedAt, *front)) {
-            system->SetSelectedSceneObject(&near->Object());
-            selected = system->CurrentSelectedSceneObject();
-        }
+    if (sameFront && hadSelection && !usable)
+        if (Selectable* near = ClosestTo(lastSelectedAt, *front)) select(&near->Object());
     // The menus fade: their controls become interactable a few frames after the switch.
-    if (screen != lastFront || !IsUsable(selected, *front)) {
+    if (!sameFront || !usable) {
+        // A copy: handlers run above (only on the same front) and below. Until then
+        // a new front's name is still where it was found.
+        const std::string screen(sameFront ? lastFront : std::string(found.name));
         // The account panel's start depends on the sign-in; the other screens say theirs.
         if (screen != "account" && SelectDefault(*front)) {
             lastFront = screen;
@@ -353,9 +372,11 @@ void ScreenNavigator::KeepSelection() {
             system->SetSelectedSceneObject(&first->Object());
             lastFront = screen;
         }
+        selected = system->CurrentSelectedSceneObject();
+        usable = IsUsable(selected, *front);
     }
-    SceneObject* now = system->CurrentSelectedSceneObject();
-    hadSelection = IsUsable(now, *front);
+    SceneObject* now = selected;
+    hadSelection = usable;
     if (!hadSelection) return;
     lastSelected = now;
     if (RectTransform* rect = now->GetComponent<RectTransform>()) lastSelectedAt = rect->ScreenRect().Center();

@@ -17,6 +17,7 @@
 //   made among the front screen's controls instead, or not made.
 #pragma once
 
+#include "app/KeptText.h"
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
 #include "platform/render/Vector2.h"
@@ -27,6 +28,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 class EnableSelection;
@@ -64,6 +66,11 @@ private:
     // FrontScreen without making a string (asked several times a frame); the name
     // lasts while no screen is added.
     std::string_view FrontName() const;
+    struct Front {
+        std::string_view name;
+        SceneObject* root;
+    };
+    Front FindFront() const;
     void HandleCancel();
     void GateBackBindings();
     void HoldDefaultSelections();
@@ -102,4 +109,6 @@ private:
     bool backArmed = true;
     mutable Kept<InputBinding> bindings;
     mutable Kept<EnableSelection> selections;
+    // The page label's text by course count, page size and page.
+    KeptText<std::tuple<std::size_t, std::int32_t, std::int32_t>> pageText;
 };

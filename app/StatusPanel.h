@@ -1,14 +1,19 @@
 // The start screen's status lines: which course service the client talks to, the
 // connection test, the sign-in, the courses known and kept, and the running download.
-// Refreshed each frame from the service layer; a missing label is skipped.
+// Refreshed each frame from the service layer; a missing label is skipped. Each text
+// is made again only when what it shows changed.
 #pragma once
 
+#include "app/KeptText.h"
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
 #include "platform/ui/Text.h"
 #include "service/OVRA_ServiceLayer.h"
 
+#include <cstddef>
 #include <string>
+#include <string_view>
+#include <tuple>
 
 class StatusPanel : public Component {
 public:
@@ -27,4 +32,17 @@ public:
     static std::string AccountText(const OVRA::OVRA_ServiceLayer& service);
     static std::string LibraryText(const OVRA::OVRA_ServiceLayer& service);
     static std::string DownloadText(const OVRA::OVRA_ServiceLayer& service);
+
+private:
+    // What the texts are made from.
+    static constexpr double testSeconds = 6.0;
+    static std::string_view Email(const OVRA::OVRA_ServiceLayer& service);
+    static std::ptrdiff_t KeptCourses(const OVRA::OVRA_ServiceLayer& service);
+    static int DownloadPercent(const OVRA::OVRA_ServiceLayer& service);
+
+    KeptText<std::tuple<std::string>> serviceText;
+    KeptText<std::tuple<bool, bool>> connectionText;
+    KeptText<std::tuple<bool, std::string>> accountText;
+    KeptText<std::tuple<bool, std::size_t, std::ptrdiff_t>> libraryText;
+    KeptText<std::tuple<bool, std::string, int>> downloadText;
 };

@@ -9,7 +9,10 @@ void MenuEventHandler::_EnableMenu() { SetState(true); }
 
 void MenuEventHandler::_DisableMenu() { SetState(false); }
 
-bool MenuEventHandler::IsShown() const { return anim && anim->GetBool(stateParameter); }
+bool MenuEventHandler::IsShown() const {
+    const Animator* animator = anim.Get(); // asked several times a frame: looked up once
+    return animator && animator->GetBool(stateParameter);
+}
 
 void MenuEventHandler::SetState(bool value) {
     if (anim) anim->SetBool(stateParameter, value);

@@ -7,6 +7,7 @@
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/RectTransform.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -14,19 +15,19 @@ Animator::Animator(const Animator& other)
     : Component(other), controller(other.controller), speed(other.speed), values(other.values) {}
 
 void Animator::SetBool(const std::string& name, bool value) { values[name] = value ? 1.0f : 0.0f; }
-bool Animator::GetBool(const std::string& name) const { return ParameterOrDefault(name) > 0.5f; }
+bool Animator::GetBool(std::string_view name) const { return ParameterOrDefault(name) > 0.5f; }
 void Animator::SetFloat(const std::string& name, float value) { values[name] = value; }
-float Animator::GetFloat(const std::string& name) const { return ParameterOrDefault(name); }
+float Animator::GetFloat(std::string_view name) const { return ParameterOrDefault(name); }
 void Animator::SetInteger(const std::string& name, int value) { values[name] = static_cast<float>(value); }
-int Animator::GetInteger(const std::string& name) const { return static_cast<int>(std::lround(ParameterOrDefault(name))); }
+int Animator::GetInteger(std::string_view name) const { return static_cast<int>(std::lround(ParameterOrDefault(name))); }
 void Animator::SetTrigger(const std::string& name) { values[name] = 1; }
 void Animator::ResetTrigger(const std::string& name) { values[name] = 0; }
 
-bool Animator::HasParameter(const std::string& name) const {
-    return values.count(name) || (controller && controller->FindParameter(name));
+bool Animator::HasParameter(std::string_view name) const {
+    return values.find(name) != values.end() || (controller && controller->FindParameter(name));
 }
 
-float Animator::ParameterOrDefault(const std::string& name) const {
+float Animator::ParameterOrDefault(std::string_view name) const {
     if (auto found = values.find(name); found != values.end()) return found->second;
     if (controller)
         if (const AnimatorParameter* parameter = controller->FindParameter(name)) return parameter->defaultValue;
@@ -153,37 +154,63 @@ void Animator::Advance(float deltaSeconds) {
 void Animator::ApplyPose() {
     const AnimatorState* current = Current();
     if (!current || !current->clip || !HasObject()) return;
-    if (blendTime < 0 && UpdatePoseInPlace(*current->clip, StateTime(*current, stateSeconds))) {
-        for (const auto& [key, value] : lastPose) ApplyBinding({key.first, key.second, {}}, value);
+    float t = StateTime(*current, stateSeconds);
+    if (blendTime < 0 && UpdatePoseInPlace(*current->clip, t)) {
+        for (const auto& [key, value] : lastPose) ApplyBinding(key.first, key.second, value);
         return;
     }
-    std::map<PoseKey, float> pose;
+    Pose pose;
     if (blendTime >= 0) pose = blendFrom;
     float weight = blendTime >= 0 && blendDuration > 0 ? std::clamp(blendTime / blendDuration, 0.0f, 1.0f) : 1.0f;
-    float t = StateTime(*current, stateSeconds);
     for (const auto& binding : current->clip->bindings) {
         float value = binding.curve.Evaluate(t);
-        auto key = std::make_pair(binding.path, binding.property);
-        auto blended = pose.find(key);
-        pose[key] = blended == pose.end() ? value : blended->second + (value - blended->second) * weight;
+        if (float* blended = Find(pose, binding.path, binding.property))
+            *blended += (value - *blended) * weight;
+        else
+            Put(pose, binding.path, binding.property, value);
     }
-    for (const auto& [key, value] : pose) ApplyBinding({key.first, key.second, {}}, value);
+    for (const auto& [key, value] : pose) ApplyBinding(key.first, key.second, value);
     lastPose = std::move(pose);
+}
+
+// The first entry not before (path, property), found without making a key.
+Animator::Pose::iterator Animator::Seek(Pose& pose, const std::string& path, AnimatedProperty property) {
+    return std::partition_point(pose.begin(), pose.end(), [&](const Pose::value_type& entry) {
+        int order = entry.first.first.compare(path);
+        return order < 0 || (order == 0 && entry.first.second < property);
+    });
+}
+
+float* Animator::Find(Pose& pose, const std::string& path, AnimatedProperty property) {
+    auto at = Seek(pose, path, property);
+    return at != pose.end() && at->first.second == property && at->first.first == path ? &at->second : nullptr;
+}
+
+void Animator::Put(Pose& pose, const std::string& path, AnimatedProperty property, float value) {
+    auto at = Seek(pose, path, property);
+    if (at != pose.end() && at->first.second == property && at->first.first == path)
+        at->second = value;
+    else
+        pose.insert(at, {{path, property}, value});
 }
 
 // Out of a blend the pose is the current clip's values alone. When the last pose
 // holds just the clip's properties (every frame but the first after a transition),
-// its values are replaced where they are: a panel at rest costs no allocation.
+// its values are replaced where they are: a panel at rest costs no allocation. A
+// property the last pose lacks sends the caller to make the pose anew, so what was
+// written here before it is not kept.
 bool Animator::UpdatePoseInPlace(const AnimationClip& clip, float t) {
     if (lastPose.size() != clip.bindings.size()) return false;
-    for (const auto& binding : clip.bindings)
-        if (!lastPose.contains({binding.path, binding.property})) return false;
-    for (const auto& binding : clip.bindings) lastPose[{binding.path, binding.property}] = binding.curve.Evaluate(t);
+    for (const auto& binding : clip.bindings) {
+        float* kept = Find(lastPose, binding.path, binding.property);
+        if (!kept) return false;
+        *kept = binding.curve.Evaluate(t);
+    }
     return true;
 }
 
-void Animator::ApplyBinding(const AnimationBinding& binding, float value) {
-    SceneObject* target = binding.path.empty() ? &Object() : Object().FindDescendant(binding.path);
+void Animator::ApplyBinding(const std::string& path, AnimatedProperty property, float value) {
+    SceneObject* target = path.empty() ? &Object() : Object().FindDescendant(path);
     if (!target) return;
     auto* transform = target->GetComponent<Transform>();
     auto* rect = dynamic_cast<RectTransform*>(transform);
@@ -191,7 +218,7 @@ void Animator::ApplyBinding(const AnimationBinding& binding, float value) {
         (axis == 0 ? v.x : axis == 1 ? v.y : v.z) = x;
         return v;
     };
-    switch (binding.property) {
+    switch (property) {
     case AnimatedProperty::CanvasGroupAlpha:
         if (auto* group = target->GetComponent<CanvasGroup>()) group->alpha = value;
         break;
@@ -209,21 +236,21 @@ void Animator::ApplyBinding(const AnimationBinding& binding, float value) {
     case AnimatedProperty::LocalPositionZ:
         if (transform)
             transform->SetLocalPosition(setAxis(transform->LocalPosition(),
-                                                static_cast<int>(binding.property) - static_cast<int>(AnimatedProperty::LocalPositionX), value));
+                                                static_cast<int>(property) - static_cast<int>(AnimatedProperty::LocalPositionX), value));
         break;
     case AnimatedProperty::LocalEulerX:
     case AnimatedProperty::LocalEulerY:
     case AnimatedProperty::LocalEulerZ:
         if (transform)
             transform->SetLocalEulerAngles(setAxis(transform->LocalEulerAngles(),
-                                                   static_cast<int>(binding.property) - static_cast<int>(AnimatedProperty::LocalEulerX), value));
+                                                   static_cast<int>(property) - static_cast<int>(AnimatedProperty::LocalEulerX), value));
         break;
     case AnimatedProperty::LocalScaleX:
     case AnimatedProperty::LocalScaleY:
     case AnimatedProperty::LocalScaleZ:
         if (transform)
             transform->SetLocalScale(setAxis(transform->LocalScale(),
-                                             static_cast<int>(binding.property) - static_cast<int>(AnimatedProperty::LocalScaleX), value));
+                                             static_cast<int>(property) - static_cast<int>(AnimatedProperty::LocalScaleX), value));
         break;
     case AnimatedProperty::Active:
         // The animator's own object cannot switch itself off: that would stop it.

@@ -15,6 +15,9 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 class Animator : public Component {
 public:
@@ -28,14 +31,14 @@ public:
     float speed = 1;
 
     void SetBool(const std::string& name, bool value);
-    bool GetBool(const std::string& name) const;
+    bool GetBool(std::string_view name) const;
     void SetFloat(const std::string& name, float value);
-    float GetFloat(const std::string& name) const;
+    float GetFloat(std::string_view name) const;
     void SetInteger(const std::string& name, int value);
-    int GetInteger(const std::string& name) const;
+    int GetInteger(std::string_view name) const;
     void SetTrigger(const std::string& name);
     void ResetTrigger(const std::string& name);
-    bool HasParameter(const std::string& name) const;
+    bool HasParameter(std::string_view name) const;
 
     float GetSpeed() const { return speed; }
     void SetSpeed(float value) { speed = value; }
@@ -68,17 +71,25 @@ private:
     float StateTime(const AnimatorState& state, float seconds) const;
     void ApplyPose();
     bool UpdatePoseInPlace(const AnimationClip& clip, float t);
-    void ApplyBinding(const AnimationBinding& binding, float value);
-    float ParameterOrDefault(const std::string& name) const;
+    void ApplyBinding(const std::string& path, AnimatedProperty property, float value);
+    float ParameterOrDefault(std::string_view name) const;
 
-    std::map<std::string, float> values;
+    // Read by name several times a frame: found without making a string.
+    std::map<std::string, float, std::less<>> values;
     std::string state;
     float stateSeconds = 0;       // time played in the current state
     float blendTime = -1;         // seconds into the transition, -1 when none
     float blendDuration = 0;
+    // A pose: values by (path, property), sorted by that key, which is the order they
+    // are applied in. A flat list: a panel's pose has a handful of entries, read and
+    // written every frame.
     using PoseKey = std::pair<std::string, AnimatedProperty>;
-    std::map<PoseKey, float> lastPose;  // what was applied last
-    std::map<PoseKey, float> blendFrom; // the pose a transition started from
+    using Pose = std::vector<std::pair<PoseKey, float>>;
+    static Pose::iterator Seek(Pose& pose, const std::string& path, AnimatedProperty property);
+    static float* Find(Pose& pose, const std::string& path, AnimatedProperty property);
+    static void Put(Pose& pose, const std::string& path, AnimatedProperty property, float value);
+    Pose lastPose;  // what was applied last
+    Pose blendFrom; // the pose a transition started from
     bool started = false;
     TaskHandle runner;
 };

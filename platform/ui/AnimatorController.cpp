@@ -1,12 +1,12 @@
 #include "platform/ui/AnimatorController.h"
 
-const AnimatorState* AnimatorController::FindState(const std::string& name) const {
+const AnimatorState* AnimatorController::FindState(std::string_view name) const {
     for (const auto& state : states)
         if (state.name == name) return &state;
     return nullptr;
 }
 
-const AnimatorParameter* AnimatorController::FindParameter(const std::string& name) const {
+const AnimatorParameter* AnimatorController::FindParameter(std::string_view name) const {
     for (const auto& parameter : parameters)
         if (parameter.name == name) return &parameter;
     return nullptr;

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 enum class AnimatorParameterType { Bool, Float, Int, Trigger };
@@ -52,8 +53,8 @@ public:
     std::vector<AnimatorTransition> transitions;
     std::string defaultState; // "" = the first state
 
-    const AnimatorState* FindState(const std::string& name) const;
-    const AnimatorParameter* FindParameter(const std::string& name) const;
+    const AnimatorState* FindState(std::string_view name) const;
+    const AnimatorParameter* FindParameter(std::string_view name) const;
 
     // A menu panel's show and hide on the bool "State": "Hidden" (alpha 0, moved by
     // hiddenOffset, not interactable) and "Shown" (alpha 1 at restPosition,

@@ -4,6 +4,7 @@
 // while a download runs, and how video positions meet video numbers.
 #include "app/LibraryScreens.h"
 #include "app/ScreenNavigator.h"
+#include "app/StatusPanel.h"
 #include "library/LocaleText.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
@@ -257,7 +258,17 @@ TEST_F(LibraryScreensTest, TheGridShowsTheAccountsCoursesInSortOrderAPageAtATime
     for (std::size_t i = 24; i < std::min<std::size_t>(48, listed.size()); ++i) expected.push_back(listed[i]->title);
     EXPECT_EQ(TileTitles(), expected);
     EXPECT_TRUE(screens.library->pageBack->IsInteractable());
-    EXPECT_EQ(Find("PageLabel")->GetComponent<Text>()->GetText(), "page 2 of " + std::to_string((listed.size() + 23) / 24));
+    const std::string pages = std::to_string((listed.size() + 23) / 24);
+    Text& label = *Find("PageLabel")->GetComponent<Text>();
+    EXPECT_EQ(label.GetText(), "page 2 of " + pages);
+    label.SetText("written elsewhere");
+    Frames(1);
+    EXPECT_EQ(label.GetText(), "page 2 of " + pages) << "the label follows the page, whoever wrote it";
+    screens.library->pageLimit = 1000;
+    Frames(1);
+    EXPECT_EQ(label.GetText(), "page 2 of 1") << "and the page size";
+    screens.library->pageLimit = 24;
+    Frames(1);
     // Every tile shows its cover once it is on the page.
     for (const Ref<LessonTile>& tile : screens.library->tiles) EXPECT_TRUE(tile->coverArt->texture) << tile->title->GetText();
 }
@@ -372,7 +383,23 @@ TEST_F(LibraryScreensTest, ClickingATileAsksForItsDataAndFillsTheDetails) {
 }
 
 TEST_F(LibraryScreensTest, ResumeDownloadsTheCourseWithProgressThenTheTileTurnsLocal) {
+    // Every status line shown, to watch them follow the download.
+    StatusPanel* status = engine->GetScene().FindFirst<StatusPanel>();
+    ASSERT_NE(status, nullptr);
+    auto line = [&](const char* name) { return &engine->GetScene().CreateObject(name).AddComponent<Text>(); };
+    status->accountLine = line("AccountLine");
+    status->libraryLine = line("LibraryLine");
+    status->downloadLine = line("DownloadLine");
+    Frames(1);
+    EXPECT_EQ(status->accountLine->GetText(), "Account: signed out");
     SignInAsDemo();
+    EXPECT_EQ(status->accountLine->GetText(), "Account: signed in as <b>" + std::string(kDemoAccount.email) + "</b>");
+    auto libraryLine = [&](std::size_t downloaded) {
+        return "Library: " + std::to_string(layer->availableLessons.size()) + " courses, " + std::to_string(downloaded) +
+               " downloaded";
+    };
+    EXPECT_EQ(status->libraryLine->GetText(), libraryLine(0));
+    EXPECT_EQ(status->downloadLine->GetText(), "Download: none");
     SlowVideos();
     std::shared_ptr<LessonSource> src = FirstAvailable();
     ASSERT_TRUE(src);
@@ -389,13 +416,15 @@ TEST_F(LibraryScreensTest, ResumeDownloadsTheCourseWithProgressThenTheTileTurnsL
     LessonTile* tile = TileOf(src->safetitle);
     ASSERT_NE(tile, nullptr);
     EXPECT_EQ(tile->state, TileStates::Downloading);
-    std::vector<std::string> statuses;
+    std::vector<std::string> statuses, downloads;
     float firstProgress = -1;
     float lastProgress = -1;
     PumpUntil(
         [&] {
             if (LessonTile* shown = TileOf(src->safetitle)) {
                 if (statuses.empty() || statuses.back() != shown->number->GetText()) statuses.push_back(shown->number->GetText());
+                const std::string& download = status->downloadLine->GetText();
+                if (downloads.empty() || downloads.back() != download) downloads.push_back(download);
                 if (layer->CurrentRequestSource()) {
                     if (firstProgress < 0) firstProgress = shown->progress;
                     lastProgress = shown->progress;
@@ -411,6 +440,13 @@ TEST_F(LibraryScreensTest, ResumeDownloadsTheCourseWithProgressThenTheTileTurnsL
     EXPECT_TRUE(src->existsLocally);
     Frames(2);
     EXPECT_FALSE(screens.downloader->Object().ActiveSelf());
+    // The download line went up by percents of this course, then back to none.
+    std::size_t percents = std::count_if(downloads.begin(), downloads.end(), [&](const std::string& text) {
+        return text.starts_with("Download: " + src->title + " ") && text.ends_with("%");
+    });
+    EXPECT_GE(percents, 2u) << downloads.size() << " texts, the first " << downloads.front();
+    EXPECT_EQ(status->downloadLine->GetText(), "Download: none");
+    EXPECT_EQ(status->libraryLine->GetText(), libraryLine(1));
 
     // The details of the finished course: every video playable, nothing to resume.
     OpenCourse(*src);

@@ -122,3 +122,29 @@ TEST_F(AnimatorTest, TransitionsWithExitTimeAndTriggers) {
     animator.Advance(0.2f);
     EXPECT_EQ(animator.CurrentStateName(), "Done");
 }
+
+// A pose is applied in the order of its properties, not of the clip's bindings: a
+// local position written after the anchored one wins, at the first pose, at rest and
+// through a blend into a clip that animates fewer properties (which keeps the
+// others at their last values until it ends).
+TEST_F(AnimatorTest, PosesApplyInPropertyOrderAtRestAndThroughABlend) {
+    RectTransform& panel = MakeRect("Menu", canvas, At(0, 0, 100, 100));
+    auto both = std::make_shared<AnimationClip>();
+    both->length = 1;
+    both->bindings.push_back({"", AnimatedProperty::LocalPositionX, AnimationCurve::Constant(30)});
+    both->bindings.push_back({"", AnimatedProperty::AnchoredPositionX, AnimationCurve::Constant(-500)});
+    auto controller = std::make_shared<AnimatorController>();
+    controller->states.push_back({"Both", both, 1, "", ""});
+    controller->states.push_back({"Anchored", Clip(1, false, AnimatedProperty::AnchoredPositionX, 100, 100), 1, "", ""});
+    controller->transitions.push_back({"Both", "Anchored", {{"Go", ConditionMode::If, 0}}, false, 1, 0.5f});
+    auto& animator = panel.Object().AddComponent<Animator>(controller);
+    for (int frame = 0; frame < 3; ++frame) {
+        Frames(1);
+        EXPECT_FLOAT_EQ(panel.LocalPosition().x, 30) << "frame " << frame;
+    }
+    animator.SetBool("Go", true);
+    Frames(16); // half-way: the blend keeps the old pose's local position, applied last
+    EXPECT_FLOAT_EQ(panel.LocalPosition().x, 30);
+    Frames(30);
+    EXPECT_FLOAT_EQ(panel.anchoredPosition.x, 100) << "out of the blend, only the new clip's property is posed";
+}
