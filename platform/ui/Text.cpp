@@ -13,6 +13,8 @@ const std::vector<TextLine>& Text::Lines() const {
         parsedRich = richText;
         parsedBold = bold;
         parsed = true;
+        static std::uint64_t parses = 0;
+        linesGeneration = ++parses;
     }
     return lines;
 }

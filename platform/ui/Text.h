@@ -8,6 +8,7 @@
 #include "platform/ui/TextAnchor.h"
 #include "platform/ui/TextRun.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,9 @@ public:
     const std::string& GetText() const { return text; }
     // The text as lines of runs, with the label's own style applied.
     const std::vector<TextLine>& Lines() const;
+    // Moves whenever Lines() parses anew, and no two parses of any labels share it,
+    // so a painter that kept a layout for the number knows the lines are the same.
+    std::uint64_t LinesGeneration() const { return linesGeneration; }
     // The text without markup.
     std::string PlainText() const;
     UiDrawKind DrawKind() const override { return UiDrawKind::Text; }
@@ -46,4 +50,5 @@ private:
     mutable bool parsedBold = false;
     mutable bool parsed = false;
     mutable std::vector<TextLine> lines;
+    mutable std::uint64_t linesGeneration = 0;
 };

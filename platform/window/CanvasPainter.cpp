@@ -253,7 +253,8 @@ void CanvasPainter::DrawText(ImDrawList& list, const UiDrawItem& item, const Tex
     style.truncate = label.verticalOverflow == VerticalWrapMode::Truncate;
     style.lineSpacing = label.lineSpacing;
     style.color = ToColor(item.color);
-    text.Draw(list, label.Lines(), Min(item.screenRect), Max(item.screenRect), style, &label);
+    const std::vector<TextLine>& lines = label.Lines(); // parsed before its generation is read
+    text.Draw(list, lines, Min(item.screenRect), Max(item.screenRect), style, &label, label.LinesGeneration());
 }
 
 // One or more lines of plain text (no markup, no wrapping) at the item's pixel size.

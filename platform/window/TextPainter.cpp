@@ -111,7 +111,7 @@ void TextPainter::LayOut(const std::vector<TextLine>& lines, float wrapWidth, co
 }
 
 void TextPainter::Draw(ImDrawList& list, const std::vector<TextLine>& lines, ImVec2 min, ImVec2 max,
-                       const TextStyle& style, const void* owner) {
+                       const TextStyle& style, const void* owner, std::uint64_t linesGeneration) {
     if (lines.empty() || style.size <= 0.5f) return;
     float width = max.x - min.x;
     if (!owner) {
@@ -120,10 +120,12 @@ void TextPainter::Draw(ImDrawList& list, const std::vector<TextLine>& lines, ImV
         return;
     }
     Layout& layout = layouts[owner];
+    bool sameLines = linesGeneration != 0 ? layout.linesGeneration == linesGeneration : layout.lines == lines;
     bool changed = layout.lastFrame == 0 || layout.size != style.size || layout.width != width ||
-                   layout.wrap != style.wrap || layout.lines != lines;
+                   layout.wrap != style.wrap || !sameLines;
     if (changed) {
         layout.lines = lines;
+        layout.linesGeneration = linesGeneration;
         layout.size = style.size;
         layout.width = width;
         layout.wrap = style.wrap;

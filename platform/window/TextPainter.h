@@ -13,6 +13,7 @@
 
 #include <imgui.h>
 
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -33,8 +34,10 @@ class TextPainter {
 public:
     explicit TextPainter(const ImGuiFonts& fonts, LabelCache* cache = nullptr) : fonts(fonts), cache(cache) {}
 
+    // linesGeneration: a number the owner's lines keep while they stay the same (Text's
+    // LinesGeneration), which spares comparing them; 0 compares them.
     void Draw(ImDrawList& list, const std::vector<TextLine>& lines, ImVec2 min, ImVec2 max, const TextStyle& style,
-              const void* owner = nullptr);
+              const void* owner = nullptr, std::uint64_t linesGeneration = 0);
     // Once per frame: forgets the layouts of owners that no longer draw.
     void EndFrame();
     std::size_t RememberedLayouts() const { return layouts.size(); }
@@ -55,6 +58,7 @@ private:
     };
     struct Layout {
         std::vector<TextLine> lines; // the rows point into these
+        std::uint64_t linesGeneration = 0;
         float size = 0;
         float width = 0;
         bool wrap = false;

@@ -259,3 +259,21 @@ TEST_F(WindowSceneTest, ScrollViewClipsItsContentAndTheWheelScrollsIt) {
     EXPECT_TRUE(Near(At(scrolled, 550, 300), {0, 255, 0, 255})) << "the middle band scrolled into the view";
     EXPECT_TRUE(Near(At(scrolled, 550, 450), {0, 0, 0, 255})) << "the red band above the view is clipped";
 }
+
+// A label keeps its laid-out picture while its lines stay the same; new text, or the
+// same text again after another, must show at once.
+TEST_F(WindowSceneTest, ALabelShowsItsTextAsItChanges) {
+    SceneObject& canvas = MakeCanvas();
+    MakeImage("Panel", canvas, panelRect, Color::FromBytes(230, 230, 230));
+    Text& label = MakeLabel("Label", canvas, OnPanel(regularRect), "i", 24);
+    Rect area = OnPanel(regularRect);
+    Frames(2);
+    int narrow = CountDifferent(Capture(), area, PanelGrey);
+    label.text = "WWWWWWWW";
+    Frames(1);
+    int wide = CountDifferent(Capture(), area, PanelGrey);
+    EXPECT_GT(wide, narrow * 4) << "the new text is drawn";
+    label.text = "i";
+    Frames(1);
+    EXPECT_EQ(CountDifferent(Capture(), area, PanelGrey), narrow) << "the first text again, as it was";
+}
