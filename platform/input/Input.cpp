@@ -70,9 +70,8 @@ bool ButtonSources(const ButtonBinding& button, Edge edge) {
 
 bool Logical(std::string_view name, Edge edge) {
     auto& s = S();
-    std::string key(name);
     const auto& set = edge == Edge::Held ? s.virtualHeld : edge == Edge::Down ? s.virtualDown : s.virtualUp;
-    if (set.count(key)) return true;
+    if (set.count(name)) return true;
     const ButtonBinding* button = InputBindings::FindButton(name);
     return button && ButtonSources(*button, edge);
 }
@@ -80,8 +79,7 @@ bool Logical(std::string_view name, Edge edge) {
 bool KnownButton(std::string_view name) {
     if (InputBindings::FindButton(name)) return true;
     auto& s = S();
-    std::string key(name);
-    return s.virtualHeld.count(key) || s.virtualDown.count(key) || s.virtualUp.count(key);
+    return s.virtualHeld.count(name) || s.virtualDown.count(name) || s.virtualUp.count(name);
 }
 } // namespace
 
@@ -119,7 +117,7 @@ bool Input::GetButtonUp(std::string_view name) {
 
 float Input::GetAxis(std::string_view name) {
     const AxisBinding* axis = InputBindings::FindAxis(name);
-    auto virtualAxis = S().virtualAxes.find(std::string(name));
+    auto virtualAxis = S().virtualAxes.find(name);
     if (!axis && virtualAxis == S().virtualAxes.end()) {
         WarnUnknown("axis", name);
         return 0;
@@ -141,9 +139,9 @@ float Input::GetAxis(std::string_view name) {
 
 bool Input::IsKeyName(std::string_view keyName) { return InputBindings::IsKeyName(keyName); }
 
-bool Input::GetKey(std::string_view keyName) { return S().keysHeld.count(std::string(keyName)) > 0; }
-bool Input::GetKeyDown(std::string_view keyName) { return S().keysDown.count(std::string(keyName)) > 0; }
-bool Input::GetKeyUp(std::string_view keyName) { return S().keysUp.count(std::string(keyName)) > 0; }
+bool Input::GetKey(std::string_view keyName) { return S().keysHeld.count(keyName) > 0; }
+bool Input::GetKeyDown(std::string_view keyName) { return S().keysDown.count(keyName) > 0; }
+bool Input::GetKeyUp(std::string_view keyName) { return S().keysUp.count(keyName) > 0; }
 
 bool Input::AnyKey() {
     auto& s = S();

@@ -8,13 +8,16 @@
 #include "platform/render/Vector2.h"
 
 #include <array>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+// Looked up by name many times a frame: the sets and maps compare with string views,
+// so asking makes no string.
 struct InputState {
-    std::set<std::string> keysHeld, keysDown, keysUp;
+    std::set<std::string, std::less<>> keysHeld, keysDown, keysUp;
     std::array<bool, 3> mouseHeld{}, mouseDown{}, mouseUp{};
     Vector2 mousePosition, previousMousePosition, mouseDelta, wheel;
     bool mousePresent = false;
@@ -33,8 +36,8 @@ struct InputState {
     std::array<float, static_cast<std::size_t>(ControllerAxis::Count)> previousPadAxes{};
     bool controllerConnected = false;
 
-    std::set<std::string> virtualHeld, virtualDown, virtualUp;
-    std::map<std::string, float> virtualAxes;
+    std::set<std::string, std::less<>> virtualHeld, virtualDown, virtualUp;
+    std::map<std::string, float, std::less<>> virtualAxes;
 
     std::string text;
     std::vector<TextInputEvent> textEvents;

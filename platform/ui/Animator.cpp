@@ -159,7 +159,7 @@ void Animator::ApplyPose(const AnimatorState* current) {
     if (!current || !current->clip || !HasObject()) return;
     float t = StateTime(*current, stateSeconds);
     if (blendTime < 0 && UpdatePoseInPlace(*current->clip, t)) {
-        for (const auto& [key, value] : lastPose) ApplyBinding(key.first, key.second, value);
+        ApplyValues(lastPose);
         return;
     }
     Pose pose;
@@ -172,7 +172,7 @@ void Animator::ApplyPose(const AnimatorState* current) {
         else
             Put(pose, binding.path, binding.property, value);
     }
-    for (const auto& [key, value] : pose) ApplyBinding(key.first, key.second, value);
+    ApplyValues(pose);
     lastPose = std::move(pose);
 }
 
@@ -215,15 +215,31 @@ bool Animator::UpdatePoseInPlace(const AnimationClip& clip, float t) {
     return true;
 }
 
-void Animator::ApplyBinding(const std::string& path, AnimatedProperty property, float value) {
-    SceneObject* target = path.empty() ? &Object() : Object().FindDescendant(path);
-    if (!target) return;
-    auto* transform = target->GetComponent<Transform>();
-    // The object's transform when that is a rect transform (as a cast would say,
-    // through the kept lookups instead: this runs for every property every frame).
+// A pose's entries of one path sit together, so their object is found once; again
+// after a switch of activity, whose handlers may change the tree (or this pose: by
+// index, so that a pose made anew meanwhile is read safely).
+void Animator::ApplyValues(const Pose& pose) {
+    SceneObject* target = nullptr;
+    bool found = false;
+    for (std::size_t i = 0; i < pose.size(); ++i) {
+        const auto [property, value] = std::pair(pose[i].first.second, pose[i].second);
+        if (!found || (i > 0 && pose[i - 1].first.first != pose[i].first.first)) {
+            const std::string& path = pose[i].first.first;
+            target = path.empty() ? &Object() : Object().FindDescendant(path);
+            found = true;
+        }
+        if (target) ApplyValue(*target, property, value);
+        if (property == AnimatedProperty::Active) found = false;
+    }
+}
+
+void Animator::ApplyValue(SceneObject& target, AnimatedProperty property, float value) {
+    // Looked up only for the properties that need them (this runs for every property
+    // every frame): the transform, and the rect transform when that is the transform.
+    auto transformOf = [&] { return target.GetComponent<Transform>(); };
     auto rectOf = [&]() -> RectTransform* {
-        RectTransform* rect = target->GetComponent<RectTransform>();
-        return rect && static_cast<Transform*>(rect) == transform ? rect : nullptr;
+        RectTransform* rect = target.GetComponent<RectTransform>();
+        return rect && static_cast<Transform*>(rect) == transformOf() ? rect : nullptr;
     };
     auto setAxis = [](Vector3 v, int axis, float x) {
         (axis == 0 ? v.x : axis == 1 ? v.y : v.z) = x;
@@ -231,10 +247,10 @@ void Animator::ApplyBinding(const std::string& path, AnimatedProperty property, 
     };
     switch (property) {
     case AnimatedProperty::CanvasGroupAlpha:
-        if (auto* group = target->GetComponent<CanvasGroup>()) group->alpha = value;
+        if (auto* group = target.GetComponent<CanvasGroup>()) group->alpha = value;
         break;
     case AnimatedProperty::CanvasGroupInteractable:
-        if (auto* group = target->GetComponent<CanvasGroup>()) group->interactable = group->blocksRaycasts = value > 0.5f;
+        if (auto* group = target.GetComponent<CanvasGroup>()) group->interactable = group->blocksRaycasts = value > 0.5f;
         break;
     case AnimatedProperty::AnchoredPositionX:
         if (RectTransform* rect = rectOf()) rect->anchoredPosition.x = value;
@@ -245,27 +261,27 @@ void Animator::ApplyBinding(const std::string& path, AnimatedProperty property, 
     case AnimatedProperty::LocalPositionX:
     case AnimatedProperty::LocalPositionY:
     case AnimatedProperty::LocalPositionZ:
-        if (transform)
+        if (Transform* transform = transformOf())
             transform->SetLocalPosition(setAxis(transform->LocalPosition(),
                                                 static_cast<int>(property) - static_cast<int>(AnimatedProperty::LocalPositionX), value));
         break;
     case AnimatedProperty::LocalEulerX:
     case AnimatedProperty::LocalEulerY:
     case AnimatedProperty::LocalEulerZ:
-        if (transform)
+        if (Transform* transform = transformOf())
             transform->SetLocalEulerAngles(setAxis(transform->LocalEulerAngles(),
                                                    static_cast<int>(property) - static_cast<int>(AnimatedProperty::LocalEulerX), value));
         break;
     case AnimatedProperty::LocalScaleX:
     case AnimatedProperty::LocalScaleY:
     case AnimatedProperty::LocalScaleZ:
-        if (transform)
+        if (Transform* transform = transformOf())
             transform->SetLocalScale(setAxis(transform->LocalScale(),
                                              static_cast<int>(property) - static_cast<int>(AnimatedProperty::LocalScaleX), value));
         break;
     case AnimatedProperty::Active:
         // The animator's own object cannot switch itself off: that would stop it.
-        if (target != &Object()) target->SetActive(value > 0.5f);
+        if (&target != &Object()) target.SetActive(value > 0.5f);
         break;
     }
 }

@@ -73,7 +73,6 @@ private:
     void ApplyPose();
     void ApplyPose(const AnimatorState* current);
     bool UpdatePoseInPlace(const AnimationClip& clip, float t);
-    void ApplyBinding(const std::string& path, AnimatedProperty property, float value);
     float ParameterOrDefault(std::string_view name) const;
 
     // Read by name several times a frame: found without making a string.
@@ -87,6 +86,8 @@ private:
     // written every frame.
     using PoseKey = std::pair<std::string, AnimatedProperty>;
     using Pose = std::vector<std::pair<PoseKey, float>>;
+    void ApplyValues(const Pose& pose);
+    void ApplyValue(SceneObject& target, AnimatedProperty property, float value);
     static Pose::iterator Seek(Pose& pose, const std::string& path, AnimatedProperty property);
     static float* Find(Pose& pose, const std::string& path, AnimatedProperty property);
     static void Put(Pose& pose, const std::string& path, AnimatedProperty property, float value);

@@ -148,3 +148,27 @@ TEST_F(AnimatorTest, PosesApplyInPropertyOrderAtRestAndThroughABlend) {
     Frames(30);
     EXPECT_FLOAT_EQ(panel.anchoredPosition.x, 100) << "out of the blend, only the new clip's property is posed";
 }
+
+// Properties of objects below the animator's, found by path: each path's object gets
+// its own values, and switching one off still poses the others.
+TEST_F(AnimatorTest, PathsPoseTheirOwnObjectsAroundASwitchOfActivity) {
+    RectTransform& panel = MakeRect("Menu", canvas, At(0, 0, 100, 100));
+    auto& first = MakeRect("First", panel.Object(), At(0, 0, 10, 10)).Object().AddComponent<CanvasGroup>();
+    auto& second = MakeRect("Second", panel.Object(), At(0, 0, 10, 10)).Object().AddComponent<CanvasGroup>();
+    auto clip = std::make_shared<AnimationClip>();
+    clip->length = 1;
+    clip->bindings.push_back({"Second", AnimatedProperty::CanvasGroupAlpha, AnimationCurve::Constant(0.25f)});
+    clip->bindings.push_back({"First", AnimatedProperty::Active, AnimationCurve::Constant(0)});
+    clip->bindings.push_back({"First", AnimatedProperty::CanvasGroupAlpha, AnimationCurve::Constant(0.5f)});
+    clip->bindings.push_back({"First", AnimatedProperty::AnchoredPositionX, AnimationCurve::Constant(7)});
+    auto controller = std::make_shared<AnimatorController>();
+    controller->states.push_back({"Still", clip, 1, "", ""});
+    panel.Object().AddComponent<Animator>(controller);
+    for (int frame = 0; frame < 2; ++frame) {
+        Frames(1);
+        EXPECT_FLOAT_EQ(first.alpha, 0.5f);
+        EXPECT_FLOAT_EQ(first.Object().GetComponent<RectTransform>()->anchoredPosition.x, 7);
+        EXPECT_FALSE(first.Object().ActiveSelf());
+        EXPECT_FLOAT_EQ(second.alpha, 0.25f);
+    }
+}
