@@ -172,3 +172,22 @@ TEST_F(AnimatorTest, PathsPoseTheirOwnObjectsAroundASwitchOfActivity) {
         EXPECT_FLOAT_EQ(second.alpha, 0.25f);
     }
 }
+
+// The components a pose writes on the animator's own object are found again when
+// they come after it started, or are replaced.
+TEST_F(AnimatorTest, APoseWritesToComponentsAddedAfterItStarted) {
+    RectTransform& panel = MakeRect("Menu", canvas, At(100, 0, 400, 300));
+    panel.Object().AddComponent<Animator>(AnimatorController::PanelShowHide(0.5f, {100, 0}, {0, -50}));
+    Frames(2); // hidden, with no group to fade yet
+    auto& group = panel.Object().AddComponent<CanvasGroup>();
+    group.alpha = 1;
+    group.interactable = true;
+    Frames(1);
+    EXPECT_FLOAT_EQ(group.alpha, 0);
+    EXPECT_FALSE(group.interactable);
+    panel.Object().RemoveComponent(group);
+    Frames(1);
+    auto& replacement = panel.Object().AddComponent<CanvasGroup>();
+    Frames(1);
+    EXPECT_FLOAT_EQ(replacement.alpha, 0);
+}
