@@ -125,7 +125,8 @@ bool Animator::TakeTransitions() {
     for (int pass = 0; pass < 2 && !taken; ++pass)
         for (const auto& transition : controller->transitions) {
             bool fromHere = pass == 0 ? transition.from == state : transition.from.empty() && transition.to != state;
-            if (!fromHere || !controller->FindState(transition.to) || !ConditionsHold(transition)) continue;
+            // The conditions first: at rest they fail, and both checks are pure.
+            if (!fromHere || !ConditionsHold(transition) || !controller->FindState(transition.to)) continue;
             if (transition.hasExitTime && CurrentNormalizedTime() < transition.exitTime) continue;
             taken = &transition;
             break;
