@@ -30,6 +30,8 @@ public:
     void SetTextCaptured(bool captured) { textCaptured = captured; }
     // Whether a widget text field is being edited this frame.
     void SetFieldEditing(bool editing) { fieldEditing = editing; }
+    // Whether a game controller is open (the event pump reads its state).
+    bool HasControllers() const { return !controllers.empty(); }
     // The feed's name for an SDL key code, empty when the table has none.
     static std::string KeyName(int keycode);
     // The SDL key code for a feed key name, 0 when there is none.

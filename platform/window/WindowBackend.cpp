@@ -21,6 +21,7 @@
 #include "platform/window/ImGuiImmediateGui.h"
 #include "platform/window/PngWriter.h"
 #include "platform/window/SdlCursor.h"
+#include "platform/window/SdlEventPump.h"
 #include "platform/window/SdlInput.h"
 #include "platform/window/SdlAudioOutput.h"
 #include "platform/window/TextPainter.h"
@@ -58,6 +59,8 @@ struct WindowBackend::Parts {
     GlRenderer renderer;
     std::unique_ptr<WindowDisplay> display;
     std::unique_ptr<SdlInput> input;
+    std::unique_ptr<SdlEventPump> pump;
+    bool presentedSincePump = true;
     ImGuiFonts fonts;
     std::unique_ptr<TextPainter> text;
     std::unique_ptr<CanvasPainter> painter;
@@ -187,6 +190,7 @@ bool WindowBackend::OpenWindow(const WindowOptions& options) {
         return false;
     }
     parts->input = std::make_unique<SdlInput>(parts->window, Input::Feed());
+    parts->pump = std::make_unique<SdlEventPump>(parts->window);
     return true;
 }
 
@@ -285,9 +289,29 @@ bool WindowBackend::PollInput() {
     imguiFrameRendered = false;
     parts->input->SetTextCaptured(ImGui::GetIO().WantTextInput);
     FollowTextEntry();
+    ReadEvents();
+    InputFeed& feed = Input::Feed();
+    feed.SetPointerCaptured(parts->pointerCaptured);
+    feed.NewFrame();
+    FollowWindowState();
+    if (WantsImGuiFrame()) BeginImGuiFrame();
+    return !quitAsked;
+}
+
+// The pump only when it may find something (SdlEventPump); SDL's queue every frame.
+void WindowBackend::ReadEvents() {
+    SdlEventPump::Frame frame{parts->presentedSincePump, parts->input->HasControllers(),
+                              TextEntryFocus::Active() || ImGui::GetIO().WantTextInput};
+    bool pumped = parts->pump->ShouldPump(frame);
+    if (pumped) {
+        SDL_PumpEvents();
+        parts->presentedSincePump = false;
+    }
     Uint32 windowId = SDL_GetWindowID(parts->window);
     SDL_Event event;
-    while (SDL_PollEvent(&event)) {
+    int events = 0;
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+        ++events;
         // Any event may change the picture (input, a window shown, exposed, resized).
         frameAsked = true;
         ImGui_ImplSDL2_ProcessEvent(&event);
@@ -297,12 +321,7 @@ bool WindowBackend::PollInput() {
         if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_F11 && !event.key.repeat) ToggleFullScreen();
         parts->input->Handle(event);
     }
-    InputFeed& feed = Input::Feed();
-    feed.SetPointerCaptured(parts->pointerCaptured);
-    feed.NewFrame();
-    FollowWindowState();
-    if (WantsImGuiFrame()) BeginImGuiFrame();
-    return !quitAsked;
+    if (pumped) parts->pump->Pumped(events);
 }
 
 // Read each frame rather than followed through events, so no state is missed (a
@@ -444,6 +463,7 @@ void WindowBackend::EndFrame() {
     frameDrawn = false;
     ServeCaptures();
     SDL_GL_SwapWindow(parts->window);
+    parts->presentedSincePump = true;
     if (!firstFramePresented) Log::Info("Window: first frame drawn");
     firstFramePresented = true;
 }

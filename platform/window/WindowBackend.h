@@ -96,6 +96,7 @@ private:
     bool WantsImGuiFrame() const;
     void RenderImGuiFrame();
     void FollowTextEntry();
+    void ReadEvents();
     void ServeCaptures();
     void FollowWindowState();
     bool DecideToDraw();
