@@ -20,9 +20,9 @@ void PumpUntilQuiet(SdlEventPump& pump) {
 }
 } // namespace
 
-class SdlEventPumpTest : public WindowTest {};
+class SdlEventPumpWindowTest : public WindowTest {};
 
-TEST_F(SdlEventPumpTest, SkipsOnlyAQuietConnectionAndNeverLongerThanItsLimit) {
+TEST_F(SdlEventPumpWindowTest, SkipsOnlyAQuietConnectionAndNeverLongerThanItsLimit) {
     SDL_Window* window = SDL_GL_GetCurrentWindow();
     ASSERT_NE(window, nullptr);
     SdlEventPump pump(window);
@@ -56,7 +56,7 @@ TEST_F(SdlEventPumpTest, SkipsOnlyAQuietConnectionAndNeverLongerThanItsLimit) {
 
 // A window at rest for many frames (pumps skipped) still sees the pointer move on the
 // next frame.
-TEST_F(SdlEventPumpTest, InputArrivesOnTheNextFrameAfterALongRest) {
+TEST_F(SdlEventPumpWindowTest, InputArrivesOnTheNextFrameAfterALongRest) {
     MakeCanvas();
     Frames(60);
     for (Vector2 at : {Vector2(200, 150), Vector2(640, 300)}) {
