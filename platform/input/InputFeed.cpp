@@ -23,6 +23,7 @@ bool EditKeyOf(const std::string& key, bool control, TextEditKey& out) {
         {"left", TextEditKey::Left},   {"right", TextEditKey::Right},         {"home", TextEditKey::Home},
         {"end", TextEditKey::End},     {"backspace", TextEditKey::Backspace}, {"delete", TextEditKey::Delete},
         {"return", TextEditKey::Return}, {"enter", TextEditKey::Return},      {"escape", TextEditKey::Escape},
+        {"tab", TextEditKey::Tab},
     };
     static const std::pair<const char*, TextEditKey> withControl[] = {
         {"a", TextEditKey::SelectAll}, {"c", TextEditKey::Copy}, {"x", TextEditKey::Cut}, {"v", TextEditKey::Paste},

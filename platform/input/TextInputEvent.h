@@ -7,7 +7,7 @@
 
 #include <string>
 
-enum class TextEditKey { Left, Right, Home, End, Backspace, Delete, Return, Escape, SelectAll, Copy, Cut, Paste };
+enum class TextEditKey { Left, Right, Home, End, Backspace, Delete, Return, Escape, SelectAll, Copy, Cut, Paste, Tab };
 
 struct TextInputEvent {
     enum class Kind { Text, Key };

@@ -4,6 +4,7 @@
 #include "UiFixture.h"
 
 #include "platform/input/Clipboard.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/TextEditing.h"
@@ -261,6 +262,40 @@ TEST_F(InputFieldEditingTest, EscapeAndReturnEndEditingKeepingTheText) {
     EXPECT_EQ(submits, 1);
     EXPECT_EQ(ends.size(), 2u);
     EXPECT_EQ(events.CurrentSelectedSceneObject(), &field->Object()) << "the selection stays";
+}
+
+// A form: Tab goes down to the next field (or button), Shift+Tab back up, each text
+// kept; below the last control Tab changes nothing.
+TEST_F(InputFieldEditingTest, TabAndShiftTabMoveBetweenTheFormsControlsKeepingTheText) {
+    RectTransform& below = MakeRect("Password", canvas, At(100, 40, 300, 40));
+    below.Object().AddComponent<UiImage>();
+    auto& password = below.Object().AddComponent<InputField>();
+    RectTransform& last = MakeRect("Sign in", canvas, At(100, -20, 300, 40));
+    last.Object().AddComponent<UiImage>();
+    auto& button = last.Object().AddComponent<Button>();
+    Frames(1);
+
+    field->Select();
+    Type("me@example.com");
+    Keys("tab");
+    EXPECT_FALSE(field->IsFocused());
+    EXPECT_TRUE(password.IsFocused()) << "Tab goes on to the field below";
+    EXPECT_EQ(ends, std::vector<std::string>{"me@example.com"});
+    Type("secret");
+    Keys("+tab");
+    EXPECT_TRUE(field->IsFocused()) << "Shift+Tab goes back up";
+    EXPECT_FALSE(password.IsFocused());
+    EXPECT_EQ(field->GetText(), "me@example.com");
+    EXPECT_EQ(password.GetText(), "secret");
+    Keys("tab");
+    Keys("tab");
+    EXPECT_EQ(events.CurrentSelectedSceneObject(), &button.Object()) << "from the last field on to the button";
+    EXPECT_FALSE(password.IsFocused());
+
+    button.Object().SetActive(false);
+    password.Select();
+    Keys("tab");
+    EXPECT_TRUE(password.IsFocused()) << "nothing below: the edit goes on";
 }
 
 TEST_F(InputFieldEditingTest, EditedFieldDrawsItsTextCaretAndSelectionInsteadOfTheLabel) {
