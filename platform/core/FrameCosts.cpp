@@ -28,9 +28,9 @@ std::string TypeName(const std::type_info& type) {
     return type.name();
 }
 
-std::string Microseconds(double value) {
+std::string Microseconds(double value, int decimals = 1) {
     char text[32];
-    std::snprintf(text, sizeof text, "%.1f", value);
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
     return text;
 }
 } // namespace
@@ -63,12 +63,18 @@ double FrameCosts::ThreadMicroseconds() {
     return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
 }
 
-// The cost of one clock read, the least of a few hundred back to back.
+double FrameCosts::WallMicroseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
+}
+
+// The cost of one step clock read, the least of a few hundred back to back.
 double FrameCosts::ClockReadCost() {
     static const double cost = [] {
         double least = 1e9;
         for (int i = 0; i < 400; ++i) {
-            double a = ThreadMicroseconds(), b = ThreadMicroseconds();
+            double a = WallMicroseconds(), b = WallMicroseconds();
             least = std::min(least, b - a);
         }
         return least;
@@ -117,7 +123,7 @@ void FrameCosts::Report() {
     }
     line += "; total " + Microseconds(total / frames);
     Log::Info(line);
-    Log::Info("Frame costs, steps (net of " + Microseconds(ClockReadCost()) + " us a clock read): " + Costliest(steps, frames) + "; late steps: " + Costliest(lateSteps, frames));
+    Log::Info("Frame costs, steps (net of " + Microseconds(ClockReadCost(), 2) + " us a clock read): " + Costliest(steps, frames) + "; late steps: " + Costliest(lateSteps, frames));
     steps.clear();
     lateSteps.clear();
     frames = 0;

@@ -2,11 +2,12 @@
 // Off unless the environment variable OVRA_FRAME_COSTS is set (to anything but 0);
 // then every N frames (its value when that is 60 or more, else kReportFrames) two
 // log lines give the mean per frame, in
-// microseconds of the main thread's CPU time (sleeping and waiting are not counted
-// in the parts they interrupt), of each part of the frame and of the costliest
-// per-frame and late steps, by component type. A step's time is net of what reading
-// the clock costs (measured once); a part's time includes the steps' clock reads.
-// Off, it costs a test per part.
+// microseconds, of each part of the frame (the main thread's CPU time: the sleep to
+// the next frame counts only for what going to sleep and waking costs) and of the
+// costliest per-frame and late steps by component type (the wall clock, which reads
+// for a fraction of the thread clock's price: a step is rarely preempted). A step's
+// time is net of what reading the clock costs (measured once); a part's time includes
+// the steps' clock reads. Off, it costs a test per part.
 #pragma once
 
 #include <string>
@@ -29,6 +30,7 @@ public:
     // The time of one step of a component of that type, added to the frame's table.
     void AddStep(bool late, const std::type_info& type, double microseconds);
     static double ThreadMicroseconds();
+    static double WallMicroseconds();
 
 private:
     struct StepSum {

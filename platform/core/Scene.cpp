@@ -153,9 +153,9 @@ void Scene::ForEachLive(const std::vector<Component*>& list, Step step) {
 
 namespace {
 void MeasureStep(bool late, Component& component, void (Component::*step)()) {
-    double start = FrameCosts::ThreadMicroseconds();
+    double start = FrameCosts::WallMicroseconds();
     (component.*step)();
-    FrameCosts::Current().AddStep(late, typeid(component), FrameCosts::ThreadMicroseconds() - start);
+    FrameCosts::Current().AddStep(late, typeid(component), FrameCosts::WallMicroseconds() - start);
 }
 } // namespace
 
