@@ -6,19 +6,19 @@
 #include "platform/ui/RectTransform.h"
 
 void CoverTint::OnLateUpdate() {
-    if (RawImage* cover = this->cover.Of(*this)) cover->color = cover->texture ? Color::White() : empty;
+    if (RawImage* cover = GetComponent<RawImage>()) cover->color = cover->texture ? Color::White() : empty;
 }
 
 void KeepAspect::OnUpdate() {
-    RectTransform* rect = this->rect.Of(*this);
+    RectTransform* rect = GetComponent<RectTransform>();
     if (!rect) return;
     float height = rect->Width() * heightPerWidth;
     if (rect->sizeDelta.y != height) rect->sizeDelta.y = height;
 }
 
 void DimWhenDisabled::OnLateUpdate() {
-    Selectable* control = this->control.Of(*this);
-    CanvasGroup* group = this->group.Of(*this);
+    Selectable* control = GetComponent<Selectable>();
+    CanvasGroup* group = GetComponent<CanvasGroup>();
     if (!control || !group) return;
     float alpha = control->interactable ? 1.0f : 0.4f;
     if (group->alpha != alpha) group->alpha = alpha;

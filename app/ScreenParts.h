@@ -4,22 +4,13 @@
 // whatever width its anchors give it.
 #pragma once
 
-#include "app/KeptComponent.h"
 #include "platform/core/Component.h"
 #include "platform/render/Color.h"
-
-class CanvasGroup;
-class RawImage;
-class RectTransform;
-class Selectable;
 
 class CoverTint : public Component {
 public:
     Color empty;
     void OnLateUpdate() override;
-
-private:
-    KeptComponent<RawImage> cover;
 };
 
 // A control drawn at 40 % opacity, label and all, while it cannot be used (through
@@ -27,17 +18,10 @@ private:
 class DimWhenDisabled : public Component {
 public:
     void OnLateUpdate() override;
-
-private:
-    KeptComponent<Selectable> control;
-    KeptComponent<CanvasGroup> group;
 };
 
 class KeepAspect : public Component {
 public:
     float heightPerWidth = 9.0f / 16.0f;
     void OnUpdate() override;
-
-private:
-    KeptComponent<RectTransform> rect;
 };

@@ -1,6 +1,5 @@
 #include "platform/ui/Animator.h"
 
-#include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/Time.h"
 #include "platform/core/Waits.h"
@@ -235,30 +234,12 @@ void Animator::ApplyValues(const Pose& pose) {
     }
 }
 
-// The own object's components that poses write, looked up again only when the
-// scene's structure changed (components come or go): most poses write only there.
-const Animator::Parts& Animator::OwnParts() {
-    const std::uint64_t now = GetScene().StructureVersion();
-    if (!own.made || own.version != now) {
-        SceneObject& self = Object();
-        own.group = self.GetComponent<CanvasGroup>();
-        own.transform = self.GetComponent<Transform>();
-        RectTransform* rect = self.GetComponent<RectTransform>();
-        own.rect = rect && static_cast<Transform*>(rect) == own.transform ? rect : nullptr;
-        own.version = now;
-        own.made = true;
-    }
-    return own;
-}
-
 void Animator::ApplyValue(SceneObject& target, AnimatedProperty property, float value) {
     // Looked up only for the properties that need them (this runs for every property
     // every frame): the transform, and the rect transform when that is the transform.
-    const Parts* kept = &target == &Object() ? &OwnParts() : nullptr;
-    auto groupOf = [&] { return kept ? kept->group : target.GetComponent<CanvasGroup>(); };
-    auto transformOf = [&] { return kept ? kept->transform : target.GetComponent<Transform>(); };
+    auto groupOf = [&] { return target.GetComponent<CanvasGroup>(); };
+    auto transformOf = [&] { return target.GetComponent<Transform>(); };
     auto rectOf = [&]() -> RectTransform* {
-        if (kept) return kept->rect;
         RectTransform* rect = target.GetComponent<RectTransform>();
         return rect && static_cast<Transform*>(rect) == transformOf() ? rect : nullptr;
     };

@@ -12,17 +12,12 @@
 #include "platform/core/TaskHandle.h"
 #include "platform/ui/AnimatorController.h"
 
-#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
-
-class CanvasGroup;
-class RectTransform;
-class Transform;
 
 class Animator : public Component {
 public:
@@ -100,15 +95,4 @@ private:
     Pose blendFrom; // the pose a transition started from
     bool started = false;
     TaskHandle runner;
-    // Kept by the scene's structure version (a copy, made with its own new
-    // components, looks them up again).
-    struct Parts {
-        bool made = false;
-        std::uint64_t version = 0;
-        CanvasGroup* group = nullptr;
-        Transform* transform = nullptr;
-        RectTransform* rect = nullptr;
-    };
-    const Parts& OwnParts();
-    Parts own;
 };

@@ -34,12 +34,10 @@ public:
     bool ShouldPump(const Frame& frame);
     // After a pump: how many events the frame read.
     void Pumped(int events);
-    // The rule without the connection: whether the frame must pump whatever the
-    // connection holds (for tests and for drivers other than X11).
-    bool MustPump(const Frame& frame) const;
-    int SkippedInARow() const { return skipped; }
 
 private:
+    // The rule without the connection: whether the frame pumps whatever it holds.
+    bool MustPump(const Frame& frame) const;
     bool ConnectionHasInput() const;
 
     void* display = nullptr; // Xlib's Display, when the driver is X11
