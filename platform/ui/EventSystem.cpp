@@ -5,6 +5,7 @@
 #include "platform/core/Waits.h"
 #include "platform/input/Input.h"
 #include "platform/ui/ExecuteEvents.h"
+#include "platform/ui/Selectable.h"
 #include "platform/ui/UiDrawList.h"
 #include "platform/ui/UiEventHandlers.h"
 
@@ -135,6 +136,7 @@ void EventSystem::ProcessNavigation() {
         if (used) UiDrawList::Invalidate();
     }
     if (!sendNavigationEvents || used) return;
+    if (SendTab()) return;
     if (SendMove()) return;
     current = selected.Get();
     if (!current) return;
@@ -143,6 +145,18 @@ void EventSystem::ProcessNavigation() {
     if (submit) Send<SubmitHandler>(current, data, &SubmitHandler::OnSubmit);
     if (cancel) Send<CancelHandler>(current, data, &CancelHandler::OnCancel);
     if (submit || cancel) UiDrawList::Invalidate();
+}
+
+// Tab moves the selection on to the control below, Shift+Tab up (a field being
+// edited takes its own Tab, as it takes the frame's keys).
+bool EventSystem::SendTab() {
+    if (!Input::GetKeyDown("tab")) return false;
+    SceneObject* current = selected.Get();
+    Selectable* from = current ? current->GetComponent<Selectable>() : nullptr;
+    if (!from) return false;
+    bool moved = from->TabToNext(Input::GetKey("left shift") || Input::GetKey("right shift"));
+    if (moved) UiDrawList::Invalidate();
+    return moved;
 }
 
 bool EventSystem::SendMove() {

@@ -16,6 +16,8 @@
 //   at inputActionsPerSecond) go to the selection's move handler; "Submit" goes to its
 //   submit handler, "Cancel" to its cancel handler. With nothing selected, a move
 //   selects firstSelectedSceneObject. Every frame the selection gets update-selected.
+//   The Tab key selects the control below the selection, Shift+Tab the one above
+//   (Selectable::TabToNext); a field being edited takes its Tab itself.
 // - A simulated press (SimulatedPress, a frame task) delivers pointer-enter, down,
 //   click, up and exit, 0.05 s apart, to one object's own handlers with one pointer
 //   record bound to the current event system; PressNow does the same in one call.
@@ -77,6 +79,7 @@ private:
     void ProcessScroll(PointerEventData& data);
     void HandleEnterExit(PointerEventData& data, SceneObject* hit);
     void ProcessNavigation();
+    bool SendTab();
     bool SendMove();
     void ReleasePointer(PointerEventData& data);
     const UiDrawItem* HitItem(Vector2 screenPoint) const;

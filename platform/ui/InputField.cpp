@@ -173,17 +173,15 @@ void InputField::ApplyKey(const TextInputEvent& event) {
         return;
     case TextEditKey::Escape: DeactivateInputField(); return;
     case TextEditKey::Tab:
-        if (!multiLine) MoveFocus(event.shift);
+        if (!multiLine) TabToNext(event.shift);
         return;
     }
     lastEdit = Time::UnscaledTime();
 }
 
-// Tab goes on to the next control below (or its navigation's pick), Shift+Tab back up,
-// as in desktop forms; the text stays as typed. With no control there, the edit goes on.
-void InputField::MoveFocus(bool back) {
-    Selectable* next = back ? FindSelectableOnUp() : FindSelectableOnDown();
-    if (next && next != this) next->Select();
+// Reached by Tab, the field's text is selected, so typing replaces it.
+void InputField::OnReachedByTab() {
+    if (focused) editing.SelectAll();
 }
 
 // A password is never handed to other programs.

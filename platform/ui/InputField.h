@@ -8,7 +8,8 @@
 //   and runs onEndEdit. Return ends editing of a single-line field (onSubmit, then
 //   onEndEdit) and breaks the line of a multi-line one; Escape ends it keeping the text.
 //   In a single-line field Tab selects the control below (Shift+Tab the one above) by
-//   the field's navigation, which ends this edit and starts the next field's.
+//   the field's navigation, which ends this edit and starts the next field's with
+//   its text selected.
 // - While editing it reads the frame's text events (Input::TextEvents) in order and
 //   edits by the rules of TextEditing: caret, shift-selection, home/end, backspace and
 //   delete, control for words, select all, cut, copy and paste through the Clipboard
@@ -95,6 +96,7 @@ public:
 
     void AddDrawItems(const UiDrawItem& target, UiDrawSink& sink) override;
     void CoveredGraphics(std::vector<const Graphic*>& out) const override;
+    void OnReachedByTab() override;
 
 private:
     // Where the text was last drawn, so a press lands between the right characters.
@@ -111,7 +113,6 @@ private:
     bool Editable() const { return !readOnly && IsActiveAndEnabled() && IsInteractable(); }
     void ApplyKey(const TextInputEvent& event);
     void Copy(bool cut);
-    void MoveFocus(bool back);
     void Paste();
     std::size_t OffsetAt(float screenX) const;
     TextPlace FirstPlace() const;

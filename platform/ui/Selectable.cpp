@@ -173,6 +173,14 @@ Selectable* Selectable::FindSelectableOnRight() const {
     return nullptr;
 }
 
+bool Selectable::TabToNext(bool back) {
+    Selectable* next = back ? FindSelectableOnUp() : FindSelectableOnDown();
+    if (!next || next == this) return false;
+    next->Select();
+    next->OnReachedByTab();
+    return true;
+}
+
 Selectable* Selectable::FindSelectableOnUp() const {
     if (navigation.mode == NavigationMode::Explicit) return navigation.selectOnUp.Get();
     if (navigation.mode == NavigationMode::Vertical || navigation.mode == NavigationMode::Automatic)

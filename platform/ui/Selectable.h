@@ -77,7 +77,13 @@ public:
     // Graphics the control draws its own way this frame (a field's label while it is
     // edited): the list leaves them out.
     virtual void CoveredGraphics(std::vector<const Graphic*>& out) const { (void)out; }
+    // Called on the control Tab selected (a field selects its text, which typing then
+    // replaces).
+    virtual void OnReachedByTab() {}
 
+    // Tab: selects the control below (back: above) by the navigation settings, as
+    // desktop forms move on; false when there is none.
+    bool TabToNext(bool back);
     // The control a move in the direction goes to, by the navigation settings.
     Selectable* FindSelectableOnLeft() const;
     Selectable* FindSelectableOnRight() const;

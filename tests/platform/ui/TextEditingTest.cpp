@@ -265,7 +265,8 @@ TEST_F(InputFieldEditingTest, EscapeAndReturnEndEditingKeepingTheText) {
 }
 
 // A form: Tab goes down to the next field (or button), Shift+Tab back up, each text
-// kept; below the last control Tab changes nothing.
+// kept and selected in the field reached, from a field being edited or a control only
+// selected; below the last control Tab changes nothing.
 TEST_F(InputFieldEditingTest, TabAndShiftTabMoveBetweenTheFormsControlsKeepingTheText) {
     RectTransform& below = MakeRect("Password", canvas, At(100, 40, 300, 40));
     below.Object().AddComponent<UiImage>();
@@ -287,6 +288,11 @@ TEST_F(InputFieldEditingTest, TabAndShiftTabMoveBetweenTheFormsControlsKeepingTh
     EXPECT_FALSE(password.IsFocused());
     EXPECT_EQ(field->GetText(), "me@example.com");
     EXPECT_EQ(password.GetText(), "secret");
+    EXPECT_EQ(field->SelectedText(), "me@example.com") << "a field reached by Tab has its text selected";
+    Keys("tab");
+    Type("better");
+    EXPECT_EQ(password.GetText(), "better") << "typing replaces the selected text";
+    Keys("+tab");
     Keys("tab");
     Keys("tab");
     EXPECT_EQ(events.CurrentSelectedSceneObject(), &button.Object()) << "from the last field on to the button";
@@ -296,6 +302,15 @@ TEST_F(InputFieldEditingTest, TabAndShiftTabMoveBetweenTheFormsControlsKeepingTh
     password.Select();
     Keys("tab");
     EXPECT_TRUE(password.IsFocused()) << "nothing below: the edit goes on";
+
+    Keys("return");
+    ASSERT_FALSE(password.IsFocused());
+    ASSERT_EQ(events.CurrentSelectedSceneObject(), &password.Object()) << "Return ends the edit, the selection stays";
+    Input::Feed().KeyDown("left shift"); // held across the frame, as a hand holds it
+    Keys("tab");
+    Input::Feed().KeyUp("left shift");
+    EXPECT_TRUE(field->IsFocused()) << "Shift+Tab also moves on from a control that is only selected";
+    EXPECT_EQ(field->SelectedText(), "me@example.com");
 }
 
 TEST_F(InputFieldEditingTest, EditedFieldDrawsItsTextCaretAndSelectionInsteadOfTheLabel) {
