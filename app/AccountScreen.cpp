@@ -37,7 +37,8 @@ void LibraryScreens::BuildAccount(Scene& scene, SceneObject& root, OVRA::OVRA_Se
     kit.Label(box, "PasswordLabel", Place::TopBand(190, 18, 32, 32), "Password", TypeSize::small, Palette::quiet);
     account.passInput = &kit.Field(box, "PasswordInput", Place::TopBand(210, 44, 32, 32), "Password", true);
     panel.AddComponent<EnableSelection>().defaultSelection = &account.userInput->Object();
-    account.outputText = &kit.Label(box, "Message", Place::TopBand(266, 80, 32, 32), "", TypeSize::small, Color::White());
+    account.outputText = &kit.Label(box, "Message", Place::TopBand(266, 80, 32, 32), "", TypeSize::small,
+                                    Color::White());
 
     Button& help = kit.TextButton(box, "HelpLink", Place::BottomLeft(20, 28, 190, 40), "Forgot your password?", false,
                                   Color::Clear());

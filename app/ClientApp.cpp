@@ -26,8 +26,8 @@ std::string FolderOf(const std::string& file) {
 }
 
 bool CreateFolders(const ProfileFolders& folders) {
-    for (const std::string& folder : {folders.platform.persistentData, folders.platform.config, folders.platform.cache,
-                                      FolderOf(folders.logFile)})
+    for (const std::string& folder :
+         {folders.platform.persistentData, folders.platform.config, folders.platform.cache, FolderOf(folders.logFile)})
         if (!Files::CreateFolders(folder)) {
             std::fprintf(stderr, "ovra: cannot create the folder %s\n", folder.c_str());
             return false;

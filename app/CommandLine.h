@@ -9,13 +9,13 @@
 struct CommandLine {
     bool headless = false;
     bool help = false;
-    bool demo = false;                   // --demo: the built-in walk of a new user
-    bool version = false;                // --version
-    bool devtools = false;               // --devtools: the developer scene
-    std::optional<std::string> profile;  // --profile DIR
-    double quitAfter = 0;                // --quit-after SECONDS; 0: run until quit
-    std::optional<std::string> script;   // --script FILE
-    std::string error;                   // empty when the options were understood
+    bool demo = false;                  // --demo: the built-in walk of a new user
+    bool version = false;               // --version
+    bool devtools = false;              // --devtools: the developer scene
+    std::optional<std::string> profile; // --profile DIR
+    double quitAfter = 0;               // --quit-after SECONDS; 0: run until quit
+    std::optional<std::string> script;  // --script FILE
+    std::string error;                  // empty when the options were understood
 
     static CommandLine Parse(const std::vector<std::string>& arguments);
     static std::string Usage();

@@ -40,8 +40,9 @@ std::string DemoWalk::Megabytes(std::uint64_t bytes) { return Fixed(static_cast<
 std::string DemoWalk::ProgressLine(float progress, std::uint64_t bytes) {
     float p = progress < 0 ? 0 : (progress > 1 ? 1 : progress);
     int filled = static_cast<int>(p * 20 + 0.5f);
-    return "  [" + std::string(static_cast<std::size_t>(filled), '#') + std::string(static_cast<std::size_t>(20 - filled), '-') +
-           "] " + Fixed(p * 100.0, 1) + " %  " + Megabytes(bytes);
+    return "  [" + std::string(static_cast<std::size_t>(filled), '#') +
+           std::string(static_cast<std::size_t>(20 - filled), '-') + "] " + Fixed(p * 100.0, 1) + " %  " +
+           Megabytes(bytes);
 }
 
 void DemoWalk::Say(const std::string& line) {
@@ -149,8 +150,9 @@ Task<> DemoWalk::SignIn(bool* ok) {
     screens.accounts->userInput->SetText(email);
     screens.accounts->passInput->SetText(password);
     co_await PressNamed(GetScene(), "SubmitButton", &found);
-    co_await WaitFor([this] { return serviceLayer->IsSignedIn() || screens.accounts->outputText->color == OVRA_Accounts::Red(); },
-                     kSignInSeconds, "the sign-in reply", ok);
+    co_await WaitFor(
+        [this] { return serviceLayer->IsSignedIn() || screens.accounts->outputText->color == OVRA_Accounts::Red(); },
+        kSignInSeconds, "the sign-in reply", ok);
     if (!*ok) co_return;
     if (!serviceLayer->IsSignedIn()) {
         Fail("the sign-in was refused: " + screens.accounts->outputText->GetText());
@@ -169,8 +171,9 @@ Task<> DemoWalk::Download(std::shared_ptr<OVRA::LessonSource> src, bool* ok) {
         *ok = false;
         co_return;
     }
-    co_await WaitFor([this, src] { return screens.details->data && screens.details->data->safetitle == src->safetitle; },
-                     kStepSeconds, "the course data", ok);
+    co_await WaitFor(
+        [this, src] { return screens.details->data && screens.details->data->safetitle == src->safetitle; },
+        kStepSeconds, "the course data", ok);
     if (!*ok) co_return;
     co_await WaitSeconds(0.3);
     Say("Downloading its " + std::to_string(screens.details->data->GetVideoCount()) + " videos:");

@@ -100,7 +100,8 @@ void LibraryScreens::BuildDetails(Scene& scene, SceneObject& root, OVRA::OVRA_Se
 
     UiImage& bar = kit.ProgressTrack(info, "ProgressArea", Place::TopBand(190, 6), Palette::surface);
     menu.progressBar = &bar;
-    menu.progressStateMessage = &kit.Label(info, "Status", Place::TopBand(202, 20), "", TypeSize::small, Palette::quiet);
+    menu.progressStateMessage = &kit.Label(info, "Status", Place::TopBand(202, 20), "", TypeSize::small,
+                                           Palette::quiet);
 
     SceneObject& viewObject = kit.Object(info, "VideoView", Place::Fill(0, 232, 0, 0));
     viewObject.AddComponent<RectMask>();
@@ -143,8 +144,8 @@ void LibraryScreens::BuildDetails(Scene& scene, SceneObject& root, OVRA::OVRA_Se
     menu.buttonPrototype = &video.Object();
 
     Ref<Menu_LessonDetails> self(menu);
-    for (const auto& [button, forward] : {std::pair{first.back, false}, {first.forward, true}, {second.back, false},
-                                          {second.forward, true}})
+    for (const auto& [button, forward] :
+         {std::pair{first.back, false}, {first.forward, true}, {second.back, false}, {second.forward, true}})
         button->onClick.Add([self, forward = forward] {
             if (self) self->ChangePage(forward);
         });
@@ -159,12 +160,14 @@ void LibraryScreens::BuildDetails(Scene& scene, SceneObject& root, OVRA::OVRA_Se
 void LibraryScreens::BuildDeleteDialog(Scene& scene, SceneObject& root) {
     ScreenKit kit(scene);
     UiImage& dim = kit.Panel(root, "DeleteDialog", Place::Fill(), Palette::dim);
-    SceneObject& box = kit.Panel(dim.Object(), "Box", Place::Centre(480, 220), Color::FromBytes(0x0E, 0x14, 0x22)).Object();
+    SceneObject& box =
+        kit.Panel(dim.Object(), "Box", Place::Centre(480, 220), Color::FromBytes(0x0E, 0x14, 0x22)).Object();
     kit.Label(box, "Heading", Place::TopBand(24, 30, 28, 28), "Delete this course?", TypeSize::section, Palette::danger,
               true);
     Text& question = kit.Label(box, "Question", Place::TopBand(64, 70, 28, 28), "", TypeSize::body, Palette::text);
     details->confirmationText = &question;
-    Button& cancel = kit.TextButton(box, "CancelDeleteButton", Place::BottomRight(28 + 130 + 12, 24, 120, 40), "Cancel");
+    Button& cancel = kit.TextButton(box, "CancelDeleteButton", Place::BottomRight(28 + 130 + 12, 24, 120, 40),
+                                    "Cancel");
     Button& confirm = kit.TextButton(box, "ConfirmDeleteButton", Place::BottomRight(28, 24, 130, 40), "Delete", false,
                                      Color::FromBytes(0xB9, 0x3A, 0x3A));
     cancel.Object().AddComponent<InputBinding>().button = &cancel;

@@ -65,9 +65,10 @@ void BuildHelpLine(Scene& scene) {
     scaler.matchWidthOrHeight = 1;
     ScreenKit kit(scene);
     // Written with escapes, as label texts in scenes are, for TextFilter to turn.
-    Text& help = kit.Label(canvasObject, "Help", Place::BottomLeft(16, 8, 520, 48),
-                           "Developer tools\\nF12 screenshot to EditorScreenshot.png \\u00b7 F10 render to RecScreenShot.png",
-                           TypeSize::small, Palette::quiet);
+    Text& help = kit.Label(
+        canvasObject, "Help", Place::BottomLeft(16, 8, 520, 48),
+        "Developer tools\\nF12 screenshot to EditorScreenshot.png \\u00b7 F10 render to RecScreenShot.png",
+        TypeSize::small, Palette::quiet);
     help.Object().AddComponent<TextFilter>();
     help.Object().AddComponent<LogoController>();
 }

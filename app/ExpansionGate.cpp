@@ -25,7 +25,8 @@ ExpansionGate ExpansionGate::Build(Scene& scene, SceneObject& canvasRoot, const 
     SceneObject& panel = dim.Object();
     kit.Menu(panel, true);
     SceneObject& box = kit.Panel(panel, "Box", Place::Centre(520, 220), Color::FromBytes(0x0E, 0x14, 0x22)).Object();
-    kit.Label(box, "Heading", Place::TopBand(24, 30, 28, 28), "Files missing", TypeSize::section, Palette::danger, true);
+    kit.Label(box, "Heading", Place::TopBand(24, 30, 28, 28), "Files missing", TypeSize::section, Palette::danger,
+              true);
     Text& message = kit.Label(box, "Message", Place::TopBand(64, 70, 28, 28), ExpansionErrorMenu::missingText,
                               TypeSize::body, Palette::text);
     Button& retry = kit.TextButton(box, "RetryButton", Place::BottomRight(28, 24, 140, 40), "Try Again", true);
@@ -34,8 +35,8 @@ ExpansionGate ExpansionGate::Build(Scene& scene, SceneObject& canvasRoot, const 
     menu.message = &message;
     panel.SetActive(false);
 
-    AndroidExtensionHandler& handler = scene.CreateObject("ExpansionGate").AddComponent<AndroidExtensionHandler>(
-        [&](AndroidExtensionHandler& h) {
+    AndroidExtensionHandler& handler =
+        scene.CreateObject("ExpansionGate").AddComponent<AndroidExtensionHandler>([&](AndroidExtensionHandler& h) {
             h.key = key;
             h.errorMenu = &panel;
         });

@@ -45,8 +45,8 @@ void FocusRing::OnLateUpdate() {
     Rect r = rect->ScreenRect();
     float x0 = r.x - kGap - kWidth, y0 = r.y - kGap - kWidth;
     float w = r.width + 2 * (kGap + kWidth), h = r.height + 2 * (kGap + kWidth);
-    const Rect places[4] = {{x0, y0, w, kWidth}, {x0, y0 + h - kWidth, w, kWidth}, {x0, y0, kWidth, h},
-                            {x0 + w - kWidth, y0, kWidth, h}};
+    const Rect places[4] = {
+        {x0, y0, w, kWidth}, {x0, y0 + h - kWidth, w, kWidth}, {x0, y0, kWidth, h}, {x0 + w - kWidth, y0, kWidth, h}};
     for (std::size_t i = 0; i < edges.size(); ++i) {
         if (!edges[i]) continue;
         edges[i]->Object().SetActive(true);

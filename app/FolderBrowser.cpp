@@ -27,7 +27,9 @@ std::string HomeFolder() {
 std::vector<std::string> FolderBrowser::Subfolders(const std::string& folder) {
     std::vector<std::string> names;
     std::error_code error;
-    for (std::filesystem::directory_iterator it(folder, std::filesystem::directory_options::skip_permission_denied, error), end;
+    for (std::filesystem::directory_iterator
+             it(folder, std::filesystem::directory_options::skip_permission_denied, error),
+         end;
          !error && it != end; it.increment(error)) {
         std::error_code kind;
         if (!it->is_directory(kind) || kind) continue;
@@ -98,7 +100,8 @@ void FolderBrowser::FillList() {
     if (view) view->SetVerticalNormalizedPosition(1);
     if (EnableSelection* selection = GetComponent<EnableSelection>())
         selection->defaultSelection = first ? &first->Object() : Object().FindDescendant("FolderUpButton");
-    if (EventSystem* events = EventSystem::Current(); events && first && pending) events->SetSelectedSceneObject(&first->Object());
+    if (EventSystem* events = EventSystem::Current(); events && first && pending)
+        events->SetSelectedSceneObject(&first->Object());
 }
 
 FolderBrowser& FolderBrowser::Build(Scene& scene, SceneObject& root) {
@@ -108,8 +111,10 @@ FolderBrowser& FolderBrowser::Build(Scene& scene, SceneObject& root) {
     FolderBrowser& browser = panel.AddComponent<FolderBrowser>();
     browser.menu = &kit.Menu(panel, false);
     SceneObject& box = kit.Panel(panel, "Box", Place::Centre(600, 500), Color::FromBytes(0x0E, 0x14, 0x22)).Object();
-    browser.heading = &kit.Label(box, "Heading", Place::TopLeft(32, 24, 536, 30), "", TypeSize::section, Palette::text, true);
-    browser.location = &kit.Label(box, "FolderPath", Place::TopBand(64, 22, 32, 32), "", TypeSize::small, Palette::quiet);
+    browser.heading = &kit.Label(box, "Heading", Place::TopLeft(32, 24, 536, 30), "", TypeSize::section, Palette::text,
+                                 true);
+    browser.location = &kit.Label(box, "FolderPath", Place::TopBand(64, 22, 32, 32), "", TypeSize::small,
+                                  Palette::quiet);
 
     SceneObject& viewObject = kit.Object(box, "FolderList", Place::Fill(32, 96, 32, 92));
     viewObject.AddComponent<RectMask>();
@@ -129,8 +134,10 @@ FolderBrowser& FolderBrowser::Build(Scene& scene, SceneObject& root) {
 
     Ref<FolderBrowser> self(browser);
     Button& up = kit.TextButton(box, "FolderUpButton", Place::BottomLeft(32, 28, 100, 44), "Up");
-    Button& cancel = kit.TextButton(box, "FolderCancelButton", Place::BottomRight(32 + 200 + 12, 28, 110, 44), "Cancel");
-    Button& accept = kit.TextButton(box, "FolderChooseButton", Place::BottomRight(32, 28, 200, 44), "Choose this folder", true);
+    Button& cancel = kit.TextButton(box, "FolderCancelButton", Place::BottomRight(32 + 200 + 12, 28, 110, 44),
+                                    "Cancel");
+    Button& accept = kit.TextButton(box, "FolderChooseButton", Place::BottomRight(32, 28, 200, 44),
+                                    "Choose this folder", true);
     // A folder without subfolders starts on "Up"; FillList points this at the first entry.
     panel.AddComponent<EnableSelection>().defaultSelection = &up.Object();
     cancel.Object().AddComponent<InputBinding>().button = &cancel;

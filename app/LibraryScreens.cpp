@@ -81,7 +81,9 @@ LibraryScreens LibraryScreens::Build(Scene& scene, OVRA::OVRA_ServiceLayer& serv
     return screens;
 }
 
-ScreenNavigator* LibraryScreens::Navigator() const { return canvas ? canvas->GetComponent<ScreenNavigator>() : nullptr; }
+ScreenNavigator* LibraryScreens::Navigator() const {
+    return canvas ? canvas->GetComponent<ScreenNavigator>() : nullptr;
+}
 
 void LibraryScreens::BuildMainMenu(Scene& scene, SceneObject& root, OVRA::OVRA_ServiceLayer& serviceLayer,
                                    const LibraryScreenSettings& settings) {
@@ -101,13 +103,14 @@ void LibraryScreens::BuildMainMenu(Scene& scene, SceneObject& root, OVRA::OVRA_S
     menuObject.AddComponent<EnableSelection>().defaultSelection = &account.Object();
     // The settings screen puts its button between the account button and the search.
     const float settingsRoom = 116;
-    lib.searchInput =
-        &kit.Field(top, "SearchInput", Place::TopRight(kMargin + 128 + settingsRoom, 16, 210, 40), "Search courses");
+    lib.searchInput = &kit.Field(top, "SearchInput", Place::TopRight(kMargin + 128 + settingsRoom, 16, 210, 40),
+                                 "Search courses");
     lib.appFilterSelection = &kit.Choice(top, "AppFilter", Place::TopRight(kMargin + 354 + settingsRoom, 16, 170, 40));
-    lib.onlineFilterSelection =
-        &kit.Choice(top, "StateFilter", Place::TopRight(kMargin + 540 + settingsRoom, 16, 160, 40));
+    lib.onlineFilterSelection = &kit.Choice(top, "StateFilter",
+                                            Place::TopRight(kMargin + 540 + settingsRoom, 16, 160, 40));
 
-    SceneObject& viewObject = kit.Object(menuObject, "LibraryView", Place::Fill(kMargin, kGridTop, kMargin - 8, kGridBottom));
+    SceneObject& viewObject = kit.Object(menuObject, "LibraryView",
+                                         Place::Fill(kMargin, kGridTop, kMargin - 8, kGridBottom));
     viewObject.AddComponent<RectMask>();
     viewObject.AddComponent<UiImage>().color = Color::Clear(); // catches the wheel between tiles
     ScrollRect& view = viewObject.AddComponent<ScrollRect>();
@@ -133,8 +136,9 @@ void LibraryScreens::BuildMainMenu(Scene& scene, SceneObject& root, OVRA::OVRA_S
     RectLayout card = Place::Centre(720, 260);
     card.anchoredPosition.y = -20;
     kit.Panel(menuObject, "EmptyCard", card, Palette::panel).Object().SetActive(false);
-    Text& empty = kit.Label(menuObject, "EmptyMessage", Place::Fill(kMargin * 3, kGridTop + 40, kMargin * 3, kGridBottom + 120),
-                            "", TypeSize::body + 2, Palette::quiet, false, TextAnchor::MiddleCenter);
+    Text& empty = kit.Label(menuObject, "EmptyMessage",
+                            Place::Fill(kMargin * 3, kGridTop + 40, kMargin * 3, kGridBottom + 120), "",
+                            TypeSize::body + 2, Palette::quiet, false, TextAnchor::MiddleCenter);
     // One way out of an empty page: sign in, or show every course again.
     kit.TextButton(empty.Object(), "EmptyActionButton", Place::BottomCentre(0, 220, 40), "Log In", true);
     empty.Object().SetActive(false);
@@ -175,7 +179,8 @@ void LibraryScreens::BuildTileTemplate(Scene& scene, SceneObject& grid) {
     tile.coverArt = &cover;
     SceneObject& coverObject = cover.Object();
     tile.readyIcon = &StateChip(kit, coverObject, "ReadyIcon", "\xE2\x86\x93  Available", Palette::text);
-    tile.downloadingIcon = &StateChip(kit, coverObject, "DownloadingIcon", "\xE2\x80\xA6  Downloading", Palette::accent);
+    tile.downloadingIcon = &StateChip(kit, coverObject, "DownloadingIcon", "\xE2\x80\xA6  Downloading",
+                                      Palette::accent);
     tile.localIcon = &StateChip(kit, coverObject, "LocalIcon", "\xE2\x97\x8F  On device", Palette::success);
 
     UiImage& bar = kit.ProgressTrack(coverObject, "ProgressArea", Place::TopBand(152, 6, 0, 44),
@@ -187,7 +192,8 @@ void LibraryScreens::BuildTileTemplate(Scene& scene, SceneObject& grid) {
     tile.deleteButton = cancel.GetComponent<UiImage>();
 
     tile.number = &kit.Label(object, "Number", Place::TopBand(166, 18, 14, 14), "", TypeSize::small, Palette::quiet);
-    Text& title = kit.Label(object, "Title", Place::TopBand(186, 42, 14, 14), "", TypeSize::tileTitle, Palette::text, true);
+    Text& title = kit.Label(object, "Title", Place::TopBand(186, 42, 14, 14), "", TypeSize::tileTitle, Palette::text,
+                            true);
     tile.title = &title;
     object.SetActive(false);
     library->tilePrototype = &tile;

@@ -4,14 +4,13 @@
 #include "app/DemoWalk.h"
 #include "app/DevToolsScene.h"
 #include "app/ExpansionGate.h"
+#include "app/FolderBrowser.h"
 #include "app/LibraryScreens.h"
 #include "app/PlayerScreen.h"
-#include "app/FolderBrowser.h"
 #include "app/ScreenKit.h"
 #include "app/ScreenNavigator.h"
 #include "app/SettingsScreen.h"
 #include "app/ThemeStage.h"
-#include "support/ScreenSettings.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Platform.h"
@@ -28,6 +27,7 @@
 #include "service/OVRA_ServiceLayer.h"
 #include "service/ServiceAddress.h"
 #include "support/MenuEventHandler.h"
+#include "support/ScreenSettings.h"
 #include "support/SimulationLayer.h"
 
 #include <cstdio>
@@ -48,7 +48,8 @@ int MainScene::Build(Engine& engine, const Configuration& configuration, const C
         player = std::make_unique<PlayerScreen>(
             DevToolsScene::Build(engine.GetScene(), *serviceLayer, configuration, FullScreenSwitch()));
     } else {
-        LibraryScreenSettings settings{apiBase, configuration.copyrightNotice, configuration.PasswordResetPage(apiBase)};
+        LibraryScreenSettings settings{apiBase, configuration.copyrightNotice,
+                                       configuration.PasswordResetPage(apiBase)};
         screens = std::make_unique<LibraryScreens>(LibraryScreens::Build(engine.GetScene(), *serviceLayer, settings));
         BuildPlayer(engine);
         SettingsScreen settingsScreen = SettingsScreen::Build(engine.GetScene(), *screens, *serviceLayer);
@@ -147,8 +148,8 @@ void MainScene::BuildCatalogueNotice(Engine& engine) {
 }
 
 void MainScene::BuildPlayer(Engine& engine) {
-    player = std::make_unique<PlayerScreen>(PlayerScreen::Build(engine.GetScene(), *serviceLayer, *screens,
-                                                                FullScreenSwitch()));
+    player = std::make_unique<PlayerScreen>(
+        PlayerScreen::Build(engine.GetScene(), *serviceLayer, *screens, FullScreenSwitch()));
 }
 
 void MainScene::BuildEventSystem(Engine& engine) {
@@ -198,12 +199,11 @@ void MainScene::InstallHttp(Engine& engine) {
 
 void MainScene::BuildServiceLayer(Engine& engine) {
     SceneObject& object = engine.GetScene().CreateObject("ServiceLayer");
-    serviceLayer = &object.AddComponent<OVRA::OVRA_ServiceLayer>(
-        [this](OVRA::OVRA_ServiceLayer& layer) {
-            layer.apiBase = apiBase;
-            layer.reachabilityProbe = std::move(reachability);
-            layer.renewKeptSignIn = embedded.PortChanged();
-        });
+    serviceLayer = &object.AddComponent<OVRA::OVRA_ServiceLayer>([this](OVRA::OVRA_ServiceLayer& layer) {
+        layer.apiBase = apiBase;
+        layer.reachabilityProbe = std::move(reachability);
+        layer.renewKeptSignIn = embedded.PortChanged();
+    });
 }
 
 void MainScene::TearDown() {

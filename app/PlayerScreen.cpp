@@ -6,9 +6,9 @@
 #include "platform/render/Camera.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/Transform.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasGroup.h"
-#include "platform/ui/Button.h"
 #include "platform/ui/CanvasScaler.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Slider.h"
@@ -185,9 +185,8 @@ void PlayerScreen::BuildTransportBar(Scene& scene, SceneObject& controls, VideoS
 }
 
 void PlayerScreen::Wire(VideoSequence& sequence, OVRA::OVRA_ServiceLayer& serviceLayer, LibraryScreens& screens) {
-    OVRA::OVRA_ServiceLayer::PlayLessonHook play = [](Component& player,
-                                                      const std::shared_ptr<OVRA::LessonData>& data, int number,
-                                                      bool show) {
+    OVRA::OVRA_ServiceLayer::PlayLessonHook play = [](Component& player, const std::shared_ptr<OVRA::LessonData>& data,
+                                                      int number, bool show) {
         if (auto* target = dynamic_cast<VideoSequence*>(&player)) target->PlayLesson(data, number, show);
     };
     serviceLayer.sequenceController = &sequence;

@@ -80,9 +80,7 @@ RectLayout Place::Fill(float left, float top, float right, float bottom) {
 
 RectLayout Place::TopBand(float y, float height, float left, float right) { return Band(1, y, height, left, right); }
 
-RectLayout Place::BottomBand(float y, float height, float left, float right) {
-    return Band(0, y, height, left, right);
-}
+RectLayout Place::BottomBand(float y, float height, float left, float right) { return Band(0, y, height, left, right); }
 
 SceneObject& ScreenKit::Object(SceneObject& parent, const std::string& name, const RectLayout& where) {
     SceneObject& object = scene.CreateObject(name, &parent);

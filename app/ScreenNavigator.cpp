@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "app/LibraryScreens.h"
 #include "app/KeptText.h"
+#include "app/LibraryScreens.h"
 #include "library/Menu_Downloader.h"
 #include "library/Menu_LessonDetails.h"
 #include "library/OVRA_Accounts.h"
@@ -47,7 +47,8 @@ void ScreenNavigator::Bind(const LibraryScreens& screens, OVRA::OVRA_ServiceLaye
     parts->detailsRoot = &screens.detailsMenu->Object();
     parts->accountRoot = &screens.accountMenu->Object();
     parts->indicator = &screens.downloader->Object();
-    if (SceneObject* label = parts->mainRoot->FindDescendant("PageLabel")) parts->pageLabel = label->GetComponent<Text>();
+    if (SceneObject* label = parts->mainRoot->FindDescendant("PageLabel"))
+        parts->pageLabel = label->GetComponent<Text>();
     parts->logOut = parts->accountRoot->FindDescendant("LogOutButton");
     parts->emptyCard = parts->mainRoot->FindDescendant("EmptyCard");
     if (SceneObject* action = parts->mainRoot->FindDescendant("EmptyActionButton")) {
@@ -142,7 +143,8 @@ void ScreenNavigator::OnUpdate() {
 void ScreenNavigator::UpdateAccountControls() {
     const OVRA_Accounts* accounts = parts->screens.accounts.Get();
     bool signedIn = accounts && accounts->isSignedIn;
-    if (SceneObject* logOut = parts->logOut.Get(); logOut && logOut->ActiveSelf() != signedIn) logOut->SetActive(signedIn);
+    if (SceneObject* logOut = parts->logOut.Get(); logOut && logOut->ActiveSelf() != signedIn)
+        logOut->SetActive(signedIn);
     SceneObject* emptyCard = parts->emptyCard.Get();
     const OVRA::OVRA_LessonLibrary* lib = parts->screens.library.Get();
     if (const Text* message = lib && emptyCard ? lib->emptyMessage.Get() : nullptr) {
@@ -162,7 +164,8 @@ void ScreenNavigator::UpdateAccountControls() {
 bool ScreenNavigator::Narrowed() const {
     const OVRA::OVRA_LessonLibrary* lib = parts->screens.library.Get();
     if (!lib) return false;
-    bool state = lib->onlineFilterSelection && lib->onlineFilterSelection->CaptionText() != OVRA::OVRA_LessonLibrary::allStates;
+    bool state = lib->onlineFilterSelection &&
+                 lib->onlineFilterSelection->CaptionText() != OVRA::OVRA_LessonLibrary::allStates;
     std::string app = lib->appFilterSelection ? lib->appFilterSelection->CaptionText() : std::string();
     bool apps = !app.empty() && app != OVRA::OVRA_LessonLibrary::allApps;
     bool search = lib->searchInput && !lib->searchInput->GetText().empty();
@@ -180,7 +183,7 @@ void ScreenNavigator::TakeEmptyAction() {
     for (Dropdown* filter : {lib->onlineFilterSelection.Get(), lib->appFilterSelection.Get()}) {
         if (!filter) continue;
         const char* all = filter == lib->onlineFilterSelection.Get() ? OVRA::OVRA_LessonLibrary::allStates
-                                                                      : OVRA::OVRA_LessonLibrary::allApps;
+                                                                     : OVRA::OVRA_LessonLibrary::allApps;
         int index = filter->FindOption(all);
         if (index >= 0) filter->SetValueWithoutNotify(index);
         filter->SetCaptionText(all);
@@ -242,9 +245,7 @@ void ScreenNavigator::OpenDetailsBack() {
     if (parts->screens.library) parts->screens.library->RegenerateTiles();
 }
 
-void ScreenNavigator::OpenAccount() {
-    parts->screens.accountMenu->_EnableMenu();
-}
+void ScreenNavigator::OpenAccount() { parts->screens.accountMenu->_EnableMenu(); }
 
 void ScreenNavigator::CloseAccount() {
     if (parts->screens.accounts && parts->screens.accounts->closeButton)
@@ -283,7 +284,8 @@ void ScreenNavigator::FollowPopulated() {
 
 void ScreenNavigator::FollowDownloads() {
     if (!parts->indicator || !parts->serviceLayer) return;
-    if (parts->serviceLayer->CurrentRequestSource() && !parts->indicator->ActiveSelf()) parts->indicator->SetActive(true);
+    if (parts->serviceLayer->CurrentRequestSource() && !parts->indicator->ActiveSelf())
+        parts->indicator->SetActive(true);
 }
 
 void ScreenNavigator::UpdatePageLabel() {
@@ -308,7 +310,8 @@ bool ScreenNavigator::IsUsable(SceneObject* object, SceneObject& front) const {
 
 Selectable* ScreenNavigator::FirstControl(SceneObject& root) const {
     for (Selectable* control : root.GetComponentsInChildren<Selectable>())
-        if (control->IsActiveAndEnabled() && control->IsInteractable() && control->navigation.mode != NavigationMode::None)
+        if (control->IsActiveAndEnabled() && control->IsInteractable() &&
+            control->navigation.mode != NavigationMode::None)
             return control;
     return nullptr;
 }
@@ -320,7 +323,8 @@ bool ScreenNavigator::SelectDefault(SceneObject& front) {
     if (!selection || !IsUsable(selection->defaultSelection.Get(), front)) return false;
     selection->SetEnabled(true);
     selection->SetEnabled(false);
-    return EventSystem::Current() && EventSystem::Current()->CurrentSelectedSceneObject() == selection->defaultSelection.Get();
+    return EventSystem::Current() &&
+           EventSystem::Current()->CurrentSelectedSceneObject() == selection->defaultSelection.Get();
 }
 
 // The account panel starts where the user types (or signs out); every other screen
@@ -387,7 +391,8 @@ Selectable* ScreenNavigator::ClosestTo(Vector2 point, SceneObject& front) const 
     float bestDistance = 0;
     for (Selectable* candidate : front.GetComponentsInChildren<Selectable>()) {
         RectTransform* place = candidate->GetComponent<RectTransform>();
-        if (!place || !IsUsable(&candidate->Object(), front) || candidate->navigation.mode == NavigationMode::None) continue;
+        if (!place || !IsUsable(&candidate->Object(), front) || candidate->navigation.mode == NavigationMode::None)
+            continue;
         float distance = (place->ScreenRect().Center() - point).SqrMagnitude();
         if (!best || distance < bestDistance) {
             best = candidate;

@@ -2,8 +2,8 @@
 
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/RawImage.h"
-#include "platform/ui/Selectable.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/Selectable.h"
 
 void CoverTint::OnLateUpdate() {
     if (RawImage* cover = GetComponent<RawImage>()) cover->color = cover->texture ? Color::White() : empty;

@@ -97,7 +97,8 @@ SettingsScreen SettingsScreen::Build(Scene& scene, LibraryScreens& screens, OVRA
     UiImage& dim = kit.Panel(root, "SettingsPanel", Place::Fill(), Palette::dim);
     SceneObject& panel = dim.Object();
     screen.menu = &kit.Menu(panel, false);
-    SceneObject& box = kit.Panel(panel, "Box", Place::Centre(kBoxWidth, kBoxHeight), Color::FromBytes(0x0E, 0x14, 0x22)).Object();
+    SceneObject& box =
+        kit.Panel(panel, "Box", Place::Centre(kBoxWidth, kBoxHeight), Color::FromBytes(0x0E, 0x14, 0x22)).Object();
     kit.Label(box, "Heading", Place::TopLeft(kPad, 28, 400, 34), "Settings", TypeSize::section, Palette::text, true);
 
     SettingsSupportHandler& support = panel.AddComponent<SettingsSupportHandler>();
@@ -131,7 +132,8 @@ SettingsScreen SettingsScreen::Build(Scene& scene, LibraryScreens& screens, OVRA
             if (menu) menu->_EnableMenu();
         });
     }
-    if (ScreenNavigator* navigator = screens.Navigator()) navigator->AddScreen("settings", *screen.menu, [menu] {
+    if (ScreenNavigator* navigator = screens.Navigator())
+        navigator->AddScreen("settings", *screen.menu, [menu] {
             if (menu) menu->_DisableMenu();
         });
     return screen;

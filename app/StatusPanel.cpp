@@ -19,16 +19,20 @@ void StatusPanel::OnUpdate() {
     if (!found) return;
     const OVRA::OVRA_ServiceLayer& service = *found;
     if (Text* label = serviceLine.Get())
-        Show(*label, serviceText.For(std::tuple(std::string_view(serviceAddress)), [&] { return "Course service: " + serviceAddress; }));
+        Show(*label, serviceText.For(std::tuple(std::string_view(serviceAddress)),
+                                     [&] { return "Course service: " + serviceAddress; }));
     if (Text* label = connectionLine.Get()) {
         const double now = Time::UnscaledTime();
-        Show(*label, connectionText.For(std::tuple(service.IsConnected(), now < testSeconds), [&] { return ConnectionText(service, now); }));
+        Show(*label, connectionText.For(std::tuple(service.IsConnected(), now < testSeconds),
+                                        [&] { return ConnectionText(service, now); }));
     }
     if (Text* label = accountLine.Get())
-        Show(*label, accountText.For(std::tuple(service.IsSignedIn(), Email(service)), [&] { return AccountText(service); }));
+        Show(*label,
+             accountText.For(std::tuple(service.IsSignedIn(), Email(service)), [&] { return AccountText(service); }));
     if (Text* label = libraryLine.Get())
-        Show(*label, libraryText.For(std::tuple(service.IsPopulated(), service.availableLessons.size(), KeptCourses(service)),
-                                     [&] { return LibraryText(service); }));
+        Show(*label,
+             libraryText.For(std::tuple(service.IsPopulated(), service.availableLessons.size(), KeptCourses(service)),
+                             [&] { return LibraryText(service); }));
     if (Text* label = downloadLine.Get()) {
         const auto& current = service.CurrentRequestSource();
         const std::string_view title = current ? std::string_view(current->title) : std::string_view();
@@ -45,7 +49,8 @@ std::string StatusPanel::ConnectionText(const OVRA::OVRA_ServiceLayer& service, 
 }
 
 std::string_view StatusPanel::Email(const OVRA::OVRA_ServiceLayer& service) {
-    return service.userQuery && service.userQuery->data ? std::string_view(service.userQuery->data->user.email) : std::string_view();
+    return service.userQuery && service.userQuery->data ? std::string_view(service.userQuery->data->user.email)
+                                                        : std::string_view();
 }
 
 std::string StatusPanel::AccountText(const OVRA::OVRA_ServiceLayer& service) {

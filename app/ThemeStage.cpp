@@ -147,24 +147,35 @@ SceneObject& Theme(Scene& scene, SceneObject& controller, const std::string& nam
 // A warm study at dusk: a desk with the screen, shelves of books, a lamp. The
 // camera dollies slowly towards the desk and back.
 void StudyTheme(Scene& scene, SceneObject& controller, AppSettings& settings, std::shared_ptr<Material> surface) {
-    const RenderSettings light = Lighting({-0.4f, 0.9f, -0.6f}, Color(1.0f, 0.82f, 0.62f), Color(0.22f, 0.2f, 0.24f), Color(0.09f, 0.07f, 0.08f), 14, 40);
+    const RenderSettings light = Lighting({-0.4f, 0.9f, -0.6f}, Color(1.0f, 0.82f, 0.62f), Color(0.22f, 0.2f, 0.24f),
+                                          Color(0.09f, 0.07f, 0.08f), 14, 40);
     SceneObject& theme = Theme(scene, controller, "Study", light);
     SceneCamera(scene, theme, settings, light.fogColor,
-                CameraPath([](float u) { return Vector3{1.2f * std::sin(2 * kPi * u), 2.6f, -7.5f + 1.4f * (1 - std::cos(2 * kPi * u))}; },
-                           [](float) { return Vector3{0, 2.2f, 1.5f}; }));
+                CameraPath(
+                    [](float u) {
+                        return Vector3{1.2f * std::sin(2 * kPi * u), 2.6f, -7.5f + 1.4f * (1 - std::cos(2 * kPi * u))};
+                    },
+                    [](float) {
+                        return Vector3{0, 2.2f, 1.5f};
+                    }));
     auto wood = Lit(Color(0.45f, 0.28f, 0.16f));
     Solid(scene, theme, "Floor", Mesh::Plane(), Lit(Color(0.3f, 0.2f, 0.14f)), {0, 0, 0}, {3, 1, 3});
     Solid(scene, theme, "Back Wall", Mesh::Cube(), Lit(Color(0.32f, 0.3f, 0.36f)), {0, 4, 4.2f}, {20, 8, 0.2f});
     Solid(scene, theme, "Side Wall", Mesh::Cube(), Lit(Color(0.28f, 0.26f, 0.3f)), {-7, 4, 0}, {0.2f, 8, 16});
     Solid(scene, theme, "Desk Top", MeshShapes::StandingBox(5, 0.15f, 2), wood, {0, 1.5f, 1.5f});
     for (float x : {-2.3f, 2.3f})
-        for (float z : {0.7f, 2.3f}) Solid(scene, theme, "Desk Leg", MeshShapes::StandingBox(0.15f, 1.5f, 0.15f), wood, {x, 0, z});
+        for (float z : {0.7f, 2.3f})
+            Solid(scene, theme, "Desk Leg", MeshShapes::StandingBox(0.15f, 1.5f, 0.15f), wood, {x, 0, z});
     VideoScreen(scene, theme, surface, {0, 2.85f, 2.1f}, 3.8f, 0, Color(0.08f, 0.08f, 0.09f));
-    Solid(scene, theme, "Screen Stand", MeshShapes::StandingBox(0.2f, 0.4f, 0.2f), Lit(Color(0.1f, 0.1f, 0.12f)), {0, 1.65f, 2.2f});
+    Solid(scene, theme, "Screen Stand", MeshShapes::StandingBox(0.2f, 0.4f, 0.2f), Lit(Color(0.1f, 0.1f, 0.12f)),
+          {0, 1.65f, 2.2f});
     // The lamp: a stem, a shade and a warm bulb.
-    Solid(scene, theme, "Lamp Base", MeshShapes::Cylinder(), Lit(Color(0.15f, 0.15f, 0.16f)), {-1.9f, 1.65f, 1.7f}, {0.4f, 0.05f, 0.4f});
-    Solid(scene, theme, "Lamp Stem", MeshShapes::Cylinder(8), Lit(Color(0.15f, 0.15f, 0.16f)), {-1.9f, 1.65f, 1.7f}, {0.06f, 1.1f, 0.06f});
-    Solid(scene, theme, "Lamp Bulb", Mesh::Sphere(), Glow(Color(1, 0.85f, 0.55f)), {-1.9f, 2.85f, 1.7f}, {0.35f, 0.35f, 0.35f});
+    Solid(scene, theme, "Lamp Base", MeshShapes::Cylinder(), Lit(Color(0.15f, 0.15f, 0.16f)), {-1.9f, 1.65f, 1.7f},
+          {0.4f, 0.05f, 0.4f});
+    Solid(scene, theme, "Lamp Stem", MeshShapes::Cylinder(8), Lit(Color(0.15f, 0.15f, 0.16f)), {-1.9f, 1.65f, 1.7f},
+          {0.06f, 1.1f, 0.06f});
+    Solid(scene, theme, "Lamp Bulb", Mesh::Sphere(), Glow(Color(1, 0.85f, 0.55f)), {-1.9f, 2.85f, 1.7f},
+          {0.35f, 0.35f, 0.35f});
     // Shelves with books in the product's warm and cool colours.
     std::mt19937 random(7);
     std::uniform_real_distribution<float> unit(0, 1);
@@ -183,8 +194,8 @@ void StudyTheme(Scene& scene, SceneObject& controller, AppSettings& settings, st
         while (x < -2.9f) {
             const float width = 0.14f + 0.12f * unit(random);
             const float height = 0.7f + 0.5f * unit(random);
-            AppendBlock(*books[static_cast<std::size_t>(unit(random) * 4.99f)], MeshShapes::StandingBox(width, height, 0.55f),
-                        {x + width / 2, y + 0.1f, 3.4f}, {1, 1});
+            AppendBlock(*books[static_cast<std::size_t>(unit(random) * 4.99f)],
+                        MeshShapes::StandingBox(width, height, 0.55f), {x + width / 2, y + 0.1f, 3.4f}, {1, 1});
             x += width + 0.02f;
         }
     }
@@ -216,7 +227,8 @@ std::shared_ptr<Texture> WindowsTexture(unsigned seed) {
 }
 
 void SkylineTheme(Scene& scene, SceneObject& controller, AppSettings& settings, std::shared_ptr<Material> surface) {
-    const RenderSettings light = Lighting({0.5f, 0.6f, 0.4f}, Color(0.35f, 0.4f, 0.7f), Color(0.12f, 0.12f, 0.2f), Color(0.06f, 0.07f, 0.16f), 25, 110);
+    const RenderSettings light = Lighting({0.5f, 0.6f, 0.4f}, Color(0.35f, 0.4f, 0.7f), Color(0.12f, 0.12f, 0.2f),
+                                          Color(0.06f, 0.07f, 0.16f), 25, 110);
     SceneObject& theme = Theme(scene, controller, "Skyline", light);
     SceneCamera(scene, theme, settings, light.fogColor,
                 CameraPath(
@@ -224,7 +236,9 @@ void SkylineTheme(Scene& scene, SceneObject& controller, AppSettings& settings, 
                         const float a = 0.5f * std::sin(2 * kPi * u);
                         return Vector3{26 * std::sin(a), 9 + 2 * std::sin(4 * kPi * u), -26 * std::cos(a)};
                     },
-                    [](float) { return Vector3{0, 8, 0}; }));
+                    [](float) {
+                        return Vector3{0, 8, 0};
+                    }));
     Solid(scene, theme, "Ground", Mesh::Plane(), Lit(Color(0.08f, 0.08f, 0.12f)), {0, 0, 0}, {20, 1, 20});
     Solid(scene, theme, "Tower", MeshShapes::StandingBox(6, 16, 6), Lit(Color(0.16f, 0.17f, 0.24f)), {0, 0, 0});
     VideoScreen(scene, theme, surface, {0, 9.5f, -3.2f}, 9, 0, Color(0.02f, 0.02f, 0.04f));
@@ -233,19 +247,21 @@ void SkylineTheme(Scene& scene, SceneObject& controller, AppSettings& settings, 
     std::vector<std::shared_ptr<Mesh>> facades;
     for (unsigned i = 0; i < 4; ++i) {
         facades.push_back(std::make_shared<Mesh>());
-        Solid(scene, theme, "Blocks", facades.back(), Material::Create(Color::White(), WindowsTexture(i + 1)), {0, 0, 0});
+        Solid(scene, theme, "Blocks", facades.back(), Material::Create(Color::White(), WindowsTexture(i + 1)),
+              {0, 0, 0});
     }
     std::mt19937 random(11);
     std::uniform_real_distribution<float> unit(0, 1);
     for (int gx = -5; gx <= 5; ++gx)
         for (int gz = -5; gz <= 5; ++gz) {
             if (std::abs(gx) <= 1 && std::abs(gz) <= 1) continue; // the tower's plaza
-            if (gz < -1 && std::abs(gx) <= 2) continue;          // the view to the screen
+            if (gz < -1 && std::abs(gx) <= 2) continue;           // the view to the screen
             const float width = 3 + 2 * unit(random), depth = 3 + 2 * unit(random);
             const float height = 3 + 14 * unit(random) * unit(random) + (std::abs(gx) + std::abs(gz) < 5 ? 4.0f : 0.0f);
             Mesh& facade = *facades[static_cast<std::size_t>(unit(random) * 3.99f)];
             const Vector3 at{gx * 7.0f + unit(random), 0, gz * 7.0f + unit(random)};
-            AppendBlock(facade, MeshShapes::StandingBox(width, height, depth), at, {std::max(width, depth) / 4, height / 4});
+            AppendBlock(facade, MeshShapes::StandingBox(width, height, depth), at,
+                        {std::max(width, depth) / 4, height / 4});
         }
     for (auto& facade : facades) facade->MarkChanged();
 }
@@ -253,14 +269,17 @@ void SkylineTheme(Scene& scene, SceneObject& controller, AppSettings& settings, 
 // A gallery of floating panels in the product's colours around a large screen; the
 // camera rises and sinks like a crane while it turns a little.
 void GalleryTheme(Scene& scene, SceneObject& controller, AppSettings& settings, std::shared_ptr<Material> surface) {
-    const RenderSettings light = Lighting({0.3f, 0.7f, -0.6f}, Color(0.75f, 0.75f, 0.8f), Color(0.3f, 0.32f, 0.38f), Color(0.11f, 0.14f, 0.22f), 12, 45);
+    const RenderSettings light = Lighting({0.3f, 0.7f, -0.6f}, Color(0.75f, 0.75f, 0.8f), Color(0.3f, 0.32f, 0.38f),
+                                          Color(0.11f, 0.14f, 0.22f), 12, 45);
     SceneObject& theme = Theme(scene, controller, "Gallery", light);
     SceneCamera(scene, theme, settings, light.fogColor,
                 CameraPath(
                     [](float u) {
                         return Vector3{3 * std::sin(2 * kPi * u), 1.5f + 2.5f * (1 - std::cos(2 * kPi * u)), -11};
                     },
-                    [](float u) { return Vector3{0, 2.5f + 0.8f * (1 - std::cos(2 * kPi * u)), 0}; }));
+                    [](float u) {
+                        return Vector3{0, 2.5f + 0.8f * (1 - std::cos(2 * kPi * u)), 0};
+                    }));
     VideoScreen(scene, theme, surface, {0, 2.8f, 1}, 6.4f, 0, Color(0.9f, 0.92f, 0.95f));
     const Color colors[] = {Color::FromBytes(0x3B, 0x82, 0xF6), Color::FromBytes(0x34, 0xD3, 0x99),
                             Color::FromBytes(0xF8, 0x71, 0x71), Color::FromBytes(0xF3, 0xF5, 0xF9),
@@ -272,7 +291,8 @@ void GalleryTheme(Scene& scene, SceneObject& controller, AppSettings& settings, 
         const float radius = 7 + 6 * unit(random);
         const Vector3 at{radius * std::sin(angle), -1 + 8 * unit(random), 4 + radius * std::cos(angle) * 0.6f};
         if (at.z < -4) continue; // keep the space in front of the camera clear
-        Solid(scene, theme, "Panel", Mesh::Cube(), Lit(colors[i % 5]), at, {1.6f + 2 * unit(random), 1 + 1.4f * unit(random), 0.08f},
+        Solid(scene, theme, "Panel", Mesh::Cube(), Lit(colors[i % 5]), at,
+              {1.6f + 2 * unit(random), 1 + 1.4f * unit(random), 0.08f},
               {10 * unit(random) - 5, angle * 180 / kPi + 180, 20 * unit(random) - 10});
     }
     Solid(scene, theme, "Floor", Mesh::Plane(), Lit(Color(0.14f, 0.16f, 0.22f)), {0, -2, 0}, {6, 1, 6});
@@ -281,11 +301,17 @@ void GalleryTheme(Scene& scene, SceneObject& controller, AppSettings& settings, 
 // Low-poly hills at dawn, fading into a pale haze, with the screen standing on a
 // rise; the camera glides along the valley and back.
 void HillsTheme(Scene& scene, SceneObject& controller, AppSettings& settings, std::shared_ptr<Material> surface) {
-    const RenderSettings light = Lighting({-0.7f, 0.35f, 0.6f}, Color(1.0f, 0.78f, 0.55f), Color(0.28f, 0.32f, 0.4f), Color(0.55f, 0.62f, 0.72f), 15, 90);
+    const RenderSettings light = Lighting({-0.7f, 0.35f, 0.6f}, Color(1.0f, 0.78f, 0.55f), Color(0.28f, 0.32f, 0.4f),
+                                          Color(0.55f, 0.62f, 0.72f), 15, 90);
     SceneObject& theme = Theme(scene, controller, "Hills", light);
     SceneCamera(scene, theme, settings, light.fogColor,
-                CameraPath([](float u) { return Vector3{6 * std::sin(2 * kPi * u), 4.8f, -9 + 2 * std::sin(4 * kPi * u)}; },
-                           [](float u) { return Vector3{1.5f * std::sin(2 * kPi * u), 4.2f, 6}; }));
+                CameraPath(
+                    [](float u) {
+                        return Vector3{6 * std::sin(2 * kPi * u), 4.8f, -9 + 2 * std::sin(4 * kPi * u)};
+                    },
+                    [](float u) {
+                        return Vector3{1.5f * std::sin(2 * kPi * u), 4.2f, 6};
+                    }));
     auto hills = MeshShapes::HeightField(160, 160, 48, [](float x, float z) {
         const float valley = std::min(1.0f, std::fabs(x) / 30);
         return valley * (4 + 3 * std::sin(x * 0.11f) * std::cos(z * 0.09f)) + 1.5f * std::sin(x * 0.23f + z * 0.17f);
@@ -293,7 +319,9 @@ void HillsTheme(Scene& scene, SceneObject& controller, AppSettings& settings, st
     Solid(scene, theme, "Hills", hills, Lit(Color(0.36f, 0.55f, 0.34f)), {0, 0, 0});
     Solid(scene, theme, "Rise", MeshShapes::Cylinder(10), Lit(Color(0.42f, 0.5f, 0.32f)), {0, -1, 7}, {9, 2.4f, 6});
     VideoScreen(scene, theme, surface, {0, 4.2f, 6}, 6.4f, 0, Color(0.2f, 0.2f, 0.22f));
-    for (float x : {-2.6f, 2.6f}) Solid(scene, theme, "Screen Post", MeshShapes::StandingBox(0.18f, 2.6f, 0.18f), Lit(Color(0.2f, 0.2f, 0.22f)), {x, 1.1f, 6.1f});
+    for (float x : {-2.6f, 2.6f})
+        Solid(scene, theme, "Screen Post", MeshShapes::StandingBox(0.18f, 2.6f, 0.18f), Lit(Color(0.2f, 0.2f, 0.22f)),
+              {x, 1.1f, 6.1f});
     // The trees as two meshes (trunks, crowns), however many there are.
     auto trunks = std::make_shared<Mesh>(), crowns = std::make_shared<Mesh>();
     Solid(scene, theme, "Trunks", trunks, Lit(Color(0.3f, 0.22f, 0.15f)), {0, 0, 0});

@@ -12,8 +12,8 @@ namespace FFmpeg {
 namespace {
 // Options that copy the input's video and audio streams as they are; the encoder
 // options after them are kept for a tool that re-encodes.
-const std::vector<std::string> kCopyOptions{"-c:v",  "copy", "-c:a", "copy", "-preset", "ultrafast", "-threads",
-                                            "0",     "-crf", "24",   "-tune", "fastdecode"};
+const std::vector<std::string> kCopyOptions{"-c:v",     "copy", "-c:a", "copy", "-preset", "ultrafast",
+                                            "-threads", "0",    "-crf", "24",   "-tune",   "fastdecode"};
 const char* kCopyOptionText = " -c:v copy -c:a copy -preset ultrafast -threads 0 -crf 24 -tune fastdecode";
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }

@@ -27,9 +27,10 @@ std::vector<unsigned char> RgbOf(const Image& texture, const Rect& pixels) {
     rgb.reserve(static_cast<std::size_t>(width * height * 3));
     for (int row = top; row < top + height; ++row)
         for (int x = x0; x < x0 + width; ++x) {
-            const std::uint8_t* p =
-                texture.pixels.data() + (static_cast<std::size_t>(row) * static_cast<std::size_t>(texture.width) +
-                                         static_cast<std::size_t>(x)) * 4;
+            const std::uint8_t* p = texture.pixels.data() +
+                                    (static_cast<std::size_t>(row) * static_cast<std::size_t>(texture.width) +
+                                     static_cast<std::size_t>(x)) *
+                                        4;
             rgb.insert(rgb.end(), p, p + 3);
         }
     return rgb;
@@ -66,7 +67,8 @@ bool RenderOnStart::Render() {
     int width = static_cast<int>(pixels.width), height = static_cast<int>(pixels.height);
     std::vector<unsigned char> rgb = RgbOf(texture, pixels);
     std::string png;
-    if (width <= 0 || height <= 0 || !stbi_write_png_to_func(&AppendTo, &png, width, height, 3, rgb.data(), width * 3)) {
+    if (width <= 0 || height <= 0 ||
+        !stbi_write_png_to_func(&AppendTo, &png, width, height, 3, rgb.data(), width * 3)) {
         Log::Error("RenderOnStart: the picture cannot be encoded");
         return false;
     }

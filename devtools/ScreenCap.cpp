@@ -7,4 +7,6 @@ std::string ScreenCap::TargetPath() {
     return Platform::IsMobile() ? Platform::PersistentDataPath() + "/" + kFileName : std::string(kFileName);
 }
 
-std::shared_ptr<CaptureRequest> ScreenCap::Capture() { return ScreenCapture::CaptureScreenshot(TargetPath(), scalefactor); }
+std::shared_ptr<CaptureRequest> ScreenCap::Capture() {
+    return ScreenCapture::CaptureScreenshot(TargetPath(), scalefactor);
+}

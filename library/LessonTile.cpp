@@ -75,10 +75,12 @@ void LessonTile::SetState(TileStates newState) {
     ShowIf(deleteButton, state == TileStates::Downloading);
     ShowIf(localIcon, state == TileStates::Local);
     if (progressBar)
-        if (SceneObject* container = progressBar->Object().Parent()) container->SetActive(state == TileStates::Downloading);
+        if (SceneObject* container = progressBar->Object().Parent())
+            container->SetActive(state == TileStates::Downloading);
 }
 
 void LessonTile::EnsureProgressArea() {
     if (progressParentRect || !progressBar) return;
-    if (SceneObject* parent = progressBar->Object().Parent()) progressParentRect = parent->GetComponent<RectTransform>();
+    if (SceneObject* parent = progressBar->Object().Parent())
+        progressParentRect = parent->GetComponent<RectTransform>();
 }

@@ -27,7 +27,8 @@ void Menu_LessonDetails::OnStart() {
 
 void Menu_LessonDetails::EnsureProgressArea() {
     if (progressParentRect || !progressBar) return;
-    if (SceneObject* parent = progressBar->Object().Parent()) progressParentRect = parent->GetComponent<RectTransform>();
+    if (SceneObject* parent = progressBar->Object().Parent())
+        progressParentRect = parent->GetComponent<RectTransform>();
 }
 
 // ---- Filling ------------------------------------------------------------------------
@@ -127,7 +128,8 @@ void Menu_LessonDetails::SetProgress(float newProgress) {
     EnsureProgressArea();
     if (!progressBar || !progressParentRect) return;
     if (RectTransform* bar = progressBar->GetRectTransform())
-        bar->SetInsetAndSizeFromParentEdge(RectEdge::Left, 0, LessonTile::BarWidth(progressParentRect->Width(), progress));
+        bar->SetInsetAndSizeFromParentEdge(RectEdge::Left, 0,
+                                           LessonTile::BarWidth(progressParentRect->Width(), progress));
 }
 
 void Menu_LessonDetails::PlayVideo(int i) {

@@ -49,7 +49,8 @@ void OVRA_Accounts::SetOutputMessage() {
     if (!lastSignedIn && !isSignedIn) {
         std::string typed = userInput ? userInput->GetText() : std::string();
         Log::Info("Account: the sign-in failed");
-        ShowMessage("Failed to sign in as: " + typed + " \n \nPlease check your account information is correct!", Red());
+        ShowMessage("Failed to sign in as: " + typed + " \n \nPlease check your account information is correct!",
+                    Red());
     } else if (isSignedIn) {
         std::string email = RecordEmail();
         std::string msg = serviceLayer && serviceLayer->userQuery ? serviceLayer->userQuery->msg : std::string();

@@ -77,12 +77,15 @@ void ThemeController::RecomputeViewable() {
         if (menu && menu->ActiveInHierarchy()) viewable = true;
 }
 
-bool ThemeController::PlayerScreenShown() const { return video && video->videoCanvas && video->videoCanvas->ActiveInHierarchy(); }
+bool ThemeController::PlayerScreenShown() const {
+    return video && video->videoCanvas && video->videoCanvas->ActiveInHierarchy();
+}
 
 Animator* ThemeController::ClockOf(SceneObject& theme) {
     SceneObject* camera = theme.FindChild("Scene Camera");
     Animator* animator = camera ? camera->GetComponent<Animator>() : nullptr;
     if (!animator && warnedThemes.insert(theme.name).second)
-        Log::Warning("ThemeController: theme \"" + theme.name + "\" has no \"Scene Camera\" animator; its clock runs at speed 1");
+        Log::Warning("ThemeController: theme \"" + theme.name +
+                     "\" has no \"Scene Camera\" animator; its clock runs at speed 1");
     return animator;
 }

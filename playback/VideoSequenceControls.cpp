@@ -133,9 +133,8 @@ void VideoSequence::SeekByInput(VideoPlayer& player) {
 void VideoSequence::ShowPosition(VideoPlayer& player) {
     current = TimeSpan(std::llround(player.GetTime() * 1000.0));
     if (Slider* slider = timeSlider.Get())
-        slider->SetValueWithoutNotify(duration.count() > 0 ? static_cast<float>(double(current.count()) /
-                                                                                double(duration.count()))
-                                                           : 0.0f);
+        slider->SetValueWithoutNotify(
+            duration.count() > 0 ? static_cast<float>(double(current.count()) / double(duration.count())) : 0.0f);
     if (Text* label = timeLabel.Get()) label->SetText(TimeLabelText(current, duration));
 }
 

@@ -111,8 +111,7 @@ bool RefService::Start(const RefServiceOptions& options) {
     state->server->Run();
     state->running = true;
     Log::Info("RefService: serving " + (state->served ? state->catalogue->Root() : options.catalogueDir) + " at " +
-              state->baseUrl +
-              (state->faultsEnabled ? " (fault injection on)" : "") +
+              state->baseUrl + (state->faultsEnabled ? " (fault injection on)" : "") +
               (options.prepareCatalogue ? " (the catalogue is being made; requests wait for it)" : ""));
     return true;
 }
@@ -258,8 +257,7 @@ bool RefService::State::AwaitCatalogue() {
         return true;
     }
     std::unique_lock<std::mutex> lock(catalogueMutex);
-    catalogueChanged.wait_for(lock, options.catalogueWait,
-                              [this] { return served || makingFailed || stopping; });
+    catalogueChanged.wait_for(lock, options.catalogueWait, [this] { return served || makingFailed || stopping; });
     return served;
 }
 

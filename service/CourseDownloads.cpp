@@ -148,7 +148,8 @@ bool CourseDownloads::WriteCourseDataFile(const LessonData& data) const {
     std::optional<std::string> folder = StorageLayout::CourseFolder(links.root, data.safetitle);
     std::optional<std::string> file = StorageLayout::CourseDataFile(links.root, data.safetitle);
     if (!folder || !file) {
-        Log::Warning("OVRA: not downloading " + StorageLayout::LogName(data.safetitle) + ": its name is not a plain name");
+        Log::Warning("OVRA: not downloading " + StorageLayout::LogName(data.safetitle) +
+                     ": its name is not a plain name");
         return false;
     }
     if (!Files::FolderExists(*folder) && !Files::CreateFolders(*folder)) {
@@ -254,7 +255,8 @@ std::string CourseDownloads::MissingSpace(const HttpOperation& operation) const 
     const std::uint64_t expected = static_cast<std::uint64_t>(operation.ExpectedLength());
     const std::uint64_t present = operation.ResumedFrom() + operation.BytesReceived();
     const std::uint64_t needed = expected > present ? expected - present : 0;
-    std::optional<std::uint64_t> available = links.freeSpace ? links.freeSpace(links.root) : Files::FreeSpace(links.root);
+    std::optional<std::uint64_t> available = links.freeSpace ? links.freeSpace(links.root)
+                                                             : Files::FreeSpace(links.root);
     if (!available || *available >= needed) return {};
     return "not enough free space in " + links.root + ": " + Amount(needed - *available) +
            " more needed for the rest of the video, " + Amount(needed);

@@ -95,7 +95,8 @@ void CourseFetcher::TakeCourseDataReply(const std::shared_ptr<LessonSource>& src
     Log::Info(body);
     std::optional<LessonResponse> reply = JsonMapper::FromText<LessonResponse>(body);
     if (!reply) {
-        Log::Info("OVRA: the course-data reply for " + StorageLayout::LogName(src->safetitle) + " is not a course record");
+        Log::Info("OVRA: the course-data reply for " + StorageLayout::LogName(src->safetitle) +
+                  " is not a course record");
         return;
     }
     std::shared_ptr<LessonData> data = reply->data;
@@ -106,8 +107,8 @@ void CourseFetcher::TakeCourseDataReply(const std::shared_ptr<LessonSource>& src
     // The same rule as for course-data files in storage: a course whose name cannot
     // become a folder is never kept, so no later step can form a path from it.
     if (!StorageLayout::IsPlainName(data->safetitle)) {
-        Log::Warning("OVRA: ignored the course data for " + StorageLayout::LogName(src->safetitle) + ": its safetitle " +
-                     StorageLayout::Printable(data->safetitle) + " is not a plain name");
+        Log::Warning("OVRA: ignored the course data for " + StorageLayout::LogName(src->safetitle) +
+                     ": its safetitle " + StorageLayout::Printable(data->safetitle) + " is not a plain name");
         return;
     }
     links.library.Keep(data);
@@ -124,7 +125,8 @@ constexpr std::uint64_t kMaxCoverBytes = 16ull * 1024 * 1024;
 
 bool IsUsableCoverFile(const std::string& path) {
     const std::uint64_t size = Files::FileSize(path).value_or(0);
-    if (size > kMaxCoverBytes) Log::Warning("OVRA: the cover file " + path + " is too large to be a cover; fetched again");
+    if (size > kMaxCoverBytes)
+        Log::Warning("OVRA: the cover file " + path + " is too large to be a cover; fetched again");
     return size > 0 && size <= kMaxCoverBytes;
 }
 
@@ -146,8 +148,8 @@ Task<> CourseFetcher::RequestCover(std::string root, std::shared_ptr<LessonSourc
     co_await operation;
 
     if (!operation->Error().empty()) {
-        Log::Info("OVRA: the cover of " + StorageLayout::LogName(src->safetitle) + " could not be fetched from " + address + ": " +
-                  operation->Error());
+        Log::Info("OVRA: the cover of " + StorageLayout::LogName(src->safetitle) + " could not be fetched from " +
+                  address + ": " + operation->Error());
         co_return;
     }
     // Decoded on the image decoder's worker; the texture is made here, on the main thread.
@@ -156,7 +158,8 @@ Task<> CourseFetcher::RequestCover(std::string root, std::shared_ptr<LessonSourc
     co_await decode;
     Image image = decode->TakePicture();
     if (image.IsEmpty()) {
-        Log::Info("OVRA: the cover of " + StorageLayout::LogName(src->safetitle) + " from " + address + " is not a picture");
+        Log::Info("OVRA: the cover of " + StorageLayout::LogName(src->safetitle) + " from " + address +
+                  " is not a picture");
         co_return;
     }
     // The encode and write run on the image encoder's worker while the tile already
@@ -172,12 +175,14 @@ Task<> CourseFetcher::RequestCover(std::string root, std::shared_ptr<LessonSourc
 // Writes the cover only when the course folder is not there yet. The test and the
 // folder's creation happen in this one step on the main thread, so a second fetch
 // of the course finds the folder and two fetches write the cover at most once.
-std::shared_ptr<ImageWriteOperation> CourseFetcher::StartKeepingCover(const std::string& root, const std::string& safetitle,
-                                                                     const Image& image) {
+std::shared_ptr<ImageWriteOperation> CourseFetcher::StartKeepingCover(const std::string& root,
+                                                                      const std::string& safetitle,
+                                                                      const Image& image) {
     std::optional<std::string> folder = StorageLayout::CourseFolder(root, safetitle);
     std::optional<std::string> file = StorageLayout::CoverFile(root, safetitle);
     if (!folder || !file) {
-        Log::Info("OVRA: the cover of " + StorageLayout::LogName(safetitle) + " is not kept: its name is not a plain name");
+        Log::Info("OVRA: the cover of " + StorageLayout::LogName(safetitle) +
+                  " is not kept: its name is not a plain name");
         return nullptr;
     }
     if (Files::Exists(*folder)) return nullptr;
@@ -195,8 +200,7 @@ void CourseFetcher::FinishKeepingCover(const std::string& root, const std::strin
     // files in it while the write ran: a folder with content stays.
     std::optional<std::string> folder = StorageLayout::CourseFolder(root, safetitle);
     if (folder && Files::FolderExists(*folder) && Files::List(*folder).empty()) Files::Delete(*folder);
-    Log::Warning("OVRA: the cover of " + safetitle + " could not be written to " + write.Path() + ": " +
-                 write.Error());
+    Log::Warning("OVRA: the cover of " + safetitle + " could not be written to " + write.Path() + ": " + write.Error());
 }
 
 } // namespace OVRA

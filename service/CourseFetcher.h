@@ -48,8 +48,8 @@ public:
 private:
     std::shared_ptr<HttpOperation> SendCourseDataRequest(const std::string& safetitle) const;
     void TakeCourseDataReply(const std::shared_ptr<LessonSource>& src, const std::string& body);
-    static std::shared_ptr<ImageWriteOperation> StartKeepingCover(const std::string& root,
-                                                                  const std::string& safetitle, const Image& image);
+    static std::shared_ptr<ImageWriteOperation> StartKeepingCover(const std::string& root, const std::string& safetitle,
+                                                                  const Image& image);
     static void FinishKeepingCover(const std::string& root, const std::string& safetitle,
                                    const ImageWriteOperation& write);
 

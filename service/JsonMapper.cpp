@@ -39,14 +39,16 @@ std::optional<std::int64_t> IntegerIn(const Parsed& value, std::int64_t min, std
 void ReadInt32(const Parsed& object, const char* key, std::int32_t& field) {
     const Parsed* value = Find(object, key);
     if (!value) return;
-    if (auto number = IntegerIn(*value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()))
+    if (auto number = IntegerIn(*value, std::numeric_limits<std::int32_t>::min(),
+                                std::numeric_limits<std::int32_t>::max()))
         field = static_cast<std::int32_t>(*number);
 }
 
 void ReadInt64(const Parsed& object, const char* key, std::int64_t& field) {
     const Parsed* value = Find(object, key);
     if (!value) return;
-    if (auto number = IntegerIn(*value, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max()))
+    if (auto number = IntegerIn(*value, std::numeric_limits<std::int64_t>::min(),
+                                std::numeric_limits<std::int64_t>::max()))
         field = *number;
 }
 
@@ -254,9 +256,7 @@ void JsonMapper::Read(const Parsed& object, User& record) {
     ReadText(object, "email", record.email);
 }
 
-void JsonMapper::Read(const Parsed& object, SerializedTimestamp& record) {
-    ReadInt64(object, "value", record.value);
-}
+void JsonMapper::Read(const Parsed& object, SerializedTimestamp& record) { ReadInt64(object, "value", record.value); }
 
 void JsonMapper::Read(const Parsed& object, LessonSource& record) {
     ReadInt32(object, "id", record.id);

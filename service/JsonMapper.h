@@ -30,8 +30,8 @@ namespace OVRA {
 
 class JsonMapper {
 public:
-    using Json = nlohmann::ordered_json;   // what is written: keys in insertion order
-    using Parsed = nlohmann::json;         // what is read: keys looked up by name
+    using Json = nlohmann::ordered_json; // what is written: keys in insertion order
+    using Parsed = nlohmann::json;       // what is read: keys looked up by name
 
     static Json Write(const App& record);
     static Json Write(const Videos& record);

@@ -110,7 +110,7 @@ void LocalCourses::ReplaceWithAccountCourses(Sources& courses) {
 }
 
 std::shared_ptr<LessonSource> LocalCourses::KeptEntry(const Sources& previous,
-                                                    const std::shared_ptr<LessonSource>& listed) {
+                                                      const std::shared_ptr<LessonSource>& listed) {
     for (const std::shared_ptr<LessonSource>& known : previous) {
         if (!known || known->safeurl != listed->safeurl) continue;
         // The name stays: it is the folder a running download writes to.

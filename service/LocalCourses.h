@@ -49,7 +49,8 @@ private:
     void ScanCourseFolder(const std::string& folder, bool& anyComplete);
     std::shared_ptr<LessonData> ReadCourseDataFile(const std::string& path) const;
     void LinkScannedData(const std::shared_ptr<LessonData>& data);
-    static std::shared_ptr<LessonSource> KeptEntry(const Sources& previous, const std::shared_ptr<LessonSource>& listed);
+    static std::shared_ptr<LessonSource> KeptEntry(const Sources& previous,
+                                                   const std::shared_ptr<LessonSource>& listed);
 
     Sources& availableLessons;
     DataList& localLessons;

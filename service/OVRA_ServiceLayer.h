@@ -21,8 +21,8 @@
 #include "platform/core/Ref.h"
 #include "platform/core/Task.h"
 #include "platform/ui/RawImage.h"
-#include "service/CourseFetcher.h"
 #include "service/CourseDownloads.h"
+#include "service/CourseFetcher.h"
 #include "service/LessonData.h"
 #include "service/LessonSource.h"
 #include "service/LocalCourses.h"
@@ -95,9 +95,9 @@ public:
     bool IsPopulated() const { return isPopulated; }
     const std::shared_ptr<LessonSource>& CurrentRequestSource() const { return queue.Current(); }
 
-    void OnCreate() override;  // storage root, connection test, login file
-    void OnStart() override;   // restore the sign-in, scan local storage, start-up pick
-    void OnUpdate() override;  // the queue pump
+    void OnCreate() override; // storage root, connection test, login file
+    void OnStart() override;  // restore the sign-in, scan local storage, start-up pick
+    void OnUpdate() override; // the queue pump
 
     void InitializeService();
     Task<> TestConnection();
@@ -131,7 +131,7 @@ public:
     // The same for a tile that carries its picture as `coverArt`; a null tile shows
     // nothing (the cover may still be kept).
     template <class Tile>
-        requires requires(Tile* tile) { Ref<RawImage>(tile->coverArt); }
+    requires requires(Tile* tile) { Ref<RawImage>(tile->coverArt); }
     static Task<> RequestCover(std::shared_ptr<LessonSource> src, Tile* tile) {
         return RequestCover(std::move(src), tile ? Ref<RawImage>(tile->coverArt) : Ref<RawImage>());
     }

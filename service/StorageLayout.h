@@ -19,7 +19,9 @@ public:
     // The name with control characters written as \xNN, quoted, for log lines.
     static std::string Printable(std::string_view name);
     // The name as it is when it is plain, else Printable: for log lines about courses.
-    static std::string LogName(std::string_view name) { return IsPlainName(name) ? std::string(name) : Printable(name); }
+    static std::string LogName(std::string_view name) {
+        return IsPlainName(name) ? std::string(name) : Printable(name);
+    }
 
     static std::optional<std::string> LoginFile(const std::string& root); // root/auth
     static std::optional<std::string> CourseFolder(const std::string& root, std::string_view safetitle);

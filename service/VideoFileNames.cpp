@@ -52,7 +52,8 @@ bool VideoFileNames::IsPreparingName(std::string_view fileName, std::string_view
     if (fileName.size() <= safetitle.size() + 1 + ending.size()) return false;
     if (fileName.substr(0, safetitle.size()) != safetitle || fileName[safetitle.size()] != '_') return false;
     if (!EndsWith(fileName, ending)) return false;
-    std::string_view number = fileName.substr(safetitle.size() + 1, fileName.size() - safetitle.size() - 1 - ending.size());
+    std::string_view number = fileName.substr(safetitle.size() + 1,
+                                              fileName.size() - safetitle.size() - 1 - ending.size());
     return !number.empty() && std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 

@@ -10,7 +10,8 @@ void SettingsDropdown::OnStart() {
     if (type == eSettingsType::LibraryLocation) {
         // A cancelled folder dialog puts the earlier choice back on show.
         settings->onFolderChosen.Add([this](const std::string& path) {
-            if (path.empty() && dropdown && settings) dropdown->SetValueWithoutNotify(settings->Data().hasCustomLibraryLocation);
+            if (path.empty() && dropdown && settings)
+                dropdown->SetValueWithoutNotify(settings->Data().hasCustomLibraryLocation);
         });
     }
 }

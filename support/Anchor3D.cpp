@@ -5,5 +5,6 @@
 void Anchor3D::OnCameraRendered(Component& camera) {
     (void)camera;
     if (!target) return;
-    if (Transform* transform = GetComponent<Transform>()) transform->SetPosition(target->ViewportToWorldPoint(anchoredPosition));
+    if (Transform* transform = GetComponent<Transform>())
+        transform->SetPosition(target->ViewportToWorldPoint(anchoredPosition));
 }

@@ -15,9 +15,7 @@ Rect CanvasViewport(const RectTransform& canvas, const Camera* cam) {
     return {bottomLeft.x, bottomLeft.y, topRight.x - bottomLeft.x, topRight.y - bottomLeft.y};
 }
 
-Rect ScreenViewport() {
-    return {0, 0, static_cast<float>(Screen::Width()), static_cast<float>(Screen::Height())};
-}
+Rect ScreenViewport() { return {0, 0, static_cast<float>(Screen::Width()), static_cast<float>(Screen::Height())}; }
 
 int CountInside(const RectTransform& element, const Rect& viewport, const Camera* cam) {
     int count = 0;
@@ -37,13 +35,16 @@ int Direction(const RectTransform& element, const Rect& viewport, const Camera* 
 }
 } // namespace
 
-int RendererExtensions::CountCornersVisibleFrom(const RectTransform& element, const RectTransform& canvas, const Camera* cam) {
+int RendererExtensions::CountCornersVisibleFrom(const RectTransform& element, const RectTransform& canvas,
+                                                const Camera* cam) {
     return CountInside(element, CanvasViewport(canvas, cam), cam);
 }
-bool RendererExtensions::IsFullyVisibleFrom(const RectTransform& element, const RectTransform& canvas, const Camera* cam) {
+bool RendererExtensions::IsFullyVisibleFrom(const RectTransform& element, const RectTransform& canvas,
+                                            const Camera* cam) {
     return CountCornersVisibleFrom(element, canvas, cam) == 4;
 }
-int RendererExtensions::VerticalDirectionFrom(const RectTransform& element, const RectTransform& canvas, const Camera* cam) {
+int RendererExtensions::VerticalDirectionFrom(const RectTransform& element, const RectTransform& canvas,
+                                              const Camera* cam) {
     return Direction(element, CanvasViewport(canvas, cam), cam);
 }
 int RendererExtensions::CountCornersVisibleFrom(const RectTransform& element, const Camera* cam) {

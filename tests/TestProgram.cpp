@@ -12,7 +12,7 @@
 extern char** environ;
 
 TestProgram::TestProgram(const std::string& program, const std::vector<std::string>& arguments,
-                           const std::string& outputFolder, const std::string& name, const std::string& workingFolder)
+                         const std::string& outputFolder, const std::string& name, const std::string& workingFolder)
     : outPath(outputFolder + "/" + name + ".out"), errPath(outputFolder + "/" + name + ".err") {
     std::vector<std::string> words{program};
     words.insert(words.end(), arguments.begin(), arguments.end());

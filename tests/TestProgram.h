@@ -13,7 +13,7 @@ public:
     // Starts `program` with `arguments`; output goes to outputFolder/<name>.out and .err.
     // With a working folder the program starts in it (the output paths stay as given).
     TestProgram(const std::string& program, const std::vector<std::string>& arguments, const std::string& outputFolder,
-                 const std::string& name = "child", const std::string& workingFolder = "");
+                const std::string& name = "child", const std::string& workingFolder = "");
     // Kills it when it still runs.
     ~TestProgram();
     TestProgram(const TestProgram&) = delete;
@@ -50,4 +50,5 @@ struct ProgramRun {
     std::string output;
 };
 ProgramRun RunToEnd(const std::string& program, const std::vector<std::string>& arguments,
-                    const std::string& outputFolder, std::chrono::seconds deadline, const std::string& workingFolder = "");
+                    const std::string& outputFolder, std::chrono::seconds deadline,
+                    const std::string& workingFolder = "");

@@ -7,8 +7,8 @@
 // 60 fps at High, 30 at Best). Also the time an apply of the settings takes (a
 // windowed size change), goal under 100 ms.
 // Usage: bench_themes [--display] [--frames N] [--rounds N]
-#include "app/Configuration.h"
 #include "app/CommandLine.h"
+#include "app/Configuration.h"
 #include "app/MainScene.h"
 #include "platform/core/Engine.h"
 #include "platform/core/ManualClock.h"
@@ -40,9 +40,12 @@ struct Options {
 Options Parse(int argc, char** argv) {
     Options options;
     for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--display")) options.display = true;
-        else if (!std::strcmp(argv[i], "--frames") && i + 1 < argc) options.frames = std::atoi(argv[++i]);
-        else if (!std::strcmp(argv[i], "--rounds") && i + 1 < argc) options.rounds = std::atoi(argv[++i]);
+        if (!std::strcmp(argv[i], "--display"))
+            options.display = true;
+        else if (!std::strcmp(argv[i], "--frames") && i + 1 < argc)
+            options.frames = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--rounds") && i + 1 < argc)
+            options.rounds = std::atoi(argv[++i]);
     }
     return options;
 }

@@ -16,11 +16,11 @@
 #include "platform/core/Platform.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/net/CurlTransport.h"
+#include "platform/net/Http.h"
+#include "platform/net/Md5.h"
 #include "platform/render/Camera.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/Transform.h"
-#include "platform/net/Http.h"
-#include "platform/net/Md5.h"
 #include "platform/store/Files.h"
 #include "platform/store/PreferenceStore.h"
 #include "platform/store/Preferences.h"
@@ -91,18 +91,20 @@ void WriteCatalogue(const std::string& dir) {
             videos.push_back(video);
         }
         const char* app = apps[i % 6];
-        courses.push_back({{"id", i + 1},
-                           {"safetitle", CourseName(i)},
-                           {"number", std::to_string(10000 + i)},
-                           {"title", std::string(app) + ": Topic " + std::to_string(i)},
-                           {"cover", "media/cover.png"},
-                           {"app", {{"name", app}, {"safename", app}, {"genre", "g"}, {"grouping", "x"}}},
-                           {"chapters", {{{"name", "Chapter"}, {"sections", {{{"name", "Part"}, {"videos", videos}}}}}}}});
+        courses.push_back(
+            {{"id", i + 1},
+             {"safetitle", CourseName(i)},
+             {"number", std::to_string(10000 + i)},
+             {"title", std::string(app) + ": Topic " + std::to_string(i)},
+             {"cover", "media/cover.png"},
+             {"app", {{"name", app}, {"safename", app}, {"genre", "g"}, {"grouping", "x"}}},
+             {"chapters", {{{"name", "Chapter"}, {"sections", {{{"name", "Part"}, {"videos", videos}}}}}}}});
         owned.push_back(CourseName(i));
     }
     nlohmann::ordered_json document = {
         {"courses", courses},
-        {"accounts", {{{"id", 1}, {"email", kEmail}, {"password", Md5::PasswordDigest(kPassword)}, {"courses", owned}}}}};
+        {"accounts",
+         {{{"id", 1}, {"email", kEmail}, {"password", Md5::PasswordDigest(kPassword)}, {"courses", owned}}}}};
     std::ofstream(dir + "/catalogue.json") << document.dump();
 }
 
@@ -167,7 +169,8 @@ double Median(std::vector<double> values) {
 int main(int argc, char** argv) {
     int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     Log::SetStandardOutput(false);
-    std::string root = (std::filesystem::temp_directory_path() / ("ovra-grid-bench-" + std::to_string(::getpid()))).string();
+    std::string root =
+        (std::filesystem::temp_directory_path() / ("ovra-grid-bench-" + std::to_string(::getpid()))).string();
     std::filesystem::remove_all(root);
     WriteCatalogue(root + "/catalogue");
     PlatformFolders folders;
@@ -222,7 +225,9 @@ int main(int argc, char** argv) {
         LibraryScreens screens = LibraryScreens::Build(engine.GetScene(), layer, {service.BaseUrl(), "", ""});
         RunUntil(engine, [&] { return layer.IsConnected() && layer.IsPopulated(); });
         layer.SubmitCredentials(kEmail, kPassword);
-        RunUntil(engine, [&] { return layer.IsSignedIn() && !screens.library->IsGenerating() && !screens.library->tiles.empty(); });
+        RunUntil(engine, [&] {
+            return layer.IsSignedIn() && !screens.library->IsGenerating() && !screens.library->tiles.empty();
+        });
         if (layer.availableLessons.size() != static_cast<std::size_t>(kCourses)) {
             std::fprintf(stderr, "bench: %zu courses listed, not %d\n", layer.availableLessons.size(), kCourses);
             return 1;
@@ -233,9 +238,11 @@ int main(int argc, char** argv) {
         for (int round = 0; round < rounds; ++round) {
             auto start = WallClock::now();
             screens.library->RegenerateTiles();
-            longestMs.push_back(RunUntil(engine, [&] { return !screens.library->IsGenerating(); }, &frames));
+            longestMs.push_back(RunUntil(
+                engine, [&] { return !screens.library->IsGenerating(); }, &frames));
             pageMs.push_back(Ms(WallClock::now() - start));
-            if (screens.library->tiles.size() != 24) std::fprintf(stderr, "bench: %zu tiles\n", screens.library->tiles.size());
+            if (screens.library->tiles.size() != 24)
+                std::fprintf(stderr, "bench: %zu tiles\n", screens.library->tiles.size());
         }
 
         std::shared_ptr<OVRA::LessonSource> course;

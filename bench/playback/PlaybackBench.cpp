@@ -11,7 +11,6 @@
 // Usage: bench_playback [--display] [--seconds N] [--file PATH]
 #include "platform/core/Engine.h"
 #include "platform/core/Platform.h"
-#include "platform/core/Platform.h"
 #include "platform/core/RealClock.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
@@ -56,9 +55,12 @@ int main(int argc, char** argv) {
     std::filesystem::path here = std::filesystem::path(argv[0]).parent_path();
     std::string clip;
     for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--display")) ownDisplay = false;
-        else if (!std::strcmp(argv[i], "--seconds") && i + 1 < argc) seconds = std::max(2, std::atoi(argv[++i]));
-        else if (!std::strcmp(argv[i], "--file") && i + 1 < argc) clip = argv[++i];
+        if (!std::strcmp(argv[i], "--display"))
+            ownDisplay = false;
+        else if (!std::strcmp(argv[i], "--seconds") && i + 1 < argc)
+            seconds = std::max(2, std::atoi(argv[++i]));
+        else if (!std::strcmp(argv[i], "--file") && i + 1 < argc)
+            clip = argv[++i];
     }
     if (clip.empty()) clip = KeptClips::KeptFullHd(here.string(), seconds);
 
@@ -70,9 +72,11 @@ int main(int argc, char** argv) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
 
     // The course: one video in a storage root of its own.
-    std::filesystem::path root = std::filesystem::temp_directory_path() / ("ovra-bench-playback-" + std::to_string(getpid()));
+    std::filesystem::path root = std::filesystem::temp_directory_path() /
+                                 ("ovra-bench-playback-" + std::to_string(getpid()));
     std::filesystem::create_directories(root / "bench");
-    std::filesystem::copy_file(clip, root / "bench" / "bench_1.ovra", std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(clip, root / "bench" / "bench_1.ovra",
+                               std::filesystem::copy_options::overwrite_existing);
     PlatformFolders folders; // the storage root the player reads videos from
     folders.persistentData = root.string();
     Platform::Configure(folders);
@@ -117,7 +121,8 @@ int main(int argc, char** argv) {
         if (firstShownMs < 0) firstShownMs = std::chrono::duration<double, std::milli>(Steady::now() - asked).count();
         const VideoFrame& shown = *player.currentFrame;
         // The picture on screen this frame is on time when the clock is within its slot.
-        if (shown.index != lastIndex && std::abs(player.GetTime() - shown.time) <= 1.0 / 30.0) onTime.insert(shown.index);
+        if (shown.index != lastIndex && std::abs(player.GetTime() - shown.time) <= 1.0 / 30.0)
+            onTime.insert(shown.index);
         lastIndex = shown.index;
         if (auto heard = player.HeardTime()) drift = player.GetTime() - *heard;
     }

@@ -110,8 +110,7 @@ public:
         const int output = pipeEnds[0];
         drain = std::thread([output] {
             char buffer[4096];
-            while (read(output, buffer, sizeof buffer) > 0) {
-            }
+            while (read(output, buffer, sizeof buffer) > 0) {}
             close(output);
         });
         return true;
@@ -149,7 +148,8 @@ bool SameFiles(const std::string& a, const std::string& b) {
     while (left && right) {
         left.read(x.data(), static_cast<std::streamsize>(x.size()));
         right.read(y.data(), static_cast<std::streamsize>(y.size()));
-        if (left.gcount() != right.gcount() || !std::equal(x.begin(), x.begin() + left.gcount(), y.begin())) return false;
+        if (left.gcount() != right.gcount() || !std::equal(x.begin(), x.begin() + left.gcount(), y.begin()))
+            return false;
     }
     return left.eof() && right.eof();
 }
@@ -159,8 +159,7 @@ bool SameFiles(const std::string& a, const std::string& b) {
 // and the service layer. Frame times are the work of each frame, without the sleep.
 class HeadlessClient {
 public:
-    explicit HeadlessClient(const std::string& profile, const std::string& apiBase)
-        : store(profile + "/prefs.json") {
+    explicit HeadlessClient(const std::string& profile, const std::string& apiBase) : store(profile + "/prefs.json") {
         PlatformFolders folders;
         folders.persistentData = profile + "/data";
         folders.config = profile;
@@ -188,7 +187,8 @@ public:
     bool FramesUntil(const std::function<bool()>& condition, double limitSeconds,
                      const std::function<void()>& eachFrame = {}) {
         const auto slot = std::chrono::nanoseconds(16'666'667);
-        const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limitSeconds));
+        const auto end = Clock::now() +
+                         std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limitSeconds));
         auto next = Clock::now();
         while (!condition()) {
             if (Clock::now() > end) return false;
@@ -214,8 +214,8 @@ private:
 };
 
 struct ClientRound {
-    double seconds = -1;       // from queueing to the end of the download task
-    double videoSeconds = -1;  // from the frame that sent the video request to the frame that saw it end
+    double seconds = -1;      // from queueing to the end of the download task
+    double videoSeconds = -1; // from the frame that sent the video request to the frame that saw it end
     double peakDeltaMiB = 0;
     double longestFrameMs = 0;
 };
@@ -233,10 +233,12 @@ ClientRound DownloadThroughClient(HeadlessClient& client, const std::shared_ptr<
     std::optional<Clock::time_point> videoSent;
     client.layer->RequestLessonDownload(src);
     // The progress leaves 0 in the step that sends the video request.
-    bool ended = client.FramesUntil([&] { return src->request.IsEmpty(); }, 600, [&] {
-        peak = std::max(peak, StatusKiB("VmRSS"));
-        if (!videoSent && client.layer->GetRequestProgress() > 0) videoSent = Clock::now();
-    });
+    bool ended = client.FramesUntil([&] { return src->request.IsEmpty(); }, 600,
+                                    [&] {
+                                        peak = std::max(peak, StatusKiB("VmRSS"));
+                                        if (!videoSent && client.layer->GetRequestProgress() > 0)
+                                            videoSent = Clock::now();
+                                    });
     round.seconds = Seconds(Clock::now() - start);
     if (videoSent) round.videoSeconds = Seconds(Clock::now() - *videoSent);
     peak = std::max(peak, StatusKiB("VmHWM"));

@@ -102,7 +102,8 @@ double Median(std::vector<double> samples) {
 
 int main() {
     Log::SetStandardOutput(false);
-    std::string root = (std::filesystem::temp_directory_path() / ("ovra-scan-bench-" + std::to_string(::getpid()))).string();
+    std::string root =
+        (std::filesystem::temp_directory_path() / ("ovra-scan-bench-" + std::to_string(::getpid()))).string();
     std::filesystem::remove_all(root);
     PlatformFolders folders;
     folders.persistentData = root;

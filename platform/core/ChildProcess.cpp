@@ -75,8 +75,7 @@ ChildProcess::~ChildProcess() {
         ::kill(pid, SIGTERM);
         CloseReadEnds();
         int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     }
     CloseReadEnds();
 }
@@ -159,8 +158,7 @@ bool ChildProcess::Launch(const std::string& program, const std::vector<std::str
     if (code != 0) return Report(error, "cannot start " + program, code);
     std::thread([child] {
         int status = 0;
-        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {}
     }).detach();
     return true;
 }
@@ -175,7 +173,8 @@ std::string ChildProcess::FindOnPath(const std::string& name) {
         if (end > start) {
             const std::string candidate = folders.substr(start, end - start) + "/" + name;
             struct stat info {};
-            if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
+            if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+                ::access(candidate.c_str(), X_OK) == 0)
                 return candidate;
         }
         start = end + 1;

@@ -18,9 +18,7 @@ void Component::SetEnabled(bool value) {
     if (object) object->GetScene().EnabledChanged(*this);
 }
 
-bool Component::IsActiveAndEnabled() const {
-    return enabled && object && !destroyed && object->ActiveInHierarchy();
-}
+bool Component::IsActiveAndEnabled() const { return enabled && object && !destroyed && object->ActiveInHierarchy(); }
 
 TaskHandle Component::CreateTask(AnyTask task, std::string name) {
     Scheduler* scheduler = Scheduler::Current();

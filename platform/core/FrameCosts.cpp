@@ -16,8 +16,8 @@
 
 namespace {
 constexpr const char* kPartNames[FrameCosts::kParts] = {
-    "wait", "input", "completions and hooks", "creation", "steps", "tasks", "late steps", "rendering", "GUI steps",
-    "drawing", "end of frame"};
+    "wait",      "input",   "completions and hooks", "creation", "steps", "tasks", "late steps", "rendering",
+    "GUI steps", "drawing", "end of frame"};
 
 std::string TypeName(const std::type_info& type) {
 #if defined(__GNUG__)
@@ -123,7 +123,8 @@ void FrameCosts::Report() {
     }
     line += "; total " + Microseconds(total / frames);
     Log::Info(line);
-    Log::Info("Frame costs, steps (net of " + Microseconds(ClockReadCost(), 2) + " us a clock read): " + Costliest(steps, frames) + "; late steps: " + Costliest(lateSteps, frames));
+    Log::Info("Frame costs, steps (net of " + Microseconds(ClockReadCost(), 2) +
+              " us a clock read): " + Costliest(steps, frames) + "; late steps: " + Costliest(lateSteps, frames));
     steps.clear();
     lateSteps.clear();
     frames = 0;

@@ -16,7 +16,20 @@
 
 class FrameCosts {
 public:
-    enum Part { Wait, Input, Completions, Creation, Steps, Tasks, LateSteps, Rendering, Gui, Drawing, EndOfFrame, kParts };
+    enum Part {
+        Wait,
+        Input,
+        Completions,
+        Creation,
+        Steps,
+        Tasks,
+        LateSteps,
+        Rendering,
+        Gui,
+        Drawing,
+        EndOfFrame,
+        kParts
+    };
     static constexpr int kReportFrames = 600;
 
     static bool On();

@@ -3,9 +3,9 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
-#include <cctype>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -94,10 +94,12 @@ bool Platform::IsWebAddress(const std::string& address) {
         std::size_t close = address.find(']', at);
         if (close == std::string::npos || close == at + 1) return false;
         for (std::size_t i = at + 1; i < close; ++i)
-            if (!std::isxdigit(static_cast<unsigned char>(address[i])) && address[i] != ':' && address[i] != '.') return false;
+            if (!std::isxdigit(static_cast<unsigned char>(address[i])) && address[i] != ':' && address[i] != '.')
+                return false;
         at = close + 1;
     } else {
-        while (at < address.size() && (std::isalnum(static_cast<unsigned char>(address[at])) || address[at] == '.' || address[at] == '-'))
+        while (at < address.size() &&
+               (std::isalnum(static_cast<unsigned char>(address[at])) || address[at] == '.' || address[at] == '-'))
             ++at;
         if (at == hostStart) return false;
     }

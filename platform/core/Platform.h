@@ -11,11 +11,11 @@
 enum class DeviceKind { Desktop, Handheld, Console, Unknown };
 
 struct PlatformFolders {
-    std::string persistentData;   // the storage root of the service layer
-    std::string assets;           // read-only assets
-    std::string applicationData;  // where the program itself lives
-    std::string config;           // configuration and preference files
-    std::string cache;            // regenerable data (the demo catalogue)
+    std::string persistentData;  // the storage root of the service layer
+    std::string assets;          // read-only assets
+    std::string applicationData; // where the program itself lives
+    std::string config;          // configuration and preference files
+    std::string cache;           // regenerable data (the demo catalogue)
 };
 
 class Platform {

@@ -8,12 +8,10 @@ RefBase::CloneCollector*& RefBase::ActiveCollector() {
 }
 
 void RefBase::Collect() {
-    if (CloneCollector* collector = ActiveCollector(); collector && !target.expired())
-        collector->refs.push_back(this);
+    if (CloneCollector* collector = ActiveCollector(); collector && !target.expired()) collector->refs.push_back(this);
 }
 
 RefBase::~RefBase() {
     // A temporary copy made during a clone must not be remapped after it is gone.
-    if (CloneCollector* collector = ActiveCollector())
-        std::erase(collector->refs, this);
+    if (CloneCollector* collector = ActiveCollector()) std::erase(collector->refs, this);
 }

@@ -83,7 +83,8 @@ void Scene::RunStartSteps() {
     if (waitingForFirstFrame) {
         waitingForFirstFrame = false;
         for (std::size_t i = 0; i < registry.size(); ++i)
-            if (Component* component = registry[i]; !component->destroyed && !component->created && component->object->ActiveInHierarchy())
+            if (Component* component = registry[i];
+                !component->destroyed && !component->created && component->object->ActiveInHierarchy())
                 Awaken(*component);
     }
     if (startQueue.empty()) return;
@@ -184,7 +185,8 @@ void Scene::RunGuiSteps() {
 }
 
 std::size_t Scene::ComponentCount() const {
-    return static_cast<std::size_t>(std::count_if(registry.begin(), registry.end(), [](Component* c) { return !c->IsDestroyed(); }));
+    return static_cast<std::size_t>(
+        std::count_if(registry.begin(), registry.end(), [](Component* c) { return !c->IsDestroyed(); }));
 }
 
 // ---- Destruction ----
@@ -247,7 +249,8 @@ void Scene::RunDestruction() {
 void Scene::ForgetDead() {
     if (dead.empty()) return;
     auto isDead = [](Component* component) { return component->IsDestroyed(); };
-    for (auto* list : {&registry, &updaters, &lateUpdaters, &guiDrawers, &cameraListeners}) std::erase_if(*list, isDead);
+    for (auto* list : {&registry, &updaters, &lateUpdaters, &guiDrawers, &cameraListeners})
+        std::erase_if(*list, isDead);
     dead.clear();
 }
 
@@ -315,8 +318,9 @@ SceneObject& Scene::Clone(const SceneObject& original, SceneObject* parent,
     return *copy;
 }
 
-std::shared_ptr<SceneObject> Scene::CopyTree(const SceneObject& original, SceneObject* parent,
-                                             std::vector<std::pair<const SceneEntity*, std::shared_ptr<SceneEntity>>>& map) {
+std::shared_ptr<SceneObject> Scene::CopyTree(
+    const SceneObject& original, SceneObject* parent,
+    std::vector<std::pair<const SceneEntity*, std::shared_ptr<SceneEntity>>>& map) {
     auto copy = std::make_shared<SceneObject>(*this, original.name);
     copy->tag = original.tag;
     copy->activeSelf = original.activeSelf;

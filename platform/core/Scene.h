@@ -100,7 +100,7 @@ private:
     };
 
     std::vector<std::shared_ptr<SceneObject>> roots;
-    std::vector<Component*> registry;          // every attached component, in order added
+    std::vector<Component*> registry; // every attached component, in order added
     // The components that override each step, in order added. Destroyed entries stay
     // (marked) until the end of the frame, kept alive by `dead`, so a walk in progress
     // never touches freed memory.

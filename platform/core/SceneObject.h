@@ -4,10 +4,10 @@
 
 #include "platform/core/SceneEntity.h"
 
+#include <concepts>
 #include <functional>
 #include <memory>
 #include <string>
-#include <concepts>
 #include <string_view>
 #include <type_traits>
 #include <typeinfo>
@@ -32,7 +32,7 @@ public:
     SceneObject* Parent() const { return parent; }
     std::size_t ChildCount() const { return children.size(); }
     SceneObject* Child(std::size_t index) const;
-    SceneObject* FindChild(std::string_view childName) const;   // direct child by name
+    SceneObject* FindChild(std::string_view childName) const; // direct child by name
     // A descendant by path of names ("Panel/Title"), or by name at any depth when the
     // path has no "/".
     SceneObject* FindDescendant(std::string_view path) const;
@@ -56,8 +56,8 @@ public:
     template <class T, class... Args>
     T& AddComponent(Args&&... args);
     template <class T, class Configure>
-        requires std::invocable<Configure&, T&> && (!std::is_constructible_v<T, Configure>)
-    T& AddComponent(Configure&& configure);
+    requires std::invocable<Configure&, T&> &&
+        (!std::is_constructible_v<T, Configure>)T& AddComponent(Configure&& configure);
     template <class T>
     T* GetComponent() const;
     template <class T>
@@ -142,8 +142,8 @@ T& SceneObject::AddComponent(Args&&... args) {
 }
 
 template <class T, class Configure>
-    requires std::invocable<Configure&, T&> && (!std::is_constructible_v<T, Configure>)
-T& SceneObject::AddComponent(Configure&& configure) {
+requires std::invocable<Configure&, T&> &&
+    (!std::is_constructible_v<T, Configure>)T& SceneObject::AddComponent(Configure&& configure) {
     static_assert(std::is_base_of_v<Component, T>, "components derive from Component");
     auto component = std::make_shared<T>();
     T& added = *component;
@@ -161,7 +161,8 @@ unsigned char SceneObject::StepsOf() {
     if (!std::is_same_v<decltype(&T::OnUpdate), void (Component::*)()>) steps |= Component::UpdateStep;
     if (!std::is_same_v<decltype(&T::OnLateUpdate), void (Component::*)()>) steps |= Component::LateUpdateStep;
     if (!std::is_same_v<decltype(&T::OnGui), void (Component::*)()>) steps |= Component::GuiStep;
-    if (!std::is_same_v<decltype(&T::OnCameraRendered), void (Component::*)(Component&)>) steps |= Component::CameraStep;
+    if (!std::is_same_v<decltype(&T::OnCameraRendered), void (Component::*)(Component&)>)
+        steps |= Component::CameraStep;
     return steps;
 }
 

@@ -3,8 +3,8 @@
 #include "platform/core/Log.h"
 
 #include <algorithm>
-#include <utility>
 #include <cstdio>
+#include <utility>
 
 namespace {
 std::string SecondsText(double seconds) {
@@ -51,7 +51,6 @@ Scheduler::~Scheduler() {
     owned.clear();
     current = previous == this ? nullptr : previous;
 }
-
 
 std::shared_ptr<TaskState> Scheduler::Create(AnyTask task, std::string name, Component* owner) {
     auto [frame, promise] = task.Release();

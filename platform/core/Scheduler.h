@@ -109,9 +109,7 @@ private:
     void RunTimedWaits();
     void RunConditionWaits();
     void FailCondition(TaskState& state, const std::string& what);
-    static bool IsLive(const TaskState& state) {
-        return state.status == TaskStatus::Running && !state.stopRequested;
-    }
+    static bool IsLive(const TaskState& state) { return state.status == TaskStatus::Running && !state.stopRequested; }
 
     static inline Scheduler* current = nullptr;
     std::int64_t frame = -1; // before the first frame (frame 0), as Time counts

@@ -31,9 +31,8 @@ bool ServiceHandle::IsInstalled() const {
     auto owner = slots.lock();
     if (!owner) return false;
     auto found = owner->byType.find(key);
-    return found != owner->byType.end() &&
-           std::any_of(found->second.begin(), found->second.end(),
-                       [this](const Slots::Entry& entry) { return entry.id == id; });
+    return found != owner->byType.end() && std::any_of(found->second.begin(), found->second.end(),
+                                                       [this](const Slots::Entry& entry) { return entry.id == id; });
 }
 
 ServiceRegistry& ServiceRegistry::Process() {

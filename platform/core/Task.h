@@ -11,8 +11,8 @@
 #include "platform/core/TaskPromise.h"
 #include "platform/core/TaskState.h"
 
-#include <coroutine>
 #include <concepts>
+#include <coroutine>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -31,7 +31,7 @@ template <class T>
 struct ResultPromise : TaskPromiseBase {
     std::optional<T>* result = nullptr;
     template <class V>
-        requires std::convertible_to<V, T>
+    requires std::convertible_to<V, T>
     void return_value(V&& value) {
         if (result) result->emplace(std::forward<V>(value));
     }
@@ -56,7 +56,7 @@ struct ChildAwaiter {
 
     bool await_ready() const noexcept { return !child; }
     template <class Promise>
-        requires std::derived_from<Promise, TaskPromiseBase>
+    requires std::derived_from<Promise, TaskPromiseBase>
     bool await_suspend(std::coroutine_handle<Promise> parent) {
         if constexpr (!std::is_void_v<T>) child.promise().result = &result;
         auto started = std::exchange(child, {});

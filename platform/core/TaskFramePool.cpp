@@ -50,7 +50,7 @@ private:
         std::size_t blockBytes = (index + 1) * kBlockUnit;
         Cursor& cursor = cursors[index];
         if (static_cast<std::size_t>(cursor.end - cursor.next) < blockBytes) {
-            char* chunk = static_cast<char*>(::operator new(kChunkBytes, std::align_val_t{kBlockUnit}));
+            char* chunk = static_cast<char*>(::operator new (kChunkBytes, std::align_val_t{kBlockUnit}));
             chunks.push_back(chunk);
             cursor.next = chunk;
             cursor.end = chunk + kChunkBytes;

@@ -14,8 +14,8 @@ struct TaskState;
 
 class TaskPromiseBase {
 public:
-    TaskState* state = nullptr;           // set when the scheduler takes the task over
-    std::coroutine_handle<> frame;        // this promise's own coroutine
+    TaskState* state = nullptr;    // set when the scheduler takes the task over
+    std::coroutine_handle<> frame; // this promise's own coroutine
     // Where the task's entry was put in the scheduler's next-frame queue when it last
     // waited for the next frame, so a stop can clear the entry without searching.
     std::uint32_t nextFrameIndex = 0;

@@ -6,9 +6,9 @@
 
 class Time {
 public:
-    static double FrameTime() { return state.time; }              // scaled, seconds since the first frame
+    static double FrameTime() { return state.time; } // scaled, seconds since the first frame
     static double UnscaledTime() { return state.unscaledTime; }
-    static float Delta() { return state.delta; }                  // scaled delta of this frame
+    static float Delta() { return state.delta; } // scaled delta of this frame
     static float UnscaledDelta() { return state.unscaledDelta; }
     static float Scale() { return state.scale; }
     static void SetScale(float scale) { state.scale = scale < 0 ? 0 : scale; }

@@ -139,7 +139,9 @@ struct TaskHandle::EndAwaiter {
 
 inline TaskHandle::EndAwaiter TaskHandle::operator co_await() const { return EndAwaiter{state}; }
 
-inline WaitUntil operator co_await(const WaitUnscaledSeconds& wait) { return WaitUntil(wait.AsCondition(), wait.What()); }
+inline WaitUntil operator co_await(const WaitUnscaledSeconds& wait) {
+    return WaitUntil(wait.AsCondition(), wait.What());
+}
 
 // What WithTimeout and FirstOf can combine: any wait above, and a task handle, but
 // not a child task (start it with a handle and wait for the handle instead).
@@ -212,8 +214,7 @@ private:
 class FirstOf : public WaitsDetail::FirstConditionAwaiter {
 public:
     template <WaitsDetail::Combinable... Waits>
-        requires(sizeof...(Waits) >= 1)
-    explicit FirstOf(const Waits&... waits)
+    requires(sizeof...(Waits) >= 1) explicit FirstOf(const Waits&... waits)
         : FirstConditionAwaiter({WaitsDetail::Pollable(waits).AsCondition()...},
                                 "first of " + std::to_string(sizeof...(Waits)) + " waits") {}
     // The place in the list of the wait that ended.

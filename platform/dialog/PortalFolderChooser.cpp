@@ -104,8 +104,8 @@ private:
         g_dbus_connection_signal_unsubscribe(bus, subscription);
     }
 
-    static void OnResponse(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters,
-                           gpointer self) {
+    static void OnResponse(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+                           GVariant* parameters, gpointer self) {
         auto* run = static_cast<PortalDialogRun*>(self);
         guint32 response = 2;
         GVariant* results = nullptr;

@@ -43,7 +43,8 @@ private:
 
 ProcessFolderChooser::~ProcessFolderChooser() = default;
 
-std::vector<std::string> ProcessFolderChooser::DialogCommand(const std::string& title, const std::string& initialFolder) {
+std::vector<std::string> ProcessFolderChooser::DialogCommand(const std::string& title,
+                                                             const std::string& initialFolder) {
     if (std::string zenity = ChildProcess::FindOnPath("zenity"); !zenity.empty()) {
         std::vector<std::string> command{zenity, "--file-selection", "--directory", "--title=" + title};
         if (!initialFolder.empty()) command.push_back("--filename=" + initialFolder + "/");

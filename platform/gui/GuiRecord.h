@@ -18,11 +18,11 @@ struct GuiRecord {
     GuiControl kind = GuiControl::Label;
     Rect rect;
     Rect screenRect;
-    std::string text;          // caption, label text, field text (unmasked)
-    std::string shownText;     // what is drawn: the mask for a password field
+    std::string text;      // caption, label text, field text (unmasked)
+    std::string shownText; // what is drawn: the mask for a password field
     Color tint;
     std::optional<GuiStyle> style;
     int scrollDepth = 0;
-    Vector2 scrollPosition;    // for a scroll view: the position passed in
-    Rect content;              // for a scroll view: its content rectangle
+    Vector2 scrollPosition; // for a scroll view: the position passed in
+    Rect content;           // for a scroll view: its content rectangle
 };

@@ -112,7 +112,8 @@ Vector2 GuiRecorder::BeginScrollView(const Rect& area, Vector2 scrollPosition, c
     record.scrollPosition = scrollPosition;
     record.content = content;
     Vector2 result = scrollPosition;
-    auto match = std::find_if(scrollingNow.begin(), scrollingNow.end(), [index](const Scrolling& s) { return s.viewIndex == index; });
+    auto match = std::find_if(scrollingNow.begin(), scrollingNow.end(),
+                              [index](const Scrolling& s) { return s.viewIndex == index; });
     if (match != scrollingNow.end()) {
         result = match->position;
         scrollingNow.erase(match);

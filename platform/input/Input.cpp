@@ -16,7 +16,8 @@ std::size_t Index(ControllerAxis axis) { return static_cast<std::size_t>(axis); 
 void WarnUnknown(std::string_view kind, std::string_view name) {
     static std::set<std::string, std::less<>> warned;
     std::string key = std::string(kind) + ":" + std::string(name);
-    if (warned.insert(key).second) Log::Warning("Input: no " + std::string(kind) + " named \"" + std::string(name) + "\"");
+    if (warned.insert(key).second)
+        Log::Warning("Input: no " + std::string(kind) + " named \"" + std::string(name) + "\"");
 }
 
 float PadAxis(ControllerAxis axis, bool invert) {
@@ -62,7 +63,8 @@ bool ButtonSources(const ButtonBinding& button, Edge edge) {
     for (ControllerAxis trigger : button.triggerAxes) {
         bool now = s.padAxes[Index(trigger)] > InputBindings::TriggerThreshold;
         bool before = s.previousPadAxes[Index(trigger)] > InputBindings::TriggerThreshold;
-        if ((edge == Edge::Held && now) || (edge == Edge::Down && now && !before) || (edge == Edge::Up && !now && before))
+        if ((edge == Edge::Held && now) || (edge == Edge::Down && now && !before) ||
+            (edge == Edge::Up && !now && before))
             return true;
     }
     return false;
@@ -153,9 +155,15 @@ bool Input::AnyKeyDown() {
     return !s.keysDown.empty() || std::any_of(s.mouseDown.begin(), s.mouseDown.end(), [](bool b) { return b; });
 }
 
-bool Input::GetMouseButton(int button) { return button >= 0 && button < 3 && S().mouseHeld[static_cast<std::size_t>(button)]; }
-bool Input::GetMouseButtonDown(int button) { return button >= 0 && button < 3 && S().mouseDown[static_cast<std::size_t>(button)]; }
-bool Input::GetMouseButtonUp(int button) { return button >= 0 && button < 3 && S().mouseUp[static_cast<std::size_t>(button)]; }
+bool Input::GetMouseButton(int button) {
+    return button >= 0 && button < 3 && S().mouseHeld[static_cast<std::size_t>(button)];
+}
+bool Input::GetMouseButtonDown(int button) {
+    return button >= 0 && button < 3 && S().mouseDown[static_cast<std::size_t>(button)];
+}
+bool Input::GetMouseButtonUp(int button) {
+    return button >= 0 && button < 3 && S().mouseUp[static_cast<std::size_t>(button)];
+}
 Vector2 Input::MousePosition() { return S().mousePosition; }
 Vector2 Input::MouseDelta() { return S().mouseDelta; }
 Vector2 Input::MouseScrollDelta() { return S().wheel; }

@@ -41,14 +41,14 @@ public:
     static bool GetMouseButtonDown(int button);
     static bool GetMouseButtonUp(int button);
     static Vector2 MousePosition();
-    static Vector2 MouseDelta();        // pixels moved since the previous frame
-    static Vector2 MouseScrollDelta();  // wheel notches this frame
+    static Vector2 MouseDelta();       // pixels moved since the previous frame
+    static Vector2 MouseScrollDelta(); // wheel notches this frame
     // False until the first mouse position arrives (headless runs without a mouse).
     static bool MousePresent();
     static bool PointerCaptured();
 
     static int TouchCount();
-    static Touch GetTouch(int index);   // index in 0..TouchCount()-1
+    static Touch GetTouch(int index); // index in 0..TouchCount()-1
     static const std::vector<Touch>& Touches();
 
     static bool ControllerConnected();

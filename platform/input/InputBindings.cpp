@@ -8,7 +8,8 @@ using CA = ControllerAxis;
 
 std::vector<AxisBinding> MakeAxes() {
     std::vector<AxisBinding> axes;
-    AxisBinding horizontal{"Horizontal", {{"left", "right"}}, {CA::LeftX}, {CB::DPadLeft}, {CB::DPadRight}, false, 0, -1};
+    AxisBinding horizontal{
+        "Horizontal", {{"left", "right"}}, {CA::LeftX}, {CB::DPadLeft}, {CB::DPadRight}, false, 0, -1};
     AxisBinding vertical{"Vertical", {{"down", "up"}}, {CA::LeftY}, {CB::DPadDown}, {CB::DPadUp}, true, 0, -1};
     AxisBinding auxHorizontal{"AuxHorizontal", {{"j", "l"}}, {CA::RightX}, {}, {}, false, 0, -1};
     AxisBinding auxVertical{"AuxVertical", {{"k", "i"}}, {CA::RightY}, {}, {}, true, 0, -1};
@@ -17,8 +18,8 @@ std::vector<AxisBinding> MakeAxes() {
     AxisBinding mouseX{"Mouse X", {}, {}, {}, {}, false, 0.1f, 0};
     AxisBinding mouseY{"Mouse Y", {}, {}, {}, {}, false, 0.1f, 1};
     AxisBinding wheel{"Mouse ScrollWheel", {}, {}, {}, {}, false, 1.0f, 2};
-    for (auto* axis : {&horizontal, &vertical, &auxHorizontal, &auxVertical, &leftTrigger, &rightTrigger, &mouseX,
-                       &mouseY, &wheel})
+    for (auto* axis :
+         {&horizontal, &vertical, &auxHorizontal, &auxVertical, &leftTrigger, &rightTrigger, &mouseX, &mouseY, &wheel})
         axes.push_back(*axis);
     return axes;
 }
@@ -36,9 +37,10 @@ std::vector<std::string> MakeKeyNames() {
     std::vector<std::string> names;
     for (char c = 'a'; c <= 'z'; ++c) names.emplace_back(1, c);
     for (char c = '0'; c <= '9'; ++c) names.emplace_back(1, c);
-    for (const char* name : {"space", "return", "enter", "escape", "tab", "backspace", "delete", "insert", "home", "end",
-                             "page up", "page down", "up", "down", "left", "right", "left shift", "right shift",
-                             "left ctrl", "right ctrl", "left alt", "right alt", "[", "]"})
+    for (const char* name :
+         {"space",      "return",      "enter",     "escape",     "tab",      "backspace", "delete", "insert",
+          "home",       "end",         "page up",   "page down",  "up",       "down",      "left",   "right",
+          "left shift", "right shift", "left ctrl", "right ctrl", "left alt", "right alt", "[",      "]"})
         names.emplace_back(name);
     for (int i = 1; i <= 12; ++i) names.push_back("f" + std::to_string(i));
     return names;

@@ -40,18 +40,18 @@ struct KeyAxisBinding {
 struct AxisBinding {
     std::string name;
     std::vector<KeyAxisBinding> keys;
-    std::vector<ControllerAxis> controllerAxes;  // taken with their sign (y inverted)
+    std::vector<ControllerAxis> controllerAxes; // taken with their sign (y inverted)
     std::vector<ControllerButton> negativeButtons, positiveButtons;
     bool invertControllerAxis = false;
-    float mouseFactor = 0;   // for the mouse motion axes
-    int mouseAxis = -1;      // 0 x motion, 1 y motion, 2 wheel
+    float mouseFactor = 0; // for the mouse motion axes
+    int mouseAxis = -1;    // 0 x motion, 1 y motion, 2 wheel
 };
 
 struct ButtonBinding {
     std::string name;
     std::vector<std::string> keys;
     std::vector<ControllerButton> controllerButtons;
-    std::vector<ControllerAxis> triggerAxes;     // held above 0.5
+    std::vector<ControllerAxis> triggerAxes; // held above 0.5
 };
 
 class InputBindings {

@@ -15,6 +15,4 @@ inline WaitUntil WaitFor(const std::shared_ptr<ImageWriteOperation>& operation) 
                             OperationHold::Keep);
 }
 
-inline WaitUntil operator co_await(const std::shared_ptr<ImageWriteOperation>& operation) {
-    return WaitFor(operation);
-}
+inline WaitUntil operator co_await(const std::shared_ptr<ImageWriteOperation>& operation) { return WaitFor(operation); }

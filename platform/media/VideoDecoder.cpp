@@ -39,9 +39,7 @@ VideoColorMatrix MatrixOf(AVColorSpace space, int height) {
     }
 }
 
-bool IsFullRange(AVColorRange range, int format) {
-    return range == AVCOL_RANGE_JPEG || format == AV_PIX_FMT_YUVJ420P;
-}
+bool IsFullRange(AVColorRange range, int format) { return range == AVCOL_RANGE_JPEG || format == AV_PIX_FMT_YUVJ420P; }
 
 } // namespace
 
@@ -248,9 +246,7 @@ void VideoDecoder::Loop() {
 // seek or the stop is asked. False when stopping.
 bool VideoDecoder::WaitForWork() {
     std::unique_lock lock(mutex);
-    wake.wait(lock, [this] {
-        return stopping || seekTarget || (!atEnd && !failed && queue.size() < kQueueFrames);
-    });
+    wake.wait(lock, [this] { return stopping || seekTarget || (!atEnd && !failed && queue.size() < kQueueFrames); });
     return !stopping;
 }
 
@@ -372,7 +368,8 @@ void VideoDecoder::DecodeVideo() {
 // already is 8-bit 4:2:0, else converted.
 void VideoDecoder::Deliver() {
     Codecs& c = *codecs;
-    std::int64_t stamp = c.frame->best_effort_timestamp != AV_NOPTS_VALUE ? c.frame->best_effort_timestamp : c.frame->pts;
+    std::int64_t stamp = c.frame->best_effort_timestamp != AV_NOPTS_VALUE ? c.frame->best_effort_timestamp
+                                                                          : c.frame->pts;
     double time = stamp == AV_NOPTS_VALUE ? 0 : stamp * av_q2d(c.videoBase) - c.startTime;
     ++decodedFrames;
 
@@ -458,7 +455,8 @@ void VideoDecoder::DecodeAudio() {
 // sound keeps pace with a faster or slower picture.
 void VideoDecoder::DeliverAudio() {
     Codecs& c = *codecs;
-    std::int64_t stamp = c.frame->best_effort_timestamp != AV_NOPTS_VALUE ? c.frame->best_effort_timestamp : c.frame->pts;
+    std::int64_t stamp = c.frame->best_effort_timestamp != AV_NOPTS_VALUE ? c.frame->best_effort_timestamp
+                                                                          : c.frame->pts;
     double time = stamp == AV_NOPTS_VALUE ? 0 : stamp * av_q2d(c.audioBase) - c.startTime;
     if (dropBefore && time + double(c.frame->nb_samples) / std::max(1, c.frame->sample_rate) < *dropBefore) return;
     float pace = std::clamp(speed.load(), 0.25f, 4.0f);

@@ -95,20 +95,20 @@ private:
 
     mutable std::mutex mutex;
     std::condition_variable wake;
-    std::deque<Item> queue;              // guarded by mutex
-    Status status = Status::Opening;     // guarded by mutex
-    std::string error;                   // guarded by mutex
-    bool failed = false;                 // guarded by mutex: one failure is posted
-    bool stopping = false;               // guarded by mutex
-    std::optional<double> seekTarget;    // guarded by mutex: asked, not yet served
-    std::uint64_t seekGeneration = 0;    // guarded by mutex
-    VideoStreamInfo info;                // written before status turns Open
+    std::deque<Item> queue;           // guarded by mutex
+    Status status = Status::Opening;  // guarded by mutex
+    std::string error;                // guarded by mutex
+    bool failed = false;              // guarded by mutex: one failure is posted
+    bool stopping = false;            // guarded by mutex
+    std::optional<double> seekTarget; // guarded by mutex: asked, not yet served
+    std::uint64_t seekGeneration = 0; // guarded by mutex
+    VideoStreamInfo info;             // written before status turns Open
 
     // Worker only.
     std::uint64_t generation = 0;
-    std::optional<double> dropBefore;    // pictures before this time are dropped (a seek)
+    std::optional<double> dropBefore; // pictures before this time are dropped (a seek)
     std::shared_ptr<VideoFrame> lastDropped;
-    std::optional<double> startedUpTo;   // the starter's picture: the threaded copy is dropped
+    std::optional<double> startedUpTo; // the starter's picture: the threaded copy is dropped
     bool atEnd = false;
     std::uint64_t packetsRead = 0;
     double lastPacketTime = -1;

@@ -141,8 +141,10 @@ VideoDecoder::Notify VideoPlayer::MakeNotify() {
 }
 
 void VideoPlayer::OnUpdate() {
-    if (!CompletionQueue::Current()) TakeWorkerNews(); // no engine queue: poll
-    else if (decoder) decoder->SetLooping(isLooping);
+    if (!CompletionQueue::Current())
+        TakeWorkerNews(); // no engine queue: poll
+    else if (decoder)
+        decoder->SetLooping(isLooping);
     AdvanceClock();
     PresentDuePictures();
     UpdateSound();

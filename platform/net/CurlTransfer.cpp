@@ -230,7 +230,8 @@ int CurlTransfer::OnProgress(void* self, curl_off_t downloadTotal, curl_off_t do
                              curl_off_t uploaded) {
     auto* transfer = static_cast<CurlTransfer*>(self);
     transfer->NoteActivity(downloaded + uploaded);
-    if (std::chrono::steady_clock::now() - transfer->lastActivity >= std::chrono::seconds(transfer->options.stallSeconds)) {
+    if (std::chrono::steady_clock::now() - transfer->lastActivity >=
+        std::chrono::seconds(transfer->options.stallSeconds)) {
         transfer->Abort("transfer stalled: no data for " + std::to_string(transfer->options.stallSeconds) + " s");
         return 1;
     }
@@ -273,8 +274,8 @@ bool CurlTransfer::BeginFileBody() {
         auto range = ParseContentRange(response.Header("Content-Range"));
         if (!range || static_cast<std::uint64_t>(range->first) != request.resumeOffset)
             return Abort("the server resumed " + request.url + " at another byte than " +
-                         std::to_string(request.resumeOffset) + " (Content-Range: " +
-                         response.Header("Content-Range") + ")");
+                         std::to_string(request.resumeOffset) + " (Content-Range: " + response.Header("Content-Range") +
+                         ")");
         offset = request.resumeOffset;
         expected = range->total;
     }
@@ -377,14 +378,18 @@ void CurlTransfer::FinishSuccess() {
         return;
     }
     if (response.status >= 400)
-        response.error = response.statusLine.empty() ? "HTTP error " + std::to_string(response.status) : response.statusLine;
+        response.error = response.statusLine.empty() ? "HTTP error " + std::to_string(response.status)
+                                                     : response.statusLine;
 }
 
 void CurlTransfer::FinishFailure(CURLcode result) {
     file.Close();
-    if (!abortReason.empty()) response.error = abortReason;
-    else if (errorText[0] != '\0') response.error = errorText;
-    else response.error = curl_easy_strerror(result);
+    if (!abortReason.empty())
+        response.error = abortReason;
+    else if (errorText[0] != '\0')
+        response.error = errorText;
+    else
+        response.error = curl_easy_strerror(result);
 }
 
 void CurlTransfer::Fail(std::string error) {

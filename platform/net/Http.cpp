@@ -29,8 +29,7 @@ Http::OperationPtr Http::GetLocalFile(std::string url) {
     return Send(std::move(request));
 }
 
-Http::OperationPtr Http::GetToFile(std::string url, std::string path, std::uint64_t resumeOffset,
-                                   HttpHeaders headers) {
+Http::OperationPtr Http::GetToFile(std::string url, std::string path, std::uint64_t resumeOffset, HttpHeaders headers) {
     HttpRequest request;
     request.url = std::move(url);
     request.headers = std::move(headers);

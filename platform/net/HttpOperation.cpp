@@ -43,16 +43,20 @@ void HttpOperation::ReportProgress(std::uint64_t received, std::int64_t expected
     response.bytesReceived = received;
     response.expectedLength = expected;
     response.resumedFrom = resumed;
-    if (shown) progress = std::clamp(*shown, 0.0f, 1.0f);
-    else UpdateProgress();
+    if (shown)
+        progress = std::clamp(*shown, 0.0f, 1.0f);
+    else
+        UpdateProgress();
 }
 
 void HttpOperation::Finish(HttpResponse result) {
     if (done) return;
     response = std::move(result);
     done = true;
-    if (response.error.empty()) progress = 1;
-    else UpdateProgress();
+    if (response.error.empty())
+        progress = 1;
+    else
+        UpdateProgress();
 }
 
 void HttpOperation::UpdateProgress() {

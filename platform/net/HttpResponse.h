@@ -12,9 +12,9 @@ struct HttpResponse {
     long status = 0;
     std::string statusLine; // e.g. "HTTP/1.1 404 Not Found"; empty for file:// reads
     std::string error;
-    HttpHeaders headers;    // of the final reply, after any redirect
-    std::string body;       // empty when the body went to an output file
-    std::uint64_t bytesReceived = 0; // body bytes of this reply, in memory or written
+    HttpHeaders headers;              // of the final reply, after any redirect
+    std::string body;                 // empty when the body went to an output file
+    std::uint64_t bytesReceived = 0;  // body bytes of this reply, in memory or written
     std::int64_t expectedLength = -1; // whole resource length, -1 when unknown
     std::uint64_t resumedFrom = 0;    // where the file write began
 

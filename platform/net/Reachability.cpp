@@ -52,8 +52,10 @@ std::vector<int> StartConnects(const std::string& host, int port) {
         int fd = ::socket(item->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
         if (fd < 0) continue;
         int result = ::connect(fd, item->ai_addr, item->ai_addrlen);
-        if (result == 0 || errno == EINPROGRESS) sockets.push_back(fd);
-        else ::close(fd);
+        if (result == 0 || errno == EINPROGRESS)
+            sockets.push_back(fd);
+        else
+            ::close(fd);
     }
     ::freeaddrinfo(found);
     return sockets;

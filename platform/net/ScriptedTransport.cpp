@@ -29,9 +29,7 @@ std::string StatusLine(long status) {
 
 } // namespace
 
-void ScriptedTransport::Script(const std::string& url, HttpScript script) {
-    scripts[url].push_back(std::move(script));
-}
+void ScriptedTransport::Script(const std::string& url, HttpScript script) { scripts[url].push_back(std::move(script)); }
 
 void ScriptedTransport::Reply(const std::string& url, std::string body, long status) {
     HttpScript script;
@@ -41,8 +39,8 @@ void ScriptedTransport::Reply(const std::string& url, std::string body, long sta
 }
 
 std::size_t ScriptedTransport::RequestCount(const std::string& url) const {
-    return static_cast<std::size_t>(
-        std::count_if(requests.begin(), requests.end(), [&](const HttpRequest& request) { return request.url == url; }));
+    return static_cast<std::size_t>(std::count_if(requests.begin(), requests.end(),
+                                                  [&](const HttpRequest& request) { return request.url == url; }));
 }
 
 HttpScript ScriptedTransport::NextScript(const std::string& url) {
@@ -72,7 +70,8 @@ void ScriptedTransport::Start(const std::shared_ptr<HttpOperation>& operation) {
 }
 
 void ScriptedTransport::Cancel(std::uint64_t transferId) {
-    auto found = std::find_if(running.begin(), running.end(), [&](const Running& item) { return item.id == transferId; });
+    auto found = std::find_if(running.begin(), running.end(),
+                              [&](const Running& item) { return item.id == transferId; });
     if (found == running.end()) return;
     cancelled.push_back(found->url);
     running.erase(found);
@@ -100,8 +99,8 @@ bool ScriptedTransport::Advance(Running& transfer, HttpOperation& operation) {
     if (transfer.step < script.progressSteps.size()) {
         float step = std::clamp(script.progressSteps[transfer.step++], 0.0f, 1.0f);
         auto length = static_cast<std::int64_t>(script.body.size());
-        operation.ReportProgress(static_cast<std::uint64_t>(step * static_cast<float>(length)), length > 0 ? length : -1, 0,
-                                 step);
+        operation.ReportProgress(static_cast<std::uint64_t>(step * static_cast<float>(length)),
+                                 length > 0 ? length : -1, 0, step);
         return false;
     }
     if (script.stall) return false;
@@ -139,7 +138,8 @@ void ScriptedTransport::Deliver(Running& transfer, HttpOperation& operation) {
         response.body = script.body.substr(0, sent);
     }
     if (response.error.empty() && sent < script.body.size())
-        response.error = "transfer closed with " + std::to_string(script.body.size() - sent) + " bytes remaining to read";
+        response.error = "transfer closed with " + std::to_string(script.body.size() - sent) +
+                         " bytes remaining to read";
     if (response.error.empty() && script.status >= 400) response.error = response.statusLine;
     operation.Finish(std::move(response));
 }

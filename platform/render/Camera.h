@@ -24,7 +24,7 @@ enum class CameraClear { SolidColor, DepthOnly, Nothing };
 
 class Camera : public Component {
 public:
-    float fieldOfView = 60;  // vertical, degrees
+    float fieldOfView = 60; // vertical, degrees
     float nearClipPlane = 0.3f;
     float farClipPlane = 1000;
     Rect rect{0, 0, 1, 1};

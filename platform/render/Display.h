@@ -37,13 +37,13 @@ public:
 
     virtual int VSyncCount() const = 0;
     virtual void SetVSyncCount(int count) = 0;
-    virtual int AntiAliasing() const = 0;      // samples: 0, 2, 4 or 8
+    virtual int AntiAliasing() const = 0; // samples: 0, 2, 4 or 8
     virtual void SetAntiAliasing(int samples) = 0;
-    virtual int AnisotropicMode() const = 0;   // 0 off, 1 low, 2 high
+    virtual int AnisotropicMode() const = 0; // 0 off, 1 low, 2 high
     virtual void SetAnisotropicMode(int mode) = 0;
 
     virtual DeviceKind DeviceType() const = 0;
-    virtual int SleepTimeout() const = 0;      // NeverSleep keeps the screen on
+    virtual int SleepTimeout() const = 0; // NeverSleep keeps the screen on
     virtual void SetSleepTimeout(int timeout) = 0;
 
     // "Unknown", "Handheld", "Console" or "Desktop".

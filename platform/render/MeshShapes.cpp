@@ -69,9 +69,11 @@ std::shared_ptr<Mesh> MeshShapes::StandingBox(float width, float height, float d
 }
 
 void MeshShapes::Scale(Mesh& mesh, Vector3 scale, Vector3 offset) {
-    for (Vector3& vertex : mesh.vertices) vertex = {vertex.x * scale.x + offset.x, vertex.y * scale.y + offset.y, vertex.z * scale.z + offset.z};
+    for (Vector3& vertex : mesh.vertices)
+        vertex = {vertex.x * scale.x + offset.x, vertex.y * scale.y + offset.y, vertex.z * scale.z + offset.z};
     for (std::size_t i = 0; i + 2 < mesh.indices.size(); i += 3) {
-        const Vector3 a = mesh.vertices[mesh.indices[i]], b = mesh.vertices[mesh.indices[i + 1]], c = mesh.vertices[mesh.indices[i + 2]];
+        const Vector3 a = mesh.vertices[mesh.indices[i]], b = mesh.vertices[mesh.indices[i + 1]],
+                      c = mesh.vertices[mesh.indices[i + 2]];
         Vector3 normal = Vector3::Cross(c - a, b - a);
         const float length = std::sqrt(Vector3::Dot(normal, normal));
         if (length <= 0) continue;

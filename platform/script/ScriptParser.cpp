@@ -53,8 +53,8 @@ std::string NumberProblem(const std::string& pattern) {
             if (DigitsAt(pattern, i + 1) > kMaxBackReferenceDigits) return "a back-reference number is too long";
             ++i; // the escaped character
         } else if (pattern[i] == '{') {
-            for (std::size_t j = i + 1; j < pattern.size() && (std::isdigit(static_cast<unsigned char>(pattern[j])) ||
-                                                             pattern[j] == ',');) {
+            for (std::size_t j = i + 1;
+                 j < pattern.size() && (std::isdigit(static_cast<unsigned char>(pattern[j])) || pattern[j] == ',');) {
                 std::size_t digits = DigitsAt(pattern, j);
                 if (digits > 4 || (digits > 0 && std::stoul(pattern.substr(j, digits)) > kMaxRepetition))
                     return "a repetition count is above " + std::to_string(kMaxRepetition);
@@ -91,8 +91,10 @@ bool ParseArguments(ScriptStep& step, const std::string& command, const std::str
     } else if (command == "type" || command == "choose") {
         step.command = command == "type" ? ScriptCommand::Type : ScriptCommand::Choose;
         SplitWord(rest, step.name, step.text);
-        if (step.name.empty()) error = command + " needs a name";
-        else if (command == "choose" && step.text.empty()) error = "choose needs an option";
+        if (step.name.empty())
+            error = command + " needs a name";
+        else if (command == "choose" && step.text.empty())
+            error = "choose needs an option";
     } else if (command == "wait") {
         step.command = ScriptCommand::Wait;
         if (!ParseSeconds(rest, step.seconds)) error = "wait needs a number of seconds";
@@ -100,8 +102,10 @@ bool ParseArguments(ScriptStep& step, const std::string& command, const std::str
         bool log = command == "wait-until-log";
         step.command = log ? ScriptCommand::WaitUntilLog : ScriptCommand::WaitUntilFile;
         SplitTimeout(rest, step.text, step.seconds);
-        if (step.text.empty()) error = log ? "wait-until-log needs a pattern" : "wait-until-file needs a path";
-        else if (log) ValidRegex(step.text, error);
+        if (step.text.empty())
+            error = log ? "wait-until-log needs a pattern" : "wait-until-file needs a path";
+        else if (log)
+            ValidRegex(step.text, error);
     } else if (command == "screenshot") {
         step.command = ScriptCommand::Screenshot;
         step.text = rest;
@@ -139,7 +143,8 @@ ScriptParseResult ScriptParser::Parse(std::string_view text) {
     std::size_t start = 0;
     while (start <= text.size()) {
         std::size_t end = text.find('\n', start);
-        std::string_view line = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        std::string_view line = text.substr(start,
+                                            end == std::string_view::npos ? std::string_view::npos : end - start);
         ++lineNumber;
         ScriptStep step;
         std::string error;

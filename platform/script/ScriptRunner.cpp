@@ -136,8 +136,8 @@ void ScriptRunner::ChooseStep(const ScriptStep& step) {
     if (index < 0) {
         std::string options;
         for (const auto& text : dropdown->OptionTexts()) options += (options.empty() ? "" : ", ") + Quoted(text);
-        Fail(step, "the dropdown " + Quoted(step.name) + " has no option " + Quoted(step.text) + " (options: " +
-                       (options.empty() ? "none" : options) + ")");
+        Fail(step, "the dropdown " + Quoted(step.name) + " has no option " + Quoted(step.text) +
+                       " (options: " + (options.empty() ? "none" : options) + ")");
         return;
     }
     dropdown->Choose(index);
@@ -164,9 +164,7 @@ Task<> ScriptRunner::KeyStep(ScriptStep step) {
     co_await NextFrame();
 }
 
-Task<> ScriptRunner::WaitStep(double seconds) {
-    co_await WaitUnscaledSeconds(seconds);
-}
+Task<> ScriptRunner::WaitStep(double seconds) { co_await WaitUnscaledSeconds(seconds); }
 
 // Looks at the lines logged after the previous match (or wait); a match moves past
 // its line, so the same message can be waited for again.
@@ -184,7 +182,8 @@ Task<> ScriptRunner::WaitUntilLogStep(ScriptStep step) {
     };
     bool matched = co_await WithTimeout(WaitUntil(scan, "log line " + step.text), step.seconds, TimeScale::Unscaled);
     // A line logged in the frame the time ran out still counts.
-    if (!matched && !scan()) Fail(step, "no log line matched " + Quoted(step.text) + " within " + Seconds(step.seconds));
+    if (!matched && !scan())
+        Fail(step, "no log line matched " + Quoted(step.text) + " within " + Seconds(step.seconds));
 }
 
 Task<> ScriptRunner::WaitUntilFileStep(ScriptStep step) {
@@ -206,7 +205,8 @@ Task<> ScriptRunner::ScreenshotStep(ScriptStep step) {
     bool written = co_await WithTimeout(WaitUntil([request] { return request->done; }, "screenshot " + step.text),
                                         ScriptParser::DefaultTimeout, TimeScale::Unscaled);
     if (!written && !request->done)
-        Fail(step, "the screenshot " + Quoted(step.text) + " was not written within " + Seconds(ScriptParser::DefaultTimeout));
+        Fail(step, "the screenshot " + Quoted(step.text) + " was not written within " +
+                       Seconds(ScriptParser::DefaultTimeout));
     else if (!request->succeeded)
         Fail(step, "the screenshot " + Quoted(step.text) + " failed: " + request->error);
 }

@@ -10,7 +10,7 @@ struct ScriptStep {
     ScriptCommand command = ScriptCommand::Wait;
     int lineNumber = 0;
     std::string line;
-    std::string name;        // press, type, choose, key: the object or input name
-    std::string text;        // type: the text; choose: the option; log: the pattern; file: the path
-    double seconds = 0;      // wait: the time; wait-until-*: the timeout
+    std::string name;   // press, type, choose, key: the object or input name
+    std::string text;   // type: the text; choose: the option; log: the pattern; file: the path
+    double seconds = 0; // wait: the time; wait-until-*: the timeout
 };

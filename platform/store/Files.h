@@ -14,8 +14,8 @@
 #include <vector>
 
 struct FolderEntry {
-    std::string name;  // the entry's own name
-    std::string path;  // folder + "/" + name
+    std::string name; // the entry's own name
+    std::string path; // folder + "/" + name
     bool isFolder = false;
 };
 
@@ -40,7 +40,7 @@ public:
     // The cap of the small records: preferences, configuration, login file.
     static constexpr std::uint64_t kSmallFileCap = 1024 * 1024;
 
-    static bool Exists(const std::string& path);        // a file or a folder
+    static bool Exists(const std::string& path); // a file or a folder
     static bool FileExists(const std::string& path);
     static bool FolderExists(const std::string& path);
     // Nothing, silently, when the file does not exist; nothing with a warning that
@@ -61,7 +61,7 @@ public:
     // where the file system has renameat2's RENAME_NOREPLACE, else a hard link and
     // the removal of the old name.
     static bool MoveNoReplace(const std::string& from, const std::string& to);
-    static bool Delete(const std::string& path);         // a file, or a folder with all its content
+    static bool Delete(const std::string& path); // a file, or a folder with all its content
     static std::optional<std::uint64_t> FileSize(const std::string& path);
     // The permission bits of a file or folder (not following a link), and setting them.
     static std::optional<unsigned> Mode(const std::string& path);

@@ -144,7 +144,8 @@ int PreferenceStore::GetInt(const std::string& key, int fallback) const {
     auto found = values.find(key);
     if (found == values.end()) return fallback;
     auto* number = std::get_if<long long>(&found->second);
-    if (!number || *number < std::numeric_limits<int>::min() || *number > std::numeric_limits<int>::max()) return fallback;
+    if (!number || *number < std::numeric_limits<int>::min() || *number > std::numeric_limits<int>::max())
+        return fallback;
     return static_cast<int>(*number);
 }
 

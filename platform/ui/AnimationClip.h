@@ -11,10 +11,17 @@
 enum class AnimatedProperty {
     CanvasGroupAlpha,
     CanvasGroupInteractable, // above 0.5: interactable and blocking the pointer
-    AnchoredPositionX, AnchoredPositionY,
-    LocalPositionX, LocalPositionY, LocalPositionZ,
-    LocalEulerX, LocalEulerY, LocalEulerZ,
-    LocalScaleX, LocalScaleY, LocalScaleZ,
+    AnchoredPositionX,
+    AnchoredPositionY,
+    LocalPositionX,
+    LocalPositionY,
+    LocalPositionZ,
+    LocalEulerX,
+    LocalEulerY,
+    LocalEulerZ,
+    LocalScaleX,
+    LocalScaleY,
+    LocalScaleZ,
     Active, // above 0.5 active
 };
 

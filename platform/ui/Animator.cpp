@@ -19,7 +19,9 @@ bool Animator::GetBool(std::string_view name) const { return ParameterOrDefault(
 void Animator::SetFloat(const std::string& name, float value) { values[name] = value; }
 float Animator::GetFloat(std::string_view name) const { return ParameterOrDefault(name); }
 void Animator::SetInteger(const std::string& name, int value) { values[name] = static_cast<float>(value); }
-int Animator::GetInteger(std::string_view name) const { return static_cast<int>(std::lround(ParameterOrDefault(name))); }
+int Animator::GetInteger(std::string_view name) const {
+    return static_cast<int>(std::lround(ParameterOrDefault(name)));
+}
 void Animator::SetTrigger(const std::string& name) { values[name] = 1; }
 void Animator::ResetTrigger(const std::string& name) { values[name] = 0; }
 
@@ -264,22 +266,25 @@ void Animator::ApplyValue(SceneObject& target, AnimatedProperty property, float 
     case AnimatedProperty::LocalPositionY:
     case AnimatedProperty::LocalPositionZ:
         if (Transform* transform = transformOf())
-            transform->SetLocalPosition(setAxis(transform->LocalPosition(),
-                                                static_cast<int>(property) - static_cast<int>(AnimatedProperty::LocalPositionX), value));
+            transform->SetLocalPosition(
+                setAxis(transform->LocalPosition(),
+                        static_cast<int>(property) - static_cast<int>(AnimatedProperty::LocalPositionX), value));
         break;
     case AnimatedProperty::LocalEulerX:
     case AnimatedProperty::LocalEulerY:
     case AnimatedProperty::LocalEulerZ:
         if (Transform* transform = transformOf())
-            transform->SetLocalEulerAngles(setAxis(transform->LocalEulerAngles(),
-                                                   static_cast<int>(property) - static_cast<int>(AnimatedProperty::LocalEulerX), value));
+            transform->SetLocalEulerAngles(
+                setAxis(transform->LocalEulerAngles(),
+                        static_cast<int>(property) - static_cast<int>(AnimatedProperty::LocalEulerX), value));
         break;
     case AnimatedProperty::LocalScaleX:
     case AnimatedProperty::LocalScaleY:
     case AnimatedProperty::LocalScaleZ:
         if (Transform* transform = transformOf())
-            transform->SetLocalScale(setAxis(transform->LocalScale(),
-                                             static_cast<int>(property) - static_cast<int>(AnimatedProperty::LocalScaleX), value));
+            transform->SetLocalScale(
+                setAxis(transform->LocalScale(),
+                        static_cast<int>(property) - static_cast<int>(AnimatedProperty::LocalScaleX), value));
         break;
     case AnimatedProperty::Active:
         // The animator's own object cannot switch itself off: that would stop it.

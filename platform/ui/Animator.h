@@ -78,8 +78,8 @@ private:
     // Read by name several times a frame: found without making a string.
     std::map<std::string, float, std::less<>> values;
     std::string state;
-    float stateSeconds = 0;       // time played in the current state
-    float blendTime = -1;         // seconds into the transition, -1 when none
+    float stateSeconds = 0; // time played in the current state
+    float blendTime = -1;   // seconds into the transition, -1 when none
     float blendDuration = 0;
     // A pose: values by (path, property), sorted by that key, which is the order they
     // are applied in. A flat list: a panel's pose has a handful of entries, read and

@@ -42,8 +42,8 @@ struct AnimatorTransition {
     std::string to;
     std::vector<AnimatorCondition> conditions;
     bool hasExitTime = false;
-    float exitTime = 1;  // normalized
-    float duration = 0;  // seconds
+    float exitTime = 1; // normalized
+    float duration = 0; // seconds
 };
 
 class AnimatorController {

@@ -11,8 +11,8 @@
 #include "platform/render/Camera.h"
 #include "platform/render/Quaternion.h"
 #include "platform/render/Rect.h"
-#include "platform/render/Vector3.h"
 #include "platform/render/Vector2.h"
+#include "platform/render/Vector3.h"
 
 #include <vector>
 

@@ -10,9 +10,8 @@
 
 Dropdown::Dropdown(const Dropdown& other)
     : Selectable(other), PointerClickHandler(other), PointerMoveHandler(other), ScrollHandler(other),
-      SubmitHandler(other), CancelHandler(other),
-      captionText(other.captionText), captionImage(other.captionImage), onValueChanged(other.onValueChanged),
-      listStyle(other.listStyle), captionColor(other.captionColor),
+      SubmitHandler(other), CancelHandler(other), captionText(other.captionText), captionImage(other.captionImage),
+      onValueChanged(other.onValueChanged), listStyle(other.listStyle), captionColor(other.captionColor),
       options(other.options), value(other.value), caption(other.caption) {}
 
 std::vector<std::string> Dropdown::OptionTexts() const {
@@ -138,7 +137,8 @@ void Dropdown::OnPointerMove(PointerEventData& data) {
 // A closed dropdown inside a scroll view lets the wheel scroll the view.
 void Dropdown::OnScroll(PointerEventData& data) {
     if (!expanded) {
-        if (HasObject()) ExecuteEvents::ExecuteHierarchy<ScrollHandler>(Object().Parent(), data, &ScrollHandler::OnScroll);
+        if (HasObject())
+            ExecuteEvents::ExecuteHierarchy<ScrollHandler>(Object().Parent(), data, &ScrollHandler::OnScroll);
         return;
     }
     firstRow -= static_cast<int>(std::lround(data.scrollDelta.y));
@@ -146,7 +146,8 @@ void Dropdown::OnScroll(PointerEventData& data) {
 }
 
 float Dropdown::PixelScale(const UiDrawItem& target) const {
-    if (HasObject() && target.object == &Object() && target.unitSize.y > 0.0001f) return target.screenRect.height / target.unitSize.y;
+    if (HasObject() && target.object == &Object() && target.unitSize.y > 0.0001f)
+        return target.screenRect.height / target.unitSize.y;
     RectTransform* rect = GetComponent<RectTransform>();
     return rect && rect->Height() > 0.0001f ? target.screenRect.height / rect->Height() : 1.0f;
 }

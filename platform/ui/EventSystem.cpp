@@ -169,7 +169,8 @@ bool EventSystem::SendMove() {
     double now = Time::UnscaledTime();
     bool sameDirection = Vector2::Dot(move, lastMoveVector) > 0;
     if (sameDirection && consecutiveMoves > 0 && now < nextMoveTime) return false;
-    double interval = consecutiveMoves == 0 || !sameDirection ? repeatDelay : 1.0 / std::max(1.0f, inputActionsPerSecond);
+    double interval = consecutiveMoves == 0 || !sameDirection ? repeatDelay
+                                                              : 1.0 / std::max(1.0f, inputActionsPerSecond);
     if (!sameDirection) consecutiveMoves = 0;
     nextMoveTime = now + interval;
     ++consecutiveMoves;
@@ -269,7 +270,8 @@ void EventSystem::ProcessPress(PointerEventData& data, bool pressedNow, bool rel
         data.rawPointerPress = hit;
         data.pointerDrag = ExecuteEvents::GetEventHandler<DragHandler>(hit);
         if (SceneObject* drag = data.pointerDrag.Get())
-            Send<InitializePotentialDragHandler>(drag, data, &InitializePotentialDragHandler::OnInitializePotentialDrag);
+            Send<InitializePotentialDragHandler>(drag, data,
+                                                 &InitializePotentialDragHandler::OnInitializePotentialDrag);
     }
     if (releasedNow) ReleasePointer(data);
 }

@@ -18,7 +18,8 @@ public:
         if (!object || object->IsDestroyed() || !object->GetComponent<Handler>()) return false;
         std::vector<std::weak_ptr<Component>> targets;
         for (const auto& component : object->Components())
-            if (dynamic_cast<Handler*>(component.get()) && component->IsActiveAndEnabled()) targets.push_back(component);
+            if (dynamic_cast<Handler*>(component.get()) && component->IsActiveAndEnabled())
+                targets.push_back(component);
         bool any = false;
         // A handler may destroy objects or change components: keep them alive and
         // re-check each before the call.

@@ -18,6 +18,7 @@ public:
     // Columns and rows for this many children in a rectangle this wide.
     int ColumnCount(int childCount, float width) const;
     int RowCount(int childCount, float width) const;
+
 protected:
     Vector2 PreferredSizeOf(const std::vector<RectTransform*>& children, Vector2 currentSize) const override;
     Rect CellOf(std::size_t index, const std::vector<RectTransform*>& children, Vector2 groupSize) const override;

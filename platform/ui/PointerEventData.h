@@ -29,11 +29,11 @@ public:
     bool dragging = false;
     bool useDragThreshold = true;
 
-    Ref<SceneObject> pointerEnter;    // the object whose enter was delivered
-    Ref<SceneObject> pointerPress;    // the object that took the down
-    Ref<SceneObject> lastPress;       // the object that took the one before (for click counts)
-    Ref<SceneObject> rawPointerPress; // what was under the pointer at the down
-    Ref<SceneObject> pointerDrag;     // the object being dragged
+    Ref<SceneObject> pointerEnter;          // the object whose enter was delivered
+    Ref<SceneObject> pointerPress;          // the object that took the down
+    Ref<SceneObject> lastPress;             // the object that took the one before (for click counts)
+    Ref<SceneObject> rawPointerPress;       // what was under the pointer at the down
+    Ref<SceneObject> pointerDrag;           // the object being dragged
     Ref<SceneObject> pointerCurrentRaycast; // topmost object under the pointer
     int currentPart = -1;                   // the part of its control there (a list row), -1 none
     std::vector<Ref<SceneObject>> hovered;

@@ -15,9 +15,7 @@ struct RectLayout {
     Vector2 sizeDelta{100, 100};
 
     // Size inside a parent of the given size.
-    Vector2 SizeIn(Vector2 parentSize) const {
-        return Vector2::Scale(parentSize, anchorMax - anchorMin) + sizeDelta;
-    }
+    Vector2 SizeIn(Vector2 parentSize) const { return Vector2::Scale(parentSize, anchorMax - anchorMin) + sizeDelta; }
     // The pivot's position in the parent's rectangle coordinates (parentRect is the
     // parent's own rectangle relative to its pivot).
     Vector2 PivotPositionIn(const Rect& parentRect) const {

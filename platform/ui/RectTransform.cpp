@@ -68,7 +68,9 @@ RectLayout RectTransform::EffectiveLayout() const { return EffectiveLayoutIn(Par
 
 // A root canvas covers its canvas size around its centre; a layout group places its
 // children; a fitter then sizes the element to its own group's needs.
-RectLayout RectTransform::EffectiveLayoutIn(const Rect& parentRect) const { return LayoutIn(parentRect, OwnRootCanvas()); }
+RectLayout RectTransform::EffectiveLayoutIn(const Rect& parentRect) const {
+    return LayoutIn(parentRect, OwnRootCanvas());
+}
 
 RectLayout RectTransform::LayoutIn(const Rect& parentRect, const Canvas* canvas) const {
     if (canvas) return {{0, 0}, {0, 0}, {0.5f, 0.5f}, {0, 0}, canvas->CanvasSize()};
@@ -169,7 +171,8 @@ void RectTransform::Resolve(Matrix4x4& world, Rect& rect) const {
 Matrix4x4 RectTransform::WorldUnder(const Matrix4x4& parentWorld, Vector2 pivotPosition) const {
     Vector3 at(pivotPosition, localPosition.z);
     const Quaternion& r = localRotation;
-    bool plain = r.x == 0 && r.y == 0 && r.z == 0 && r.w == 1 && localScale.x == 1 && localScale.y == 1 && localScale.z == 1;
+    bool plain = r.x == 0 && r.y == 0 && r.z == 0 && r.w == 1 && localScale.x == 1 && localScale.y == 1 &&
+                 localScale.z == 1;
     if (!plain) return parentWorld * Matrix4x4::TRS(at, localRotation, localScale);
     Matrix4x4 world = parentWorld;
     for (int row = 0; row < 4; ++row) {

@@ -12,9 +12,7 @@
 
 enum class SliderDirection { LeftToRight, RightToLeft, BottomToTop, TopToBottom };
 
-class Slider : public Selectable,
-               public InitializePotentialDragHandler,
-               public DragHandler {
+class Slider : public Selectable, public InitializePotentialDragHandler, public DragHandler {
 public:
     float minValue = 0;
     float maxValue = 1;

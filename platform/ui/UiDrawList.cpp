@@ -18,7 +18,7 @@ namespace {
 // What a walk carries from an object to its children.
 struct WalkState {
     Matrix4x4 world;
-    Rect rect;          // the parent's rectangle in its local units
+    Rect rect; // the parent's rectangle in its local units
     float alpha = 1;
     // What CanvasGroup::AllowsInteraction answers for the object (a control's state
     // needs it, and asking it walks every object above).
@@ -69,7 +69,8 @@ private:
             rootPose = Matrix4x4::TRS(canvas.RootPosition(), canvas.RootRotation(),
                                       Vector3(canvas.RootScale(), canvas.RootScale(), canvas.RootScale()));
         WalkState top;
-        if (const SceneObject* above = canvas.Object().Parent()) top.groupsAllowInteraction = CanvasGroup::AllowsInteraction(*above);
+        if (const SceneObject* above = canvas.Object().Parent())
+            top.groupsAllowInteraction = CanvasGroup::AllowsInteraction(*above);
         Visit(canvas.Object(), top);
     }
 
@@ -87,9 +88,7 @@ private:
         const Key* key;
         std::size_t index;
         // By key, then in the scene's order (a sort without stable_sort's buffer).
-        bool operator<(const Filed& other) const {
-            return key != other.key ? key < other.key : index < other.index;
-        }
+        bool operator<(const Filed& other) const { return key != other.key ? key < other.key : index < other.index; }
     };
 
     // Sorted by key with the order of the scene kept among equal keys: the first
@@ -115,7 +114,7 @@ private:
 
     template <class Key>
     static const Filed<Key>* FirstFiled(const std::vector<Filed<Key>>& list, const Key* key) {
-        auto found = std::lower_bound(list.begin(), list.end(), Filed<Key>{key, 0});  // index 0 sorts first
+        auto found = std::lower_bound(list.begin(), list.end(), Filed<Key>{key, 0}); // index 0 sorts first
         return found != list.end() && found->key == key ? &*found : nullptr;
     }
 
@@ -126,8 +125,10 @@ private:
 
     Rect ToScreen(const Matrix4x4& world, const Rect& local) const {
         if (!camera && world.At(0, 1) == 0 && world.At(1, 0) == 0) return Unturned(world, local);
-        Vector3 corners[4] = {{local.XMin(), local.YMin(), 0}, {local.XMin(), local.YMax(), 0},
-                              {local.XMax(), local.YMax(), 0}, {local.XMax(), local.YMin(), 0}};
+        Vector3 corners[4] = {{local.XMin(), local.YMin(), 0},
+                              {local.XMin(), local.YMax(), 0},
+                              {local.XMax(), local.YMax(), 0},
+                              {local.XMax(), local.YMin(), 0}};
         float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
         for (int i = 0; i < 4; ++i) {
             Vector3 w = world.MultiplyPoint3x4(corners[i]);
@@ -148,8 +149,12 @@ private:
     // plane keeps x a function of the corner's x alone and y of its y (the other
     // term is a zero): two values of each, summed as MultiplyPoint3x4 sums them.
     static Rect Unturned(const Matrix4x4& world, const Rect& local) {
-        auto x = [&](float at, float other) { return world.At(0, 0) * at + world.At(0, 1) * other + world.At(0, 2) * 0.0f + world.At(0, 3); };
-        auto y = [&](float other, float at) { return world.At(1, 0) * other + world.At(1, 1) * at + world.At(1, 2) * 0.0f + world.At(1, 3); };
+        auto x = [&](float at, float other) {
+            return world.At(0, 0) * at + world.At(0, 1) * other + world.At(0, 2) * 0.0f + world.At(0, 3);
+        };
+        auto y = [&](float other, float at) {
+            return world.At(1, 0) * other + world.At(1, 1) * at + world.At(1, 2) * 0.0f + world.At(1, 3);
+        };
         float xa = x(local.XMin(), local.YMin()), xb = x(local.XMax(), local.YMin());
         float ya = y(local.XMin(), local.YMin()), yb = y(local.XMin(), local.YMax());
         return Rect::MinMax(std::min(xa, xb), std::min(ya, yb), std::max(xa, xb), std::max(ya, yb));
@@ -233,7 +238,8 @@ private:
             item.clipRect = state.clip;
             Color tint = Color::White();
             const Filed<Graphic>* filed = FirstFiled(controls, static_cast<const Graphic*>(&graphic));
-            if (Selectable* control = filed ? selectables[filed->index] : nullptr; control && control->IsActiveAndEnabled()) {
+            if (Selectable* control = filed ? selectables[filed->index] : nullptr;
+                control && control->IsActiveAndEnabled()) {
                 item.control = control;
                 item.state = &control->Object() == &object ? control->StateWhere(state.groupsAllowInteraction)
                                                            : control->CurrentState();
@@ -258,14 +264,14 @@ private:
     const RectTransform* canvasRect = nullptr; // placed by the canvas, not by a parent
     Matrix4x4 rootPose;
     std::vector<Selectable*> selectables;
-    std::vector<Filed<Graphic>> controls;              // by target graphic
-    std::vector<Filed<SceneObject>> drawingControls;   // active controls by their object
-    std::vector<std::size_t> targetItems;              // by selectable: its target graphic's item
-    std::vector<const Graphic*> covered;               // sorted
+    std::vector<Filed<Graphic>> controls;            // by target graphic
+    std::vector<Filed<SceneObject>> drawingControls; // active controls by their object
+    std::vector<std::size_t> targetItems;            // by selectable: its target graphic's item
+    std::vector<const Graphic*> covered;             // sorted
     std::vector<ScrollRect*> scrolls;
-    std::vector<const RectTransform*> viewports;       // sorted
+    std::vector<const RectTransform*> viewports; // sorted
     std::vector<CanvasGroup*> groups;
-    std::vector<const CanvasGroup*> freshStarts;       // groups that ignore their parents
+    std::vector<const CanvasGroup*> freshStarts; // groups that ignore their parents
 };
 
 Walker& KeptWalker() {

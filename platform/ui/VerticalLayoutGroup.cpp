@@ -15,7 +15,8 @@ Vector2 VerticalLayoutGroup::PreferredSizeOf(const std::vector<RectTransform*>& 
     return {padding.Horizontal() + width, padding.Vertical() + height};
 }
 
-Rect VerticalLayoutGroup::CellOf(std::size_t index, const std::vector<RectTransform*>& children, Vector2 groupSize) const {
+Rect VerticalLayoutGroup::CellOf(std::size_t index, const std::vector<RectTransform*>& children,
+                                 Vector2 groupSize) const {
     const RectTransform& child = *children[index];
     float innerWidth = groupSize.x - padding.Horizontal();
     float innerHeight = groupSize.y - padding.Vertical();

@@ -106,7 +106,8 @@ BatchEntry CanvasPainter::EntryOf(const UiDrawItem& item) {
         if (!entry.unbounded && labels.IsReady()) {
             entry.key.texture = reinterpret_cast<std::uintptr_t>(labels.Texture());
             entry.bounds = Rect(entry.bounds.x - LabelCache::Margin - 1, entry.bounds.y - LabelCache::Margin - 1,
-                                entry.bounds.width + 2 * LabelCache::Margin + 2, entry.bounds.height + 2 * LabelCache::Margin + 2);
+                                entry.bounds.width + 2 * LabelCache::Margin + 2,
+                                entry.bounds.height + 2 * LabelCache::Margin + 2);
         }
         break;
     }
@@ -262,7 +263,8 @@ void CanvasPainter::DrawLabel(ImDrawList& list, const UiDrawItem& item) {
     std::vector<TextLine> lines(1);
     for (std::size_t begin = 0;;) {
         std::size_t end = item.text.find('\n', begin);
-        lines.back().runs.push_back({item.text.substr(begin, end == std::string::npos ? std::string::npos : end - begin), false});
+        lines.back().runs.push_back(
+            {item.text.substr(begin, end == std::string::npos ? std::string::npos : end - begin), false});
         if (end == std::string::npos) break;
         lines.emplace_back();
         begin = end + 1;

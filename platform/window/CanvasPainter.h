@@ -52,7 +52,8 @@ private:
     void DrawItem(ImDrawList& list, const UiDrawItem& item);
     void DrawImage(ImDrawList& list, const UiDrawItem& item, const UiImage& image);
     void DrawSliced(ImDrawList& list, const UiDrawItem& item, const Sprite& sprite, ImTextureID texture, ImU32 color);
-    void DrawFilled(ImDrawList& list, const UiDrawItem& item, const UiImage& image, ImTextureID texture, Rect uv, ImU32 color);
+    void DrawFilled(ImDrawList& list, const UiDrawItem& item, const UiImage& image, ImTextureID texture, Rect uv,
+                    ImU32 color);
     void DrawRawImage(ImDrawList& list, const UiDrawItem& item, const RawImage& image);
     void DrawText(ImDrawList& list, const UiDrawItem& item, const Text& text);
     void DrawLabel(ImDrawList& list, const UiDrawItem& item);

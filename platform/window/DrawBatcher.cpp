@@ -20,7 +20,8 @@ struct CellRange {
 class Grid {
 public:
     // The cells' lists are the caller's, emptied here but not freed.
-    Grid(const std::vector<BatchEntry>& entries, std::vector<int>& heads, std::vector<std::pair<std::size_t, int>>& links)
+    Grid(const std::vector<BatchEntry>& entries, std::vector<int>& heads,
+         std::vector<std::pair<std::size_t, int>>& links)
         : heads(heads), links(links) {
         bool any = false;
         for (const BatchEntry& e : entries) {
@@ -42,8 +43,12 @@ public:
     }
 
     CellRange RangeOf(const Rect& r) const {
-        auto column = [&](float x) { return std::clamp(static_cast<int>((x - minX) / (maxX - minX + 1e-3f) * columns), 0, columns - 1); };
-        auto row = [&](float y) { return std::clamp(static_cast<int>((y - minY) / (maxY - minY + 1e-3f) * rows), 0, rows - 1); };
+        auto column = [&](float x) {
+            return std::clamp(static_cast<int>((x - minX) / (maxX - minX + 1e-3f) * columns), 0, columns - 1);
+        };
+        auto row = [&](float y) {
+            return std::clamp(static_cast<int>((y - minY) / (maxY - minY + 1e-3f) * rows), 0, rows - 1);
+        };
         return {column(r.x), row(r.y), column(r.XMax()), row(r.YMax())};
     }
     // Calls visit(entry) for each entry filed in the cell, latest first.

@@ -19,8 +19,8 @@ struct BatchKey {
 };
 
 struct BatchEntry {
-    Rect bounds;             // where it may draw
-    bool unbounded = false;  // may draw anywhere (text let overflow its rectangle)
+    Rect bounds;            // where it may draw
+    bool unbounded = false; // may draw anywhere (text let overflow its rectangle)
     BatchKey key;
 };
 

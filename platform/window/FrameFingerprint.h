@@ -30,7 +30,10 @@ struct MeshDraw {
 class FrameHash {
 public:
     void Add(const void* data, std::size_t bytes);
-    template <typename T> void AddValue(const T& value) { Add(&value, sizeof value); }
+    template <typename T>
+    void AddValue(const T& value) {
+        Add(&value, sizeof value);
+    }
     std::uint64_t Value() const { return state; }
 
 private:

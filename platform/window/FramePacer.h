@@ -16,11 +16,11 @@
 class FramePacer {
 public:
     struct Frame {
-        double time = 0;                 // unscaled seconds since the start
-        std::uint64_t fingerprint = 0;   // of everything the picture shows
-        bool sceneMoved = false;         // the 3D part changed since the last drawn frame
-        bool videoPlaying = false;       // a video player is presenting pictures
-        bool asked = false;              // input, window events, screenshots, requests
+        double time = 0;               // unscaled seconds since the start
+        std::uint64_t fingerprint = 0; // of everything the picture shows
+        bool sceneMoved = false;       // the 3D part changed since the last drawn frame
+        bool videoPlaying = false;     // a video player is presenting pictures
+        bool asked = false;            // input, window events, screenshots, requests
     };
 
     static constexpr double kUnfocusedInterval = 1.0 / 30;

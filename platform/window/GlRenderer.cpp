@@ -193,7 +193,8 @@ void GlRenderer::FinishCameras() {
     if (!msaaInUse) return;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFramebuffer);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, screenFramebuffer);
-    glBlitFramebuffer(0, 0, screenWidth, screenHeight, 0, 0, screenWidth, screenHeight, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBlitFramebuffer(0, 0, screenWidth, screenHeight, 0, 0, screenWidth, screenHeight, GL_COLOR_BUFFER_BIT,
+                      GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, screenFramebuffer);
     msaaInUse = false;
 }
@@ -258,7 +259,8 @@ bool GlRenderer::EnsureMultisampleBuffer(int width, int height) {
     msaaHeight = height;
     msaaSamples = antiAliasing;
     msaaFailed = !complete;
-    if (!complete) Log::Warning("Anti-aliasing with " + std::to_string(samples) + " samples is not available; drawing without");
+    if (!complete)
+        Log::Warning("Anti-aliasing with " + std::to_string(samples) + " samples is not available; drawing without");
     return complete;
 }
 
@@ -345,7 +347,7 @@ void GlRenderer::SetLighting(Camera& camera) {
     glUniform3f(uLightColor, lighting.lightColor.r, lighting.lightColor.g, lighting.lightColor.b);
     glUniform3f(uAmbient, lighting.ambientColor.r, lighting.ambientColor.g, lighting.ambientColor.b);
     Vector3 eye = camera.HasObject() && camera.GetComponent<Transform>() ? camera.GetComponent<Transform>()->Position()
-                                                                          : Vector3(0, 0, 0);
+                                                                         : Vector3(0, 0, 0);
     glUniform3f(uCameraPosition, eye.x, eye.y, eye.z);
     glUniform4f(uFog, lighting.fogStart, lighting.fogEnd, lighting.fog ? 1.0f : 0.0f, 0);
     glUniform3f(uFogColor, lighting.fogColor.r, lighting.fogColor.g, lighting.fogColor.b);

@@ -6,20 +6,20 @@
 // collected once per frame (CollectFrame) for every camera and for the frame's
 // fingerprint. RenderCamera (a camera rendered on demand) runs the scene's
 // camera-rendered steps after it; the frame's cameras (RenderFrameCameras) do not, as
-// the backend runs those steps for every frame whether it is drawn or not. Anti-aliased screen cameras draw into a multisampled
-// buffer that is resolved onto the screen.
+// the backend runs those steps for every frame whether it is drawn or not. Anti-aliased screen cameras draw into a
+// multisampled buffer that is resolved onto the screen.
 #pragma once
 
 #include "platform/core/Image.h"
 #include "platform/render/Matrix4x4.h"
 #include "platform/render/RenderDevice.h"
-#include "platform/window/GlProgram.h"
 #include "platform/window/FrameFingerprint.h"
+#include "platform/window/GlProgram.h"
 #include "platform/window/GlResources.h"
 
 #include <functional>
-#include <vector>
 #include <string>
+#include <vector>
 
 class Camera;
 class MeshRenderer;

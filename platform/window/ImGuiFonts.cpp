@@ -59,6 +59,4 @@ ImFont* ImGuiFonts::PickMask(const std::string& maskChar, float pixelSize) const
     return maskChar == Bullet ? bullet[Index(pixelSize)] : regular[Index(pixelSize)];
 }
 
-ImFont* ImGuiFonts::Pick(bool wantBold, float pixelSize) const {
-    return (wantBold ? bold : regular)[Index(pixelSize)];
-}
+ImFont* ImGuiFonts::Pick(bool wantBold, float pixelSize) const { return (wantBold ? bold : regular)[Index(pixelSize)]; }

@@ -59,6 +59,6 @@ private:
     bool pointerOver = false;
     int nextId = 0;
     int scrollIndex = 0;
-    std::vector<ImVec2> origins;             // content origin of each open scroll view
-    std::vector<ScrollState> scrollStates;   // by scroll view order in the pass
+    std::vector<ImVec2> origins;           // content origin of each open scroll view
+    std::vector<ScrollState> scrollStates; // by scroll view order in the pass
 };

@@ -42,9 +42,7 @@ void LabelCache::Release() {
     pending.reset();
 }
 
-ImTextureID LabelCache::Texture() const {
-    return reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(texture));
-}
+ImTextureID LabelCache::Texture() const { return reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(texture)); }
 
 void LabelCache::BeginFrame() {
     if (!IsReady()) return;

@@ -23,7 +23,8 @@ public:
         pieces.push_back({time, span / frames, static_cast<std::size_t>(frames), 0});
         queue.insert(queue.end(), samples, samples + std::size_t(frames) * 2);
         // More than a few seconds waiting means nothing drains it: keep the newest.
-        while (QueuedFrames() > std::size_t(rate) * kMaxQueuedSeconds) DropFront(pieces.front().frames - pieces.front().used);
+        while (QueuedFrames() > std::size_t(rate) * kMaxQueuedSeconds)
+            DropFront(pieces.front().frames - pieces.front().used);
     }
 
     void Clear(std::uint64_t generation) override {
@@ -72,8 +73,8 @@ public:
 private:
     static constexpr std::size_t kMaxQueuedSeconds = 4;
     struct Piece {
-        double time;  // media time of the first sample
-        double step;  // media seconds per sample
+        double time; // media time of the first sample
+        double step; // media seconds per sample
         std::size_t frames;
         std::size_t used;
     };

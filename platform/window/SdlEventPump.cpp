@@ -19,8 +19,8 @@ SdlEventPump::SdlEventPump(SDL_Window* window) {
 }
 
 bool SdlEventPump::MustPump(const Frame& frame) const {
-    return connection < 0 || quietPumps < 2 || frame.presentedSincePump || frame.controllersOpen ||
-           frame.editingText || skipped >= kMaxSkipped;
+    return connection < 0 || quietPumps < 2 || frame.presentedSincePump || frame.controllersOpen || frame.editingText ||
+           skipped >= kMaxSkipped;
 }
 
 bool SdlEventPump::ShouldPump(const Frame& frame) {

@@ -41,7 +41,7 @@ private:
     bool ConnectionHasInput() const;
 
     void* display = nullptr; // Xlib's Display, when the driver is X11
-    int connection = -1;      // its socket
-    int quietPumps = 0;       // pumps in a row that brought nothing
-    int skipped = 0;          // frames in a row without a pump
+    int connection = -1;     // its socket
+    int quietPumps = 0;      // pumps in a row that brought nothing
+    int skipped = 0;         // frames in a row without a pump
 };

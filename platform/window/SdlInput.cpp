@@ -9,18 +9,42 @@
 namespace {
 const std::map<SDL_Keycode, std::string>& NamedKeys() {
     static const std::map<SDL_Keycode, std::string> names = {
-        {SDLK_SPACE, "space"},        {SDLK_RETURN, "return"},     {SDLK_KP_ENTER, "enter"},
-        {SDLK_ESCAPE, "escape"},      {SDLK_TAB, "tab"},           {SDLK_BACKSPACE, "backspace"},
-        {SDLK_DELETE, "delete"},      {SDLK_INSERT, "insert"},     {SDLK_HOME, "home"},
-        {SDLK_END, "end"},            {SDLK_PAGEUP, "page up"},    {SDLK_PAGEDOWN, "page down"},
-        {SDLK_UP, "up"},              {SDLK_DOWN, "down"},         {SDLK_LEFT, "left"},
-        {SDLK_RIGHT, "right"},        {SDLK_LSHIFT, "left shift"}, {SDLK_RSHIFT, "right shift"},
-        {SDLK_LCTRL, "left ctrl"},    {SDLK_RCTRL, "right ctrl"},  {SDLK_LALT, "left alt"},
-        {SDLK_RALT, "right alt"},     {SDLK_F1, "f1"},             {SDLK_F2, "f2"},
-        {SDLK_F3, "f3"},              {SDLK_F4, "f4"},             {SDLK_F5, "f5"},
-        {SDLK_F6, "f6"},              {SDLK_F7, "f7"},             {SDLK_F8, "f8"},
-        {SDLK_F9, "f9"},              {SDLK_F10, "f10"},           {SDLK_F11, "f11"},
-        {SDLK_F12, "f12"},            {SDLK_LEFTBRACKET, "["},     {SDLK_RIGHTBRACKET, "]"},
+        {SDLK_SPACE, "space"},
+        {SDLK_RETURN, "return"},
+        {SDLK_KP_ENTER, "enter"},
+        {SDLK_ESCAPE, "escape"},
+        {SDLK_TAB, "tab"},
+        {SDLK_BACKSPACE, "backspace"},
+        {SDLK_DELETE, "delete"},
+        {SDLK_INSERT, "insert"},
+        {SDLK_HOME, "home"},
+        {SDLK_END, "end"},
+        {SDLK_PAGEUP, "page up"},
+        {SDLK_PAGEDOWN, "page down"},
+        {SDLK_UP, "up"},
+        {SDLK_DOWN, "down"},
+        {SDLK_LEFT, "left"},
+        {SDLK_RIGHT, "right"},
+        {SDLK_LSHIFT, "left shift"},
+        {SDLK_RSHIFT, "right shift"},
+        {SDLK_LCTRL, "left ctrl"},
+        {SDLK_RCTRL, "right ctrl"},
+        {SDLK_LALT, "left alt"},
+        {SDLK_RALT, "right alt"},
+        {SDLK_F1, "f1"},
+        {SDLK_F2, "f2"},
+        {SDLK_F3, "f3"},
+        {SDLK_F4, "f4"},
+        {SDLK_F5, "f5"},
+        {SDLK_F6, "f6"},
+        {SDLK_F7, "f7"},
+        {SDLK_F8, "f8"},
+        {SDLK_F9, "f9"},
+        {SDLK_F10, "f10"},
+        {SDLK_F11, "f11"},
+        {SDLK_F12, "f12"},
+        {SDLK_LEFTBRACKET, "["},
+        {SDLK_RIGHTBRACKET, "]"},
     };
     return names;
 }
@@ -30,7 +54,6 @@ const std::map<SDL_Keycode, std::string>& NamedKeys() {
 bool IsCharacterKey(SDL_Keycode key) {
     return key == SDLK_SPACE || (key >= SDLK_a && key <= SDLK_z) || (key >= SDLK_0 && key <= SDLK_9);
 }
-
 
 bool ControllerAxisOf(Uint8 axis, ControllerAxis& out) {
     switch (axis) {

@@ -9,7 +9,11 @@
 namespace {
 std::size_t Utf8Length(const char* p, const char* end) {
     auto lead = static_cast<unsigned char>(*p);
-    std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 1;
+    std::size_t length = lead < 0x80           ? 1
+                         : (lead >> 5) == 0x6  ? 2
+                         : (lead >> 4) == 0xE  ? 3
+                         : (lead >> 3) == 0x1E ? 4
+                                               : 1;
     return static_cast<std::size_t>(end - p) < length ? static_cast<std::size_t>(end - p) : length;
 }
 
@@ -33,7 +37,8 @@ float TextPainter::Measure(const std::string& text, bool bold, float size) const
     return Width(text.data(), text.data() + text.size(), bold, size);
 }
 
-void TextPainter::LayOutLine(const TextLine& line, float wrapWidth, const TextStyle& style, std::vector<Row>& out) const {
+void TextPainter::LayOutLine(const TextLine& line, float wrapWidth, const TextStyle& style,
+                             std::vector<Row>& out) const {
     // Split the runs into pieces at the borders between spaces and the rest.
     std::vector<Piece> pieces;
     for (const TextRun& run : line.runs) {
@@ -192,7 +197,8 @@ void TextPainter::DrawRows(ImDrawList& list, const std::vector<Row>& rows, ImVec
         float x = min.x + (boxWidth - row.width) * AnchorX(style.alignment);
         for (const Piece& piece : row.pieces) {
             if (!IsSpace(*piece.begin))
-                list.AddText(fonts.Pick(piece.bold, style.size), style.size, ImVec2(x, y), style.color, piece.begin, piece.end);
+                list.AddText(fonts.Pick(piece.bold, style.size), style.size, ImVec2(x, y), style.color, piece.begin,
+                             piece.end);
             x += piece.width;
         }
     }

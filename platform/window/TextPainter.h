@@ -53,8 +53,8 @@ private:
     };
     struct Row {
         std::vector<Piece> pieces;
-        float width = 0;      // without trailing spaces
-        float fullWidth = 0;  // with them
+        float width = 0;     // without trailing spaces
+        float fullWidth = 0; // with them
     };
     struct Layout {
         std::vector<TextLine> lines; // the rows point into these
@@ -73,7 +73,8 @@ private:
         TextAnchor alignment = TextAnchor::UpperLeft;
     };
     bool DrawPicture(ImDrawList& list, Layout& layout, bool changed, ImVec2 min, ImVec2 max, const TextStyle& style);
-    void LayOut(const std::vector<TextLine>& lines, float wrapWidth, const TextStyle& style, std::vector<Row>& out) const;
+    void LayOut(const std::vector<TextLine>& lines, float wrapWidth, const TextStyle& style,
+                std::vector<Row>& out) const;
     void LayOutLine(const TextLine& line, float wrapWidth, const TextStyle& style, std::vector<Row>& rows) const;
     float Width(const char* begin, const char* end, bool bold, float size) const;
     void DrawRows(ImDrawList& list, const std::vector<Row>& rows, ImVec2 min, ImVec2 max, const TextStyle& style) const;

@@ -111,8 +111,7 @@ void VideoPainter::PaintOnCamera(Scene& scene, Camera& camera, GlResources& reso
     }
 }
 
-bool VideoPainter::Draw(VideoPlayer& player, GlResources& resources, float left, float bottom, float right,
-                        float top) {
+bool VideoPainter::Draw(VideoPlayer& player, GlResources& resources, float left, float bottom, float right, float top) {
     std::shared_ptr<Texture> picture = player.Picture();
     std::array<GLuint, 3> planes = resources.PlaneIds(picture.get());
     if (!planes[0] || !player.currentFrame) return false;

@@ -4,13 +4,13 @@
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
 #include "platform/gui/Gui.h"
+#include "platform/input/Clipboard.h"
 #include "platform/input/Input.h"
+#include "platform/input/TextEntryFocus.h"
 #include "platform/render/Camera.h"
 #include "platform/render/RenderDevice.h"
 #include "platform/render/Screen.h"
 #include "platform/render/ScreenCapture.h"
-#include "platform/input/Clipboard.h"
-#include "platform/input/TextEntryFocus.h"
 #include "platform/ui/TextMetrics.h"
 #include "platform/window/CanvasPainter.h"
 #include "platform/window/FrameFingerprint.h"
@@ -20,10 +20,10 @@
 #include "platform/window/ImGuiFonts.h"
 #include "platform/window/ImGuiImmediateGui.h"
 #include "platform/window/PngWriter.h"
+#include "platform/window/SdlAudioOutput.h"
 #include "platform/window/SdlCursor.h"
 #include "platform/window/SdlEventPump.h"
 #include "platform/window/SdlInput.h"
-#include "platform/window/SdlAudioOutput.h"
 #include "platform/window/TextPainter.h"
 #include "platform/window/VideoPainter.h"
 #include "platform/window/WindowDisplay.h"
@@ -165,8 +165,8 @@ bool WindowBackend::OpenWindow(const WindowOptions& options) {
     if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
     if (options.fullScreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     parts->window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                     options.width > 0 ? options.width : 1280, options.height > 0 ? options.height : 720,
-                                     flags);
+                                     options.width > 0 ? options.width : 1280,
+                                     options.height > 0 ? options.height : 720, flags);
     if (!parts->window) {
         openError = std::string("cannot open a window (") + SDL_GetError() + ")";
         return false;
@@ -316,7 +316,8 @@ void WindowBackend::ReadEvents() {
         frameAsked = true;
         ImGui_ImplSDL2_ProcessEvent(&event);
         if (event.type == SDL_QUIT) quitAsked = true;
-        if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE && event.window.windowID == windowId)
+        if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE &&
+            event.window.windowID == windowId)
             quitAsked = true;
         if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_F11 && !event.key.repeat) ToggleFullScreen();
         parts->input->Handle(event);
@@ -414,7 +415,8 @@ bool WindowBackend::DecideToDraw() {
     // A hidden window draws nothing but screenshots, which EndFrame serves.
     if (!frameScene || !parts->pacer.Visible()) return parts->pacer.ShouldDraw({});
     int width = parts->display->Width(), height = parts->display->Height();
-    std::uint64_t scene = FrameFingerprint::Scene(*frameScene, parts->cameras, parts->renderer.FrameMeshes(), width, height);
+    std::uint64_t scene = FrameFingerprint::Scene(*frameScene, parts->cameras, parts->renderer.FrameMeshes(), width,
+                                                  height);
     FrameHash whole;
     whole.AddValue(scene);
     whole.AddValue(FrameFingerprint::Gui(ImGui::GetDrawData()));
@@ -477,8 +479,9 @@ void WindowBackend::ServeCaptures() {
         Image enlarged;
         bool larger = request->superSize > 1;
         bool read = larger ? RenderEnlarged(request->superSize, enlarged) : screenRead;
-        std::string error = read ? ""
-                            : larger ? "the screen cannot be drawn at " + std::to_string(request->superSize) + " times its size"
+        std::string error = read     ? ""
+                            : larger ? "the screen cannot be drawn at " + std::to_string(request->superSize) +
+                                           " times its size"
                                      : "the screen cannot be read";
         bool written = read && PngWriter::Write(larger ? enlarged : screen, request->path, error);
         request->succeeded = written;
@@ -564,9 +567,12 @@ void WindowBackend::PostText(const std::string& text) {
     for (std::size_t i = 0; i < text.size();) {
         std::size_t length = 1;
         auto lead = static_cast<unsigned char>(text[i]);
-        if (lead >= 0xF0) length = 4;
-        else if (lead >= 0xE0) length = 3;
-        else if (lead >= 0xC0) length = 2;
+        if (lead >= 0xF0)
+            length = 4;
+        else if (lead >= 0xE0)
+            length = 3;
+        else if (lead >= 0xC0)
+            length = 2;
         SDL_Event event{};
         event.type = SDL_TEXTINPUT;
         event.text.windowID = SDL_GetWindowID(parts->window);

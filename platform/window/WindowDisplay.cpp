@@ -99,7 +99,8 @@ bool WindowDisplay::EnterFullScreen(int width, int height) {
     wanted.w = width;
     wanted.h = height;
     SDL_DisplayMode closest{};
-    return SDL_GetClosestDisplayMode(DisplayIndex(), &wanted, &closest) && SDL_SetWindowDisplayMode(window, &closest) == 0 &&
+    return SDL_GetClosestDisplayMode(DisplayIndex(), &wanted, &closest) &&
+           SDL_SetWindowDisplayMode(window, &closest) == 0 &&
            SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN) == 0;
 }
 

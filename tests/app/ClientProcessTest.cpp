@@ -44,9 +44,8 @@ TEST(ClientProcess, RunsHeadlessForTheGivenTimeAndLogsItsStartAndEnd) {
 // the demo catalogue is still being made in the cache.
 TEST(ClientProcess, StartsTheEmbeddedServiceAndPassesTheConnectionTestWhileTheCatalogueIsMade) {
     TempFolder profile;
-    Files::WriteText(profile / "ready.script",
-                     "wait-until-log the catalogue is ready 120\n"
-                     "quit\n");
+    Files::WriteText(profile / "ready.script", "wait-until-log the catalogue is ready 120\n"
+                                               "quit\n");
     Outcome run = RunClient("--headless --script " + profile / "ready.script" + " --profile " + profile.Path());
     EXPECT_EQ(run.exitCode, 0) << run.output;
     auto log = Files::ReadText(profile / "ovra.log");
@@ -76,11 +75,12 @@ TEST(ClientProcess, BadOptionsAndConfigurationEndWithExitCodeTwo) {
 
 TEST(ClientProcess, RunsAScriptHeadlessAndEndsWithCodeThreeOnAFailedStep) {
     TempFolder profile;
-    Files::WriteText(profile / "ok.script",
-                     "# waits for the service layer, then quits\n"
-                     "wait-until-log Passed Connection Test! 10\n"
-                     "screenshot " + profile / "shot.png" + "\n"
-                     "quit\n");
+    Files::WriteText(profile / "ok.script", "# waits for the service layer, then quits\n"
+                                            "wait-until-log Passed Connection Test! 10\n"
+                                            "screenshot " +
+                                                profile / "shot.png" +
+                                                "\n"
+                                                "quit\n");
     Outcome ok = RunClient("--headless --script " + profile / "ok.script" + " --profile " + profile.Path());
     EXPECT_EQ(ok.exitCode, 0) << ok.output;
     EXPECT_FALSE(Files::Exists(profile / "shot.png")) << "no screenshot without a window";
@@ -108,7 +108,8 @@ TEST(ClientProcess, DeveloperSceneRunsItsStartUpToolsAndLogsThem) {
     TempFolder profile;
     Files::WriteText(profile / "dev.script",
                      "wait-until-log Failure. Search details above 20\nkey f12\nkey f10\nwait 0.2\nquit\n");
-    Outcome run = RunClient("--headless --devtools --script " + profile / "dev.script" + " --profile " + profile.Path());
+    Outcome run = RunClient("--headless --devtools --script " + profile / "dev.script" + " --profile " +
+                            profile.Path());
     EXPECT_EQ(run.exitCode, 0) << run.output;
     auto log = Files::ReadText(profile / "ovra.log");
     ASSERT_TRUE(log);

@@ -2,10 +2,10 @@
 // hangs, keeps what the user had, and says what it found.
 #include "platform/store/Files.h"
 #include "platform/store/PreferenceStore.h"
-#include "tests/TestProgram.h"
 #include "tests/SmallTmpfs.h"
 #include "tests/TempFolder.h"
 #include "tests/TestFiles.h"
+#include "tests/TestProgram.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -17,7 +17,9 @@ struct Picture {
     int width = 0, height = 0;
     std::vector<unsigned char> rgba;
     // Rows from the top, as the file has them.
-    const unsigned char* At(int x, int yFromTop) const { return &rgba[static_cast<std::size_t>((yFromTop * width + x) * 4)]; }
+    const unsigned char* At(int x, int yFromTop) const {
+        return &rgba[static_cast<std::size_t>((yFromTop * width + x) * 4)];
+    }
     int BrightPixels(int x0, int y0, int x1, int y1) const {
         int count = 0;
         for (int y = y0; y < y1; ++y)
@@ -47,9 +49,13 @@ TEST(ClientWindow, TheMainMenuShowsItsTopBarOverTheThemedBackground) {
     std::string shot = profile / "start.png";
     Files::WriteText(profile / "shot.script", "wait-until-log Passed Connection Test! 15\n"
                                               "wait 0.2\n"
-                                              "screenshot " + shot + "\n"
-                                              "wait-until-file " + shot + " 5\n"
-                                              "quit\n");
+                                              "screenshot " +
+                                                  shot +
+                                                  "\n"
+                                                  "wait-until-file " +
+                                                  shot +
+                                                  " 5\n"
+                                                  "quit\n");
     std::string command = std::string(OVRA_CLIENT_BINARY) + " --script " + profile / "shot.script" + " --profile " +
                           profile.Path() + " > " + profile / "out.txt" + " 2>&1";
     int status = std::system(command.c_str());
@@ -129,7 +135,8 @@ TEST(ClientWindow, TheWalkShowsTheGridTheDetailsAndTheAccountPanel) {
     EXPECT_NEAR(shown.r, stored.r, 12);
     EXPECT_NEAR(shown.g, stored.g, 12);
     EXPECT_NEAR(shown.b, stored.b, 12);
-    for (int column = 0; column < 4; ++column) EXPECT_GT(grid.BrightPixels(50 + column * 304, 288, 250 + column * 304, 308), 40) << column;
+    for (int column = 0; column < 4; ++column)
+        EXPECT_GT(grid.BrightPixels(50 + column * 304, 288, 250 + column * 304, 308), 40) << column;
 
     // The details: the large cover at left in the same colour, the course title at right.
     Picture details = Load(profile / "details.png");

@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 TEST(CommandLine, UnderstandsEveryOption) {
-    CommandLine line = CommandLine::Parse({"--headless", "--profile", "/tmp/p", "--quit-after", "1.5", "--script", "s.txt"});
+    CommandLine line = CommandLine::Parse(
+        {"--headless", "--profile", "/tmp/p", "--quit-after", "1.5", "--script", "s.txt"});
     EXPECT_EQ(line.error, "");
     EXPECT_TRUE(line.headless);
     EXPECT_EQ(line.profile.value_or(""), "/tmp/p");

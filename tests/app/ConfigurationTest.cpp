@@ -10,7 +10,8 @@ TEST(Configuration, AMissingFileMeansEveryDefault) {
     auto loaded = Configuration::Load(temp / "config.json");
     ASSERT_TRUE(loaded.configuration);
     EXPECT_EQ(loaded.configuration->apiBase, "embedded");
-    EXPECT_EQ(loaded.configuration->PasswordResetPage("http://127.0.0.1:5000/"), "http://127.0.0.1:5000/forgot-password");
+    EXPECT_EQ(loaded.configuration->PasswordResetPage("http://127.0.0.1:5000/"),
+              "http://127.0.0.1:5000/forgot-password");
 }
 
 TEST(Configuration, ReadsKnownKeysAndIgnoresUnknownOnesWithALogLine) {

@@ -62,7 +62,8 @@ TEST_F(FolderBrowserWindowTest, TheKeyboardOpensAFolderAndChoosesIt) {
     EXPECT_EQ(Selected(), "Folder Inner");
     // Down from the last entry leaves the list for the buttons under it; right goes
     // along them to the primary one.
-    for (int i = 0; i < 4 && Selected() != "FolderChooseButton"; ++i) Tap(Selected().rfind("Folder ", 0) == 0 ? "down" : "right");
+    for (int i = 0; i < 4 && Selected() != "FolderChooseButton"; ++i)
+        Tap(Selected().rfind("Folder ", 0) == 0 ? "down" : "right");
     ASSERT_EQ(Selected(), "FolderChooseButton");
     EXPECT_FALSE(choice->IsDone());
     Tap("return");

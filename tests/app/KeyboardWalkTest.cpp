@@ -3,21 +3,20 @@
 // settings change applied, with no pointer press anywhere in the script; and the same
 // in a window on a private X server, with the focus ring on every screen.
 #include "platform/store/Files.h"
-#include "tests/TestProgram.h"
 #include "tests/TempFolder.h"
 #include "tests/TestFiles.h"
+#include "tests/TestProgram.h"
 #include "tests/platform/window/XvfbServer.h"
 
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <vector>
-
 
 TEST(KeyboardWalk, TheScriptUsesOnlyKeysForEveryAction) {
     std::ifstream file(std::string(OVRA_TESTS_SOURCE) + "/app/scripts/keyboard-walk.txt");
@@ -41,11 +40,14 @@ TEST(KeyboardWalk, TheScriptUsesOnlyKeysForEveryAction) {
 TEST(KeyboardWalk, SignsInDownloadsPlaysAndChangesASettingHeadless) {
     TempFolder profile;
     const std::string walk = std::string(OVRA_TESTS_SOURCE) + "/app/scripts/keyboard-walk.txt";
-    ProgramRun run = RunToEnd(OVRA_CLIENT_BINARY, {"--headless", "--script", walk, "--profile", "."}, profile.Path(), std::chrono::seconds(200), profile.Path());
+    ProgramRun run = RunToEnd(OVRA_CLIENT_BINARY, {"--headless", "--script", walk, "--profile", "."}, profile.Path(),
+                              std::chrono::seconds(200), profile.Path());
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(CountOccurrences(run.output, "Library filter StateFilter: Available"), 1);
-    EXPECT_GE(CountOccurrences(run.output, "[VideoPlayer] Playing: framewise-camera-moves-130_6"), 1) << "a seek went on to the next video";
-    EXPECT_EQ(CountOccurrences(run.output, "AppSettings: Saved Settings!"), 2) << "the first start's record, then the apply";
+    EXPECT_GE(CountOccurrences(run.output, "[VideoPlayer] Playing: framewise-camera-moves-130_6"), 1)
+        << "a seek went on to the next video";
+    EXPECT_EQ(CountOccurrences(run.output, "AppSettings: Saved Settings!"), 2)
+        << "the first start's record, then the apply";
     EXPECT_TRUE(Files::Exists(profile / "data/framewise-camera-moves-130/framewise-camera-moves-130_8.ovra"));
 }
 
@@ -72,20 +74,21 @@ TEST(KeyboardWalk, RunsInTheWindowWithTheFocusRingOnEachScreen) {
     ASSERT_TRUE(server.Start()) << server.Error();
     TempFolder profile;
     const std::string walk = std::string(OVRA_TESTS_SOURCE) + "/app/scripts/keyboard-walk.txt";
-    ProgramRun run = RunToEnd(OVRA_CLIENT_BINARY, {"--script", walk, "--profile", "."}, profile.Path(), std::chrono::seconds(200), profile.Path());
+    ProgramRun run = RunToEnd(OVRA_CLIENT_BINARY, {"--script", walk, "--profile", "."}, profile.Path(),
+                              std::chrono::seconds(200), profile.Path());
     ASSERT_EQ(run.exitCode, 0) << run.output;
     // Each screen's screenshot has the 2-pixel ring around the control the keys reached.
     struct Shot {
         const char* file;
         int x0, y0, x1, y1;
     };
-    for (const Shot& shot : {Shot{"main.png", 1125, 5, 1260, 65},          // the account button
-                             Shot{"account.png", 400, 270, 880, 335},      // the e-mail field
-                             Shot{"filter.png", 424, 8, 600, 64},          // the state filter
-                             Shot{"tile.png", 28, 96, 324, 346},           // the found course's tile
-                             Shot{"details.png", 490, 215, 660, 272},      // download
-                             Shot{"player.png", 24, 640, 104, 704},        // play/pause
-                             Shot{"settings.png", 400, 156, 632, 216},     // the first setting
+    for (const Shot& shot : {Shot{"main.png", 1125, 5, 1260, 65},              // the account button
+                             Shot{"account.png", 400, 270, 880, 335},          // the e-mail field
+                             Shot{"filter.png", 424, 8, 600, 64},              // the state filter
+                             Shot{"tile.png", 28, 96, 324, 346},               // the found course's tile
+                             Shot{"details.png", 490, 215, 660, 272},          // download
+                             Shot{"player.png", 24, 640, 104, 704},            // play/pause
+                             Shot{"settings.png", 400, 156, 632, 216},         // the first setting
                              Shot{"settings-apply.png", 910, 560, 1056, 620}}) // apply
         EXPECT_GT(RingPixels(profile / shot.file, shot.x0, shot.y0, shot.x1, shot.y1), 300) << shot.file;
 }

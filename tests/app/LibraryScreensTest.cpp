@@ -14,8 +14,8 @@
 #include "platform/store/Files.h"
 #include "platform/ui/EventSystem.h"
 #include "refservice/DemoCatalogue.h"
-#include "support/InputBinding.h"
 #include "service/StorageLayout.h"
+#include "support/InputBinding.h"
 #include "tests/service/ServiceFixture.h"
 
 #include <algorithm>
@@ -67,7 +67,8 @@ protected:
     void StartClient() {
         engine->GetScene().CreateObject("EventSystem").AddComponent<EventSystem>();
         layer = &AddService(service.BaseUrl());
-        screens = LibraryScreens::Build(engine->GetScene(), *layer, {service.BaseUrl(), "notice", "https://example.com/forgot-password"});
+        screens = LibraryScreens::Build(engine->GetScene(), *layer,
+                                        {service.BaseUrl(), "notice", "https://example.com/forgot-password"});
         PumpUntil([&] { return layer->IsConnected() && layer->IsPopulated(); }, "the connection test");
         Settle();
     }
@@ -187,7 +188,8 @@ TEST_F(LibraryScreensTest, RefusedAndFailedSignInsShowRedAndKeepThePanel) {
         std::string message;
     };
     const Case cases[] = {
-        {kDemoAccount.email, "wrong-password", std::string("Failed to sign in as: ") + kDemoAccount.email + kSignInFailure},
+        {kDemoAccount.email, "wrong-password",
+         std::string("Failed to sign in as: ") + kDemoAccount.email + kSignInFailure},
         {"same@example.com", "same@example.com", OVRA_Accounts::refusedText},
         {"", "password", OVRA_Accounts::refusedText},
     };
@@ -270,7 +272,8 @@ TEST_F(LibraryScreensTest, TheGridShowsTheAccountsCoursesInSortOrderAPageAtATime
     screens.library->pageLimit = 24;
     Frames(1);
     // Every tile shows its cover once it is on the page.
-    for (const Ref<LessonTile>& tile : screens.library->tiles) EXPECT_TRUE(tile->coverArt->texture) << tile->title->GetText();
+    for (const Ref<LessonTile>& tile : screens.library->tiles)
+        EXPECT_TRUE(tile->coverArt->texture) << tile->title->GetText();
 }
 
 TEST_F(LibraryScreensTest, EachFilterShowsItsCoursesOrItsEmptyPageText) {
@@ -285,7 +288,8 @@ TEST_F(LibraryScreensTest, EachFilterShowsItsCoursesOrItsEmptyPageText) {
     const Case cases[] = {
         {"All States", false, false, none + login},
         {"Downloading", false, false, none + login + "Nothing is currently downloading.\n"},
-        {"Downloaded", false, false, none + login + "Download a course from the <b>Available</b> menu for offline viewing.\n"},
+        {"Downloaded", false, false,
+         none + login + "Download a course from the <b>Available</b> menu for offline viewing.\n"},
         {"Available", true, true, ""},
         {"All States", true, true, ""},
         {"Downloading", true, false, none + "Nothing is currently downloading.\n"},
@@ -306,8 +310,9 @@ TEST_F(LibraryScreensTest, TheAppFilterListsTheAppsSortedAndKeepsOnlyItsCourses)
     std::vector<std::string> apps = screens.library->appFilterSelection->OptionTexts();
     ASSERT_GT(apps.size(), 2u);
     EXPECT_EQ(apps.front(), "All Apps");
-    EXPECT_TRUE(std::is_sorted(apps.begin() + 1, apps.end(),
-                               [](const std::string& a, const std::string& b) { return LocaleText::Compare(a, b) < 0; }));
+    EXPECT_TRUE(std::is_sorted(apps.begin() + 1, apps.end(), [](const std::string& a, const std::string& b) {
+        return LocaleText::Compare(a, b) < 0;
+    }));
     const std::string app = apps[1];
     Choose(*screens.library->appFilterSelection, app);
     ASSERT_FALSE(screens.library->tiles.empty());
@@ -350,9 +355,12 @@ TEST_F(LibraryScreensTest, SearchMatchesWithoutCaseOrAccents) {
         bool matches;
     };
     const Case cases[] = {
-        {"Framewise: Caméra Moves", "camera", true},  {"Framewise: Camera Moves", "CAMÉRA moves", true},
-        {"Framewise: Camera Moves", "camera lens", false}, {"Straße bauen", "STRASSE", true},
-        {"Anything", "", true},                            {"Anything", "   ", true},
+        {"Framewise: Caméra Moves", "camera", true},
+        {"Framewise: Camera Moves", "CAMÉRA moves", true},
+        {"Framewise: Camera Moves", "camera lens", false},
+        {"Straße bauen", "STRASSE", true},
+        {"Anything", "", true},
+        {"Anything", "   ", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(OVRA_LessonLibrary::MatchesSearch(c.title, c.search), c.matches) << c.title << " / " << c.search;
@@ -395,8 +403,8 @@ TEST_F(LibraryScreensTest, ResumeDownloadsTheCourseWithProgressThenTheTileTurnsL
     SignInAsDemo();
     EXPECT_EQ(status->accountLine->GetText(), "Account: signed in as <b>" + std::string(kDemoAccount.email) + "</b>");
     auto libraryLine = [&](std::size_t downloaded) {
-        return "Library: " + std::to_string(layer->availableLessons.size()) + " courses, " + std::to_string(downloaded) +
-               " downloaded";
+        return "Library: " + std::to_string(layer->availableLessons.size()) + " courses, " +
+               std::to_string(downloaded) + " downloaded";
     };
     EXPECT_EQ(status->libraryLine->GetText(), libraryLine(0));
     EXPECT_EQ(status->downloadLine->GetText(), "Download: none");
@@ -422,7 +430,8 @@ TEST_F(LibraryScreensTest, ResumeDownloadsTheCourseWithProgressThenTheTileTurnsL
     PumpUntil(
         [&] {
             if (LessonTile* shown = TileOf(src->safetitle)) {
-                if (statuses.empty() || statuses.back() != shown->number->GetText()) statuses.push_back(shown->number->GetText());
+                if (statuses.empty() || statuses.back() != shown->number->GetText())
+                    statuses.push_back(shown->number->GetText());
                 const std::string& download = status->downloadLine->GetText();
                 if (downloads.empty() || downloads.back() != download) downloads.push_back(download);
                 if (layer->CurrentRequestSource()) {
@@ -564,8 +573,9 @@ TEST_F(LibraryScreensTest, ARefreshDuringADownloadKeepsTheEntriesTilesAndTheMess
     // The reply replaces the sign-in record and regenerates the grid at once.
     const std::shared_ptr<UserResponse> recordBefore = layer->userQuery;
     layer->RefreshCredentials();
-    PumpUntil([&] { return layer->userQuery != recordBefore && !screens.library->IsGenerating() && layer->IsSignedIn(); },
-              "the refresh");
+    PumpUntil(
+        [&] { return layer->userQuery != recordBefore && !screens.library->IsGenerating() && layer->IsSignedIn(); },
+        "the refresh");
     Settle();
     std::vector<LessonSource*> after;
     for (const auto& entry : layer->availableLessons) after.push_back(entry.get());
@@ -639,7 +649,8 @@ TEST_F(LibraryScreensTest, EveryControlOfTheMainMenuIsReachableByMovesWithAVisib
     }
     for (const char* name : {"AccountButton", "StateFilter", "AppFilter", "SearchInput", "PageForward"})
         EXPECT_TRUE(reached.count(name)) << name;
-    for (const Ref<LessonTile>& tile : screens.library->tiles) EXPECT_TRUE(reached.count(tile->Object().name)) << tile->Object().name;
+    for (const Ref<LessonTile>& tile : screens.library->tiles)
+        EXPECT_TRUE(reached.count(tile->Object().name)) << tile->Object().name;
     EXPECT_FALSE(reached.count("EmailInput")); // the closed panel's controls are out of reach
 
     // A key press moves the selection and the ring follows it.

@@ -11,8 +11,8 @@
 #include "platform/store/Preferences.h"
 
 #include <array>
-#include <memory>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -44,7 +44,8 @@ double Distance(const Signature& a, const Signature& b) {
 int CountNear(const Image& image, Rgba colour, int tolerance) {
     int count = 0;
     for (std::size_t at = 0; at + 3 < image.pixels.size(); at += 4)
-        if (std::abs(image.pixels[at] - colour.r) <= tolerance && std::abs(image.pixels[at + 1] - colour.g) <= tolerance &&
+        if (std::abs(image.pixels[at] - colour.r) <= tolerance &&
+            std::abs(image.pixels[at + 1] - colour.g) <= tolerance &&
             std::abs(image.pixels[at + 2] - colour.b) <= tolerance)
             ++count;
     return count;

@@ -11,8 +11,8 @@
 #include "platform/core/Platform.h"
 #include "platform/headless/HeadlessBackend.h"
 
-#include <gtest/gtest.h>
 #include "library/LocaleText.h"
+#include <gtest/gtest.h>
 
 #include <cmath>
 
@@ -68,7 +68,7 @@ TEST(FrameTimeText, WritesTheLocalesSeparatorAndRoundsTheRateHalfAwayFromZero) {
         const char* expected;
     } cases[] = {
         {"en_US", 1.0f / 60, "16.7 ms (60 fps)"}, {"de_DE", 1.0f / 60, "16,7 ms (60 fps)"},
-        {"fr_FR", 0.02f, "20,0 ms (50 fps)"},     {"en_US", 2.0f, "2000.0 ms (1 fps)"}, // 0.5 fps
+        {"fr_FR", 0.02f, "20,0 ms (50 fps)"},     {"en_US", 2.0f, "2000.0 ms (1 fps)"},      // 0.5 fps
         {"en_US", 0.25f, "250.0 ms (4 fps)"},     {"de_DE", 12.3456f, "12345,6 ms (0 fps)"}, // no grouping
     };
     for (const Case& c : cases) {

@@ -9,8 +9,8 @@
 #include "platform/render/Camera.h"
 #include "platform/store/Files.h"
 #include "playback/VideoSequence.h"
-#include "tests/fixtures/TestClips.h"
 #include "service/JsonMapper.h"
+#include "tests/fixtures/TestClips.h"
 #include "tests/service/ServiceFixture.h"
 
 #include "library/LocaleText.h"
@@ -329,8 +329,9 @@ TEST_F(DriverPanelVideos, VideoButtonsPlayThroughThePlayerAndThePanelHidesWhileI
     EXPECT_EQ(rig.sequence->currentIndex, 2) << "the video's own number";
     Frames(1);
     EXPECT_TRUE(gui().LastPass().empty()) << "nothing of the panel while a video plays";
-    ASSERT_TRUE(PumpUntil([&] { return rig.player->IsPlaying() && rig.player->url.find("delta_2") != std::string::npos; },
-                          "the second video playing"));
+    ASSERT_TRUE(
+        PumpUntil([&] { return rig.player->IsPlaying() && rig.player->url.find("delta_2") != std::string::npos; },
+                  "the second video playing"));
     EXPECT_TRUE(rig.screen->ActiveSelf());
     EXPECT_TRUE(gui().LastPass().empty());
 

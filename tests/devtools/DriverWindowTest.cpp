@@ -6,8 +6,8 @@
 #include "platform/core/LogCapture.h"
 #include "platform/core/Platform.h"
 #include "platform/core/Scene.h"
-#include "platform/net/CurlTransport.h"
 #include "platform/media/VideoPlayer.h"
+#include "platform/net/CurlTransport.h"
 #include "platform/net/Http.h"
 #include "platform/render/Camera.h"
 #include "platform/render/ScreenCapture.h"
@@ -15,10 +15,10 @@
 #include "platform/store/Files.h"
 #include "platform/store/PreferenceStore.h"
 #include "platform/store/Preferences.h"
+#include "playback/VideoSequence.h"
 #include "refservice/DemoAccounts.h"
 #include "refservice/DemoCatalogue.h"
 #include "refservice/RefService.h"
-#include "playback/VideoSequence.h"
 #include "tests/platform/window/WindowFixture.h"
 
 #include <chrono>
@@ -121,7 +121,7 @@ const Rect kUserField{266, 102, 364, 20};
 const Rect kPassField{266, 132, 364, 20};
 const Rect kSubmit{138, 162, 492, 20};
 const Rect kFirstCourse{138, 152, 482, 20}; // the signed-in list's first row
-const Rect kFirstVideo{650, 288, 482, 20};   // the lesson panel's first video
+const Rect kFirstVideo{650, 288, 482, 20};  // the lesson panel's first video
 
 } // namespace
 
@@ -163,7 +163,8 @@ TEST_F(DriverWindow, DeveloperTypesTheDemoAccountSignsInDownloadsReadsTheCourseA
     ASSERT_TRUE(sequence->isPlaying);
     VideoPlayer* player = sequence->videoPlayer.Get();
     ASSERT_NE(player, nullptr);
-    ASSERT_TRUE(WaitFor([&] { return player->IsPlaying() && player->currentFrame && player->GetTime() > 0.2; })) << log.Joined();
+    ASSERT_TRUE(WaitFor([&] { return player->IsPlaying() && player->currentFrame && player->GetTime() > 0.2; }))
+        << log.Joined();
     Image playing = Shot("playing.png");
     Rgba panelArea = At(playing, 380, 720 - 400), boxBefore = At(lesson, 380, 720 - 620);
     EXPECT_FALSE(Near(panelArea, boxBefore, 12)) << "the panel's box is not drawn over the video";

@@ -26,8 +26,8 @@ const Case kCases[] = {
     {"\\0", std::string(1, '\0')},
     {"\\101\\102", "AB"},
     {"\\7", "\x07"},
-    {"\\1018", "A8"},            // three octal digits at most
-    {"\\777", "\xC3\xBF"},        // 511 modulo 256 = 255, U+00FF
+    {"\\1018", "A8"},      // three octal digits at most
+    {"\\777", "\xC3\xBF"}, // 511 modulo 256 = 255, U+00FF
     {"\\x41\\x7a", "Az"},
     {"\\xe9", "\xC3\xA9"},
     {"\\u00e9t\\u00C9", "\xC3\xA9t\xC3\x89"},

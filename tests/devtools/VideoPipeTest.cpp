@@ -91,10 +91,11 @@ TEST_F(VideoPipe, ArgumentTextIsTheOneLineTheLogShows) {
               "-i \"in.mp4\" -c:v copy -c:a copy -preset ultrafast -threads 0 -crf 24 -tune fastdecode"
               "  -metadata copyright=\"\xC2\xA9 Maker\" -metadata comment=\"Licensed to ann@example.com\" "
               "\"out.mp4\" -y");
-    std::vector<std::string> expected{"-i",      "in b\"c.mp4", "-c:v",    "copy",       "-c:a",     "copy",
-                                      "-preset", "ultrafast",   "-threads", "0",         "-crf",     "24",
-                                      "-tune",   "fastdecode",  "-metadata", "copyright=N", "-metadata",
-                                      "comment=Licensed to a \"b\" c", "out x.mp4", "-y"};
+    std::vector<std::string> expected{
+        "-i",        "in b\"c.mp4", "-c:v",      "copy",        "-c:a",      "copy",
+        "-preset",   "ultrafast",   "-threads",  "0",           "-crf",      "24",
+        "-tune",     "fastdecode",  "-metadata", "copyright=N", "-metadata", "comment=Licensed to a \"b\" c",
+        "out x.mp4", "-y"};
     EXPECT_EQ(ProcVideoPipe::Arguments("a \"b\" c", "in b\"c.mp4", "out x.mp4", "N"), expected);
 }
 
@@ -102,8 +103,8 @@ TEST_F(VideoPipe, StandardErrorLinesMentioningErrorAreErrors) {
     struct Case {
         const char* line;
         bool error;
-    } cases[] = {{"Error opening input", true}, {"3 errors", true}, {"ERROR", true}, {"xerrorx", true},
-                 {"", false},                   {"frame=1 fps=0", false}, {"Err or", false}};
+    } cases[] = {{"Error opening input", true}, {"3 errors", true}, {"ERROR", true}, {"xerrorx", true}, {"", false},
+                 {"frame=1 fps=0", false},      {"Err or", false}};
     for (const Case& c : cases) EXPECT_EQ(ProcVideoPipe::IsErrorLine(c.line), c.error) << c.line;
 }
 
@@ -120,9 +121,9 @@ TEST_F(VideoPipe, CopiesAVideoStampingCopyrightAndLicenseeWhole) {
     EXPECT_EQ(pipe.Progress(), 1.0f);
     EXPECT_EQ(log.Count(LogLevel::Info, "Success!"), 1) << log.Joined();
     EXPECT_EQ(log.Count("Failure. Search details above"), 0);
-    EXPECT_EQ(log.Count(LogLevel::Info, "Executed video proc... " +
-                                            ProcVideoPipe::ArgumentText(user, input, output,
-                                                                        "\xC2\xA9 Maker \"Quoted\" Ltd")),
+    EXPECT_EQ(log.Count(LogLevel::Info,
+                        "Executed video proc... " +
+                            ProcVideoPipe::ArgumentText(user, input, output, "\xC2\xA9 Maker \"Quoted\" Ltd")),
               1);
     auto lines = log.Lines();
     ASSERT_GE(lines.size(), 3u);

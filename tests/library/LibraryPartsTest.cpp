@@ -21,7 +21,9 @@ namespace {
 
 class LocaleScope {
 public:
-    explicit LocaleScope(const std::string& name) : previous(LocaleText::CurrentLocale()) { LocaleText::SetLocale(name); }
+    explicit LocaleScope(const std::string& name) : previous(LocaleText::CurrentLocale()) {
+        LocaleText::SetLocale(name);
+    }
     ~LocaleScope() { LocaleText::SetLocale(previous); }
 
 private:
@@ -45,8 +47,8 @@ TEST(LocaleTextTest, PercentagesUseTheLocalesDecimalSeparator) {
         const char* text;
     };
     const Case cases[] = {
-        {"en_US", 0.5f, "50.0%"}, {"de_DE", 0.5f, "50,0%"}, {"en_US", 1.0f, "100.0%"}, {"en_US", 0.0f, "0.0%"},
-        {"fr_FR", 0.123f, "12,3%"}, {"en_US", 1.7f, "100.0%"}, {"en_US", -0.2f, "0.0%"}, {"de_DE", 0.9996f, "100,0%"},
+        {"en_US", 0.5f, "50.0%"},   {"de_DE", 0.5f, "50,0%"},  {"en_US", 1.0f, "100.0%"}, {"en_US", 0.0f, "0.0%"},
+        {"fr_FR", 0.123f, "12,3%"}, {"en_US", 1.7f, "100.0%"}, {"en_US", -0.2f, "0.0%"},  {"de_DE", 0.9996f, "100,0%"},
     };
     for (const Case& c : cases) {
         LocaleScope scope(c.locale);
@@ -58,8 +60,8 @@ TEST(LocaleTextTest, TheCollatorOrdersCaseAndAccentsAsTheLocaleSays) {
     LocaleScope scope("en_US");
     // Culture-aware: letters before case, case before nothing; accents after the bare
     // letter; a different letter outweighs both.
-    const std::vector<std::string> expected = {"apple", "Apple", "äpple", "Äpple", "banana", "Banana", "cote", "côte",
-                                               "Zebra"};
+    const std::vector<std::string> expected = {"apple",  "Apple", "äpple", "Äpple", "banana",
+                                               "Banana", "cote",  "côte",  "Zebra"};
     std::vector<DropdownOption> options;
     for (auto it = expected.rbegin(); it != expected.rend(); ++it) options.emplace_back(*it);
     std::sort(options.begin(), options.end(), OVRA::OptionSortComparer());
@@ -89,7 +91,8 @@ TEST(LibraryTextsTest, EmptyPageTextsAndLastPageIndex) {
     using Lib = OVRA::OVRA_LessonLibrary;
     const std::string none = "No courses to show under this selection...\n";
     const std::string login = "Login to your Studiora or Lernix account to access your downloadable content.\n";
-    const std::string offer = "You have no content available! Please visit Studiora or Lernix to explore our current offerings.";
+    const std::string offer =
+        "You have no content available! Please visit Studiora or Lernix to explore our current offerings.";
     EXPECT_EQ(Lib::EmptyPageText("All States", true), none + offer);
     EXPECT_EQ(Lib::EmptyPageText("Available", true), none + offer + "\n");
     EXPECT_EQ(Lib::EmptyPageText("Available", false), none + login);
@@ -99,7 +102,8 @@ TEST(LibraryTextsTest, EmptyPageTextsAndLastPageIndex) {
         int pageSize;
         int last;
     };
-    for (const Case& c : {Case{0, 24, 0}, Case{1, 24, 0}, Case{24, 24, 0}, Case{25, 24, 1}, Case{48, 24, 1}, Case{49, 24, 2}})
+    for (const Case& c :
+         {Case{0, 24, 0}, Case{1, 24, 0}, Case{24, 24, 0}, Case{25, 24, 1}, Case{48, 24, 1}, Case{49, 24, 2}})
         EXPECT_EQ(Lib::LastPageIndex(c.count, c.pageSize), c.last) << c.count;
 }
 
@@ -132,12 +136,12 @@ TEST_F(EngineTest, ATileShowsOneIconPerStateAndABarFromAStubToTheArea) {
         bool ready, downloading, local, area;
     };
     const Case cases[] = {
-        {[](LessonTile& t, std::shared_ptr<OVRA::LessonSource> s) { t.SetSource(s); }, TileStates::Purchased, true, false,
-         false, false},
+        {[](LessonTile& t, std::shared_ptr<OVRA::LessonSource> s) { t.SetSource(s); }, TileStates::Purchased, true,
+         false, false, false},
         {[](LessonTile& t, std::shared_ptr<OVRA::LessonSource>) { t.SetDownloading(); }, TileStates::Downloading, false,
          true, false, true},
-        {[](LessonTile& t, std::shared_ptr<OVRA::LessonSource>) { t.SetLocal(); }, TileStates::Local, false, false, true,
-         false},
+        {[](LessonTile& t, std::shared_ptr<OVRA::LessonSource>) { t.SetLocal(); }, TileStates::Local, false, false,
+         true, false},
     };
     for (const Case& c : cases) {
         c.enter(tile, src);

@@ -3,6 +3,7 @@
 // hidden menus falling back to the backup camera and resuming with the next theme,
 // the player screen hiding the theme and its closing moving on, and the open cases
 // (no theme at all, a theme without its camera animator).
+#include "playback/ThemeController.h"
 #include "TempFolder.h"
 #include "platform/core/Engine.h"
 #include "platform/core/LogCapture.h"
@@ -10,7 +11,6 @@
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/store/PreferenceStore.h"
 #include "platform/store/Preferences.h"
-#include "playback/ThemeController.h"
 
 #include <gtest/gtest.h>
 

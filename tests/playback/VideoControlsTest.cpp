@@ -21,12 +21,10 @@ TEST(VideoSequenceText, TheTimeLabelShowsHoursOnlyForVideosOfAnHourOrMore) {
         Ms elapsed, total;
         const char* text;
     };
-    for (Case c : {Case{Ms(0), Ms(0), "00:00/00:00"},
-                   Case{3min + 7s, 12min + 40s, "03:07/12:40"},
-                   Case{59min + 58s + 999ms, 59min + 59s, "59:58/59:59"},
-                   Case{3min + 7s, 1h + 2min + 5s, "0:03:07/1:02:05"},
-                   Case{1h + 2min + 5s, 1h + 2min + 5s, "1:02:05/1:02:05"},
-                   Case{Ms(0), 1h, "0:00:00/1:00:00"}}) {
+    for (Case c :
+         {Case{Ms(0), Ms(0), "00:00/00:00"}, Case{3min + 7s, 12min + 40s, "03:07/12:40"},
+          Case{59min + 58s + 999ms, 59min + 59s, "59:58/59:59"}, Case{3min + 7s, 1h + 2min + 5s, "0:03:07/1:02:05"},
+          Case{1h + 2min + 5s, 1h + 2min + 5s, "1:02:05/1:02:05"}, Case{Ms(0), 1h, "0:00:00/1:00:00"}}) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(VideoSequence::TimeLabelText(c.elapsed, c.total), c.text);
     }
@@ -39,9 +37,9 @@ TEST(VideoSequenceText, TheDurationComesFromTheFramesElseFromTheContainerElseIsZ
         double container;
         Ms expected;
     };
-    for (Case c : {Case{60, 30, 9, Ms(2000)}, Case{107970, 30, 0, 59min + 59s}, Case{111750, 30, 0, 1h + 2min + 5s},
-                   Case{0, 30, 2.5, Ms(2500)}, Case{60, 0, 2.5, Ms(2500)}, Case{0, 0, 0, Ms(0)},
-                   Case{60, 0, 0, Ms(0)}}) {
+    for (Case c :
+         {Case{60, 30, 9, Ms(2000)}, Case{107970, 30, 0, 59min + 59s}, Case{111750, 30, 0, 1h + 2min + 5s},
+          Case{0, 30, 2.5, Ms(2500)}, Case{60, 0, 2.5, Ms(2500)}, Case{0, 0, 0, Ms(0)}, Case{60, 0, 0, Ms(0)}}) {
         SCOPED_TRACE(c.frames);
         EXPECT_EQ(VideoSequence::VideoDuration(c.frames, c.rate, c.container), c.expected);
     }
@@ -98,9 +96,8 @@ TEST_F(ControlsTest, TheControlsStayOneSecondFadeOutOverTheNextAndComeBackWithIn
         float alpha;
         bool shown;
     };
-    for (Case c : {Case{10.96875, 1, true}, Case{11.0, 1, true}, Case{11.03125, 0.96875f, true},
-                   Case{11.5, 0.5f, true}, Case{11.96875, 0.03125f, true}, Case{12.0, 0, false},
-                   Case{12.03125, 0, false}}) {
+    for (Case c : {Case{10.96875, 1, true}, Case{11.0, 1, true}, Case{11.03125, 0.96875f, true}, Case{11.5, 0.5f, true},
+                   Case{11.96875, 0.03125f, true}, Case{12.0, 0, false}, Case{12.03125, 0, false}}) {
         SCOPED_TRACE(c.at);
         FrameAt(c.at);
         EXPECT_FLOAT_EQ(Group().alpha, c.alpha);
@@ -120,9 +117,9 @@ TEST_F(ControlsTest, EachNamedInputCountsAsActivityAndAnAxisAtRestDoesNot) {
         float value;
         bool active;
     };
-    for (Case c : {Case{"Horizontal", 0.01f, true}, Case{"Horizontal", -0.01f, true}, Case{"Horizontal", 0.009f, false},
-                   Case{"AuxHorizontal", 0.01f, true}, Case{"AuxHorizontal", -0.009f, false},
-                   Case{"Mouse X", 0.001f, true}}) {
+    for (Case c :
+         {Case{"Horizontal", 0.01f, true}, Case{"Horizontal", -0.01f, true}, Case{"Horizontal", 0.009f, false},
+          Case{"AuxHorizontal", 0.01f, true}, Case{"AuxHorizontal", -0.009f, false}, Case{"Mouse X", 0.001f, true}}) {
         SCOPED_TRACE(std::string(c.axis) + " " + std::to_string(c.value));
         double at = Time::FrameTime() + 5;
         Input::Feed().VirtualAxis(c.axis, c.value);

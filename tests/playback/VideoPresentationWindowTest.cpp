@@ -65,10 +65,12 @@ protected:
     }
     // Frames until the player shows a picture and plays, the worker decoding meanwhile.
     bool UntilPlaying() {
-        return FramesUntil([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            return player->IsPlaying() && player->currentFrame;
-        }, 2000);
+        return FramesUntil(
+            [&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                return player->IsPlaying() && player->currentFrame;
+            },
+            2000);
     }
 
     std::shared_ptr<OVRA::LessonData> data = std::make_shared<OVRA::LessonData>();

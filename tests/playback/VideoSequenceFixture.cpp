@@ -1,7 +1,6 @@
 #include "tests/playback/VideoSequenceFixture.h"
 
 #include "platform/core/Platform.h"
-#include "platform/core/Platform.h"
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
 #include "platform/ui/Animator.h"
@@ -173,6 +172,5 @@ bool VideoSequenceTest::InForeground() const {
 bool VideoSequenceTest::InBackground() const {
     return !videoCanvas->ActiveSelf() && menuCanvas->ActiveSelf() && !videoCamera->IsEnabled() &&
            menuCamera->IsEnabled() && player->renderMode == VideoRenderMode::RenderTexture &&
-           player->audioOutputMode == VideoAudioOutputMode::None && player->GetDirectAudioMute(0) &&
-           player->isLooping;
+           player->audioOutputMode == VideoAudioOutputMode::None && player->GetDirectAudioMute(0) && player->isLooping;
 }

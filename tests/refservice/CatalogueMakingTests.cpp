@@ -39,7 +39,8 @@ protected:
         options.prepareCatalogue = [this](const std::atomic<bool>& cancel) { return making.Run(cancel); };
     }
     std::future<SignedIn> SignInLater() {
-        return std::async(std::launch::async, [this] { return SignIn(DemoAccounts::demoEmail, DemoAccounts::demoPassword); });
+        return std::async(std::launch::async,
+                          [this] { return SignIn(DemoAccounts::demoEmail, DemoAccounts::demoPassword); });
     }
     HeldMaking making;
 };

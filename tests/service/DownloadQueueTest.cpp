@@ -75,8 +75,8 @@ protected:
     // sign-in of 5 minutes lists the course, and a new layer queues its download.
     // Gives the layer and the course's entry (none when it is not listed).
     std::pair<OVRA_ServiceLayer*, std::shared_ptr<LessonSource>> QueueScriptedCourse(ScriptedTransport& scripted,
-                                                                                    const std::string& name,
-                                                                                    const LessonData& data) {
+                                                                                     const std::string& name,
+                                                                                     const LessonData& data) {
         LessonResponse reply;
         reply.status = "success";
         reply.data = std::make_shared<LessonData>(data);
@@ -150,7 +150,8 @@ TEST_F(DownloadQueue, ProgressCountsTheCourseDataAndEachVideo) {
             EXPECT_EQ(src->downloadMessage, "Downloading...");
             EXPECT_FLOAT_EQ(layer.GetRequestProgress(), c.progress);
             for (int number = 1; number <= c.present; ++number)
-                EXPECT_EQ(scripted->RequestCount("http://media.test/" + name + "/" + std::to_string(number) + ".mp4"), 0u);
+                EXPECT_EQ(scripted->RequestCount("http://media.test/" + name + "/" + std::to_string(number) + ".mp4"),
+                          0u);
             layer.CancelRequest(src, nullptr);
         }
         EXPECT_FLOAT_EQ(layer.DownloadState().totalProgressLimit, 2.0f + static_cast<float>(c.videos));
@@ -186,7 +187,8 @@ TEST_F(DownloadQueue, TooLittleFreeSpaceFailsTheFetchAndSaysHowMuchIsMissing) {
     layer.RequestLessonDownload(src);
     ASSERT_TRUE(PumpUntil([&] { return Ended(*src); }, "the end of the request"));
     // 100 of the 1000 bytes have arrived when the length is known: 900 to go, 100 free.
-    EXPECT_EQ(log.Count(LogLevel::Warning, url + " : not enough free space in " + Root() + ": 800 bytes more needed"), 1);
+    EXPECT_EQ(log.Count(LogLevel::Warning, url + " : not enough free space in " + Root() + ": 800 bytes more needed"),
+              1);
     EXPECT_EQ(asked, (std::vector<std::string>{Root()}));
     EXPECT_FALSE(Files::Exists(VideoFile("course", 1)));
     EXPECT_EQ(src->downloadMessage, "Downloading...");
@@ -657,9 +659,8 @@ TEST_F(DownloadQueue, APartialFileIsNeverAVideoFile) {
         bool video;
     };
     const std::vector<Case> cases = {
-        {"course_1.ovra", true},   {"course_12.ovra", true},   {"course_1.ovra.part", false},
-        {"course_1.OVRA", false},  {"course.json", false},     {".ovra", false},
-        {"course_1.part", false},  {"cover.png", false},
+        {"course_1.ovra", true}, {"course_12.ovra", true}, {"course_1.ovra.part", false}, {"course_1.OVRA", false},
+        {"course.json", false},  {".ovra", false},         {"course_1.part", false},      {"cover.png", false},
     };
     for (const Case& c : cases) EXPECT_EQ(StorageLayout::IsVideoFileName(c.name), c.video) << c.name;
     EXPECT_EQ(StorageLayout::PartialVideoFile(Root(), "course", 3), VideoFile("course", 3) + ".part");

@@ -7,8 +7,8 @@
 #include "platform/store/Files.h"
 #include "service/JsonMapper.h"
 #include "service/StorageLayout.h"
-#include "tests/TestProgram.h"
 #include "tests/TestFiles.h"
+#include "tests/TestProgram.h"
 
 #include <stb_image.h>
 

@@ -4,11 +4,11 @@
 
 #include "platform/net/Http.h"
 #include "platform/net/ScriptedTransport.h"
-#include "tests/platform/media/WorkerGate.h"
 #include "platform/render/Texture.h"
 #include "platform/store/Files.h"
 #include "platform/ui/RawImage.h"
 #include "service/JsonMapper.h"
+#include "tests/platform/media/WorkerGate.h"
 
 #include <stb_image.h>
 #include <stb_image_write.h>
@@ -23,8 +23,8 @@ namespace {
 Image Decode(const std::string& bytes) {
     Image image;
     int channels = 0;
-    stbi_uc* pixels = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), static_cast<int>(bytes.size()),
-                                            &image.width, &image.height, &channels, 4);
+    stbi_uc* pixels = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
+                                            static_cast<int>(bytes.size()), &image.width, &image.height, &channels, 4);
     if (!pixels) return Image{};
     image.pixels.assign(pixels, pixels + static_cast<std::size_t>(image.width * image.height * 4));
     stbi_image_free(pixels);
@@ -147,8 +147,8 @@ TEST_F(LessonDataFetch, RepliesWithoutCourseDataChangeNothing) {
 TEST_F(LessonDataFetch, ARefusedAccessTokenIsRenewedOnceAndTheRequestSentAgain) {
     struct Case {
         const char* name;
-        bool alwaysRefused;     // the service refuses every course-data request
-        bool signInPast30Days;  // the client's sign-in is too old to renew
+        bool alwaysRefused;    // the service refuses every course-data request
+        bool signInPast30Days; // the client's sign-in is too old to renew
         int courseRequests;
         int refreshes;
         bool dataArrives;
@@ -252,19 +252,20 @@ protected:
             tiles[i].coverArt = fetches[i].second;
             tasks.push_back(grid.StartTask(OVRA_ServiceLayer::RequestCover(fetches[i].first, &tiles[i])));
         }
-        PumpUntil([&] { return std::all_of(tasks.begin(), tasks.end(), [](const TaskHandle& t) { return t.HasEnded(); }); },
-                  "the cover fetches");
+        PumpUntil(
+            [&] { return std::all_of(tasks.begin(), tasks.end(), [](const TaskHandle& t) { return t.HasEnded(); }); },
+            "the cover fetches");
     }
 };
 
 TEST_F(CoverFetch, TheCoverIsReadLocallyOrFetchedAndKeptOnlyWhenTheFolderIsNew) {
     struct Case {
         const char* name;
-        bool coverFile;    // a cover file is there already
-        bool folder;       // the course folder is there already
-        bool emptyCover;   // the course lists no cover address
-        int fetches;       // fetches run at once
-        int served;        // cover requests the service sees
+        bool coverFile;  // a cover file is there already
+        bool folder;     // the course folder is there already
+        bool emptyCover; // the course lists no cover address
+        int fetches;     // fetches run at once
+        int served;      // cover requests the service sees
         bool shown;
         bool written;
     };
@@ -304,9 +305,12 @@ TEST_F(CoverFetch, TheCoverIsReadLocallyOrFetchedAndKeptOnlyWhenTheFolderIsNew) 
             if (tile->texture) EXPECT_EQ(tile->texture->Pixels().pixels, expected.pixels);
         }
         EXPECT_EQ(log.Count(LogLevel::Info, "OVRA: Wrote texture to: course"), c.written ? 1 : 0);
-        if (c.coverFile) EXPECT_EQ(ReadFile(Path("course/cover.png")), own);
-        else if (c.written) EXPECT_EQ(Decode(ReadFile(Path("course/cover.png"))).pixels, served.pixels);
-        else EXPECT_FALSE(Files::Exists(Path("course/cover.png")));
+        if (c.coverFile)
+            EXPECT_EQ(ReadFile(Path("course/cover.png")), own);
+        else if (c.written)
+            EXPECT_EQ(Decode(ReadFile(Path("course/cover.png"))).pixels, served.pixels);
+        else
+            EXPECT_FALSE(Files::Exists(Path("course/cover.png")));
         EXPECT_EQ(Files::FolderExists(Path("course")), c.folder || c.written);
     }
 }
@@ -467,8 +471,7 @@ TEST_F(CoverWrite, AFailedWriteIsLoggedWithItsReasonAndLeavesNoCover) {
         bool folderStays;
     };
     const std::vector<Case> cases = {
-        {"the folder removed meanwhile", [this] { Files::Delete(Path("course")); },
-         "No such file or directory", false},
+        {"the folder removed meanwhile", [this] { Files::Delete(Path("course")); }, "No such file or directory", false},
         // A download that began meanwhile keeps its files: the folder is not removed.
         {"the cover's name taken and a download's file added meanwhile",
          [this] {

@@ -63,14 +63,15 @@ TEST(JsonMapperWrite, NeverWritesClientSideFields) {
     src.downloadMessage = "Downloading...";
     src.dataAvailable.Add([](const std::shared_ptr<LessonData>&) {});
     std::string text = JsonMapper::ToText(src);
-    for (const char* key : {"existsLocally", "isDownloading", "request", "dataAvailable", "finishedDownloading",
-                            "downloadMessage"})
+    for (const char* key :
+         {"existsLocally", "isDownloading", "request", "dataAvailable", "finishedDownloading", "downloadMessage"})
         EXPECT_EQ(text.find(key), std::string::npos) << key;
     LessonData data;
     data.isComplete = true;
     data.source = std::make_shared<LessonSource>();
     text = JsonMapper::ToText(data);
-    for (const char* key : {"isComplete", "coverTexture", "source"}) EXPECT_EQ(text.find(key), std::string::npos) << key;
+    for (const char* key : {"isComplete", "coverTexture", "source"})
+        EXPECT_EQ(text.find(key), std::string::npos) << key;
 }
 
 TEST(JsonMapperWrite, ReadBackGivesTheSameText) {
@@ -171,8 +172,8 @@ TEST(JsonMapperRead, LessonSourceNeverTakesClientSideFields) {
 }
 
 TEST(JsonMapperRead, LoginFileWithoutTimestampReadsAsZero) {
-    std::optional<UserResponse> record =
-        JsonMapper::FromText<UserResponse>(R"({"status":"success","data":{"tokens":{"access":"a"}}})");
+    std::optional<UserResponse> record = JsonMapper::FromText<UserResponse>(
+        R"({"status":"success","data":{"tokens":{"access":"a"}}})");
     ASSERT_TRUE(record);
     EXPECT_EQ(record->timestamp.value, 0);
     EXPECT_EQ(record->TimeStamp(), SerializedTimestamp().ToTime());
@@ -194,13 +195,13 @@ TEST(JsonMapperRead, MissingSharedRecordsArePresentAndEmpty) {
 
 TEST(JsonMapperRead, TimestampTakesTheWhole64BitRange) {
     for (long long value : {LLONG_MIN, -1LL, 0LL, 133000000000000000LL, LLONG_MAX}) {
-        std::optional<UserResponse> record =
-            JsonMapper::FromText<UserResponse>(R"({"timestamp":{"value":)" + std::to_string(value) + "}}");
+        std::optional<UserResponse> record = JsonMapper::FromText<UserResponse>(R"({"timestamp":{"value":)" +
+                                                                                std::to_string(value) + "}}");
         ASSERT_TRUE(record);
         EXPECT_EQ(record->timestamp.value, value);
     }
-    std::optional<UserResponse> beyond =
-        JsonMapper::FromText<UserResponse>(R"({"timestamp":{"value":9223372036854775808}})");
+    std::optional<UserResponse> beyond = JsonMapper::FromText<UserResponse>(
+        R"({"timestamp":{"value":9223372036854775808}})");
     ASSERT_TRUE(beyond);
     EXPECT_EQ(beyond->timestamp.value, 0);
 }
@@ -370,7 +371,8 @@ TEST(SerializedTimestampTest, APointBefore1601IsAnError) {
     SerializedTimestamp implicitStamp = early;
     EXPECT_EQ(implicitStamp.value, 0);
     EXPECT_EQ(log.Count(LogLevel::Error, "before 1601"), 1);
-    std::optional<SerializedTimestamp> first = SerializedTimestamp::FromTime(FileTimePoint(sys_days{year{1601} / 1 / 1}));
+    std::optional<SerializedTimestamp> first = SerializedTimestamp::FromTime(
+        FileTimePoint(sys_days{year{1601} / 1 / 1}));
     ASSERT_TRUE(first);
     EXPECT_EQ(first->value, 0);
 }

@@ -9,8 +9,8 @@
 #include "platform/store/Preferences.h"
 #include "service/JsonMapper.h"
 
-#include <stb_image_write.h>
 #include <csignal>
+#include <stb_image_write.h>
 #include <sys/stat.h>
 
 #include <filesystem>

@@ -65,7 +65,8 @@ protected:
     }
     void ExpectNoSecretInLog(const Tokens& tokens) {
         std::string text = log.Joined();
-        for (const std::string& secret : {tokens.access, tokens.refresh, std::string(password), Md5::PasswordDigest(password)})
+        for (const std::string& secret :
+             {tokens.access, tokens.refresh, std::string(password), Md5::PasswordDigest(password)})
             if (!secret.empty()) {
                 EXPECT_EQ(text.find(secret), std::string::npos) << "a secret reached the log";
             }
@@ -312,25 +313,39 @@ TEST_F(SignIn, AKeptSignInThatCannotBeUsedSaysWhy) {
     };
     auto setStamp = [](const std::string& auth, const nlohmann::json& stamp) {
         nlohmann::json record = nlohmann::json::parse(ReadFile(auth));
-        if (stamp.is_discarded()) record.erase("timestamp");
-        else record["timestamp"] = stamp;
+        if (stamp.is_discarded())
+            record.erase("timestamp");
+        else
+            record["timestamp"] = stamp;
         Files::WriteAtomic(auth, record.dump(), 0600);
     };
     const std::vector<Case> cases = {
-        {"a folder", [](const std::string& a) { Files::Delete(a); Files::CreateFolders(a); },
+        {"a folder",
+         [](const std::string& a) {
+             Files::Delete(a);
+             Files::CreateFolders(a);
+         },
          "cannot be read: it is a folder", false, false},
-        {"a FIFO", [](const std::string& a) { Files::Delete(a); ::mkfifo(a.c_str(), 0600); },
+        {"a FIFO",
+         [](const std::string& a) {
+             Files::Delete(a);
+             ::mkfifo(a.c_str(), 0600);
+         },
          "cannot be read: it is a FIFO", false, false},
         {"missing", [](const std::string& a) { Files::Delete(a); }, "is missing; signed out", false, false},
         {"no timestamp", [&](const std::string& a) { setStamp(a, nlohmann::json(nlohmann::json::value_t::discarded)); },
          "the kept sign-in has no valid time; signed out", false, false},
         {"a timestamp that is text", [&](const std::string& a) { setStamp(a, "yesterday"); },
          "the kept sign-in has no valid time; signed out", false, false},
-        {"older than 30 days", [&](const std::string& a) {
+        {"older than 30 days",
+         [&](const std::string& a) {
              setStamp(a, {{"value", SerializedTimestamp(Platform::UtcNow() - std::chrono::hours(24 * 31)).value}});
          },
          "the kept sign-in is older than 30 days; signed out", false, false},
-        {"a time in the future", [&](const std::string& a) { setStamp(a, {{"value", std::int64_t(1) << 62}}); },
+        {"a time in the future",
+         [&](const std::string& a) {
+             setStamp(a, {{"value", std::int64_t(1) << 62}});
+         },
          "lies in the future; it counts as expired and is renewed", true, true},
         {"readable by others", [](const std::string& a) { ::chmod(a.c_str(), 0644); },
          "could be read by others (mode 0644); it is now readable by its owner only (0600)", true, false},
@@ -420,10 +435,8 @@ TEST_F(SignIn, TheFormCarriesTheAddressAsTypedAndThePasswordDigest) {
     const HttpRequest& first = scripted->Requests()[0];
     EXPECT_EQ(first.method, HttpRequest::Method::Post);
     EXPECT_EQ(first.contentType, "application/x-www-form-urlencoded");
-    EXPECT_EQ(first.body, HttpForm()
-                              .Add("email", " Mixed.Case@Example.com ")
-                              .Add("password", Md5::HexDigest("p?ssword"))
-                              .Encode());
+    EXPECT_EQ(first.body,
+              HttpForm().Add("email", " Mixed.Case@Example.com ").Add("password", Md5::HexDigest("p?ssword")).Encode());
     EXPECT_EQ(scripted->Requests()[1].body, first.body);
 }
 

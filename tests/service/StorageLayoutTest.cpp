@@ -17,10 +17,15 @@ TEST(StorageLayoutTest, PlainNames) {
         bool plain;
     };
     const std::vector<Case> cases = {
-        {"course-1", true}, {"Course_Two.v2", true}, {"...", true}, {" spaced ", true}, {"\xC3\xBCml", true},
-        {"", false}, {".", false}, {"..", false}, {"a/b", false}, {"/abs", false}, {"../x", false},
-        {"a\\b", false}, {"..\\x", false}, {std::string("nul\0x", 5), false}, {"tab\tx", false},
-        {"line\nbreak", false}, {"del\x7F", false}, {"x/", false},
+        {"course-1", true},   {"Course_Two.v2", true},
+        {"...", true},        {" spaced ", true},
+        {"\xC3\xBCml", true}, {"", false},
+        {".", false},         {"..", false},
+        {"a/b", false},       {"/abs", false},
+        {"../x", false},      {"a\\b", false},
+        {"..\\x", false},     {std::string("nul\0x", 5), false},
+        {"tab\tx", false},    {"line\nbreak", false},
+        {"del\x7F", false},   {"x/", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(StorageLayout::Printable(c.name));
@@ -47,8 +52,8 @@ TEST(StorageLayoutTest, PathsOfTheLayout) {
 
 namespace {
 
-const std::vector<std::string> hostileNames = {"../outside", "/abs", "a/b", "..", "", ".", "..\\outside",
-                                               std::string("nul\0", 4), "line\nbreak"};
+const std::vector<std::string> hostileNames = {
+    "../outside", "/abs", "a/b", "..", "", ".", "..\\outside", std::string("nul\0", 4), "line\nbreak"};
 
 } // namespace
 

@@ -1,7 +1,7 @@
 // The two names of a stored video: the presence test counts the preparing name, and
 // a left-over ".mp4" gets its ".ovra" name back unless that name is taken.
-#include "platform/core/LogCapture.h"
 #include "service/VideoFileNames.h"
+#include "platform/core/LogCapture.h"
 #include "tests/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -101,7 +101,8 @@ TEST_F(VideoFileNamesTest, AFolderIsRecoveredVideoByVideo) {
     Write("demo_3.mp4", "three");
     Write("notes.mp4", "not ours");
     VideoFileNames::RecoverFolder(folder.Path(), "demo");
-    EXPECT_EQ(Listing(), (std::vector<std::string>{"demo_1.ovra", "demo_2.mp4", "demo_2.ovra", "demo_3.ovra", "notes.mp4"}));
+    EXPECT_EQ(Listing(),
+              (std::vector<std::string>{"demo_1.ovra", "demo_2.mp4", "demo_2.ovra", "demo_3.ovra", "notes.mp4"}));
     EXPECT_EQ(Read("demo_1.ovra"), "one");
 }
 

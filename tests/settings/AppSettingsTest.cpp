@@ -30,7 +30,8 @@ TEST_F(SettingsTest, EachFieldIsStoredUnderItsKeyAndReadBackAfterARestart) {
     for (const KeyCase& entry : kIntegerKeys) data.*entry.field = value++;
     data.userSelectedLibraryLocation = "/home/user/Lessons";
     data.Save();
-    for (const KeyCase& entry : kIntegerKeys) EXPECT_EQ(Preferences::GetInt(entry.key, -99), data.*entry.field) << entry.key;
+    for (const KeyCase& entry : kIntegerKeys)
+        EXPECT_EQ(Preferences::GetInt(entry.key, -99), data.*entry.field) << entry.key;
     EXPECT_EQ(Preferences::GetString("LibraryLocation"), "/home/user/Lessons");
 
     Restart();
@@ -102,8 +103,7 @@ TEST_F(SettingsTest, ApplySetsTheDisplayAndSkipsAnIndexThatNoLongerExists) {
         bool fullScreen;
     };
     const std::vector<Case> cases = {
-        {2, 1, false, 1920, 1080, true},
-        {1, 0, false, 1600, 900, false},
+        {2, 1, false, 1920, 1080, true},  {1, 0, false, 1600, 900, false},
         {7, 1, false, 1280, 720, false},  // another monitor's index: left as it is
         {-1, 1, false, 1280, 720, false}, // the current mode was not in the list
         {2, 1, true, 1280, 720, false},   // phones keep their screen

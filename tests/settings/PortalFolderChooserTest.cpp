@@ -2,9 +2,9 @@
 // request is made with the directory option and our token, the Response signal's
 // address becomes a path, a cancel gives no folder, and with no portal the desktop
 // chooser falls back to the dialog program on PATH.
+#include "platform/dialog/PortalFolderChooser.h"
 #include "TempFolder.h"
 #include "platform/dialog/DesktopFolderChooser.h"
-#include "platform/dialog/PortalFolderChooser.h"
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>
@@ -51,8 +51,10 @@ public:
             kill(pid, SIGTERM);
             waitpid(pid, nullptr, 0);
         }
-        if (saved.empty()) unsetenv("DBUS_SESSION_BUS_ADDRESS");
-        else setenv("DBUS_SESSION_BUS_ADDRESS", saved.c_str(), 1);
+        if (saved.empty())
+            unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        else
+            setenv("DBUS_SESSION_BUS_ADDRESS", saved.c_str(), 1);
     }
     bool Up() const { return !address.empty(); }
 
@@ -92,8 +94,9 @@ private:
         static const GDBusInterfaceVTable vtable = {&StandInPortal::OnCall, nullptr, nullptr, {}};
         const guint object = g_dbus_connection_register_object(bus, "/org/freedesktop/portal/desktop",
                                                                info->interfaces[0], &vtable, this, nullptr, nullptr);
-        const guint name = g_bus_own_name_on_connection(bus, "org.freedesktop.portal.Desktop", G_BUS_NAME_OWNER_FLAGS_NONE,
-                                                        &StandInPortal::OnOwned, nullptr, this, nullptr);
+        const guint name = g_bus_own_name_on_connection(bus, "org.freedesktop.portal.Desktop",
+                                                        G_BUS_NAME_OWNER_FLAGS_NONE, &StandInPortal::OnOwned, nullptr,
+                                                        this, nullptr);
         while (!stop) g_main_context_iteration(context, TRUE);
         g_bus_unown_name(name);
         g_dbus_connection_unregister_object(bus, object);
@@ -102,7 +105,9 @@ private:
         g_main_context_pop_thread_default(context);
     }
 
-    static void OnOwned(GDBusConnection*, const gchar*, gpointer self) { static_cast<StandInPortal*>(self)->owned = true; }
+    static void OnOwned(GDBusConnection*, const gchar*, gpointer self) {
+        static_cast<StandInPortal*>(self)->owned = true;
+    }
 
     static void OnCall(GDBusConnection* bus, const gchar* sender, const gchar*, const gchar*, const gchar*,
                        GVariant* parameters, GDBusMethodInvocation* invocation, gpointer self) {
@@ -169,9 +174,7 @@ TEST(PortalFolderChooserTest, WithoutAPortalTheDialogProgramServes) {
     if (!bus.Up()) GTEST_SKIP() << "dbus-daemon is not installed";
     EXPECT_FALSE(PortalFolderChooser::Available());
     TempFolder folder;
-    {
-        std::ofstream(folder / "zenity") << "#!/bin/sh\necho /home/me/Lessons\n";
-    }
+    { std::ofstream(folder / "zenity") << "#!/bin/sh\necho /home/me/Lessons\n"; }
     chmod((folder / "zenity").c_str(), 0755);
     const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
     setenv("PATH", folder.Path().c_str(), 1);

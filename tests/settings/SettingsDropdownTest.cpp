@@ -38,11 +38,9 @@ TEST_F(SettingsTest, ADropdownShowsTheStoredChoiceWithoutCountingItAsAChange) {
         int shown; // the dropdown's value after its first activation
     };
     const std::vector<Case> cases = {
-        {eSettingsType::vSync, 2, 2},
-        {eSettingsType::vSync, 0, 0},
+        {eSettingsType::vSync, 2, 2},        {eSettingsType::vSync, 0, 0},
         {eSettingsType::Resolution, 5, 0}, // another monitor's index: left on the first
-        {eSettingsType::AntiAliasing, 3, 3},
-        {eSettingsType::Quality, -1, 0},
+        {eSettingsType::AntiAliasing, 3, 3}, {eSettingsType::Quality, -1, 0},
     };
     for (const Case& c : cases) {
         Restart();
@@ -73,7 +71,8 @@ TEST_F(SettingsTest, DesktopOnlyRowsFollowTheDeviceType) {
         SceneObject& rowA = engine->GetScene().CreateObject("Resolution Row");
         SceneObject& rowB = engine->GetScene().CreateObject("Window Row");
         rowB.SetActive(false);
-        SettingsSupportHandler& handler = engine->GetScene().CreateObject("Support").AddComponent<SettingsSupportHandler>();
+        SettingsSupportHandler& handler =
+            engine->GetScene().CreateObject("Support").AddComponent<SettingsSupportHandler>();
         handler.desktopOnly = {&rowA, &rowB};
         Frames(1);
         const bool desktop = kind == DeviceKind::Desktop;

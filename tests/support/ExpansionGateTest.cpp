@@ -135,7 +135,8 @@ TEST_F(ExpansionGateTest, TheMainExpansionFileIsFetchedOnlyWhenItIsNotThere) {
         auto store = std::make_shared<StoreStandIn>();
         store->present = present;
         ServiceHandle installed = engine.Services().Install<ExpansionFiles>(store);
-        AndroidExtensionHandler& handler = engine.GetScene().CreateObject("Gate").AddComponent<AndroidExtensionHandler>();
+        AndroidExtensionHandler& handler =
+            engine.GetScene().CreateObject("Gate").AddComponent<AndroidExtensionHandler>();
         handler.plainAssetsFolder = false;
         Frames(2);
         log.Clear();

@@ -26,8 +26,12 @@
 
 namespace {
 // Writes each pointer event it gets, with the frame time, to a shared journal.
-class PointerJournal : public Component, public PointerEnterHandler, public PointerDownHandler,
-                       public PointerClickHandler, public PointerUpHandler, public PointerExitHandler {
+class PointerJournal : public Component,
+                       public PointerEnterHandler,
+                       public PointerDownHandler,
+                       public PointerClickHandler,
+                       public PointerUpHandler,
+                       public PointerExitHandler {
 public:
     struct Entry {
         std::string event;
@@ -89,7 +93,8 @@ TEST_F(FocusTest, HoldingCancelStartsOnePressAFrameEachInOrderAFiftiethApart) {
         if (press > 0) {
             int firstEnter = 0;
             for (const auto& entry : journal->entries)
-                if (entry.event == "enter" && firstEnter++ == 0) EXPECT_NEAR(times[0] - entry.time, press * frame, 1e-6);
+                if (entry.event == "enter" && firstEnter++ == 0)
+                    EXPECT_NEAR(times[0] - entry.time, press * frame, 1e-6);
         }
     }
 }
@@ -272,7 +277,8 @@ protected:
         content = &MakeRect("Content", viewRect.Object(), {{0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, 600}});
         scroll->content = content;
         for (int i = 0; i < 10; ++i)
-            items.push_back(&MakeButton("Item " + std::to_string(i), content->Object(), 10, 600 - 60 * (i + 1), 100, 50));
+            items.push_back(
+                &MakeButton("Item " + std::to_string(i), content->Object(), 10, 600 - 60 * (i + 1), 100, 50));
         follow = &viewRect.Object().AddComponent<ScrollExtension>();
         follow->scrollRect = scroll;
         follow->verticalPosition = 1;
@@ -362,7 +368,7 @@ TEST_F(FocusTest, TheSimulationLayerPressesNamedTargetsUntilItRemovesItself) {
     layer.SimulateTarget("Play");
     layer.SimulateTarget("Stop");    // no button: nothing delivered
     layer.SimulateTarget("Missing"); // nothing at all
-    Frames(1); // the first activation removes the layer at the end of this frame
+    Frames(1);                       // the first activation removes the layer at the end of this frame
     Frames(20);
     EXPECT_EQ(scene().CreateObject("Probe").GetComponent<SimulationLayer>(), nullptr);
     EXPECT_EQ(otherClicks, 0);

@@ -133,9 +133,11 @@ TEST_F(ScreenAdaptationTest, PanelFitsItsParentLessTheMargin) {
     canvas.AddComponent<RectTransform>();
     canvas.AddComponent<Canvas>();
     SceneObject& frame = scene().CreateObject("Frame", &canvas);
-    RectTransform& parent = frame.AddComponent<RectTransform>(RectLayout{{0, 0}, {0, 0}, {0.5f, 0.5f}, {0, 0}, {1920, 1080}});
+    RectTransform& parent = frame.AddComponent<RectTransform>(
+        RectLayout{{0, 0}, {0, 0}, {0.5f, 0.5f}, {0, 0}, {1920, 1080}});
     SceneObject& panel = scene().CreateObject("Panel", &frame);
-    RectTransform& rect = panel.AddComponent<RectTransform>(RectLayout{{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {300, 200}});
+    RectTransform& rect = panel.AddComponent<RectTransform>(
+        RectLayout{{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {300, 200}});
     panel.AddComponent<PanelSizeLimit>().parent = &parent;
     Frames(1);
     EXPECT_FLOAT_EQ(rect.Width(), 1880);

@@ -73,8 +73,10 @@ int main(int argc, char** argv) {
     int rounds = 5;
     std::string path;
     for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--rounds") && i + 1 < argc) rounds = std::max(1, std::atoi(argv[++i]));
-        else if (!std::strcmp(argv[i], "--file") && i + 1 < argc) path = argv[++i];
+        if (!std::strcmp(argv[i], "--rounds") && i + 1 < argc)
+            rounds = std::max(1, std::atoi(argv[++i]));
+        else if (!std::strcmp(argv[i], "--file") && i + 1 < argc)
+            path = argv[++i];
     }
     if (path.empty()) path = KeptClips::KeptFullHd(std::filesystem::path(argv[0]).parent_path().string(), 10);
     std::vector<double> ours, theirs;

@@ -89,7 +89,8 @@ int main(int argc, char** argv) {
     std::thread serving([&] { server.listen_after_bind(); });
     while (!server.is_running()) std::this_thread::yield();
 
-    std::string folder = (std::filesystem::temp_directory_path() / ("ovra-bench-net-" + std::to_string(::getpid()))).string();
+    std::string folder =
+        (std::filesystem::temp_directory_path() / ("ovra-bench-net-" + std::to_string(::getpid()))).string();
     std::filesystem::create_directories(folder);
     std::string url = "http://127.0.0.1:" + std::to_string(port) + "/big";
     auto transport = std::make_shared<CurlTransport>();

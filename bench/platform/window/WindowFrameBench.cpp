@@ -86,8 +86,8 @@ public:
     }
 
     RectTransform& Rect(const std::string& name, SceneObject& parent, float x, float y, float w, float h) {
-        return scene.CreateObject(name, &parent).AddComponent<RectTransform>(
-            RectLayout{{0, 0}, {0, 0}, {0, 0}, {x, y}, {w, h}});
+        return scene.CreateObject(name, &parent)
+            .AddComponent<RectTransform>(RectLayout{{0, 0}, {0, 0}, {0, 0}, {x, y}, {w, h}});
     }
     UiImage& Image(const std::string& name, SceneObject& parent, float x, float y, float w, float h, Color color,
                    std::shared_ptr<Sprite> sprite = nullptr) {
@@ -95,8 +95,8 @@ public:
         UiImage& image = Rect(name, parent, x, y, w, h).Object().AddComponent<UiImage>(std::move(sprite), color);
         return image;
     }
-    Text& Label(const std::string& name, SceneObject& parent, float x, float y, float w, float h, const std::string& text,
-                int size) {
+    Text& Label(const std::string& name, SceneObject& parent, float x, float y, float w, float h,
+                const std::string& text, int size) {
         ++widgets;
         Text& label = Rect(name, parent, x, y, w, h).Object().AddComponent<Text>(text, size);
         label.color = Color(0.1f, 0.1f, 0.12f);
@@ -127,8 +127,8 @@ public:
         ButtonWithLabel("Open", tile, 6, 2, 70, 15, "Open");
         ButtonWithLabel("Get", tile, 84, 2, 70, 15, "Download");
         for (int i = 0; i < 4; ++i)
-            Image("Icon " + std::to_string(i), tile, 122 + 12 * static_cast<float>(i % 2), 23 + 12 * static_cast<float>(i / 2),
-                  10, 10, Color::White(), icon);
+            Image("Icon " + std::to_string(i), tile, 122 + 12 * static_cast<float>(i % 2),
+                  23 + 12 * static_cast<float>(i / 2), 10, 10, Color::White(), icon);
         UiImage& badge = Image("Badge", tile, 120, 112, 34, 15, Color(0.9f, 0.3f, 0.2f));
         Label("Badge text", badge.Object(), 0, 0, 34, 15, "NEW", 9).alignment = TextAnchor::MiddleCenter;
         Text& status = Label("Status", tile, 8, 114, 100, 14, "Purchased", 10);
@@ -158,15 +158,17 @@ public:
         for (int i = 0; i < 30; ++i) {
             float y = 600 - 19 * static_cast<float>(i);
             Image("Menu icon " + std::to_string(i), canvas, 12, y, 14, 14, Color::White(), icon);
-            Label("Menu " + std::to_string(i), canvas, 32, y - 2, 180, 18, "Menu entry " + std::to_string(i + 1), 13).color =
-                Color(0.9f, 0.9f, 0.9f);
+            Label("Menu " + std::to_string(i), canvas, 32, y - 2, 180, 18, "Menu entry " + std::to_string(i + 1), 13)
+                .color = Color(0.9f, 0.9f, 0.9f);
         }
         for (int i = 0; i < 16; ++i)
-            Label("Footer " + std::to_string(i), canvas, 240 + 64 * static_cast<float>(i), 8, 60, 16, "Link", 11).color =
-                Color(0.8f, 0.8f, 0.85f);
+            Label("Footer " + std::to_string(i), canvas, 240 + 64 * static_cast<float>(i), 8, 60, 16, "Link", 11)
+                .color = Color(0.8f, 0.8f, 0.85f);
         for (int i = 0; i < 4; ++i)
             ButtonWithLabel("Page " + std::to_string(i), canvas, 1000 + 64 * static_cast<float>(i), 30, 56, 24,
-                            i == 0 ? "Prev" : i == 3 ? "Next" : std::to_string(i));
+                            i == 0   ? "Prev"
+                            : i == 3 ? "Next"
+                                     : std::to_string(i));
         Image("Scroll track", canvas, 1250, 60, 10, 560, Color(0.3f, 0.3f, 0.3f));
         Image("Scroll thumb", canvas, 1250, 400, 10, 200, Color(0.6f, 0.6f, 0.6f));
         UiImage& search = Image("Search", canvas, 900, 630, 200, 30, Color::White());
@@ -178,7 +180,9 @@ public:
         eye.tag = "MainCamera";
         eye.AddComponent<Transform>(Vector3(0, 0, -6));
         eye.AddComponent<Camera>();
-        MeshRenderer::CreatePrimitive(scene, PrimitiveType::Cube, "Background cube").GetComponent<Transform>()->SetLocalEulerAngles({20, 30, 0});
+        MeshRenderer::CreatePrimitive(scene, PrimitiveType::Cube, "Background cube")
+            .GetComponent<Transform>()
+            ->SetLocalEulerAngles({20, 30, 0});
         scene.CreateObject("EventSystem").AddComponent<EventSystem>();
 
         SceneObject& canvas = scene.CreateObject("Canvas");
@@ -238,10 +242,14 @@ int main(int argc, char** argv) {
     int rounds = 7;
     std::string screenshot;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--display") == 0) ownDisplay = false;
-        else if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) frames = std::max(10, std::atoi(argv[++i]));
-        else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) rounds = std::max(1, std::atoi(argv[++i]));
-        else if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc) screenshot = argv[++i];
+        if (std::strcmp(argv[i], "--display") == 0)
+            ownDisplay = false;
+        else if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc)
+            frames = std::max(10, std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc)
+            rounds = std::max(1, std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc)
+            screenshot = argv[++i];
         else {
             std::fprintf(stderr, "usage: %s [--display] [--frames N] [--rounds N] [--screenshot FILE]\n", argv[0]);
             return 2;
@@ -270,7 +278,8 @@ int main(int argc, char** argv) {
     if (!screenshot.empty()) {
         auto request = ScreenCapture::CaptureScreenshot(screenshot);
         engine.RunFrame();
-        std::printf("screenshot      %s: %s\n", screenshot.c_str(), request->succeeded ? "written" : request->error.c_str());
+        std::printf("screenshot      %s: %s\n", screenshot.c_str(),
+                    request->succeeded ? "written" : request->error.c_str());
     }
     // Rounds alternate the empty and the full screen, so a change in the machine's
     // load between them shows in both.
@@ -302,8 +311,8 @@ int main(int argc, char** argv) {
     std::printf("ratio           %8.3f  (600 widgets / empty, median of the rounds' ratios)\n", Median(ratios));
     std::printf("range           600 widgets %.1f .. %.1f frames/s over the rounds\n",
                 *std::min_element(fulls.begin(), fulls.end()), *std::max_element(fulls.begin(), fulls.end()));
-    std::printf("goal            at least 120 frames/s with 600 widgets: %s (changing: %s)\n", full >= 120 ? "met" : "NOT met",
-                moving >= 120 ? "met" : "NOT met");
+    std::printf("goal            at least 120 frames/s with 600 widgets: %s (changing: %s)\n",
+                full >= 120 ? "met" : "NOT met", moving >= 120 ? "met" : "NOT met");
     engine.Shutdown();
     return 0;
 }

@@ -45,9 +45,9 @@ TEST(ChildProcess, SplitsEitherStreamAtEachKindOfLineBreak) {
         Lines lines;
     } cases[] = {
         {"a\\nb\\n", {"a", "b"}},
-        {"a\\r\\nb", {"a", "b"}},                    // a last line without a break comes too
+        {"a\\r\\nb", {"a", "b"}}, // a last line without a break comes too
         {"frame=1\\rframe=2\\rdone\\n", {"frame=1", "frame=2", "done"}},
-        {"a\\n\\nb\\n", {"a", "", "b"}},             // an empty line is a line
+        {"a\\n\\nb\\n", {"a", "", "b"}}, // an empty line is a line
         {"", {}},
     };
     for (const Case& c : cases) {

@@ -8,9 +8,9 @@ public:
 
 class Tile : public Component {
 public:
-    Ref<Picture> cover;          // inside the tile's own tree
-    Ref<SceneObject> label;      // inside the tree too
-    Ref<Picture> shared;         // outside the tree: kept
+    Ref<Picture> cover;     // inside the tile's own tree
+    Ref<SceneObject> label; // inside the tree too
+    Ref<Picture> shared;    // outside the tree: kept
     std::vector<Ref<Picture>> extras;
     int number = 0;
 };

@@ -216,9 +216,8 @@ TEST_F(ComponentLookupTest, ACloneAnswersWithItsOwnComponents) {
     EXPECT_EQ(scene().FindAll<Marker>().size(), 1u);
 
     Marker* seenInConfigure = nullptr;
-    SceneObject& copy = scene().Clone(original, nullptr, [&](SceneObject& made) {
-        seenInConfigure = made.GetComponentInChildren<Marker>();
-    });
+    SceneObject& copy = scene().Clone(
+        original, nullptr, [&](SceneObject& made) { seenInConfigure = made.GetComponentInChildren<Marker>(); });
     Marker* copied = copy.GetComponentInChildren<Marker>();
     ASSERT_NE(copied, nullptr);
     EXPECT_NE(copied, &marker);

@@ -41,9 +41,8 @@ TEST_F(EngineTest, AClonesConfigureRunsBeforeItsCreationSteps) {
     auto& original = scene().CreateObject("template").AddComponent<Configured>();
     original.address = "template";
     Frames(1);
-    SceneObject& copy = scene().Clone(original.Object(), nullptr, [](SceneObject& object) {
-        object.GetComponent<Configured>()->address = "copy";
-    });
+    SceneObject& copy = scene().Clone(original.Object(), nullptr,
+                                      [](SceneObject& object) { object.GetComponent<Configured>()->address = "copy"; });
     EXPECT_EQ(copy.GetComponent<Configured>()->seenAtCreate, "copy");
     EXPECT_EQ(original.address, "template");
 }

@@ -32,9 +32,10 @@ TEST(FrameCosts, ReportsPartsAndTheCostliestStepsByTypeAfterAReportsFrames) {
         EXPECT_NE(all.find(part), std::string::npos) << part;
     // Net of the clock's own cost, which is well under a microsecond a read (at most
     // the values given).
-    EXPECT_TRUE(log.Matches(std::regex(R"(steps \(net of [0-9.]+ us a clock read\): frame_costs_test::Menu (4[5-9]|50)\.[0-9], )"
-                                       R"(frame_costs_test::Ring (1[5-9]|20)\.[0-9] \(2 each frame\); )"
-                                       R"(late steps: frame_costs_test::Ring [0-5]\.[0-9]$)")))
+    EXPECT_TRUE(log.Matches(
+        std::regex(R"(steps \(net of [0-9.]+ us a clock read\): frame_costs_test::Menu (4[5-9]|50)\.[0-9], )"
+                   R"(frame_costs_test::Ring (1[5-9]|20)\.[0-9] \(2 each frame\); )"
+                   R"(late steps: frame_costs_test::Ring [0-5]\.[0-9]$)")))
         << all;
 
     // The sums start again after a report.

@@ -49,8 +49,8 @@ TEST_F(EngineTest, WaitsResumeAtTheirPointsOfTheFrame) {
     journal.clear();
     host.StartTask(body(journal));
     Frames(2);
-    EXPECT_EQ(journal, (Journal{"h.update", "after next frame", "h.late", "h.gui", "after end of frame",
-                                "h.update", "h.late", "h.gui", "after second end of frame"}));
+    EXPECT_EQ(journal, (Journal{"h.update", "after next frame", "h.late", "h.gui", "after end of frame", "h.update",
+                                "h.late", "h.gui", "after second end of frame"}));
 }
 
 TEST_F(EngineTest, NextFrameQueuedDuringAnUpdateWaitsForTheFollowingFrame) {

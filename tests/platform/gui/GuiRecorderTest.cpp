@@ -1,7 +1,7 @@
 // The headless immediate GUI: what a pass drew, clicks and typing played into the
 // next pass, scroll views and tints.
-#include "platform/gui/Gui.h"
 #include "platform/gui/GuiRecorder.h"
+#include "platform/gui/Gui.h"
 
 #include "platform/core/LogCapture.h"
 
@@ -53,7 +53,8 @@ TEST_F(GuiRecorderTest, RecordsEveryControlWithItsRectangleCaptionAndTint) {
     const GuiRecord* result = recorder.Find(GuiControl::Label, "Result: LOCKED");
     ASSERT_NE(result, nullptr);
     EXPECT_EQ(result->tint, Color::Red());
-    EXPECT_EQ(recorder.Find(GuiControl::Button, "Submit")->tint, Color::White()) << "a tint applies from where it is set";
+    EXPECT_EQ(recorder.Find(GuiControl::Button, "Submit")->tint, Color::White())
+        << "a tint applies from where it is set";
     const GuiRecord* inside = recorder.Find(GuiControl::Button, "course-3");
     ASSERT_NE(inside, nullptr);
     EXPECT_EQ(inside->scrollDepth, 1);

@@ -1,10 +1,10 @@
 // The headless backend's frame: input from the feed, cameras "rendered" in order,
 // the GUI pass through the recorder, the fixed screen, refused screenshots.
+#include "platform/headless/HeadlessBackend.h"
 #include "platform/core/Engine.h"
 #include "platform/core/LogCapture.h"
 #include "platform/core/ManualClock.h"
 #include "platform/gui/Gui.h"
-#include "platform/headless/HeadlessBackend.h"
 #include "platform/input/Input.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Screen.h"

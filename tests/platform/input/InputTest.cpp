@@ -21,9 +21,10 @@ struct AxisKeyCase {
 
 TEST_F(InputTest, KeysDriveTheLogicalAxesOfTheTable) {
     const AxisKeyCase cases[] = {
-        {"Horizontal", "left", -1}, {"Horizontal", "right", 1}, {"Vertical", "down", -1}, {"Vertical", "up", 1},
-        {"AuxHorizontal", "j", -1}, {"AuxHorizontal", "l", 1}, {"AuxVertical", "k", -1}, {"AuxVertical", "i", 1},
-        {"LeftTrigger", "page down", 1}, {"RightTrigger", "page up", 1},
+        {"Horizontal", "left", -1},     {"Horizontal", "right", 1}, {"Vertical", "down", -1},
+        {"Vertical", "up", 1},          {"AuxHorizontal", "j", -1}, {"AuxHorizontal", "l", 1},
+        {"AuxVertical", "k", -1},       {"AuxVertical", "i", 1},    {"LeftTrigger", "page down", 1},
+        {"RightTrigger", "page up", 1},
     };
     for (const auto& c : cases) {
         feed().KeyDown(c.key);

@@ -1,14 +1,14 @@
 // The image encoder with real files in a temporary folder: what it writes decodes
 // back to the same pixels, failures say why and leave nothing, and frame tasks wait
 // for a write while the frames go on.
+#include "platform/media/ImageEncoder.h"
 #include "platform/core/Component.h"
 #include "platform/core/Engine.h"
 #include "platform/core/ManualClock.h"
-#include "platform/media/ImageEncoder.h"
 #include "platform/media/ImageWriteWait.h"
+#include "tests/TempFolder.h"
 #include "tests/platform/media/PicturePattern.h"
 #include "tests/platform/media/WorkerGate.h"
-#include "tests/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <stb_image.h>
@@ -18,7 +18,6 @@
 #include <thread>
 
 namespace {
-
 
 Image DecodeFile(const std::string& path) {
     Image image;
@@ -95,9 +94,9 @@ TEST(ImageEncoder, FailuresSayWhyAndLeaveNothing) {
     struct Case {
         const char* name;
         Image image;
-        std::string path;      // relative to the temporary folder; empty: no path
-        const char* reason;    // part of the error text
-        bool atOnce;           // refused before it reaches the worker
+        std::string path;   // relative to the temporary folder; empty: no path
+        const char* reason; // part of the error text
+        bool atOnce;        // refused before it reaches the worker
     };
     Image shortPixels = PicturePattern(4, 4);
     shortPixels.pixels.resize(10);
@@ -136,7 +135,8 @@ TEST(ImageEncoder, AnEncoderThatStopsFinishesTheWritesAskedFor) {
     std::vector<std::shared_ptr<ImageWriteOperation>> writes;
     {
         ImageEncoder encoder;
-        for (int i = 0; i < 5; ++i) writes.push_back(encoder.WritePng(PicturePattern(100 + i, 50), folder / std::to_string(i)));
+        for (int i = 0; i < 5; ++i)
+            writes.push_back(encoder.WritePng(PicturePattern(100 + i, 50), folder / std::to_string(i)));
     }
     for (int i = 0; i < 5; ++i) {
         SCOPED_TRACE(i);
@@ -166,7 +166,8 @@ TEST(ImageEncoder, AFrameTaskWaitsForTheWriteWhileTheFramesGoOn) {
     WriteResult result;
     {
         WorkerGate gate;
-        TaskHandle task = owner.StartTask(WriteRoutine(PicturePattern(480, 270), folder / "cover.png", &result), "write");
+        TaskHandle task = owner.StartTask(WriteRoutine(PicturePattern(480, 270), folder / "cover.png", &result),
+                                          "write");
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (!gate.Reached()) {
             ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the worker never took the write";

@@ -1,14 +1,14 @@
 // The video player on real H.264/AAC files made by the clip encoder, headless: the
 // frame clock is the manual clock, the decoding is real and runs on its worker, so
 // each step waits (on the wall clock, with a deadline) for the worker to keep up.
+#include "platform/media/VideoPlayer.h"
 #include "platform/core/Engine.h"
 #include "platform/core/ManualClock.h"
 #include "platform/core/Waits.h"
-#include "platform/media/VideoPlayer.h"
 #include "platform/media/VideoPrepareWait.h"
+#include "tests/TempFolder.h"
 #include "tests/fixtures/TestClips.h"
 #include "tests/fixtures/VideoSteps.h"
-#include "tests/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -21,14 +21,15 @@ void ServeContent(httplib::Server& routes, std::mutex& mutex, std::vector<std::s
     routes.Get("/plain", [](const httplib::Request& request, httplib::Response& response) {
         // httplib applies a Range to any reply unless the parsed ranges are gone.
         const_cast<httplib::Request&>(request).ranges.clear();
-        response.set_chunked_content_provider("application/octet-stream", [](std::size_t offset, httplib::DataSink& sink) {
-            if (offset >= content.size()) {
-                sink.done();
-                return true;
-            }
-            std::size_t size = std::min<std::size_t>(64 * 1024, content.size() - offset);
-            return sink.write(content.data() + offset, size);
-        });
+        response.set_chunked_content_provider(
+            "application/octet-stream", [](std::size_t offset, httplib::DataSink& sink) {
+                if (offset >= content.size()) {
+                    sink.done();
+                    return true;
+                }
+                std::size_t size = std::min<std::size_t>(64 * 1024, content.size() - offset);
+                return sink.write(content.data() + offset, size);
+            });
     });
     routes.Get("/missing", [](const httplib::Request&, httplib::Response& response) {
         response.status = 404;
@@ -68,8 +69,8 @@ TEST_F(CurlFixture, ReplyStreamsIntoAFileWithResumeAtAnOffset) {
         const char* what;
         const char* path;
         std::uint64_t offset;
-        std::string before;     // the file before the request
-        std::string range;      // Range header the server saw
+        std::string before; // the file before the request
+        std::string range;  // Range header the server saw
         std::uint64_t resumedFrom;
     };
     const std::size_t held = 300000;
@@ -83,8 +84,10 @@ TEST_F(CurlFixture, ReplyStreamsIntoAFileWithResumeAtAnOffset) {
     for (const Case& item : cases) {
         SCOPED_TRACE(item.what);
         std::string path = temp / "video.part";
-        if (item.before.empty()) std::filesystem::remove(path);
-        else WriteWholeFile(path, item.before);
+        if (item.before.empty())
+            std::filesystem::remove(path);
+        else
+            WriteWholeFile(path, item.before);
         {
             std::lock_guard lock(mutex);
             ranges.clear();

@@ -27,10 +27,9 @@ void ServeHalfThenWait(httplib::Response& response, Gate& gate, std::size_t size
     if (chunked) {
         response.set_chunked_content_provider("application/octet-stream", provide);
     } else {
-        response.set_content_provider(size, "application/octet-stream",
-                                      [provide](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                                          return provide(offset, sink);
-                                      });
+        response.set_content_provider(
+            size, "application/octet-stream",
+            [provide](std::size_t offset, std::size_t, httplib::DataSink& sink) { return provide(offset, sink); });
     }
 }
 
@@ -44,7 +43,8 @@ bool WriteSelfSignedCertificate(const std::string& certPath, const std::string& 
     X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
     X509_set_pubkey(cert, key);
     X509_NAME* name = X509_get_subject_name(cert);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1,
+                               0);
     X509_set_issuer_name(cert, name);
     bool ok = X509_sign(cert, key, EVP_sha256()) > 0;
     FILE* certFile = std::fopen(certPath.c_str(), "w");
@@ -157,14 +157,15 @@ TEST_F(CurlFixture, MemoryRepliesAreCappedAndFileRepliesAreNot) {
     });
     server.Routes().Get(R"(/chunked/(\d+))", [](const httplib::Request& request, httplib::Response& response) {
         std::size_t size = std::stoul(request.matches[1]);
-        response.set_chunked_content_provider("application/octet-stream", [size](std::size_t offset, httplib::DataSink& sink) {
-            if (offset >= size) {
-                sink.done();
-                return true;
-            }
-            std::string block(std::min<std::size_t>(100000, size - offset), 'c');
-            return sink.write(block.data(), block.size());
-        });
+        response.set_chunked_content_provider("application/octet-stream",
+                                              [size](std::size_t offset, httplib::DataSink& sink) {
+                                                  if (offset >= size) {
+                                                      sink.done();
+                                                      return true;
+                                                  }
+                                                  std::string block(std::min<std::size_t>(100000, size - offset), 'c');
+                                                  return sink.write(block.data(), block.size());
+                                              });
     });
     StartServer();
     struct Case {
@@ -223,7 +224,8 @@ TEST_F(CurlFixture, RedirectsKeepCredentialsOnlyWithinTheirOrigin) {
         std::string path;
         bool keepsCredentials;
     };
-    const Case cases[] = {{"/to/same", true}, {"/to/other-host", false}, {"/to/other-port", false}, {"/to/back-home", false}};
+    const Case cases[] = {
+        {"/to/same", true}, {"/to/other-host", false}, {"/to/other-port", false}, {"/to/back-home", false}};
     HttpHeaders credentials = {{"X-Authorization", "Bearer secret"}, {"Authorization", "Basic c2VjcmV0"}};
     for (const Case& item : cases) {
         SCOPED_TRACE(item.path);
@@ -245,8 +247,10 @@ TEST_F(CurlFixture, RedirectsKeepCredentialsOnlyWithinTheirOrigin) {
 TEST_F(CurlFixture, RedirectsStopAfterFiveAndOnlyGoToWebAddresses) {
     server.Routes().Get(R"(/chain/(\d+))", [](const httplib::Request& request, httplib::Response& response) {
         int left = std::stoi(request.matches[1]);
-        if (left == 0) response.set_content("end of chain", "text/plain");
-        else response.set_redirect("/chain/" + std::to_string(left - 1), 302);
+        if (left == 0)
+            response.set_content("end of chain", "text/plain");
+        else
+            response.set_redirect("/chain/" + std::to_string(left - 1), 302);
     });
     server.Routes().Get(R"(/away/(.*))", [](const httplib::Request& request, httplib::Response& response) {
         std::string where = request.matches[1];

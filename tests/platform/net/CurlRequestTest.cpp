@@ -157,7 +157,8 @@ TEST_F(CurlFixture, ManyRequestsRunSideBySide) {
     ASSERT_TRUE(PumpUntil(*transport, [&] {
         return std::all_of(operations.begin(), operations.end(), [](const auto& op) { return op->IsDone(); });
     }));
-    for (int i = 0; i < 12; ++i) EXPECT_EQ(operations[static_cast<std::size_t>(i)]->Text(), "reply " + std::to_string(i));
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(operations[static_cast<std::size_t>(i)]->Text(), "reply " + std::to_string(i));
 }
 
 TEST_F(CurlFixture, ReplyDecodesAsAnImageOrAsNothing) {
@@ -169,9 +170,11 @@ TEST_F(CurlFixture, ReplyDecodesAsAnImageOrAsNothing) {
         pixels[i * 4 + 3] = 255;
     }
     std::string png;
-    stbi_write_png_to_func([](void* context, void* data, int size) {
-        static_cast<std::string*>(context)->append(static_cast<char*>(data), static_cast<std::size_t>(size));
-    }, &png, 2, 3, 4, pixels, 2 * 4);
+    stbi_write_png_to_func(
+        [](void* context, void* data, int size) {
+            static_cast<std::string*>(context)->append(static_cast<char*>(data), static_cast<std::size_t>(size));
+        },
+        &png, 2, 3, 4, pixels, 2 * 4);
     server.Routes().Get("/cover.png", [&](const httplib::Request&, httplib::Response& response) {
         response.set_content(png, "image/png");
     });

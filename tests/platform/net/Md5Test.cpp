@@ -22,11 +22,13 @@ TEST(Md5, PasswordCharactersOutsideAsciiBecomeOneQuestionMarkEach) {
     };
     const Case cases[] = {
         {"plain Pass1!", "plain Pass1!"},
-        {"pässwörd", "p?ssw?rd"},          // two-byte characters
-        {"€uro", "?uro"},                  // three bytes
-        {"x\xF0\x9F\x98\x80y", "x?y"},     // four bytes (an emoji)
-        {"a\xFF" "b", "a?b"},              // a stray byte
-        {"c\xC3", "c?"},                   // a sequence cut at the end
+        {"pässwörd", "p?ssw?rd"},      // two-byte characters
+        {"€uro", "?uro"},              // three bytes
+        {"x\xF0\x9F\x98\x80y", "x?y"}, // four bytes (an emoji)
+        {"a\xFF"
+         "b",
+         "a?b"},         // a stray byte
+        {"c\xC3", "c?"}, // a sequence cut at the end
     };
     for (const Case& item : cases) EXPECT_EQ(Md5::AsciiOrQuestionMark(item.password), item.bytes) << item.password;
     EXPECT_EQ(Md5::PasswordDigest("p?ssword"), Md5::HexDigest("p?ssword"));

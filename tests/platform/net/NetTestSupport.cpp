@@ -34,7 +34,8 @@ bool PumpUntil(CurlTransport& transport, const std::function<bool()>& condition,
 
 bool PumpUntilDone(CurlTransport& transport, const std::shared_ptr<HttpOperation>& operation,
                    std::chrono::seconds deadline) {
-    return PumpUntil(transport, [&] { return operation->IsDone(); }, deadline);
+    return PumpUntil(
+        transport, [&] { return operation->IsDone(); }, deadline);
 }
 
 void Gate::Open() {
@@ -76,4 +77,3 @@ std::string PatternBytes(std::size_t size) {
     }
     return bytes;
 }
-

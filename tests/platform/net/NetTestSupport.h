@@ -8,10 +8,10 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <mutex>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 // Pumps the transport until the condition holds; false when the deadline passed.

@@ -1,5 +1,5 @@
-#include "NetTestSupport.h"
 #include "platform/net/Reachability.h"
+#include "NetTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The scripted transport that unit tests of the logic use in place of the network.
+#include "platform/net/ScriptedTransport.h"
 #include "NetTestSupport.h"
 #include "platform/net/Http.h"
-#include "platform/net/ScriptedTransport.h"
 #include "tests/TempFolder.h"
 
 #include <gtest/gtest.h>

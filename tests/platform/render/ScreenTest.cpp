@@ -1,10 +1,10 @@
 // The screen answers with the display in force now: Screen keeps its last answer, so
 // each way the display in force can change is asked here right after the change.
+#include "platform/render/Screen.h"
 #include "platform/core/Engine.h"
 #include "platform/core/ManualClock.h"
 #include "platform/core/ServiceRegistry.h"
 #include "platform/render/HeadlessDisplay.h"
-#include "platform/render/Screen.h"
 
 #include <gtest/gtest.h>
 

@@ -172,8 +172,9 @@ TEST_F(ScriptDriverTest, ChoosingAMissingOptionListsTheOptions) {
     filterObject.AddComponent<Dropdown>().AddOptions({"All States", "Available"});
     RunScript("choose StateFilter Gone\n");
     EXPECT_EQ(ExitCode(), 3);
-    EXPECT_EQ(driver.FailureMessage(), "script line 1: choose StateFilter Gone: the dropdown \"StateFilter\" has no option "
-                                       "\"Gone\" (options: \"All States\", \"Available\")");
+    EXPECT_EQ(driver.FailureMessage(),
+              "script line 1: choose StateFilter Gone: the dropdown \"StateFilter\" has no option "
+              "\"Gone\" (options: \"All States\", \"Available\")");
 }
 
 TEST_F(ScriptDriverTest, KeyPressesALogicalButtonOrAKeyForOneFrame) {

@@ -1,5 +1,5 @@
-#include "platform/core/LogCapture.h"
 #include "platform/store/Files.h"
+#include "platform/core/LogCapture.h"
 #include "tests/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -81,8 +81,9 @@ TEST(Files, ReadsOnlyRegularFilesWithinTheCap) {
          "it is a folder"},
         {"a FIFO", [](const std::string& p, const TempFolder&) { ::mkfifo(p.c_str(), 0600); }, small, std::nullopt,
          "it is a FIFO"},
-        {"a link to /dev/zero", [](const std::string& p, const TempFolder&) { (void)::symlink("/dev/zero", p.c_str()); },
-         small, std::nullopt, "symbolic link"},
+        {"a link to /dev/zero",
+         [](const std::string& p, const TempFolder&) { (void)::symlink("/dev/zero", p.c_str()); }, small, std::nullopt,
+         "symbolic link"},
         {"a followed link to /dev/zero",
          [](const std::string& p, const TempFolder&) { (void)::symlink("/dev/zero", p.c_str()); }, ReadOptions{8, true},
          std::nullopt, "it is a device"},

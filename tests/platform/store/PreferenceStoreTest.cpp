@@ -1,6 +1,6 @@
+#include "platform/store/PreferenceStore.h"
 #include "platform/core/LogCapture.h"
 #include "platform/store/Files.h"
-#include "platform/store/PreferenceStore.h"
 #include "tests/TempFolder.h"
 #include "tests/TestFiles.h"
 
@@ -27,7 +27,8 @@ TEST(PreferenceStore, KeepsIntegersAndTextsAcrossAFlush) {
 
 TEST(PreferenceStore, SkipsValuesOfOtherTypes) {
     TempFolder temp;
-    Files::WriteText(temp / "prefs.json", R"({"a": 1.5, "b": [1], "c": 3, "d": "t", "e": {"bytes": [300], "subtype": null}})");
+    Files::WriteText(temp / "prefs.json",
+                     R"({"a": 1.5, "b": [1], "c": 3, "d": "t", "e": {"bytes": [300], "subtype": null}})");
     PreferenceStore store(temp / "prefs.json");
     ASSERT_TRUE(store.Load());
     EXPECT_FALSE(store.HasKey("a"));
@@ -70,8 +71,9 @@ TEST(PreferenceStore, KeepsACorruptFileBesideAndStartsEmpty) {
 
 TEST(PreferenceStore, IntegersOutsideTheIntRangeCountAsMissing) {
     TempFolder temp;
-    Files::WriteText(temp / "prefs.json",
-                     R"({"Huge": 18446744073709551615, "Big": 2147483648, "Low": -2147483649, "Max": 2147483647, "Min": -2147483648})");
+    Files::WriteText(
+        temp / "prefs.json",
+        R"({"Huge": 18446744073709551615, "Big": 2147483648, "Low": -2147483649, "Max": 2147483647, "Min": -2147483648})");
     LogCapture log;
     PreferenceStore store(temp / "prefs.json");
     ASSERT_TRUE(store.Load());

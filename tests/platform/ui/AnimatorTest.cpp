@@ -32,7 +32,8 @@ protected:
 
 TEST_F(AnimatorTest, ParametersByNameReadTheirDefaultsUntilSet) {
     auto controller = std::make_shared<AnimatorController>();
-    controller->parameters = {{"State", AnimatorParameterType::Bool, 1}, {"SpeedModifier", AnimatorParameterType::Float, 1}};
+    controller->parameters = {{"State", AnimatorParameterType::Bool, 1},
+                              {"SpeedModifier", AnimatorParameterType::Float, 1}};
     Animator animator(controller);
     EXPECT_TRUE(animator.GetBool("State"));
     EXPECT_FLOAT_EQ(animator.GetFloat("SpeedModifier"), 1);
@@ -91,7 +92,8 @@ TEST_F(AnimatorTest, SpeedScalesPlaybackAndLoopingClipsWrap) {
 TEST_F(AnimatorTest, TimeAndSpeedParametersDriveAState) {
     RectTransform& rect = MakeRect("Camera", canvas, At(0, 0, 10, 10));
     auto controller = std::make_shared<AnimatorController>();
-    AnimatorState state{"Drive", Clip(4, true, AnimatedProperty::LocalPositionZ, 0, 8), 1, "SpeedModifier", "NormalizedTime"};
+    AnimatorState state{"Drive", Clip(4, true, AnimatedProperty::LocalPositionZ, 0, 8), 1, "SpeedModifier",
+                        "NormalizedTime"};
     controller->states.push_back(state);
     auto& animator = rect.Object().AddComponent<Animator>(controller);
     animator.SetFloat("NormalizedTime", 0.5f);
@@ -135,7 +137,8 @@ TEST_F(AnimatorTest, PosesApplyInPropertyOrderAtRestAndThroughABlend) {
     both->bindings.push_back({"", AnimatedProperty::AnchoredPositionX, AnimationCurve::Constant(-500)});
     auto controller = std::make_shared<AnimatorController>();
     controller->states.push_back({"Both", both, 1, "", ""});
-    controller->states.push_back({"Anchored", Clip(1, false, AnimatedProperty::AnchoredPositionX, 100, 100), 1, "", ""});
+    controller->states.push_back(
+        {"Anchored", Clip(1, false, AnimatedProperty::AnchoredPositionX, 100, 100), 1, "", ""});
     controller->transitions.push_back({"Both", "Anchored", {{"Go", ConditionMode::If, 0}}, false, 1, 0.5f});
     auto& animator = panel.Object().AddComponent<Animator>(controller);
     for (int frame = 0; frame < 3; ++frame) {

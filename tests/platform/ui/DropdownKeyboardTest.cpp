@@ -11,11 +11,11 @@
 
 namespace {
 struct KeyCase {
-    const char* keys;  // inputs tapped one after another, a frame down and a frame up
-    int value;         // the dropdown's value afterwards
+    const char* keys; // inputs tapped one after another, a frame down and a frame up
+    int value;        // the dropdown's value afterwards
     std::vector<int> events;
     bool expanded;
-    int highlighted;   // -1: list closed
+    int highlighted; // -1: list closed
     const char* selected;
 };
 
@@ -45,10 +45,14 @@ protected:
             Frames(1);
             feed.ControllerButtonUp(button);
         };
-        if (input == "A") pad(ControllerButton::A);
-        else if (input == "B") pad(ControllerButton::B);
-        else if (input == "padDown") pad(ControllerButton::DPadDown);
-        else if (input == "padUp") pad(ControllerButton::DPadUp);
+        if (input == "A")
+            pad(ControllerButton::A);
+        else if (input == "B")
+            pad(ControllerButton::B);
+        else if (input == "padDown")
+            pad(ControllerButton::DPadDown);
+        else if (input == "padUp")
+            pad(ControllerButton::DPadUp);
         else if (input == "stickDown" || input == "stickUp") {
             // SDL's stick y grows downwards.
             feed.ControllerAxisMove(ControllerAxis::LeftY, input == "stickDown" ? 0.9f : -0.9f);
@@ -94,8 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
     Keys, DropdownKeyTable,
     ::testing::Values(
         // Opening highlights the current value; nothing changes yet.
-        KeyCase{"return", 1, {}, true, 1, "Filter"},
-        KeyCase{"return down", 1, {}, true, 2, "Filter"},
+        KeyCase{"return", 1, {}, true, 1, "Filter"}, KeyCase{"return down", 1, {}, true, 2, "Filter"},
         KeyCase{"return down return", 2, {2}, false, -1, "Filter"},
         KeyCase{"return up return", 0, {0}, false, -1, "Filter"},
         // The highlight stops at both ends.
@@ -119,10 +122,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A list opened by the pointer takes the keys the same way.
         KeyCase{"click down down return", 3, {3}, false, -1, "Filter"},
         // With the list closed, moves navigate as before.
-        KeyCase{"down", 1, {}, false, -1, "Below"},
-        KeyCase{"return escape up", 1, {}, false, -1, "Above"},
-        KeyCase{"return down return down", 2, {2}, false, -1, "Below"},
-        KeyCase{"escape", 1, {}, false, -1, "Filter"}));
+        KeyCase{"down", 1, {}, false, -1, "Below"}, KeyCase{"return escape up", 1, {}, false, -1, "Above"},
+        KeyCase{"return down return down", 2, {2}, false, -1, "Below"}, KeyCase{"escape", 1, {}, false, -1, "Filter"}));
 
 TEST_F(DropdownKeyboardTest, HeldMoveRepeatsInsideTheList) {
     Tap("return");

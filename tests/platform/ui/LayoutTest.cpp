@@ -39,12 +39,24 @@ struct AnchorCase {
 
 TEST_F(UiTest, AnchorsPivotAndSizeDeltaPlaceTheRectangle) {
     const AnchorCase cases[] = {
-        {"centred, fixed size", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {100, 60}}, {250, 170, 100, 60}, {300, 200, 0}},
+        {"centred, fixed size",
+         {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {100, 60}},
+         {250, 170, 100, 60},
+         {300, 200, 0}},
         {"bottom-left corner", {{0, 0}, {0, 0}, {0, 0}, {10, 20}, {50, 40}}, {110, 70, 50, 40}, {110, 70, 0}},
         {"top-right, pivot top-right", {{1, 1}, {1, 1}, {1, 1}, {-5, -5}, {50, 40}}, {445, 305, 50, 40}, {495, 345, 0}},
-        {"stretched with a margin", {{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-40, -40}}, {120, 70, 360, 260}, {300, 200, 0}},
-        {"stretched horizontally at the top", {{0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, 30}}, {100, 320, 400, 30}, {300, 350, 0}},
-        {"offset pivot moves the rectangle, not the point", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 1}, {0, 0}, {80, 20}}, {300, 180, 80, 20}, {300, 200, 0}},
+        {"stretched with a margin",
+         {{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-40, -40}},
+         {120, 70, 360, 260},
+         {300, 200, 0}},
+        {"stretched horizontally at the top",
+         {{0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, 30}},
+         {100, 320, 400, 30},
+         {300, 350, 0}},
+        {"offset pivot moves the rectangle, not the point",
+         {{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 1}, {0, 0}, {80, 20}},
+         {300, 180, 80, 20},
+         {300, 200, 0}},
     };
     SceneObject& canvas = MakeCanvas();
     RectTransform& parent = MakeRect("Parent", canvas, At(100, 50, 400, 300));
@@ -56,7 +68,8 @@ TEST_F(UiTest, AnchorsPivotAndSizeDeltaPlaceTheRectangle) {
         EXPECT_EQ(corners[0].XY(), c.expectedScreen.Min()) << c.what << ": bottom-left first";
         EXPECT_EQ(corners[1].XY(), Vector2(c.expectedScreen.XMin(), c.expectedScreen.YMax())) << c.what << ": top-left";
         EXPECT_EQ(corners[2].XY(), c.expectedScreen.Max()) << c.what << ": top-right";
-        EXPECT_EQ(corners[3].XY(), Vector2(c.expectedScreen.XMax(), c.expectedScreen.YMin())) << c.what << ": bottom-right";
+        EXPECT_EQ(corners[3].XY(), Vector2(c.expectedScreen.XMax(), c.expectedScreen.YMin()))
+            << c.what << ": bottom-right";
     }
 }
 
@@ -76,16 +89,15 @@ struct EdgeCase {
 
 TEST_F(UiTest, InsetAndSizeFromAParentEdgeAnchorToThatEdge) {
     const EdgeCase cases[] = {
-        {RectEdge::Left, 0, 10, {100, 170, 10, 60}},
-        {RectEdge::Left, 25, 200, {125, 170, 200, 60}},
-        {RectEdge::Right, 30, 100, {370, 170, 100, 60}},
-        {RectEdge::Top, 10, 50, {270, 290, 60, 50}},
+        {RectEdge::Left, 0, 10, {100, 170, 10, 60}},     {RectEdge::Left, 25, 200, {125, 170, 200, 60}},
+        {RectEdge::Right, 30, 100, {370, 170, 100, 60}}, {RectEdge::Top, 10, 50, {270, 290, 60, 50}},
         {RectEdge::Bottom, 0, 20, {270, 50, 60, 20}},
     };
     SceneObject& canvas = MakeCanvas();
     RectTransform& parent = MakeRect("Parent", canvas, At(100, 50, 400, 300));
     for (const auto& c : cases) {
-        RectTransform& child = MakeRect("Child", parent.Object(), {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {60, 60}});
+        RectTransform& child = MakeRect("Child", parent.Object(),
+                                        {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {60, 60}});
         child.SetInsetAndSizeFromParentEdge(c.edge, c.inset, c.size);
         ExpectRect(child.ScreenRect(), c.expected, "edge " + std::to_string(static_cast<int>(c.edge)));
         // The element follows its edge when the parent grows.
@@ -123,12 +135,18 @@ struct ScalerCase {
 TEST_F(UiTest, CanvasScalerFactorsFollowTheReferenceResolution) {
     const ScalerCase cases[] = {
         {"constant", CanvasScaleMode::ConstantPixelSize, ScreenMatchMode::MatchWidthOrHeight, 0, 1.5f, 1280, 720, 1.5f},
-        {"match width", CanvasScaleMode::ScaleWithScreenSize, ScreenMatchMode::MatchWidthOrHeight, 0, 1, 960, 1080, 0.5f},
-        {"match height", CanvasScaleMode::ScaleWithScreenSize, ScreenMatchMode::MatchWidthOrHeight, 1, 1, 960, 1080, 1.0f},
-        {"half way is the geometric mean", CanvasScaleMode::ScaleWithScreenSize, ScreenMatchMode::MatchWidthOrHeight, 0.5f, 1, 960, 1080, std::sqrt(0.5f)},
-        {"same size", CanvasScaleMode::ScaleWithScreenSize, ScreenMatchMode::MatchWidthOrHeight, 0.5f, 1, 1920, 1080, 1.0f},
-        {"expand keeps it all visible", CanvasScaleMode::ScaleWithScreenSize, ScreenMatchMode::Expand, 0, 1, 960, 1080, 0.5f},
-        {"shrink fills the screen", CanvasScaleMode::ScaleWithScreenSize, ScreenMatchMode::Shrink, 0, 1, 960, 1080, 1.0f},
+        {"match width", CanvasScaleMode::ScaleWithScreenSize, ScreenMatchMode::MatchWidthOrHeight, 0, 1, 960, 1080,
+         0.5f},
+        {"match height", CanvasScaleMode::ScaleWithScreenSize, ScreenMatchMode::MatchWidthOrHeight, 1, 1, 960, 1080,
+         1.0f},
+        {"half way is the geometric mean", CanvasScaleMode::ScaleWithScreenSize, ScreenMatchMode::MatchWidthOrHeight,
+         0.5f, 1, 960, 1080, std::sqrt(0.5f)},
+        {"same size", CanvasScaleMode::ScaleWithScreenSize, ScreenMatchMode::MatchWidthOrHeight, 0.5f, 1, 1920, 1080,
+         1.0f},
+        {"expand keeps it all visible", CanvasScaleMode::ScaleWithScreenSize, ScreenMatchMode::Expand, 0, 1, 960, 1080,
+         0.5f},
+        {"shrink fills the screen", CanvasScaleMode::ScaleWithScreenSize, ScreenMatchMode::Shrink, 0, 1, 960, 1080,
+         1.0f},
     };
     for (const auto& c : cases) {
         CanvasScaler scaler;
@@ -162,16 +180,21 @@ TEST_F(UiTest, GridPlacesActiveChildrenRowByRowSkippingInactiveOnes) {
     grid.spacing = {10, 5};
     grid.padding = {20, 0, 10, 0};
     std::vector<RectTransform*> cells;
-    for (int i = 0; i < 6; ++i) cells.push_back(&MakeRect("Cell" + std::to_string(i), gridRect.Object(), At(999, 999, 1, 1)));
+    for (int i = 0; i < 6; ++i)
+        cells.push_back(&MakeRect("Cell" + std::to_string(i), gridRect.Object(), At(999, 999, 1, 1)));
     cells[1]->Object().SetActive(false);
     // Room for 3 columns: 20 + 3 * 100 + 2 * 10 = 340 <= 350.
     EXPECT_EQ(grid.ColumnCount(5, 350), 3);
-    struct Expected { int cell; Rect rect; };
+    struct Expected {
+        int cell;
+        Rect rect;
+    };
     const Expected expected[] = {
         {0, {20, 340, 100, 50}}, {2, {130, 340, 100, 50}}, {3, {240, 340, 100, 50}},
         {4, {20, 285, 100, 50}}, {5, {130, 285, 100, 50}},
     };
-    for (const auto& e : expected) ExpectRect(cells[static_cast<std::size_t>(e.cell)]->ScreenRect(), e.rect, "cell " + std::to_string(e.cell));
+    for (const auto& e : expected)
+        ExpectRect(cells[static_cast<std::size_t>(e.cell)]->ScreenRect(), e.rect, "cell " + std::to_string(e.cell));
     // Reordering siblings reorders the cells.
     cells[5]->Object().SetAsFirstSibling();
     ExpectRect(cells[5]->ScreenRect(), {20, 340, 100, 50}, "moved first");

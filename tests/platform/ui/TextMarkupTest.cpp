@@ -1,7 +1,7 @@
 // The bold markup of labels: which parts are bold, where lines break, what stays
 // literal.
-#include "platform/ui/Text.h"
 #include "platform/ui/TextMarkup.h"
+#include "platform/ui/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,8 @@ TextLine Line(std::vector<TextRun> runs) { return TextLine{std::move(runs)}; }
 TEST(TextMarkup, ParsesBoldRunsAndLineBreaks) {
     const MarkupCase cases[] = {
         {"plain", {Line({{"plain", false}})}},
-        {"Download from the <b>Available</b> menu", {Line({{"Download from the ", false}, {"Available", true}, {" menu", false}})}},
+        {"Download from the <b>Available</b> menu",
+         {Line({{"Download from the ", false}, {"Available", true}, {" menu", false}})}},
         {"<B>upper</B> case tags", {Line({{"upper", true}, {" case tags", false}})}},
         {"one\ntwo\n", {Line({{"one", false}}), Line({{"two", false}}), Line({})}},
         {"crlf\r\nnext", {Line({{"crlf", false}}), Line({{"next", false}})}},

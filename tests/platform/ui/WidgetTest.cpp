@@ -250,7 +250,8 @@ TEST_F(ScrollTest, DraggingMovesTheContentAndCancelsTheClick) {
 TEST_F(ScrollTest, TheViewportClipsDrawingAndPointerHits) {
     scroll->SetVerticalNormalizedPosition(1);
     auto items = UiDrawList::Collect(scene());
-    auto found = std::find_if(items.begin(), items.end(), [&](const UiDrawItem& i) { return i.object == &item->Object(); });
+    auto found = std::find_if(items.begin(), items.end(),
+                              [&](const UiDrawItem& i) { return i.object == &item->Object(); });
     ASSERT_NE(found, items.end());
     EXPECT_TRUE(found->clipped);
     EXPECT_EQ(found->clipRect, Rect(100, 100, 300, 200));
@@ -347,7 +348,8 @@ TEST_F(WidgetTest, RootCanvasesDrawBySortingOrderThenInSceneOrder) {
     EXPECT_EQ(drawn, (std::vector<std::string>{"Under", "Canvas", "Second", "Top", "AlsoTop"}));
     drawn.clear();
     for (const UiDrawItem& item : UiDrawList::Collect(scene())) drawn.push_back(item.object->name);
-    EXPECT_EQ(drawn, (std::vector<std::string>{"UnderButton", "CanvasButton", "SecondButton", "TopButton", "AlsoTopButton"}));
+    EXPECT_EQ(drawn,
+              (std::vector<std::string>{"UnderButton", "CanvasButton", "SecondButton", "TopButton", "AlsoTopButton"}));
 }
 
 TEST_F(WidgetTest, AGroupThatIgnoresItsParentsIsDrawnInsideAFadedOutMenu) {
@@ -360,13 +362,15 @@ TEST_F(WidgetTest, AGroupThatIgnoresItsParentsIsDrawnInsideAFadedOutMenu) {
     badge.ignoreParentGroups = true;
     Button& inside = MakeButton("Inside", badgeRect.Object(), 10, 10);
     auto items = UiDrawList::Collect(scene());
-    auto found = std::find_if(items.begin(), items.end(), [&](const UiDrawItem& i) { return i.object == &inside.Object(); });
+    auto found = std::find_if(items.begin(), items.end(),
+                              [&](const UiDrawItem& i) { return i.object == &inside.Object(); });
     ASSERT_NE(found, items.end());
     EXPECT_FLOAT_EQ(found->color.a, 1);
     EXPECT_TRUE(found->raycastable);
     badge.SetEnabled(false);
     items = UiDrawList::Collect(scene());
-    EXPECT_TRUE(std::none_of(items.begin(), items.end(), [&](const UiDrawItem& i) { return i.object == &inside.Object(); }));
+    EXPECT_TRUE(
+        std::none_of(items.begin(), items.end(), [&](const UiDrawItem& i) { return i.object == &inside.Object(); }));
 }
 
 // The list knows the groups above each object from its walk; a control's drawn state
@@ -416,7 +420,8 @@ TEST_F(WidgetTest, AControlsDrawnStateIsTheStateItReports) {
         test.setUp();
         auto items = UiDrawList::Collect(scene());
         for (Button* button : {&own, &apart}) {
-            auto item = std::find_if(items.begin(), items.end(), [&](const UiDrawItem& i) { return i.control == button; });
+            auto item = std::find_if(items.begin(), items.end(),
+                                     [&](const UiDrawItem& i) { return i.control == button; });
             ASSERT_NE(item, items.end()) << test.what;
             EXPECT_EQ(button->CurrentState(), test.expected) << test.what << ", " << button->Object().name;
             EXPECT_EQ(item->state, test.expected) << test.what << ", " << button->Object().name;
@@ -433,10 +438,8 @@ TEST_F(WidgetTest, AnUnturnedElementIsPlacedAsTheFullProductPlacesIt) {
         Vector3 scale;
     };
     const std::vector<Case> parents = {
-        {"plain", Quaternion::Identity(), {1, 1, 1}},
-        {"scaled", Quaternion::Identity(), {1.5f, 0.75f, 1}},
-        {"mirrored", Quaternion::Identity(), {-1, 1, 1}},
-        {"turned", Quaternion::Euler(0, 0, 30), {1, 1, 1}},
+        {"plain", Quaternion::Identity(), {1, 1, 1}},        {"scaled", Quaternion::Identity(), {1.5f, 0.75f, 1}},
+        {"mirrored", Quaternion::Identity(), {-1, 1, 1}},    {"turned", Quaternion::Euler(0, 0, 30), {1, 1, 1}},
         {"tilted", Quaternion::Euler(20, 10, 0), {2, 2, 2}},
     };
     for (const Case& parent : parents) {
@@ -450,7 +453,8 @@ TEST_F(WidgetTest, AnUnturnedElementIsPlacedAsTheFullProductPlacesIt) {
         rect.RectIn(panel.GetRect(), &pivot);
         Matrix4x4 full = parentWorld * Matrix4x4::TRS(Vector3(pivot, 0), Quaternion::Identity(), Vector3(1, 1, 1));
         Matrix4x4 placed = rect.WorldUnder(parentWorld, pivot);
-        for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(placed.m[static_cast<std::size_t>(i)], full.m[static_cast<std::size_t>(i)]) << parent.what;
+        for (int i = 0; i < 16; ++i)
+            EXPECT_FLOAT_EQ(placed.m[static_cast<std::size_t>(i)], full.m[static_cast<std::size_t>(i)]) << parent.what;
         auto items = UiDrawList::Collect(scene());
         auto item = std::find_if(items.begin(), items.end(), [&](const UiDrawItem& i) { return i.control == &button; });
         ASSERT_NE(item, items.end()) << parent.what;

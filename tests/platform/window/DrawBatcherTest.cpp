@@ -51,12 +51,15 @@ TEST(DrawBatcher, GroupsSeparateWidgetsByTextureAndKeepsCoveringOrder) {
           Entry(400, 0, 100, 100, 1), Entry(410, 10, 80, 20, 2)},
          2},
         {"a stack that alternates textures cannot merge",
-         {Entry(0, 0, 100, 100, 1), Entry(0, 0, 100, 100, 2), Entry(0, 0, 100, 100, 1)}, 3},
+         {Entry(0, 0, 100, 100, 1), Entry(0, 0, 100, 100, 2), Entry(0, 0, 100, 100, 1)},
+         3},
         {"same texture over itself stays one batch", {Entry(0, 0, 100, 100, 1), Entry(50, 50, 100, 100, 1)}, 1},
         {"text that may overflow covers everything after it",
-         {Entry(0, 0, 10, 10, 1), Entry(500, 500, 10, 10, 2, true), Entry(900, 900, 10, 10, 1)}, 3},
+         {Entry(0, 0, 10, 10, 1), Entry(500, 500, 10, 10, 2, true), Entry(900, 900, 10, 10, 1)},
+         3},
         {"touching edges do not overlap",
-         {Entry(0, 0, 100, 100, 1), Entry(100, 0, 100, 100, 2), Entry(200, 0, 100, 100, 1)}, 2},
+         {Entry(0, 0, 100, 100, 1), Entry(100, 0, 100, 100, 2), Entry(200, 0, 100, 100, 1)},
+         2},
     };
     for (const Case& c : cases) {
         auto order = DrawBatcher::Order(c.entries);

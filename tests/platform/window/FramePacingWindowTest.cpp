@@ -3,9 +3,9 @@
 
 #include "platform/core/Scene.h"
 #include "platform/gui/Gui.h"
-#include "platform/render/ScreenCapture.h"
 #include "platform/render/Camera.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/render/ScreenCapture.h"
 #include "platform/render/Texture.h"
 #include "platform/render/Transform.h"
 #include "platform/ui/RawImage.h"
@@ -69,10 +69,16 @@ TEST_F(FramePacingWindowTest, AStillSceneIsDrawnOnceAndEachChangeOnceMore) {
         std::function<void()> apply;
     };
     const Change changes[] = {
-        {"a mesh moved", [&] { cube.GetComponent<Transform>()->SetLocalPosition({1, 0, 0}); }},
+        {"a mesh moved",
+         [&] {
+             cube.GetComponent<Transform>()->SetLocalPosition({1, 0, 0});
+         }},
         {"a material's colour", [&] { cube.material->SetColor(Color::Red()); }},
         {"a widget's colour", [&] { panel.color = Color::White(); }},
-        {"a texture's pixels", [&] { texture->SetPixels(Filled({255, 0, 0, 255})); }},
+        {"a texture's pixels",
+         [&] {
+             texture->SetPixels(Filled({255, 0, 0, 255}));
+         }},
         {"a frame asked for", [&] { backend->RequestFrame(); }},
     };
     for (const Change& change : changes) EXPECT_EQ(DrawnAfter(change.apply), 1u) << change.what;

@@ -29,10 +29,12 @@ protected:
     }
     // Frames (the worker decoding meanwhile on the wall clock) until a picture shows.
     bool UntilShown(VideoPlayer& player) {
-        return FramesUntil([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            return player.presentedFrames > 0 && player.IsPlaying();
-        }, 2000);
+        return FramesUntil(
+            [&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                return player.presentedFrames > 0 && player.IsPlaying();
+            },
+            2000);
     }
 };
 
@@ -48,8 +50,8 @@ TEST_F(VideoWindowTest, APictureFillsTheVideoCameraFullScreenWithBarsBesideIt) {
     Image screen = Capture();
     int w = screen.width, h = screen.height;
     EXPECT_TRUE(Near(At(screen, w / 2, h / 2), {255, 0, 0, 255}, 10));
-    EXPECT_TRUE(Near(At(screen, w / 2, 2), {255, 0, 0, 255}, 10));     // top to bottom
-    EXPECT_TRUE(Near(At(screen, 3, h / 2), {0, 0, 0, 255}, 4));        // a bar, not the camera's blue
+    EXPECT_TRUE(Near(At(screen, w / 2, 2), {255, 0, 0, 255}, 10)); // top to bottom
+    EXPECT_TRUE(Near(At(screen, 3, h / 2), {0, 0, 0, 255}, 4));    // a bar, not the camera's blue
     EXPECT_TRUE(Near(At(screen, w - 3, h / 2), {0, 0, 0, 255}, 4));
 }
 

@@ -132,7 +132,8 @@ Image WindowTest::Served(const std::shared_ptr<CaptureRequest>& request, const s
 Rgba WindowTest::At(const Image& image, int x, int y) {
     if (x < 0 || y < 0 || x >= image.width || y >= image.height) return {-1, -1, -1, -1};
     std::size_t row = static_cast<std::size_t>(image.height - 1 - y);
-    const std::uint8_t* p = image.pixels.data() + (row * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(x)) * 4;
+    const std::uint8_t* p = image.pixels.data() +
+                            (row * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(x)) * 4;
     return {p[0], p[1], p[2], p[3]};
 }
 
@@ -151,6 +152,6 @@ int WindowTest::CountDifferent(const Image& image, const Rect& rect, Rgba base, 
         std::abs(actual.b - expected.b) <= tolerance)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "pixel (" << actual.r << ", " << actual.g << ", " << actual.b
-                                         << ") is not near (" << expected.r << ", " << expected.g << ", "
-                                         << expected.b << ")";
+                                         << ") is not near (" << expected.r << ", " << expected.g << ", " << expected.b
+                                         << ")";
 }

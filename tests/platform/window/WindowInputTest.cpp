@@ -179,7 +179,8 @@ TEST_F(WindowInputTest, DropdownListIsDrivenByTheKeyboard) {
     ASSERT_TRUE(dropdown.IsExpanded());
     EXPECT_EQ(dropdown.HighlightedIndex(), 1);
     backend->WarpPointer({250, 340});
-    ASSERT_TRUE(FramesUntil([&] { return dropdown.HighlightedIndex() == 2; }, 10)) << "the third row, under the pointer";
+    ASSERT_TRUE(FramesUntil([&] { return dropdown.HighlightedIndex() == 2; }, 10))
+        << "the third row, under the pointer";
     Tap("up");
     EXPECT_EQ(dropdown.HighlightedIndex(), 1) << "the keys move on from where the pointer left it";
     Tap("escape");

@@ -68,7 +68,8 @@ TEST_F(WindowRenderTest, CameraDrawsIntoItsRenderTextureWhichARawImageShows) {
     ASSERT_EQ(pixels.width, 64);
     ASSERT_EQ(pixels.height, 48);
     auto texel = [&](int x, int row) {
-        const std::uint8_t* p = pixels.pixels.data() + (static_cast<std::size_t>(row) * 64 + static_cast<std::size_t>(x)) * 4;
+        const std::uint8_t* p = pixels.pixels.data() +
+                                (static_cast<std::size_t>(row) * 64 + static_cast<std::size_t>(x)) * 4;
         return Rgba{p[0], p[1], p[2], p[3]};
     };
     EXPECT_TRUE(Near(texel(32, 24), {0, 255, 0, 255})) << "the cube in the texture's middle";

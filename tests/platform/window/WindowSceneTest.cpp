@@ -96,7 +96,9 @@ protected:
     }
 
     // Where a point on a mesh lands on the screen.
-    Vector2 OnScreen(Transform& transform, Vector3 local) { return camera->WorldToScreenPoint(transform.TransformPoint(local)).XY(); }
+    Vector2 OnScreen(Transform& transform, Vector3 local) {
+        return camera->WorldToScreenPoint(transform.TransformPoint(local)).XY();
+    }
 
     static Rect OnPanel(const Rect& r) { return {panelRect.x + r.x, panelRect.y + r.y, r.width, r.height}; }
 
@@ -169,8 +171,10 @@ TEST_F(WindowSceneTest, DrawsTheCameraAndTheWidgetsOverIt) {
     EXPECT_GT(CountDifferent(screen, dropdownOnScreen, {255, 255, 255, 255}), 40);
     Rect sliderOnScreen = OnPanel(sliderArea);
     int y = static_cast<int>(sliderOnScreen.Center().y);
-    EXPECT_TRUE(Near(At(screen, static_cast<int>(sliderOnScreen.x + sliderOnScreen.width * 0.25f), y), {0, 255, 0, 255}));
-    EXPECT_TRUE(Near(At(screen, static_cast<int>(sliderOnScreen.x + sliderOnScreen.width * 0.75f), y), {128, 128, 128, 255}));
+    EXPECT_TRUE(
+        Near(At(screen, static_cast<int>(sliderOnScreen.x + sliderOnScreen.width * 0.25f), y), {0, 255, 0, 255}));
+    EXPECT_TRUE(
+        Near(At(screen, static_cast<int>(sliderOnScreen.x + sliderOnScreen.width * 0.75f), y), {128, 128, 128, 255}));
     EXPECT_TRUE(Near(At(screen, static_cast<int>(sliderOnScreen.Center().x), y), {0, 0, 0, 255})) << "the handle";
 }
 
@@ -216,11 +220,13 @@ TEST_F(WindowSceneTest, ControlsShowTheTintOfTheirState) {
     Frames(2);
 
     auto colour = [](Color c) {
-        return Rgba{static_cast<int>(c.r * 255 + 0.5f), static_cast<int>(c.g * 255 + 0.5f), static_cast<int>(c.b * 255 + 0.5f), 255};
+        return Rgba{static_cast<int>(c.r * 255 + 0.5f), static_cast<int>(c.g * 255 + 0.5f),
+                    static_cast<int>(c.b * 255 + 0.5f), 255};
     };
     for (int i : {0, 1, 3, 4}) {
         Vector2 p = looks[i].rect.Center();
-        EXPECT_TRUE(Near(At(hovering, static_cast<int>(p.x), static_cast<int>(p.y)), colour(looks[i].tint))) << looks[i].name;
+        EXPECT_TRUE(Near(At(hovering, static_cast<int>(p.x), static_cast<int>(p.y)), colour(looks[i].tint)))
+            << looks[i].name;
     }
     Vector2 p = looks[2].rect.Center();
     EXPECT_TRUE(Near(At(pressing, static_cast<int>(p.x), static_cast<int>(p.y)), colour(looks[2].tint))) << "Pressed";

@@ -37,7 +37,9 @@ TEST_F(WindowScriptTest, StepsRunAndTheScreenshotShowsTheWidgets) {
                                 "wait-until-log ^played$ 5\n"
                                 "type Name Ada Lovelace\n"
                                 "choose Choice Second\n"
-                                "screenshot " + shot + "\n"
+                                "screenshot " +
+                                shot +
+                                "\n"
                                 "quit\n"))
         << driver.Errors().front();
     ASSERT_TRUE(driver.Attach(*engine));

@@ -81,7 +81,8 @@ bool XvfbServer::Start(int width, int height, double deadlineSeconds) {
 }
 
 bool XvfbServer::WaitForDisplayNumber(int readEnd, double deadlineSeconds) {
-    auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(deadlineSeconds));
+    auto deadline = Clock::now() +
+                    std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(deadlineSeconds));
     std::string number;
     while (true) {
         pollfd entry{readEnd, POLLIN, 0};
@@ -113,7 +114,8 @@ bool XvfbServer::WaitForDisplayNumber(int readEnd, double deadlineSeconds) {
 // Xvfb that reports and dies at once (a broken installation).
 bool XvfbServer::WaitForSocket(double deadlineSeconds) {
     std::string socket = "/tmp/.X11-unix/X" + display.substr(1);
-    auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(deadlineSeconds));
+    auto deadline = Clock::now() +
+                    std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(deadlineSeconds));
     while (!std::filesystem::exists(socket)) {
         int status = 0;
         if (::waitpid(pid, &status, WNOHANG) == pid) {
