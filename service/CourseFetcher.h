@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 class HttpOperation;
 class ImageWriteOperation;
@@ -29,14 +30,11 @@ public:
     // the client is not connected).
     static constexpr const char* unreachableReason = "the service could not be reached.";
 
-    struct Links {
-        SignInSession& session;
-        LocalCourses& library;
-        const std::string& apiBase;
-        std::function<bool()> ready; // connected and signed in: requests may go out
-    };
-
-    explicit CourseFetcher(Links links) : links(std::move(links)) {}
+    // Requests go to the session's service with its access token; received course
+    // data is kept in `library`. `ready` says whether requests may go out (connected
+    // and signed in). The session and the courses outlive the fetcher.
+    CourseFetcher(SignInSession& session, LocalCourses& library, std::function<bool()> ready)
+        : session(session), library(library), ready(std::move(ready)) {}
     CourseFetcher(const CourseFetcher&) = delete;
     CourseFetcher& operator=(const CourseFetcher&) = delete;
 
@@ -59,7 +57,9 @@ private:
     static void FinishKeepingCover(const std::string& root, const std::string& safetitle,
                                    const ImageWriteOperation& write);
 
-    Links links;
+    SignInSession& session;
+    LocalCourses& library;
+    std::function<bool()> ready;
 };
 
 } // namespace OVRA
