@@ -32,7 +32,7 @@ bool CreateFolders(const ProfileFolders& folders) {
 }
 
 bool TakeProfileLock(const ProfileFolders& folders, ProfileLock& lock) {
-    ProfileLock::Result taken = lock.Acquire(folders.platform.persistentData);
+    ProfileLock::Result taken = lock.Acquire(folders.platform.config);
     if (taken.outcome == ProfileLock::Outcome::Held) return true;
     std::string message = taken.outcome == ProfileLock::Outcome::Busy
                               ? ProfileLock::BusyMessage(folders.profileFolder, taken.owner)
@@ -61,7 +61,7 @@ ProfileFolders ProfileFolders::Resolve(const CommandLine& line) {
     } else {
         std::string state = Platform::UserFolder("XDG_STATE_HOME", "/.local/state");
         folders.logFile = state.empty() ? "" : state + "/ovra.log";
-        folders.profileFolder = folders.platform.persistentData;
+        folders.profileFolder = folders.platform.config;
         for (const std::string& folder :
              {folders.platform.persistentData, folders.platform.config, folders.platform.cache, folders.logFile})
             if (folder.empty())

@@ -13,7 +13,8 @@ struct ProfileFolders {
     std::string preferencesFile;
     std::string configurationFile;
     std::string logFile;
-    // What the user knows as the profile: DIR with --profile, else the storage root.
+    // What the user knows as the profile, and where its lock is: DIR with --profile,
+    // else the configuration folder.
     std::string profileFolder;
     // Set when no absolute folder can be found (no HOME): the start is refused.
     std::string error;
