@@ -101,3 +101,27 @@ TEST_F(LocalCoursesAlone, DeleteRemovesTheCourseFolderAndItsDataOnly) {
 }
 
 } // namespace
+
+// Equal entries (same safeurl) are listed once, whether they repeat within the
+// account's list or match an entry already listed; the first one stays.
+TEST_F(LocalCoursesAlone, EqualCoursesAreListedOnceInTheOrderFirstSeen) {
+    LocalCourses courses(Root());
+    auto first = Course("a", 1);
+    courses.AppendCourses({first, Course("b", 2), Course("a", 3), nullptr, Course("c", 4), Course("b", 5)});
+    ASSERT_EQ(courses.availableLessons.size(), 3u);
+    EXPECT_EQ(courses.availableLessons[0], first);
+    EXPECT_EQ(courses.availableLessons[1]->id, 2);
+    EXPECT_EQ(courses.availableLessons[2]->id, 4);
+
+    courses.AppendCourses({Course("c", 9), Course("d", 6)});
+    ASSERT_EQ(courses.availableLessons.size(), 4u);
+    EXPECT_EQ(courses.availableLessons[3]->id, 6);
+
+    LocalCourses::Sources account = {Course("d", 7), Course("d", 8), Course("e", 9), Course("a", 10)};
+    courses.ReplaceWithAccountCourses(account);
+    ASSERT_EQ(courses.availableLessons.size(), 3u);
+    EXPECT_EQ(courses.availableLessons[0]->safetitle, "d");
+    EXPECT_EQ(courses.availableLessons[0]->id, 8) << "the kept entry takes the last listed fields";
+    EXPECT_EQ(courses.availableLessons[1]->safetitle, "e");
+    EXPECT_EQ(courses.availableLessons[2], first) << "the entry listed before is kept";
+}
