@@ -49,7 +49,8 @@ void LocalCourses::ScanCourseFolder(const std::string& folder, bool& anyComplete
 
 std::shared_ptr<LessonData> LocalCourses::ReadCourseDataFile(const std::string& path) const {
     ReadProblem problem;
-    std::optional<std::string> text = Files::ReadText(path, {}, problem);
+    std::optional<std::string> text = Files::ReadText(path, ReadOptions{StoredFileCaps::kCourseDataFile, false},
+                                                      problem);
     if (!text) {
         Log::Warning("OVRA: skipped the course-data file " + path + ": " +
                      (problem.text.empty() ? "it cannot be read" : problem.text));
@@ -118,6 +119,26 @@ void LocalCourses::ReplaceWithAccountCourses(Sources& courses) {
                          " has a name that is not a plain name; it gets no local files");
         }
         if (listed.insert(course->safeurl).second) availableLessons.push_back(course);
+    }
+    RelinkData();
+}
+
+// A record read at start-up before any sign-in names the entry made for it then; the
+// account's list brings its own entry for the course, which the tiles, the queue and
+// the details use from now on: the record follows it.
+void LocalCourses::RelinkData() {
+    if (localLessons.empty()) return;
+    std::unordered_set<const LessonSource*> entries;
+    std::unordered_map<std::string, std::shared_ptr<LessonSource>> bySafetitle;
+    for (const std::shared_ptr<LessonSource>& src : availableLessons)
+        if (src) {
+            entries.insert(src.get());
+            bySafetitle.emplace(src->safetitle, src); // the first, as FindBySafetitle
+        }
+    for (const std::shared_ptr<LessonData>& data : localLessons) {
+        if (!data || (data->source && entries.count(data->source.get()))) continue;
+        auto entry = bySafetitle.find(data->safetitle);
+        if (entry != bySafetitle.end()) data->source = entry->second;
     }
 }
 
@@ -198,7 +219,14 @@ void LocalCourses::Delete(const std::shared_ptr<LessonData>& data) {
     data->source->existsLocally = false;
 
     Files::Delete(*folder);
-    localLessons.erase(std::remove(localLessons.begin(), localLessons.end(), data), localLessons.end());
+    // A download fetches the course data again and keeps the new record in place of
+    // the one the caller may hold: every record of the course goes with its folder.
+    const std::string safetitle = data->safetitle;
+    localLessons.erase(std::remove_if(localLessons.begin(), localLessons.end(),
+                                      [&](const std::shared_ptr<LessonData>& known) {
+                                          return known == data || (known && known->safetitle == safetitle);
+                                      }),
+                       localLessons.end());
 }
 
 // ---- Lookups ----------------------------------------------------------------------

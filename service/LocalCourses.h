@@ -62,6 +62,7 @@ private:
         const std::unordered_map<std::string, std::shared_ptr<LessonSource>>& previous,
         const std::shared_ptr<LessonSource>& listed);
     std::unordered_set<std::string> ListedSafeurls() const;
+    void RelinkData();
 };
 
 } // namespace OVRA
