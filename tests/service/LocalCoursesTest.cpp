@@ -2,6 +2,7 @@
 #include "service/LocalCourses.h"
 #include "ServiceFixture.h"
 #include "platform/store/Files.h"
+#include "service/JsonMapper.h"
 
 using namespace OVRA;
 
@@ -124,4 +125,16 @@ TEST_F(LocalCoursesAlone, EqualCoursesAreListedOnceInTheOrderFirstSeen) {
     EXPECT_EQ(courses.availableLessons[0]->id, 8) << "the kept entry takes the last listed fields";
     EXPECT_EQ(courses.availableLessons[1]->safetitle, "e");
     EXPECT_EQ(courses.availableLessons[2], first) << "the entry listed before is kept";
+}
+
+// Course data as large as a service reply may be (far above a small record) is
+// read back by the scan: the course and its videos stay on the device.
+TEST_F(LocalCoursesAlone, ALargeCourseDataFileIsReadBackAtTheNextStart) {
+    std::shared_ptr<LessonData> data = WriteCourse("large", 1, 2, 2);
+    data->description = std::string(23 * 1024 * 1024, 'd');
+    ASSERT_TRUE(Files::WriteAtomic(Path("large/large.json"), JsonMapper::ToText(*data)));
+    LocalCourses courses(Root());
+    EXPECT_TRUE(courses.Scan()) << "read, and complete";
+    ASSERT_TRUE(courses.FindData("large"));
+    EXPECT_EQ(courses.FindData("large")->description.size(), data->description.size());
 }
