@@ -24,6 +24,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/window/WindowBackend.h"
+#include "playback/MediaSession.h"
 #include "refservice/DemoAccounts.h"
 #include "service/OVRA_ServiceLayer.h"
 #include "service/ServiceAddress.h"
@@ -153,6 +154,19 @@ void MainScene::BuildCatalogueNotice(Engine& engine) {
 void MainScene::BuildPlayer(Engine& engine) {
     player = std::make_unique<PlayerScreen>(
         PlayerScreen::Build(engine.GetScene(), *serviceLayer, *screens, FullScreenSwitch()));
+    AttachMediaSession(engine);
+}
+
+// With a window, the desktop's media controls, the media keys and the screensaver
+// follow the lesson in the player; headless runs stay off the session bus.
+void MainScene::AttachMediaSession(Engine& engine) {
+    auto* window = dynamic_cast<WindowBackend*>(backend.get());
+    if (!window || !player || !player->sequence) return;
+    player->sequence->Object().AddComponent<MediaSession>([&](MediaSession& session) {
+        session.sequence = player->sequence;
+        session.raiseWindow = [window] { window->Raise(); };
+        session.quit = [&engine] { engine.Quit(0); };
+    });
 }
 
 void MainScene::BuildEventSystem(Engine& engine) {

@@ -48,6 +48,7 @@ private:
     void BuildEventSystem(Engine& engine);
     void BuildServiceLayer(Engine& engine);
     void BuildPlayer(Engine& engine);
+    void AttachMediaSession(Engine& engine);
     void BuildFolderBrowser(Engine& engine);
     void BuildExpansionGate(Engine& engine, const std::string& key);
     void BuildSimulationLayer(Engine& engine);

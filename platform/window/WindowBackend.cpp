@@ -131,6 +131,8 @@ bool WindowBackend::Open(const WindowOptions& options) {
 bool WindowBackend::OpenWindow(const WindowOptions& options) {
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // The screen may sleep: the media session keeps it awake only while a lesson plays.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     const char* asked = SDL_getenv("SDL_VIDEODRIVER");
 #if defined(__linux__)
     // Without either variable no desktop is there to ask; probing would only print
@@ -199,6 +201,13 @@ bool WindowBackend::OpenWindow(const WindowOptions& options) {
 
 // The icon the desktop shows in its task switcher and title bar (_NET_WM_ICON on X11).
 // A missing or unreadable file leaves the desktop's default, with one log line.
+void WindowBackend::Raise() {
+    if (!IsOpen()) return;
+    if (SDL_GetWindowFlags(parts->window) & SDL_WINDOW_MINIMIZED) SDL_RestoreWindow(parts->window);
+    SDL_ShowWindow(parts->window);
+    SDL_RaiseWindow(parts->window);
+}
+
 void WindowBackend::SetIcon(const std::string& path) {
     if (path.empty()) return;
     std::optional<std::string> bytes = Files::ReadText(path);
