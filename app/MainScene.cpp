@@ -15,6 +15,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Platform.h"
+#include "platform/desktop/InstanceChannel.h"
 #include "platform/dialog/DesktopFolderChooser.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/net/CurlTransport.h"
@@ -79,6 +80,7 @@ int MainScene::OpenBackend(Engine& engine, const CommandLine& line) {
                      window->OpenError().c_str());
         return 2;
     }
+    ListenForSecondStarts(engine, *window);
     Log::Info("Window open: " + window->RendererName());
     backend = std::move(window);
     // With a window the user gets the desktop's own folder dialog; headless runs keep
@@ -86,6 +88,20 @@ int MainScene::OpenBackend(Engine& engine, const CommandLine& line) {
     folderChooser = std::make_unique<DesktopFolderChooser>();
     folderChooserHandle = engine.Services().InstallUnowned<FolderChooser>(folderChooser.get());
     return 0;
+}
+
+// A second start on this profile raises this window instead of running beside it.
+void MainScene::ListenForSecondStarts(Engine& engine, WindowBackend& window) {
+    std::string error;
+    WindowBackend* raised = &window;
+    instanceChannel = InstanceChannel::Listen(
+        InstanceChannel::SocketPath(Platform::ConfigPath()),
+        [raised] {
+            Log::Info("Window: raised by a second start");
+            raised->Raise();
+        },
+        engine.Completions(), error);
+    if (!instanceChannel) Log::Warning("A second start cannot raise this window: " + error);
 }
 
 std::function<void()> MainScene::FullScreenSwitch() const {
@@ -230,6 +246,7 @@ void MainScene::TearDown() {
     folderChooser.reset();
     screens.reset();
     script.reset();
+    instanceChannel.reset(); // before the window it raises
     backend.reset();
     if (transport) {
         Http::SetTransport(nullptr);

@@ -4,8 +4,9 @@
 // Rules:
 // - Only a lesson in the player's own screen counts: the muted video behind the menus
 //   is never announced and never keeps the screen awake.
-// - The screen is kept awake exactly while that lesson plays; a pause, the player's
-//   close, the end of the session and quitting let it sleep.
+// - The screensaver inhibit is held exactly while that lesson plays; a pause, the
+//   player's close, the end of the session and quitting give it back. (The display's
+//   sleep setting of the screen settings is apart from it and stays as they set it.)
 // - The commands act as the player's own controls do (play and pause, the previous and
 //   next video, close, seek), so the Parts' rules for those controls hold for them.
 // - Without a session bus the media keys still work and the rest is off, said once in

@@ -131,8 +131,6 @@ bool WindowBackend::Open(const WindowOptions& options) {
 bool WindowBackend::OpenWindow(const WindowOptions& options) {
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    // The screen may sleep: the media session keeps it awake only while a lesson plays.
-    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     const char* asked = SDL_getenv("SDL_VIDEODRIVER");
 #if defined(__linux__)
     // Without either variable no desktop is there to ask; probing would only print
