@@ -319,6 +319,7 @@ TEST(ClientRobustness, TheTerminalShowsWarningsAndErrorsUnlessVerbose) {
         EXPECT_EQ(output.find("[info]") != std::string::npos, verbose) << output;
         EXPECT_NE(Log(profile).find("[info] OVRA client starting"), std::string::npos);
     }
+}
 
 // One client per profile: a second start on it is refused with one line while the
 // first runs on; a start on another profile is not held back; the lock of a client
