@@ -46,7 +46,7 @@ void Menu_LessonDetails::ShowCourse(std::shared_ptr<OVRA::LessonData> record, st
     if (blurb) blurb->SetText(data->blurb);
     currentPage = 0;
     GenerateButtons();
-    if (content) content->SetInsetAndSizeFromParentEdge(RectEdge::Top, 0, contentHeight);
+    if (content) content->SetInsetAndSizeFromParentEdge(RectEdge::Top, 0, kContentHeight);
     if (confirmationText) confirmationText->SetText(ConfirmationFor(data->title));
 }
 
@@ -176,7 +176,7 @@ void Menu_LessonDetails::FitContentWidth() {
     if (!content) return;
     RectTransform* parent = content->ParentRect();
     Vector2 parentSize = parent ? parent->Size() : Vector2();
-    content->SetSizeWithCurrentAnchors(RectAxis::Horizontal, std::max(minimumContentWidth, parentSize.x), parentSize);
+    content->SetSizeWithCurrentAnchors(RectAxis::Horizontal, std::max(kMinimumContentWidth, parentSize.x), parentSize);
 }
 
 // n is the walk position counted from 1, not the video's number field.

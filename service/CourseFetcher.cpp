@@ -33,7 +33,7 @@ bool IsUnreserved(unsigned char c) {
 // can neither leave the segment ("/", "?", "#") nor be read as "." or "..", which
 // an HTTP client folds into the path before it.
 std::string PathSegment(const std::string& name) {
-    static const char digits[] = "0123456789ABCDEF";
+    static const char kDigits[] = "0123456789ABCDEF";
     bool onlyDots = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) { return c == '.'; });
     std::string encoded;
     for (char c : name) {
@@ -42,8 +42,8 @@ std::string PathSegment(const std::string& name) {
             encoded += c;
         } else {
             encoded += '%';
-            encoded += digits[byte >> 4];
-            encoded += digits[byte & 0x0F];
+            encoded += kDigits[byte >> 4];
+            encoded += kDigits[byte & 0x0F];
         }
     }
     return encoded;

@@ -36,7 +36,7 @@ public:
     int SleepTimeout() const override { return sleepTimeout; }
     void SetSleepTimeout(int timeout) override;
 
-    static constexpr int UnknownRefreshRate = 60;
+    static constexpr int kUnknownRefreshRate = 60;
 
 private:
     int DisplayIndex() const;
@@ -49,5 +49,5 @@ private:
     int quality = 2;
     int vSync = 1;
     int anisotropic = 1;
-    int sleepTimeout = SystemSleepSetting;
+    int sleepTimeout = kSystemSleepSetting;
 };

@@ -112,7 +112,7 @@ protected:
         PumpUntil(
             [&] {
                 const std::string& now = screens.accounts->outputText->GetText();
-                return now != before && now != OVRA_Accounts::waitingText;
+                return now != before && now != OVRA_Accounts::kWaitingText;
             },
             "the sign-in reply");
         Settle();
@@ -175,7 +175,7 @@ TEST_F(LibraryScreensTest, ASignInWaitingForItsReplySaysSo) {
     Type("EmailInput", kDemoAccount.email);
     Type("PasswordInput", kDemoAccount.password);
     Press("SubmitButton");
-    EXPECT_EQ(screens.accounts->outputText->GetText(), OVRA_Accounts::waitingText);
+    EXPECT_EQ(screens.accounts->outputText->GetText(), OVRA_Accounts::kWaitingText);
     PumpUntil([&] { return layer->IsSignedIn(); }, "the slow sign-in");
     Settle();
     EXPECT_EQ(screens.accounts->outputText->GetText().rfind("Signed in as: ", 0), 0u);
@@ -190,8 +190,8 @@ TEST_F(LibraryScreensTest, RefusedAndFailedSignInsShowRedAndKeepThePanel) {
     const Case cases[] = {
         {kDemoAccount.email, "wrong-password",
          std::string("Failed to sign in as: ") + kDemoAccount.email + kSignInFailure},
-        {"same@example.com", "same@example.com", OVRA_Accounts::refusedText},
-        {"", "password", OVRA_Accounts::refusedText},
+        {"same@example.com", "same@example.com", OVRA_Accounts::kRefusedText},
+        {"", "password", OVRA_Accounts::kRefusedText},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.email);
