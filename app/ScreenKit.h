@@ -28,6 +28,7 @@ constexpr Color kText = Color::FromBytes(0xF3, 0xF5, 0xF9);
 constexpr Color kQuiet = Color::FromBytes(0x9A, 0xA3, 0xB5);
 constexpr Color kSuccess = Color::FromBytes(0x34, 0xD3, 0x99);
 constexpr Color kDanger = Color::FromBytes(0xF8, 0x71, 0x71);
+constexpr Color kPartial = Color::FromBytes(0xFB, 0xBF, 0x24);
 constexpr Color kDim = Color(0, 0, 0, 0.5f);
 } // namespace Palette
 

@@ -4,6 +4,7 @@
 #include "platform/core/Platform.h"
 #include "platform/core/Waits.h"
 #include "platform/dialog/FolderChooser.h"
+#include "platform/net/Http.h"
 #include "platform/render/Screen.h"
 #include "service/OVRA_ServiceLayer.h"
 
@@ -15,14 +16,16 @@ void AppSettings::OnCreate() {
     data = AppSettingsData();
     data.Load();
     if (data.firstRun == 1) {
-        if (!data.Apply(display, Platform::IsMobile())) ShowStatus("The display refused the stored mode");
+        if (!data.Apply(display, Platform::IsMobile())) ShowStatus("The display refused the stored mode", true);
     } else {
         data.Reset(display, StorageRoot());
-        data.Save();
+        if (!data.Save()) ShowStatus(kSaveFailedText, true);
     }
+    seenFullScreen = display.IsFullScreen();
     // The screen shows the stored folder from the start, so an apply without a new
     // choice stores what the user saw.
     ShowLocation(data.userSelectedLibraryLocation);
+    ApplyDownloadSpeed();
     Log::Info(std::to_string(display.QualityLevel()));
 }
 
@@ -41,6 +44,7 @@ std::vector<std::string> AppSettings::GetOptions(eSettingsType type) const {
     case eSettingsType::Disable3D: return {"Off", "On"};
     case eSettingsType::ReduceMotion: return {"Off", "On"};
     case eSettingsType::LibraryLocation: return {"Default", "Custom"};
+    case eSettingsType::DownloadSpeed: return {"Unlimited", "1 MB/s", "2 MB/s", "5 MB/s", "10 MB/s"};
     }
     return {};
 }
@@ -56,6 +60,7 @@ void AppSettings::GetOptionSetting(eSettingsType type, int& i) const {
     case eSettingsType::Disable3D: i = data.disable3D; return;
     case eSettingsType::ReduceMotion: i = data.reduceMotion; return;
     case eSettingsType::LibraryLocation: i = data.hasCustomLibraryLocation; return;
+    case eSettingsType::DownloadSpeed: i = data.downloadSpeed; return;
     }
     i = -1;
 }
@@ -74,8 +79,19 @@ void AppSettings::SetOption(eSettingsType type, int i) {
     case eSettingsType::AnisotropicFiltering: data.anisotropicFiltering = i; return;
     case eSettingsType::Disable3D: data.disable3D = i; return;
     case eSettingsType::ReduceMotion: data.reduceMotion = i; return;
+    case eSettingsType::DownloadSpeed:
+        if (!AppSettingsData::DownloadSpeedLimit(i)) return;
+        data.downloadSpeed = i;
+        ApplyDownloadSpeed();
+        return;
     case eSettingsType::LibraryLocation:
-        if (!chooser.IsRunning()) locationBeforeChoice = data.hasCustomLibraryLocation;
+        // One dialog at a time: its answer is what the user is choosing now.
+        if (chooser.IsRunning()) {
+            Log::Info("AppSettings: a folder dialog is open; the press waits for its answer");
+            onChoiceChanged.Run(eSettingsType::LibraryLocation);
+            return;
+        }
+        locationBeforeChoice = data.hasCustomLibraryLocation;
         data.hasCustomLibraryLocation = i;
         if (i == 1) {
             // The dialog answers later; the frame goes on meanwhile.
@@ -92,12 +108,26 @@ void AppSettings::SetOption(eSettingsType type, int i) {
 void AppSettings::ApplyOptions() {
     if (storageLocation) data.userSelectedLibraryLocation = storageLocation->GetText();
     Display& display = Screen::GetDisplay();
-    if (!data.Apply(display, Platform::IsMobile())) {
-        ShowStatus("The display refused that mode; the previous one is back");
-    } else {
-        ShowStatus("");
-    }
-    data.Save();
+    const bool accepted = data.Apply(display, Platform::IsMobile());
+    seenFullScreen = display.IsFullScreen();
+    const bool saved = data.Save();
+    if (!saved)
+        ShowStatus(accepted ? kSaveFailedText : std::string(kRefusedText) + " " + kSaveFailedText, true);
+    else if (!accepted)
+        ShowStatus(kRefusedText, true);
+    else
+        ShowStatus(kAppliedText, false);
+}
+
+// Full screen switched from outside the screen (F11, the player's F): the record and
+// the screen follow, so a later Apply keeps it.
+void AppSettings::OnUpdate() {
+    const bool full = Screen::GetDisplay().IsFullScreen();
+    if (full == seenFullScreen) return;
+    seenFullScreen = full;
+    if (data.windowMode == (full ? 1 : 0)) return;
+    data.windowMode = full ? 1 : 0;
+    onChoiceChanged.Run(eSettingsType::WindowMode);
 }
 
 Task<> AppSettings::ChooseFolderRoutine() {
@@ -116,6 +146,13 @@ Task<> AppSettings::ChooseFolderRoutine() {
     onFolderChosen.Run(chosen);
 }
 
+// The cap reaches the HTTP client, which applies it to the running download too.
+void AppSettings::ApplyDownloadSpeed() {
+    const std::uint64_t limit = AppSettingsData::DownloadSpeedLimit(data.downloadSpeed).value_or(0);
+    Http::SetReceiveLimit(limit);
+    if (limit > 0) Log::Info("AppSettings: downloads limited to " + std::to_string(limit / 1'000'000) + " MB/s");
+}
+
 std::string AppSettings::StorageRoot() const {
     if (serviceLayer) return serviceLayer->baseURL;
     return Platform::PersistentDataPath();
@@ -125,7 +162,7 @@ void AppSettings::ShowLocation(const std::string& text) {
     if (storageLocation) storageLocation->SetText(text);
 }
 
-void AppSettings::ShowStatus(const std::string& text) {
-    if (!text.empty()) Log::Warning("AppSettings: " + text);
+void AppSettings::ShowStatus(const std::string& text, bool warning) {
+    if (warning && !text.empty()) Log::Warning("AppSettings: " + text);
     if (statusMessage) statusMessage->SetText(text);
 }

@@ -28,19 +28,27 @@ std::vector<std::pair<std::string, std::int32_t AppSettingsData::*>> IntegerFiel
         {Key(eSettingsType::ReduceMotion), &AppSettingsData::reduceMotion},
         {Key(eSettingsType::Disable3D), &AppSettingsData::disable3D},
         {HasKey(eSettingsType::LibraryLocation), &AppSettingsData::hasCustomLibraryLocation},
+        {Key(eSettingsType::DownloadSpeed), &AppSettingsData::downloadSpeed},
     };
 }
 
-int IndexOfCurrent(const Display& display) {
-    const std::vector<Resolution> modes = display.SupportedResolutions();
-    const Resolution current = display.CurrentResolution();
+int IndexOf(const std::vector<Resolution>& modes, const Resolution& wanted) {
     for (std::size_t i = 0; i < modes.size(); ++i) {
-        if (modes[i].width == current.width && modes[i].height == current.height &&
-            modes[i].refreshRate == current.refreshRate) {
+        if (modes[i].width == wanted.width && modes[i].height == wanted.height &&
+            modes[i].refreshRate == wanted.refreshRate) {
             return static_cast<int>(i);
         }
     }
     return -1;
+}
+
+// A window's size is rarely one of the monitor's modes: the monitor's own mode is
+// then kept, so choosing full screen later has a mode to go to.
+int IndexOfCurrent(const Display& display) {
+    const std::vector<Resolution> modes = display.SupportedResolutions();
+    int index = IndexOf(modes, display.CurrentResolution());
+    if (index < 0) index = IndexOf(modes, display.DesktopResolution());
+    return index;
 }
 } // namespace
 
@@ -55,6 +63,7 @@ const char* SettingsTypeName(eSettingsType type) {
     case eSettingsType::Disable3D: return "Disable3D";
     case eSettingsType::ReduceMotion: return "ReduceMotion";
     case eSettingsType::LibraryLocation: return "LibraryLocation";
+    case eSettingsType::DownloadSpeed: return "DownloadSpeed";
     }
     return "";
 }
@@ -77,19 +86,38 @@ void AppSettingsData::Reset(const Display& display, const std::string& storageRo
     disable3D = 0;
     reduceMotion = 0;
     hasCustomLibraryLocation = 0;
+    downloadSpeed = 0;
     userSelectedLibraryLocation = storageRoot;
 }
 
 void AppSettingsData::Load() {
     for (const auto& [key, field] : IntegerFields()) this->*field = Preferences::GetInt(key, 0);
     userSelectedLibraryLocation = Preferences::GetString(Key(eSettingsType::LibraryLocation), "");
+    // A choice from outside the list (a hand-edited store) is no limit.
+    if (!DownloadSpeedLimit(downloadSpeed)) downloadSpeed = 0;
 }
 
-void AppSettingsData::Save() const {
+std::optional<std::uint64_t> AppSettingsData::DownloadSpeedLimit(std::int32_t choice) {
+    constexpr std::uint64_t kMegabyte = 1'000'000;
+    switch (choice) {
+    case 0: return 0;
+    case 1: return 1 * kMegabyte;
+    case 2: return 2 * kMegabyte;
+    case 3: return 5 * kMegabyte;
+    case 4: return 10 * kMegabyte;
+    }
+    return std::nullopt;
+}
+
+bool AppSettingsData::Save() const {
     for (const auto& [key, field] : IntegerFields()) Preferences::SetInt(key, this->*field);
     Preferences::SetString(Key(eSettingsType::LibraryLocation), userSelectedLibraryLocation);
-    Preferences::Save();
+    if (!Preferences::Save()) {
+        Log::Warning("AppSettings: the settings could not be saved");
+        return false;
+    }
     Log::Info("AppSettings: Saved Settings!");
+    return true;
 }
 
 bool AppSettingsData::Apply(Display& display, bool isMobile) const {

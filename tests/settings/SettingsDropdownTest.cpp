@@ -22,9 +22,11 @@ TEST_F(SettingsTest, OptionListsOfEveryKind) {
     EXPECT_EQ(settings.GetOptions(eSettingsType::Disable3D), (Texts{"Off", "On"}));
     EXPECT_EQ(settings.GetOptions(eSettingsType::ReduceMotion), (Texts{"Off", "On"}));
     EXPECT_EQ(settings.GetOptions(eSettingsType::LibraryLocation), (Texts{"Default", "Custom"}));
-    EXPECT_TRUE(settings.GetOptions(static_cast<eSettingsType>(9)).empty());
+    EXPECT_EQ(settings.GetOptions(eSettingsType::DownloadSpeed),
+              (Texts{"Unlimited", "1 MB/s", "2 MB/s", "5 MB/s", "10 MB/s"}));
+    EXPECT_TRUE(settings.GetOptions(static_cast<eSettingsType>(99)).empty());
     int i = 0;
-    settings.GetOptionSetting(static_cast<eSettingsType>(9), i);
+    settings.GetOptionSetting(static_cast<eSettingsType>(99), i);
     EXPECT_EQ(i, -1);
     std::string text = "x";
     settings.GetOptionSetting(eSettingsType::vSync, text);
@@ -127,5 +129,26 @@ TEST_F(SettingsTest, TheLibraryLocationAsksTheFolderDialogWithoutHoldingFrames) 
 
     settings.ApplyOptions();
     EXPECT_EQ(Preferences::GetString("LibraryLocation"), Platform::PersistentDataPath());
+    FolderChooser::Install(nullptr);
+}
+
+// A second press while the dialog is open neither opens another nor drops the open
+// one's answer.
+TEST_F(SettingsTest, PressesWhileTheFolderDialogIsOpenLeaveItsAnswerStanding) {
+    HeldChooser chooser;
+    FolderChooser::Install(&chooser);
+    AppSettings& settings = MakeSettings();
+    Frames(2);
+    settings.SetOption(eSettingsType::LibraryLocation, 1);
+    ASSERT_EQ(chooser.titles.size(), 1u);
+    std::shared_ptr<FolderChoice> open = chooser.pending;
+    settings.SetOption(eSettingsType::LibraryLocation, 1); // "Choose…" again
+    settings.SetOption(eSettingsType::LibraryLocation, 0); // "Default"
+    EXPECT_EQ(chooser.titles.size(), 1u);
+    EXPECT_TRUE(settings.IsChoosingFolder());
+    open->Finish("/srv/lessons");
+    Frames(2);
+    EXPECT_EQ(location->GetText(), "/srv/lessons");
+    EXPECT_EQ(settings.Data().hasCustomLibraryLocation, 1);
     FolderChooser::Install(nullptr);
 }
