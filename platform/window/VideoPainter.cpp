@@ -137,5 +137,8 @@ bool VideoPainter::Draw(VideoPlayer& player, GlResources& resources, float left,
     }
     glUseProgram(0);
     ++drawn;
+    const void*& last = lastPicture[&player];
+    if (last != player.currentFrame.get()) ++newPictures;
+    last = player.currentFrame.get();
     return true;
 }

@@ -1,6 +1,7 @@
 #include "platform/window/WindowBackend.h"
 
 #include "platform/core/Engine.h"
+#include "platform/core/FrameCosts.h"
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
 #include "platform/gui/Gui.h"
@@ -448,6 +449,7 @@ void WindowBackend::DrawFrame() {
 void WindowBackend::EndFrame() {
     if (!IsOpen()) return;
     if (imguiFrameOpen) EndGui();
+    if (FrameCosts::On()) ReportDrawing();
     // A screenshot asked for after the decision (in an end-of-frame step) gets this
     // frame drawn now; what was destroyed meanwhile is gone from the lists.
     if (!frameDrawn && frameScene && ScreenCapture::HasPending()) {
@@ -468,6 +470,19 @@ void WindowBackend::EndFrame() {
     parts->presentedSincePump = true;
     if (!firstFramePresented) Log::Info("Window: first frame drawn");
     firstFramePresented = true;
+}
+
+// With the frame costs: how many of the loop's frames were drawn and how many new
+// video pictures they showed, so a benchmark can tell frames drawn per picture.
+void WindowBackend::ReportDrawing() {
+    if (++reportFrames < FrameCosts::ReportFrames()) return;
+    std::uint64_t drawn = FramesDrawn();
+    unsigned long long pictures = parts->video.NewPictures();
+    Log::Info("Window: " + std::to_string(reportFrames) + " frames, " + std::to_string(drawn - reportDrawn) +
+              " drawn, " + std::to_string(pictures - reportPictures) + " new video pictures");
+    reportFrames = 0;
+    reportDrawn = drawn;
+    reportPictures = pictures;
 }
 
 void WindowBackend::ServeCaptures() {

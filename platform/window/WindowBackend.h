@@ -102,6 +102,7 @@ private:
     bool DecideToDraw();
     void DrawFrame();
     bool RenderEnlarged(int scale, Image& out);
+    void ReportDrawing();
 
     Engine& engine;
     std::unique_ptr<Parts> parts;
@@ -114,4 +115,7 @@ private:
     bool frameDrawn = false;
     bool firstFramePresented = false;
     Scene* frameScene = nullptr;
+    int reportFrames = 0;
+    std::uint64_t reportDrawn = 0;
+    unsigned long long reportPictures = 0;
 };
