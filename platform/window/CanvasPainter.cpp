@@ -58,6 +58,7 @@ float CanvasPainter::PixelScale(const UiDrawItem& item) const {
 }
 
 ImTextureID CanvasPainter::TextureOf(const Texture* texture) {
+    if (texture && texture->IsRenderTexture()) liveTextures = true;
     return reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(resources.TextureId(texture)));
 }
 
@@ -65,6 +66,7 @@ void CanvasPainter::Paint(const Scene& scene, float height, ImVec2 scale) {
     screenHeight = height;
     pointScale = scale;
     drawn = 0;
+    liveTextures = false;
     labels.BeginFrame();
     const std::vector<UiDrawItem>& items = UiDrawList::ForFrame(scene);
     shown.clear();

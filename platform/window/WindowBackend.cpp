@@ -18,6 +18,7 @@
 #include "platform/window/FramePacer.h"
 #include "platform/window/GlApi.h"
 #include "platform/window/GlRenderer.h"
+#include "platform/window/GuiLayer.h"
 #include "platform/window/ImGuiFonts.h"
 #include "platform/window/ImGuiImmediateGui.h"
 #include "platform/window/PngWriter.h"
@@ -71,6 +72,9 @@ struct WindowBackend::Parts {
     bool pointerCaptured = false;
     bool gamepads = false;
     VideoPainter video;
+    GuiLayer layer;
+    std::uint64_t guiKey = 0;      // this frame's widgets and panels, for the layer
+    std::uint64_t drawUploads = 0; // uploads made while drawing (the pictures decided on)
     std::shared_ptr<SdlAudioOutput> audio;
     ServiceHandle audioHandle;
     FramePacer pacer;
@@ -102,6 +106,8 @@ std::size_t WindowBackend::WidgetsDrawn() const { return parts && parts->painter
 std::uint64_t WindowBackend::FramesDrawn() const { return parts ? parts->pacer.FramesDrawn() : 0; }
 
 std::uint64_t WindowBackend::FramesSkipped() const { return parts ? parts->pacer.FramesSkipped() : 0; }
+
+const GuiLayer& WindowBackend::Layer() const { return parts->layer; }
 
 std::string WindowBackend::RendererName() const {
     if (!IsOpen()) return {};
@@ -190,6 +196,10 @@ bool WindowBackend::OpenWindow(const WindowOptions& options) {
         openError = "the video shader does not build: " + error;
         return false;
     }
+    if (!parts->layer.Initialize(error)) {
+        openError = "the widget layer's shader does not build: " + error;
+        return false;
+    }
     parts->input = std::make_unique<SdlInput>(parts->window, Input::Feed());
     parts->pump = std::make_unique<SdlEventPump>(parts->window);
     return true;
@@ -267,6 +277,7 @@ void WindowBackend::Close() {
         if (parts->imgui) ImGui::DestroyContext(parts->imgui);
         parts->input.reset();
         if (parts->context) parts->video.Release();
+        if (parts->context) parts->layer.Release();
         if (parts->context) parts->renderer.Release();
         if (parts->context) SDL_GL_DeleteContext(parts->context);
         if (parts->window) SDL_DestroyWindow(parts->window);
@@ -407,7 +418,7 @@ void WindowBackend::EndGui() {
     parts->pointerCaptured = parts->immediate->CapturesPointer();
     RenderImGuiFrame();
     parts->cursor.Follow();
-    if (DecideToDraw()) DrawFrame();
+    if (DecideToDraw()) DrawFrame(true);
 }
 
 bool WindowBackend::DecideToDraw() {
@@ -418,10 +429,17 @@ bool WindowBackend::DecideToDraw() {
     int width = parts->display->Width(), height = parts->display->Height();
     std::uint64_t scene = FrameFingerprint::Scene(*frameScene, parts->cameras, parts->renderer.FrameMeshes(), width,
                                                   height);
+    // Uploads made while drawing follow from what was decided (a video's new picture)
+    // and change nothing the next frame shows; the others (a widget's texture in the
+    // layout) may give the same lists new pixels.
+    FrameHash gui;
+    gui.AddValue(FrameFingerprint::Gui(ImGui::GetDrawData()));
+    gui.AddValue(parts->renderer.Resources().Uploads() - parts->drawUploads);
+    gui.AddValue(parts->painter->LabelGeneration());
+    parts->guiKey = gui.Value();
     FrameHash whole;
     whole.AddValue(scene);
-    whole.AddValue(FrameFingerprint::Gui(ImGui::GetDrawData()));
-    whole.AddValue(parts->renderer.Resources().Uploads());
+    whole.AddValue(parts->guiKey);
     FramePacer::Frame frame{Time::UnscaledTime(), whole.Value(), scene != parts->drawnScene,
                             FrameFingerprint::VideoPlaying(*frameScene), asked};
     if (!parts->pacer.ShouldDraw(frame)) return false;
@@ -429,9 +447,10 @@ bool WindowBackend::DecideToDraw() {
     return true;
 }
 
-void WindowBackend::DrawFrame() {
+void WindowBackend::DrawFrame(bool decided) {
     Scene& scene = *frameScene;
     int width = parts->display->Width(), height = parts->display->Height();
+    std::uint64_t uploadsBefore = parts->renderer.Resources().Uploads();
     // Videos drawing into textures first, so this frame's cameras show their pictures.
     parts->video.PaintTextures(scene, parts->renderer.Resources());
     parts->renderer.BeginFrame(width, height);
@@ -442,7 +461,9 @@ void WindowBackend::DrawFrame() {
     parts->renderer.drawOverCamera = nullptr;
     parts->renderer.FinishCameras();
     glViewport(0, 0, width, height);
-    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    bool fresh = !decided || parts->painter->PaintedLiveTextures();
+    parts->layer.Draw(ImGui::GetDrawData(), parts->guiKey, fresh, width, height);
+    parts->drawUploads += parts->renderer.Resources().Uploads() - uploadsBefore;
     frameDrawn = true;
 }
 
@@ -460,7 +481,7 @@ void WindowBackend::EndFrame() {
         }
         parts->cameras = Camera::AllCameras(*frameScene);
         parts->renderer.CollectFrame(*frameScene);
-        DrawFrame();
+        DrawFrame(false); // lists made after the decision: no key stands for them
     }
     parts->cameras.clear();
     if (!frameDrawn) return;

@@ -37,6 +37,7 @@ class Engine;
 class Scene;
 class WindowDisplay;
 class GlRenderer;
+class GuiLayer;
 struct SDL_Window;
 
 class WindowBackend : public FrameBackend {
@@ -68,6 +69,9 @@ public:
     // Frames drawn and presented, and frames that were not, since Open.
     std::uint64_t FramesDrawn() const;
     std::uint64_t FramesSkipped() const;
+    // The widgets' kept picture (for tests and benchmarks: how often it was drawn,
+    // composited or skipped for lists still moving).
+    const GuiLayer& Layer() const;
     // The OpenGL renderer's name (for logs and benchmarks).
     std::string RendererName() const;
 
@@ -100,7 +104,7 @@ private:
     void ServeCaptures();
     void FollowWindowState();
     bool DecideToDraw();
-    void DrawFrame();
+    void DrawFrame(bool decided);
     bool RenderEnlarged(int scale, Image& out);
     void ReportDrawing();
 
