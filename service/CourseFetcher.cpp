@@ -55,9 +55,9 @@ std::string PathSegment(const std::string& name) {
 
 Task<> CourseFetcher::RequestDataRoutine(std::shared_ptr<LessonSource> src) {
     if (!src) co_return;
-    co_await WaitUntil(links.ready, "connection and sign-in");
+    co_await WaitUntil(ready, "connection and sign-in");
 
-    std::string sentToken = links.session.AccessToken();
+    std::string sentToken = session.AccessToken();
     Http::OperationPtr operation = SendCourseDataRequest(src->safetitle);
     src->downloadMessage = "Downloading...";
     Log::Info("Downloading: " + StorageLayout::LogName(src->safetitle));
@@ -68,14 +68,14 @@ Task<> CourseFetcher::RequestDataRoutine(std::shared_ptr<LessonSource> src) {
     // request. Fetches refused together share the refresh, and one refused after a
     // refresh that came meanwhile just retries. A second refusal is taken like any
     // reply without course data.
-    if (operation->Status() == 401 && links.session.CanRefresh()) {
+    if (operation->Status() == 401 && session.CanRefresh()) {
         Log::Info("OVRA: the service refused the access token for " + StorageLayout::LogName(src->safetitle) +
                   "; renewing the sign-in");
-        if (links.session.AccessToken() == sentToken) {
-            TaskHandle refresh = links.session.SharedRefresh();
+        if (session.AccessToken() == sentToken) {
+            TaskHandle refresh = session.SharedRefresh();
             co_await refresh;
         }
-        if (links.session.IsSignedIn() && links.session.AccessToken() != sentToken) {
+        if (session.IsSignedIn() && session.AccessToken() != sentToken) {
             operation = SendCourseDataRequest(src->safetitle);
             co_await operation;
         }
@@ -87,8 +87,8 @@ Task<> CourseFetcher::RequestDataRoutine(std::shared_ptr<LessonSource> src) {
 }
 
 Http::OperationPtr CourseFetcher::SendCourseDataRequest(const std::string& safetitle) const {
-    return Http::Get(ServiceAddress(links.apiBase, "/apiv2/course/" + PathSegment(safetitle)),
-                     {{"X-Authorization", "Bearer " + links.session.AccessToken()}});
+    return Http::Get(ServiceAddress(session.apiBase, "/apiv2/course/" + PathSegment(safetitle)),
+                     {{"X-Authorization", "Bearer " + session.AccessToken()}});
 }
 
 void CourseFetcher::TakeCourseDataReply(const std::shared_ptr<LessonSource>& src, const std::string& body) {
@@ -111,7 +111,7 @@ void CourseFetcher::TakeCourseDataReply(const std::shared_ptr<LessonSource>& src
                      ": its safetitle " + StorageLayout::Printable(data->safetitle) + " is not a plain name");
         return;
     }
-    links.library.Keep(data);
+    library.Keep(data);
     src->dataAvailable.Run(data);
 }
 

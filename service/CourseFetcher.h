@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 class HttpOperation;
 class ImageWriteOperation;
@@ -25,14 +26,11 @@ class SignInSession;
 
 class CourseFetcher {
 public:
-    struct Links {
-        SignInSession& session;
-        LocalCourses& library;
-        const std::string& apiBase;
-        std::function<bool()> ready; // connected and signed in: requests may go out
-    };
-
-    explicit CourseFetcher(Links links) : links(std::move(links)) {}
+    // Requests go to the session's service with its access token; received course
+    // data is kept in `library`. `ready` says whether requests may go out (connected
+    // and signed in). The session and the courses outlive the fetcher.
+    CourseFetcher(SignInSession& session, LocalCourses& library, std::function<bool()> ready)
+        : session(session), library(library), ready(std::move(ready)) {}
     CourseFetcher(const CourseFetcher&) = delete;
     CourseFetcher& operator=(const CourseFetcher&) = delete;
 
@@ -53,7 +51,9 @@ private:
     static void FinishKeepingCover(const std::string& root, const std::string& safetitle,
                                    const ImageWriteOperation& write);
 
-    Links links;
+    SignInSession& session;
+    LocalCourses& library;
+    std::function<bool()> ready;
 };
 
 } // namespace OVRA

@@ -10,10 +10,8 @@
 namespace OVRA {
 
 OVRA_ServiceLayer::OVRA_ServiceLayer()
-    : library(availableLessons, localLessons, baseURL),
-      session({*this, userQuery, onAuthResponse, library, apiBase, baseURL, utcNow, renewKeptSignIn}),
-      fetcher({session, library, apiBase, [this] { return ReadyForRequests(); }}),
-      queue({*this, library, fetcher, baseURL, freeSpace, [this] { return ReadyForRequests(); }}) {}
+    : session(*this, library), fetcher(session, library, [this] { return ReadyForRequests(); }),
+      queue(*this, library, fetcher, [this] { return ReadyForRequests(); }) {}
 
 OVRA_ServiceLayer::~OVRA_ServiceLayer() = default;
 
