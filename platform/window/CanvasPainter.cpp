@@ -58,7 +58,7 @@ float CanvasPainter::PixelScale(const UiDrawItem& item) const {
 }
 
 ImTextureID CanvasPainter::TextureOf(const Texture* texture) {
-    if (texture && texture->IsRenderTexture()) liveTextures = true;
+    if (texture && texture->IsRenderTexture() && !Painted(texture)) liveTextures.push_back(texture);
     return reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(resources.TextureId(texture)));
 }
 
@@ -66,7 +66,7 @@ void CanvasPainter::Paint(const Scene& scene, float height, ImVec2 scale) {
     screenHeight = height;
     pointScale = scale;
     drawn = 0;
-    liveTextures = false;
+    liveTextures.clear();
     labels.BeginFrame();
     const std::vector<UiDrawItem>& items = UiDrawList::ForFrame(scene);
     shown.clear();

@@ -42,6 +42,12 @@ public:
     // Forgets the picture (the context's objects stay).
     void Invalidate() { valid = false; }
 
+    // Whether the lists of the last Draw spread over most of a screen of this size
+    // (their extent: the menus' panels, bars and grid around what lies behind).
+    static constexpr double kCoveringShare = 0.7;
+    bool Covers(int width, int height) const {
+        return static_cast<double>(bounds.Area()) >= kCoveringShare * static_cast<double>(width) * height;
+    }
     // The screen rectangle the lists drew into in the last Draw (empty for none).
     const Bounds& LastBounds() const { return bounds; }
     // Counters for tests and benchmarks: pictures drawn into the texture, frames

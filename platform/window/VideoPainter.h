@@ -12,6 +12,7 @@
 #include "platform/window/GlApi.h"
 #include "platform/window/GlProgram.h"
 
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 
@@ -44,4 +45,10 @@ private:
     unsigned long long drawn = 0;
     unsigned long long newPictures = 0;
     std::unordered_map<const VideoPlayer*, const void*> lastPicture;
+    struct Painted {
+        const void* frame = nullptr;
+        GLuint framebuffer = 0;
+        std::uint64_t version = 0;
+    };
+    std::unordered_map<const VideoPlayer*, Painted> paintedInto; // what each target holds
 };

@@ -9,7 +9,10 @@
 #include "platform/input/Input.h"
 #include "platform/input/TextEntryFocus.h"
 #include "platform/media/ImageDecoder.h"
+#include "platform/media/VideoPlayer.h"
 #include "platform/render/Camera.h"
+#include "platform/render/Material.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/render/RenderDevice.h"
 #include "platform/render/Screen.h"
 #include "platform/render/ScreenCapture.h"
@@ -81,7 +84,9 @@ struct WindowBackend::Parts {
     ServiceHandle audioHandle;
     FramePacer pacer;
     std::vector<Camera*> cameras; // this frame's, in drawing order
+    std::vector<VideoPlayer*> players;
     std::uint64_t drawnScene = 0; // the 3D part's fingerprint in the last frame drawn
+    std::uint64_t drawnGui = 0;   // and the widgets' key
 };
 
 namespace {
@@ -420,6 +425,29 @@ void WindowBackend::Render(Scene& scene) {
     parts->renderer.CollectFrame(scene);
     if (parts->pacer.Visible() || ScreenCapture::HasPending())
         parts->painter->Paint(scene, static_cast<float>(parts->display->Height()), PointScale());
+    FollowVideoSight(scene);
+}
+
+// A video drawing into a texture is seen when a mesh drawn this frame or a widget
+// shows that texture; one nobody sees holds still (VideoPlayer::SetSeen), so with 3D
+// off, its theme hidden or the window minimized it decodes and uploads nothing.
+void WindowBackend::FollowVideoSight(Scene& scene) {
+    bool anyCamera = std::any_of(parts->cameras.begin(), parts->cameras.end(),
+                                 [](const Camera* camera) { return camera->IsEnabled(); });
+    bool shows = parts->pacer.Visible() && anyCamera;
+    scene.FindAll(parts->players);
+    for (VideoPlayer* player : parts->players) {
+        const Texture* target = player->targetTexture.get();
+        if (player->renderMode != VideoRenderMode::RenderTexture || !target) {
+            player->SetSeen(true);
+            continue;
+        }
+        bool onMesh = std::any_of(
+            parts->renderer.FrameMeshes().begin(), parts->renderer.FrameMeshes().end(), [target](const MeshDraw& draw) {
+                return draw.renderer->material && draw.renderer->material->mainTexture.get() == target;
+            });
+        player->SetSeen(shows && (onMesh || parts->painter->Painted(target)));
+    }
 }
 
 void WindowBackend::BeginGui() {
@@ -465,10 +493,16 @@ bool WindowBackend::DecideToDraw() {
     FrameHash whole;
     whole.AddValue(scene);
     whole.AddValue(parts->guiKey);
-    FramePacer::Frame frame{Time::UnscaledTime(), whole.Value(), scene != parts->drawnScene,
-                            FrameFingerprint::VideoPlaying(*frameScene), asked};
+    FramePacer::Frame frame{Time::UnscaledTime(),
+                            whole.Value(),
+                            scene != parts->drawnScene,
+                            FrameFingerprint::VideoPlaying(*frameScene),
+                            asked,
+                            parts->guiKey != parts->drawnGui,
+                            parts->layer.Covers(width, height)};
     if (!parts->pacer.ShouldDraw(frame)) return false;
     parts->drawnScene = scene;
+    parts->drawnGui = parts->guiKey;
     return true;
 }
 

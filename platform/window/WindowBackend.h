@@ -108,6 +108,7 @@ private:
     void DrawFrame(bool decided);
     bool RenderEnlarged(int scale, Image& out);
     void ReportDrawing();
+    void FollowVideoSight(Scene& scene);
 
     Engine& engine;
     std::unique_ptr<Parts> parts;
