@@ -20,8 +20,13 @@ OVRA_ServiceLayer::~OVRA_ServiceLayer() = default;
 void OVRA_ServiceLayer::OnCreate() {
     baseURL = Platform::PersistentDataPath();
     if (!baseURL.empty()) Files::CreateFolders(baseURL);
-    StartTask(TestConnection(), "TestConnection");
+    connectionTest = StartTask(TestConnection(), "TestConnection");
     InitializeService();
+}
+
+void OVRA_ServiceLayer::RetestConnection() {
+    if (isConnected || connectionTest.IsRunning()) return;
+    connectionTest = StartTask(TestConnection(), "TestConnection");
 }
 
 void OVRA_ServiceLayer::InitializeService() { session.ReadLoginFile(); }

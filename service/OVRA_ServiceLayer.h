@@ -111,6 +111,9 @@ public:
 
     void InitializeService();
     Task<> TestConnection();
+    // Runs the connection test again when the client is not connected and no test
+    // runs (the test gives up after a few seconds; a user's "Try again" asks anew).
+    void RetestConnection();
     void SortLessons();
     void ClearStorage();
     void DeleteCurrentLessonFromStorage(std::shared_ptr<LessonData> data);
@@ -161,6 +164,7 @@ private:
 
     bool isConnected = false;
     bool isPopulated = false;
+    TaskHandle connectionTest;
     std::shared_ptr<Reachability> reachability;
 };
 
