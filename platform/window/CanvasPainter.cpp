@@ -59,7 +59,7 @@ float CanvasPainter::PixelScale(const UiDrawItem& item) const {
 
 ImTextureID CanvasPainter::TextureOf(const Texture* texture) {
     if (texture && texture->IsRenderTexture() && !Painted(texture)) liveTextures.push_back(texture);
-    return reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(resources.TextureId(texture)));
+    return reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(resources.WidgetTextureId(texture)));
 }
 
 void CanvasPainter::Paint(const Scene& scene, float height, ImVec2 scale) {

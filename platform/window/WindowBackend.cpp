@@ -423,6 +423,7 @@ void WindowBackend::Render(Scene& scene) {
         if (camera->HasObject()) scene.RunCameraRendered(*camera);
     // After the steps, which may move what the cameras show.
     parts->renderer.CollectFrame(scene);
+    parts->renderer.Resources().BeginFrame();
     if (parts->pacer.Visible() || ScreenCapture::HasPending())
         parts->painter->Paint(scene, static_cast<float>(parts->display->Height()), PointScale());
     FollowVideoSight(scene);

@@ -12,6 +12,7 @@
 #include "platform/ui/RawImage.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/UiImage.h"
+#include "platform/window/GlRenderer.h"
 #include "platform/window/GuiLayer.h"
 #include "tests/fixtures/TestClips.h"
 
@@ -19,7 +20,9 @@
 
 #include <chrono>
 #include <functional>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -219,4 +222,38 @@ TEST_F(FramePacingWindowTest, StillWidgetsOverAMovingSceneAreKeptAndShowTheirLat
     EXPECT_TRUE(Near(At(changed, 60, 50), {64, 64, 255, 255}, 6)) << "a quarter white over blue";
     move(3);
     EXPECT_TRUE(Near(At(Capture(), 60, 50), {64, 64, 255, 255}, 6)) << "kept again after the change";
+}
+
+// Many new widget pictures in one frame (a page of covers arriving together) are
+// uploaded a few a frame, within the frame's budget, and each shows once uploaded;
+// within a few frames every one shows, and the frames they show in are drawn.
+TEST_F(FramePacingWindowTest, ManyNewWidgetPicturesAreUploadedAFewAFrameAndAllShowSoon) {
+    AddCamera("Camera", {0, 0, -6}, Color::Black());
+    SceneObject& canvas = MakeCanvas();
+    Frames(3);
+    constexpr int kPictures = 6;
+    std::vector<std::shared_ptr<Texture>> textures;
+    for (int i = 0; i < kPictures; ++i) {
+        Image image;
+        image.width = image.height = 512; // a mebibyte each: one a frame
+        image.pixels.assign(std::size_t(512) * 512 * 4, 255);
+        for (std::size_t p = 0; p < image.pixels.size(); p += 4) image.pixels[p + 1] = image.pixels[p + 2] = 0;
+        textures.push_back(Texture::FromImage(image));
+        RawImage& raw = MakeRect("Cover " + std::to_string(i), canvas, {10.0f + 60.0f * float(i), 10, 50, 50})
+                            .Object()
+                            .AddComponent<RawImage>();
+        raw.texture = textures.back();
+    }
+    std::uint64_t uploads = backend->Renderer().Resources().Uploads();
+    Frames(1);
+    std::uint64_t first = backend->Renderer().Resources().Uploads() - uploads;
+    EXPECT_GE(first, 1u);
+    EXPECT_LT(first, std::uint64_t(kPictures)) << "not all in one frame";
+    std::uint64_t drawn = backend->FramesDrawn();
+    Frames(kPictures + 1);
+    EXPECT_EQ(backend->Renderer().Resources().Uploads() - uploads, std::uint64_t(kPictures));
+    EXPECT_GE(backend->FramesDrawn() - drawn, 2u) << "the frames they arrive in are drawn";
+    Image screen = Capture();
+    for (int i = 0; i < kPictures; ++i)
+        EXPECT_TRUE(Near(At(screen, 35 + 60 * i, 35), {255, 0, 0, 255}, 6)) << "cover " << i;
 }
