@@ -57,6 +57,35 @@ PageGroupParts PageGroup(ScreenKit& kit, SceneObject& parent, const std::string&
     return parts;
 }
 
+// The course's "N of M watched" at the right of the number line, and the Continue
+// control at the head of the row of download controls.
+void BuildWatching(ScreenKit& kit, SceneObject& info, Menu_LessonDetails& menu) {
+    menu.watchedLine = &kit.Label(info, "WatchedLine", Place::TopRight(0, 0, 220, 18), "", TypeSize::kSmall,
+                                  Palette::kSuccess, true, TextAnchor::MiddleRight);
+    menu.watchedLine->Object().SetActive(false);
+    Button& next = kit.TextButton(info, "ContinueCourseButton", Place::TopLeft(0, 136, 360, 40), "Continue", true);
+    if (Text* label = next.Object().GetComponentInChildren<Text>())
+        label->horizontalOverflow = HorizontalWrapMode::Wrap;
+    next.Object().SetActive(false);
+    menu.continueCourseButton = &next;
+    Ref<Menu_LessonDetails> self(menu);
+    next.onClick.Add([self] {
+        if (self) self->ContinueCourse();
+    });
+}
+
+// A tick at the right of a video button for a watched lesson, and a thin bar along
+// its bottom edge for the position of one in progress; both off in the template.
+void BuildVideoMarks(ScreenKit& kit, SceneObject& button) {
+    Text& tick = kit.Label(button, Menu_LessonDetails::watchedMarkName, Place::TopRight(10, 0, 24, 40), "\xE2\x9C\x93",
+                           TypeSize::kBody, Palette::kSuccess, true, TextAnchor::MiddleRight);
+    tick.raycastTarget = false;
+    tick.Object().SetActive(false);
+    UiImage& bar = kit.Panel(button, Menu_LessonDetails::watchBarName, Place::BottomBand(0, 3), Palette::kAccent);
+    bar.raycastTarget = false;
+    bar.Object().SetActive(false);
+}
+
 } // namespace
 
 void LibraryScreens::BuildDetails(Scene& scene, SceneObject& root, OVRA::OVRA_ServiceLayer& serviceLayer) {
@@ -100,8 +129,11 @@ void LibraryScreens::BuildDetails(Scene& scene, SceneObject& root, OVRA::OVRA_Se
     menu.deleteButton->Object().GetComponentInChildren<Text>()->color = Palette::kDanger;
     menu.retryButton = &kit.TextButton(actions, "RetryButton", Place::TopLeft(0, 0, 150, 40), "Try again", true);
     menu.retryButton->Object().SetActive(false);
-    // The download is what a user opens a course for.
-    menuObject.AddComponent<EnableSelection>().defaultSelection = &menu.resumeButton->Object();
+    menu.actionsRow = actions.GetComponent<RectTransform>();
+    BuildWatching(kit, info, menu);
+    // The download is what a user opens a course for, unless a lesson waits to go on.
+    menu.menuSelection = &menuObject.AddComponent<EnableSelection>();
+    menu.menuSelection->defaultSelection = &menu.resumeButton->Object();
 
     UiImage& bar = kit.ProgressTrack(info, "ProgressArea", Place::TopBand(190, 6), Palette::kSurface);
     menu.progressBar = &bar;
@@ -145,6 +177,7 @@ void LibraryScreens::BuildDetails(Scene& scene, SceneObject& root, OVRA::OVRA_Se
     label->alignment = TextAnchor::MiddleLeft;
     label->fontStyle = FontStyle::Normal;
     label->horizontalOverflow = HorizontalWrapMode::Wrap;
+    BuildVideoMarks(kit, video.Object());
     video.Object().SetActive(false);
     menu.buttonPrototype = &video.Object();
 

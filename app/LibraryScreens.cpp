@@ -8,12 +8,15 @@
 #include "app/ScreenNavigator.h"
 #include "app/ScreenParts.h"
 #include "app/StatusPanel.h"
+#include "library/ContinueLesson.h"
 #include "library/LessonTile.h"
 #include "library/Menu_Downloader.h"
 #include "library/Menu_LessonDetails.h"
 #include "library/OVRA_Accounts.h"
 #include "library/OVRA_LessonLibrary.h"
 #include "platform/core/Scene.h"
+#include "platform/core/ServiceRegistry.h"
+#include "platform/store/StateStore.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasScaler.h"
@@ -26,6 +29,7 @@
 #include "platform/ui/ScrollRect.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiImage.h"
+#include "service/WatchHistoryAccount.h"
 #include "support/ButtonExtension.h"
 #include "support/EnableSelection.h"
 #include "support/MenuEventHandler.h"
@@ -98,6 +102,7 @@ LibraryScreens LibraryScreens::Build(Scene& scene, OVRA::OVRA_ServiceLayer& serv
     SceneObject& root = canvas.Object();
     screens.BuildMainMenu(scene, root, serviceLayer, settings);
     screens.BuildDetails(scene, root, serviceLayer);
+    screens.BuildWatchHistory(scene, serviceLayer);
     screens.BuildAccount(scene, root, serviceLayer, settings);
     screens.BuildIndicator(scene, root, serviceLayer);
     screens.BuildDeleteDialog(scene, root);
@@ -126,6 +131,7 @@ void LibraryScreens::BuildMainMenu(Scene& scene, SceneObject& root, OVRA::OVRA_S
     SceneObject& top = bar.Object();
     kit.Label(top, "Title", Place::TopLeft(kMargin, 18, 160, 36), "Ovra", TypeSize::kScreenTitle, Palette::kText, true,
               TextAnchor::MiddleLeft);
+    BuildContinueButton(scene, top, serviceLayer);
     Button& account = kit.TextButton(top, "AccountButton", Place::TopRight(kMargin, 16, 112, 40), "Log In", true);
     account.Object().GetComponentInChildren<Text>()->SetText("Log In");
     menuObject.AddComponent<EnableSelection>().defaultSelection = &account.Object();
@@ -229,6 +235,13 @@ void LibraryScreens::BuildTileTemplate(Scene& scene, SceneObject& grid) {
                                      Color(0.02f, 0.03f, 0.05f, 0.9f));
     tile.progressBar = &bar;
 
+    // Under the cover, over the texts' band: the course's watched share.
+    UiImage& watched = kit.ProgressTrack(object, "WatchProgress", Place::BottomBand(72, 4),
+                                         Color(0.02f, 0.03f, 0.05f, 0.9f));
+    watched.color = Palette::kSuccess;
+    watched.Object().Parent()->SetActive(false);
+    tile.watchBar = &watched;
+
     Button& cancel = kit.TextButton(coverObject, "CancelButton", Place::BottomRight(6, 4, 32, 28), "\xC3\x97", false,
                                     Color(0.02f, 0.03f, 0.05f, 0.9f));
     tile.deleteButton = cancel.GetComponent<UiImage>();
@@ -276,4 +289,32 @@ void LibraryScreens::BuildIndicator(Scene& scene, SceneObject& root, OVRA::OVRA_
     indicator.closeButton = &closeButton;
     object.SetActive(false);
     downloader = &indicator;
+}
+
+// One history for the screens and the player, in the engine's state store when it has
+// one; it follows the signed-in account.
+void LibraryScreens::BuildWatchHistory(Scene& scene, OVRA::OVRA_ServiceLayer& serviceLayer) {
+    watchHistory = std::make_shared<OVRA::WatchHistory>(ServiceRegistry::Current().Find<StateStore>());
+    OVRA::WatchHistoryAccount& account =
+        scene.CreateObject("WatchHistoryAccount").AddComponent<OVRA::WatchHistoryAccount>();
+    account.serviceLayer = &serviceLayer;
+    account.history = watchHistory;
+    if (details) details->watchHistory = watchHistory;
+    if (library && library->tilePrototype) library->tilePrototype->watchHistory = watchHistory;
+    if (continueLesson) {
+        continueLesson->history = watchHistory;
+        continueLesson->details = details;
+    }
+}
+
+// "Continue" at the left of the top bar, beside the title; hidden until there is a
+// lesson to go on with.
+void LibraryScreens::BuildContinueButton(Scene& scene, SceneObject& topBar, OVRA::OVRA_ServiceLayer& serviceLayer) {
+    ScreenKit kit(scene);
+    Button& button = kit.TextButton(topBar, "ContinueButton", Place::TopLeft(150, 16, 180, 40), "Continue", true);
+    button.Object().SetActive(false);
+    continueLesson = &topBar.AddComponent<ContinueLesson>([&](ContinueLesson& lesson) {
+        lesson.button = &button;
+        lesson.serviceLayer = &serviceLayer;
+    });
 }

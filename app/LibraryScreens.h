@@ -6,12 +6,14 @@
 // presses carry stable names.
 #pragma once
 
+#include "library/ContinueLesson.h"
 #include "library/Menu_Downloader.h"
 #include "library/Menu_LessonDetails.h"
 #include "library/OVRA_Accounts.h"
 #include "library/OVRA_LessonLibrary.h"
 #include "platform/core/Ref.h"
 #include "platform/ui/Canvas.h"
+#include "service/WatchHistory.h"
 #include "support/MenuEventHandler.h"
 
 #include <string>
@@ -34,6 +36,10 @@ struct LibraryScreens {
     Ref<Menu_Downloader> downloader;
     Ref<MenuEventHandler> mainMenu, detailsMenu, accountMenu;
     Ref<SceneObject> deleteDialog;
+    // Where the account left off, kept in the state store when the engine has one:
+    // the details' marks, the tiles' bars, "Continue" and the player read it.
+    std::shared_ptr<OVRA::WatchHistory> watchHistory;
+    Ref<ContinueLesson> continueLesson;
     // A note over whichever screen is in front when the service ended the sign-in,
     // with a way to sign in again.
     Ref<MenuEventHandler> noticeMenu;
@@ -48,6 +54,8 @@ private:
     void BuildMainMenu(Scene& scene, SceneObject& root, OVRA::OVRA_ServiceLayer& serviceLayer,
                        const LibraryScreenSettings& settings);
     void BuildTileTemplate(Scene& scene, SceneObject& grid);
+    void BuildWatchHistory(Scene& scene, OVRA::OVRA_ServiceLayer& serviceLayer);
+    void BuildContinueButton(Scene& scene, SceneObject& topBar, OVRA::OVRA_ServiceLayer& serviceLayer);
     void BuildIndicator(Scene& scene, SceneObject& root, OVRA::OVRA_ServiceLayer& serviceLayer);
     void BuildDetails(Scene& scene, SceneObject& root, OVRA::OVRA_ServiceLayer& serviceLayer);
     void BuildDeleteDialog(Scene& scene, SceneObject& root);

@@ -14,6 +14,8 @@
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiImage.h"
+#include "playback/LessonTitleLine.h"
+#include "playback/WatchTracker.h"
 #include "service/OVRA_ServiceLayer.h"
 #include "support/EnableSelection.h"
 #include "support/InputBinding.h"
@@ -78,6 +80,7 @@ PlayerScreen PlayerScreen::Build(Scene& scene, OVRA::OVRA_ServiceLayer& serviceL
         BuildCanvas(scene, s);
     });
     Wire(sequence, serviceLayer, screens);
+    BuildWatching(scene, sequence, screens);
     if (Menu_LessonDetails* details = screens.details.Get()) details->videoPlayerCamera = &camera;
     built.sequence = &sequence;
     built.player = &player;
@@ -195,4 +198,36 @@ void PlayerScreen::Wire(VideoSequence& sequence, OVRA::OVRA_ServiceLayer& servic
         details->videoPlayer = &sequence;
         details->playLesson = play;
     }
+}
+
+// Where the user left off: the tracker beside the sequence, the resume note over the
+// picture, and the lesson's title and place above the time slider.
+void PlayerScreen::BuildWatching(Scene& scene, VideoSequence& sequence, LibraryScreens& screens) {
+    SceneObject* canvas = sequence.videoCanvas.Get();
+    SceneObject* controls = sequence.videoUIGroup ? &sequence.videoUIGroup->Object() : nullptr;
+    if (!canvas || !controls) return;
+    ScreenKit kit(scene);
+    UiImage& noteBox = kit.Panel(*canvas, "ResumeNote", Place::TopCentre(104, 560, 44), Color(0, 0, 0, 0.7f));
+    noteBox.raycastTarget = false;
+    Text& note = kit.Label(noteBox.Object(), "Text", Place::Fill(12, 0, 12, 0), "", TypeSize::kBody, Palette::kText,
+                           true, TextAnchor::MiddleCenter);
+    noteBox.Object().SetActive(false);
+    sequence.Object().AddComponent<WatchTracker>([&](WatchTracker& tracker) {
+        tracker.sequence = &sequence;
+        tracker.history = screens.watchHistory;
+        tracker.resumeNote = &note;
+        tracker.noteBox = &noteBox.Object();
+    });
+
+    UiImage& band = kit.Panel(*controls, "LessonLine", Place::BottomBand(112, 60), Color(0, 0, 0, 0.45f));
+    band.raycastTarget = false;
+    Text& title = kit.Label(band.Object(), "LessonTitle", Place::TopBand(6, 28, 32, 32), "", TypeSize::kSection,
+                            Palette::kText, true, TextAnchor::MiddleLeft);
+    Text& place = kit.Label(band.Object(), "LessonPosition", Place::TopBand(34, 20, 32, 32), "", TypeSize::kSmall,
+                            Palette::kQuiet, false, TextAnchor::MiddleLeft);
+    sequence.Object().AddComponent<LessonTitleLine>([&](LessonTitleLine& line) {
+        line.sequence = &sequence;
+        line.title = &title;
+        line.position = &place;
+    });
 }

@@ -34,4 +34,5 @@ private:
     static SceneObject& BuildCanvas(Scene& scene, VideoSequence& sequence);
     static void BuildTransportBar(Scene& scene, SceneObject& controls, VideoSequence& sequence);
     static void Wire(VideoSequence& sequence, OVRA::OVRA_ServiceLayer& serviceLayer, LibraryScreens& screens);
+    static void BuildWatching(Scene& scene, VideoSequence& sequence, LibraryScreens& screens);
 };

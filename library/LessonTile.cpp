@@ -31,6 +31,37 @@ void LessonTile::OnStart() { EnsureProgressArea(); }
 
 void LessonTile::OnUpdate() {
     if (state == TileStates::Downloading && source && number) number->SetText(source->downloadMessage);
+    ShowWatched();
+}
+
+float LessonTile::WatchedShare(int watched, int count) {
+    if (count <= 0 || watched <= 0) return 0;
+    return std::min(1.0f, static_cast<float>(watched) / static_cast<float>(count));
+}
+
+// Made again only when the history or the course's record changes; the fill is
+// anchored to its share of the track, so it follows the tile's width.
+void LessonTile::ShowWatched() {
+    if (!watchBar) return;
+    std::uint64_t version = watchHistory ? watchHistory->Version() : 0;
+    if (version == watchedVersion && data.get() == watchedData) return;
+    watchedVersion = version;
+    watchedData = data.get();
+    float share = 0;
+    if (watchHistory && data) {
+        int count = data->GetVideoCount();
+        share = WatchedShare(watchHistory->WatchedCount(data->safetitle, count), count);
+    }
+    SceneObject* track = watchBar->Object().Parent();
+    if (track) track->SetActive(share > 0);
+    if (RectTransform* fill = watchBar->GetRectTransform(); fill && share > 0) {
+        RectLayout layout = fill->OwnLayout();
+        layout.anchorMin = {0, 0};
+        layout.anchorMax = {share, 1};
+        layout.sizeDelta = {0, 0};
+        layout.anchoredPosition = {0, 0};
+        fill->SetLayout(layout);
+    }
 }
 
 void LessonTile::SetSource(std::shared_ptr<OVRA::LessonSource> lesson) {

@@ -16,6 +16,9 @@
 #include "platform/ui/UiImage.h"
 #include "service/LessonData.h"
 #include "service/LessonSource.h"
+#include "service/WatchHistory.h"
+
+#include <cstdint>
 
 #include <memory>
 
@@ -39,6 +42,10 @@ public:
     Ref<UiImage> partialIcon;
     Ref<Text> partialLabel;
     Ref<UiImage> progressBar;
+    // The thin bar under the cover of a course with watched lessons (watched over all
+    // lessons); its parent is the bar's track, shown only when there is progress.
+    Ref<UiImage> watchBar;
+    std::shared_ptr<OVRA::WatchHistory> watchHistory;
     Ref<RectTransform> progressParentRect;
     float progress = 0;
     std::shared_ptr<OVRA::LessonSource> source;
@@ -64,9 +71,15 @@ public:
     // the player counts as present).
     static int VideosOnDevice(const OVRA::LessonData& record, const std::string& root);
     static std::string PartialText(int present, int count);
+    // Watched lessons over all lessons, 0 without either.
+    static float WatchedShare(int watched, int count);
 
 private:
     void SetState(TileStates newState);
     void EnsureProgressArea();
     bool ShowPartial();
+    void ShowWatched();
+
+    std::uint64_t watchedVersion = ~0ull;
+    const void* watchedData = nullptr;
 };

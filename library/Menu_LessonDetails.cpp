@@ -7,7 +7,11 @@
 #include "service/CourseFetcher.h"
 #include "service/StorageLayout.h"
 
+#include "service/VideoFileNames.h"
+
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -23,6 +27,7 @@ Text* FirstLabel(SceneObject& object) { return object.GetComponentInChildren<Tex
 void Menu_LessonDetails::OnStart() {
     ShowIf(resumeButton, false);
     ShowIf(stopButton, false);
+    ShowIf(continueCourseButton, false);
     ShowFailure("");
     EnsureProgressArea();
 }
@@ -56,6 +61,7 @@ void Menu_LessonDetails::ShowCourse(std::shared_ptr<OVRA::LessonData> record, st
     GenerateButtons();
     if (content) content->SetInsetAndSizeFromParentEdge(RectEdge::Top, 0, kContentHeight);
     if (confirmationText) confirmationText->SetText(ConfirmationFor(data->title));
+    RefreshWatching(true);
 }
 
 // The previous course's record, videos and controls go: nothing of it may be
@@ -75,6 +81,7 @@ void Menu_LessonDetails::ShowPending(std::shared_ptr<OVRA::LessonSource> entry, 
     if (progressStateMessage) progressStateMessage->SetText("");
     if (confirmationText) confirmationText->SetText(ConfirmationFor(shownSource ? shownSource->title : ""));
     if (shownSource) RefreshPending(*shownSource);
+    RefreshWatching(true);
 }
 
 void Menu_LessonDetails::RetryRequest() {
@@ -131,6 +138,7 @@ void Menu_LessonDetails::GenerateButtons() {
     if (pageGroup1) pageGroup1->Object().SetAsFirstSibling();
     if (pageGroup2) pageGroup2->Object().SetAsLastSibling();
     UpdatePageGroups(static_cast<int>(videos.size()));
+    marksVersion = ~0ull; // new buttons carry no marks yet
 }
 
 void Menu_LessonDetails::MakeVideoButton(const OVRA::Videos& video, int i) {
@@ -218,6 +226,7 @@ void Menu_LessonDetails::OnUpdate() {
     FollowLatestRecord();
     EnableVideoButtons();
     if (data->source) RefreshDownloadControls(*data->source);
+    RefreshWatching();
 }
 
 // A download fetches the course data again and the service layer keeps the new
@@ -276,4 +285,110 @@ void Menu_LessonDetails::RefreshDownloadControls(const OVRA::LessonSource& entry
     ShowIf(stopButton, entry.isDownloading);
     ShowIf(deleteButton, entry.existsLocally);
     if (deleteButton) deleteButton->SetInteractable(!entry.isDownloading);
+}
+
+// ---- Where the account left off -------------------------------------------------------
+
+std::string Menu_LessonDetails::WatchedLineText(int watched, int count) {
+    return std::to_string(watched) + " of " + std::to_string(count) + " watched";
+}
+
+std::string Menu_LessonDetails::ContinueText(const std::string& videoTitle, double seconds) {
+    long long whole = seconds > 0 && std::isfinite(seconds) ? static_cast<long long>(seconds) : 0;
+    char clock[32];
+    if (whole >= 3600)
+        std::snprintf(clock, sizeof clock, "%lld:%02lld:%02lld", whole / 3600, whole / 60 % 60, whole % 60);
+    else
+        std::snprintf(clock, sizeof clock, "%02lld:%02lld", whole / 60, whole % 60);
+    return "Continue: " + videoTitle + " at " + clock;
+}
+
+float Menu_LessonDetails::WatchShare(const OVRA::WatchRecord* record) {
+    if (!record || record->duration <= 0 || record->position <= 0) return 0;
+    return static_cast<float>(std::clamp(record->position / record->duration, 0.0, 1.0));
+}
+
+// The marks follow the history: they are made again when it changes, when another
+// course or page shows, and the Continue control follows its file every frame.
+void Menu_LessonDetails::RefreshWatching(bool force) {
+    const OVRA::WatchHistory* history = watchHistory.get();
+    std::uint64_t version = history ? history->Version() : 0;
+    if (force || version != marksVersion || data.get() != marksCourse || currentPage != marksPage) {
+        marksVersion = version;
+        marksCourse = data.get();
+        marksPage = currentPage;
+        ShowVideoMarks(history);
+    }
+    ShowContinue(history);
+}
+
+void Menu_LessonDetails::ShowVideoMarks(const OVRA::WatchHistory* history) {
+    const bool known = history && !history->Account().empty() && data;
+    const int count = data ? data->GetVideoCount() : 0;
+    if (watchedLine) {
+        bool shown = known && count > 0;
+        if (shown) watchedLine->SetText(WatchedLineText(history->WatchedCount(data->safetitle, count), count));
+        ShowIf(watchedLine, shown);
+    }
+    for (std::size_t k = 0; k < buttons.size(); ++k) {
+        if (!buttons[k]) continue;
+        SceneObject& object = buttons[k]->Object();
+        const int n = pageLimit * currentPage + 1 + static_cast<int>(k);
+        const OVRA::WatchRecord* record = known ? history->Find(data->safetitle, n) : nullptr;
+        const bool watched = record && record->watched;
+        const float share = watched ? 0 : WatchShare(record);
+        if (SceneObject* tick = object.FindChild(watchedMarkName)) tick->SetActive(watched);
+        if (SceneObject* bar = object.FindChild(watchBarName)) {
+            bar->SetActive(share > 0);
+            RectTransform* rect = bar->GetComponent<RectTransform>();
+            RectTransform* area = object.GetComponent<RectTransform>();
+            if (rect && area && share > 0)
+                rect->SetInsetAndSizeFromParentEdge(RectEdge::Left, 0, area->Width() * share);
+        }
+    }
+}
+
+void Menu_LessonDetails::ShowContinue(const OVRA::WatchHistory* history) {
+    if (!continueCourseButton) return;
+    const OVRA::WatchRecord* latest = nullptr;
+    if (history && data) {
+        latest = history->LatestUnwatched(data->safetitle);
+        if (latest && history->StartPosition(latest->course, latest->number) <= 0) latest = nullptr;
+    }
+    std::vector<OVRA::Videos> videos;
+    if (latest) videos = data->GetVideoList();
+    if (latest && (latest->number > static_cast<int>(videos.size()))) latest = nullptr;
+    if (latest) {
+        std::optional<std::string> file = OVRA::StorageLayout::VideoFile(Platform::PersistentDataPath(),
+                                                                         data->safetitle, latest->number);
+        if (!file || !OVRA::VideoFileNames::IsPresent(*file)) latest = nullptr;
+    }
+    const bool shown = latest != nullptr;
+    continueNumber = shown ? latest->number : 0;
+    if (shown) {
+        const std::string text = ContinueText(videos[static_cast<std::size_t>(latest->number - 1)].title,
+                                              latest->position);
+        if (Text* label = FirstLabel(continueCourseButton->Object()); label && label->GetText() != text)
+            label->SetText(text);
+    }
+    if (continueCourseButton->Object().ActiveSelf() != shown) {
+        continueCourseButton->Object().SetActive(shown);
+        if (menuSelection) {
+            if (!usualFirstKnown) usualFirstControl = menuSelection->defaultSelection;
+            usualFirstKnown = true;
+            menuSelection->defaultSelection = shown ? &continueCourseButton->Object() : usualFirstControl.Get();
+        }
+    }
+    if (actionsRow && continueCourseButton->Object().GetComponent<RectTransform>()) {
+        float shift = shown ? continueCourseButton->Object().GetComponent<RectTransform>()->Width() + 16 : 0;
+        RectLayout layout = actionsRow->OwnLayout();
+        if (layout.anchoredPosition.x != shift) {
+            layout.anchoredPosition.x = shift;
+            actionsRow->SetLayout(layout);
+        }
+    }
+}
+
+void Menu_LessonDetails::ContinueCourse() {
+    if (continueNumber > 0) PlayVideo(continueNumber);
 }

@@ -17,6 +17,8 @@
 #include "platform/ui/UiImage.h"
 #include "platform/ui/VerticalLayoutGroup.h"
 #include "service/OVRA_ServiceLayer.h"
+#include "service/WatchHistory.h"
+#include "support/EnableSelection.h"
 
 #include <cstdint>
 #include <memory>
@@ -66,6 +68,19 @@ public:
     // asks for it again; both hidden while there is a record.
     Ref<Text> failureText;
     Ref<Button> retryButton;
+    // Where the account left off in this course: "3 of 8 watched", and the first
+    // control "Continue: <video title> at 12:34" while a lesson is in progress (its
+    // file on the device). The row of download controls moves over beside it.
+    Ref<Text> watchedLine;
+    Ref<Button> continueCourseButton;
+    Ref<RectTransform> actionsRow;
+    std::shared_ptr<OVRA::WatchHistory> watchHistory;
+    // The menu's default selection: the Continue control while it shows.
+    Ref<EnableSelection> menuSelection;
+    // Each video button's marks: a child "WatchedMark" (the tick) and a child
+    // "WatchBar" (a thin bar of the position) in the button template.
+    static constexpr const char* watchedMarkName = "WatchedMark";
+    static constexpr const char* watchBarName = "WatchBar";
 
     void OnStart() override;
     void OnUpdate() override;
@@ -84,6 +99,8 @@ public:
     void PlayVideo(int i);
     void ResumeRequest();
     void CancelRequest();
+    // Plays the lesson the Continue control names, where it was left.
+    void ContinueCourse();
 
     std::int32_t LastPageIndex() const;
     static std::string ConfirmationFor(const std::string& courseTitle);
@@ -93,6 +110,10 @@ public:
     // The status line under the download controls: the entry's message while it is
     // queued or downloading, "Finished!" while the finished course is complete.
     static std::string StatusLine(const OVRA::LessonSource& entry, bool complete);
+    static std::string WatchedLineText(int watched, int count);
+    static std::string ContinueText(const std::string& videoTitle, double seconds);
+    // The share of a lesson's bar: its position over its length, 0 without either.
+    static float WatchShare(const OVRA::WatchRecord* record);
 
 private:
     void FitContentWidth();
@@ -104,4 +125,15 @@ private:
     void MakeVideoButton(const OVRA::Videos& video, int i);
     void UpdatePageGroups(int videoCount);
     void EnsureProgressArea();
+    void RefreshWatching(bool force = false);
+    void ShowVideoMarks(const OVRA::WatchHistory* history);
+    void ShowContinue(const OVRA::WatchHistory* history);
+
+    // What the marks were last made from.
+    std::uint64_t marksVersion = ~0ull;
+    const void* marksCourse = nullptr;
+    std::int32_t marksPage = -1;
+    int continueNumber = 0;
+    Ref<SceneObject> usualFirstControl;
+    bool usualFirstKnown = false;
 };

@@ -1,0 +1,266 @@
+// Where you left off, end to end and headless: the client's screens and player against
+// the reference course service on loopback, the state store in the profile's storage
+// root, real 80-second videos. Play, seek, close, restart the client: "Continue" plays
+// that lesson at that moment, and the details show the marks.
+#include "app/LibraryScreens.h"
+#include "app/PlayerScreen.h"
+#include "library/ContinueLesson.h"
+#include "platform/core/Platform.h"
+#include "platform/core/Scene.h"
+#include "platform/core/Time.h"
+#include "platform/headless/HeadlessBackend.h"
+#include "platform/net/Md5.h"
+#include "platform/store/Files.h"
+#include "platform/store/StateStore.h"
+#include "platform/ui/EventSystem.h"
+#include "service/StorageLayout.h"
+#include "tests/fixtures/TestClips.h"
+#include "tests/fixtures/VideoSteps.h"
+#include "tests/service/ServiceFixture.h"
+
+#include <cmath>
+#include <fstream>
+
+using namespace OVRA;
+
+namespace {
+const char* kCourse = "watched-course";
+constexpr int kVideos = 3;
+constexpr int kSeconds = 80;
+// A second account of the catalogue, owning the same course.
+constexpr TestAccount kOtherUser{"other@example.com", "other-password"};
+} // namespace
+
+class WatchingTest : public ServiceFixture {
+protected:
+    void SetUp() override {
+        StartService({{kCourse, "", 7, kVideos, 4096, true}});
+        AddOtherAccount();
+        backend = std::make_unique<HeadlessBackend>(*engine);
+        StartClient();
+    }
+
+    void TearDown() override {
+        ClearScene();
+        stateHandle.Reset();
+        state.reset();
+        backend.reset();
+    }
+
+    void AddOtherAccount() {
+        service.Stop();
+        nlohmann::json document = nlohmann::json::parse(ReadFile(catalogue / "catalogue.json"));
+        document["accounts"].push_back({{"id", 8},
+                                        {"email", kOtherUser.email},
+                                        {"password", Md5::PasswordDigest(kOtherUser.password)},
+                                        {"courses", {kCourse}}});
+        std::ofstream(catalogue / "catalogue.json") << document.dump();
+        RefServiceOptions options;
+        options.catalogueDir = catalogue.Path();
+        ASSERT_TRUE(service.Start(options));
+    }
+
+    // A start of the client on the profile: its state store, screens and player.
+    void StartClient() {
+        state = std::make_unique<StateStore>(Root() + "/" + StateStore::kFileName);
+        stateHandle = engine->Services().InstallUnowned<StateStore>(state.get());
+        engine->GetScene().CreateObject("EventSystem").AddComponent<EventSystem>();
+        layer = &AddService(service.BaseUrl());
+        screens = LibraryScreens::Build(engine->GetScene(), *layer, {service.BaseUrl(), "notice", ""});
+        player = PlayerScreen::Build(engine->GetScene(), *layer, screens, {});
+        PumpUntil([&] { return layer->IsConnected() && layer->IsPopulated(); }, "the connection test");
+        PumpUntil([&] { return !screens.library->IsGenerating(); }, "the grid");
+        Frames(15);
+    }
+
+    // Quit and start again on the same profile: every object goes (the player's last
+    // position is recorded as it goes), the store is closed, and what is kept is what
+    // the files hold.
+    void RestartClient() {
+        ClearScene();
+        stateHandle.Reset();
+        state.reset();
+        screens = {};
+        player = {};
+        StartClient();
+    }
+
+    void Press(const std::string& name) {
+        SceneObject* object = engine->GetScene().FindObject(name);
+        ASSERT_NE(object, nullptr) << "no active object " << name;
+        EventSystem::PressNow(*object);
+        Frames(1);
+    }
+
+    // The close button, which may have faded out by now.
+    void ClosePlayer() {
+        ASSERT_TRUE(player.sequence && player.sequence->closeButton);
+        player.sequence->closeButton->onClick.Run();
+        Frames(1);
+    }
+
+    // Frames with the decoder given its moment, until the condition holds.
+    void PlayUntil(const std::function<bool()>& condition) {
+        StepWithVideoUntil(*engine, player.player.Get(), condition, 30);
+    }
+    void PlayFor(double seconds) {
+        double until = Time::FrameTime() + seconds;
+        PlayUntil([&] { return Time::FrameTime() >= until; });
+    }
+    bool PlayingVideo(int number) {
+        std::string ending = "_" + std::to_string(number) + ".mp4";
+        VideoPlayer* video = player.player.Get();
+        PlayUntil([&] {
+            const std::string& url = video->url;
+            return video->IsPlaying() && video->currentFrame && url.size() >= ending.size() &&
+                   url.compare(url.size() - ending.size(), ending.size(), ending) == 0;
+        });
+        return video->IsPlaying();
+    }
+
+    // The course downloaded from the service, its videos then replaced by real clips
+    // of 80 s (the service's own media are placeholders the decoder cannot play).
+    void DownloadCourseWithRealVideos() {
+        const std::string tile = "Tile " + std::string(kCourse);
+        if (!engine->GetScene().FindObject(tile)) {
+            if (SceneObject* back = engine->GetScene().FindObject("BackButton")) EventSystem::PressNow(*back);
+            PumpUntil([&] { return engine->GetScene().FindObject(tile) != nullptr; }, "the course's tile");
+            Frames(15);
+        }
+        Press(tile);
+        PumpUntil([&] { return screens.details->data != nullptr; }, "the course data");
+        Frames(10);
+        Press("ResumeButton");
+        PumpUntil([&] { return screens.details->data->isComplete; }, "the download", std::chrono::seconds(30));
+        Frames(5);
+        for (int number = 1; number <= kVideos; ++number)
+            ASSERT_TRUE(TestClips::CopyTo(TestClips::Small(kSeconds, 10, number),
+                                          *StorageLayout::VideoFile(Root(), kCourse, number)));
+    }
+
+    SceneObject* VideoButton(int number) const {
+        return engine->GetScene().FindObject("Video " + std::to_string(number));
+    }
+    bool MarkShown(int number, const char* mark) const {
+        SceneObject* button = VideoButton(number);
+        SceneObject* child = button ? button->FindChild(mark) : nullptr;
+        return child && child->ActiveSelf();
+    }
+
+    std::unique_ptr<HeadlessBackend> backend;
+    std::unique_ptr<StateStore> state;
+    ServiceHandle stateHandle;
+    OVRA_ServiceLayer* layer = nullptr;
+    LibraryScreens screens;
+    PlayerScreen player;
+};
+
+TEST_F(WatchingTest, ContinueAfterARestartPlaysTheLessonWhereItWasLeftAndTheDetailsShowTheMarks) {
+    SignInToService(*layer);
+    PumpUntil([&] { return !screens.library->IsGenerating(); }, "the grid");
+    Frames(15);
+    DownloadCourseWithRealVideos();
+
+    // Lesson 2 to its end: watched. Then lesson 1, a seek to 0:41, a moment, close.
+    Press("Video 2");
+    ASSERT_TRUE(PlayingVideo(2));
+    player.player->SetTime(kSeconds - 1.5);
+    ASSERT_TRUE(PlayingVideo(3)) << "the end of lesson 2 goes on to lesson 3";
+    ClosePlayer();
+    Frames(30);
+    Press("Video 1");
+    ASSERT_TRUE(PlayingVideo(1));
+    PlayFor(1);
+    player.player->SetTime(41);
+    PlayFor(1.5);
+    const double left = player.player->GetTime();
+    ClosePlayer();
+    Frames(30);
+
+    Menu_LessonDetails& details = *screens.details;
+    ASSERT_TRUE(details.watchedLine && details.watchedLine->Object().ActiveSelf());
+    EXPECT_EQ(details.watchedLine->GetText(), "1 of 3 watched");
+    EXPECT_TRUE(MarkShown(2, Menu_LessonDetails::watchedMarkName));
+    EXPECT_TRUE(MarkShown(1, Menu_LessonDetails::watchBarName));
+    EXPECT_FALSE(MarkShown(1, Menu_LessonDetails::watchedMarkName));
+
+    RestartClient();
+    ASSERT_TRUE(layer->IsSignedIn()) << "the kept sign-in";
+    SceneObject* cont = nullptr;
+    PumpUntil(
+        [&] {
+            cont = engine->GetScene().FindObject("ContinueButton");
+            return cont != nullptr;
+        },
+        "the main menu's Continue");
+    Press("ContinueButton");
+    ASSERT_TRUE(PlayingVideo(1));
+    Frames(2);
+    EXPECT_NEAR(player.player->GetTime(), left, 1.0) << "that lesson at that moment";
+    ClosePlayer();
+    Frames(30);
+
+    // The player closed onto that course's details, with its marks.
+    ASSERT_TRUE(screens.detailsMenu->Object().ActiveSelf());
+    EXPECT_EQ(screens.details->watchedLine->GetText(), "1 of 3 watched");
+    EXPECT_TRUE(MarkShown(2, Menu_LessonDetails::watchedMarkName));
+    ASSERT_TRUE(screens.details->continueCourseButton->Object().ActiveSelf());
+    Text* label = screens.details->continueCourseButton->Object().GetComponentInChildren<Text>();
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->GetText().rfind("Continue: Video 1 at 00:4", 0), 0u) << label->GetText();
+}
+
+TEST_F(WatchingTest, SigningOutHidesTheHistoryAndAnotherAccountHasItsOwn) {
+    SignInToService(*layer);
+    PumpUntil([&] { return !screens.library->IsGenerating(); }, "the grid");
+    Frames(15);
+    DownloadCourseWithRealVideos();
+    Press("Video 1");
+    ASSERT_TRUE(PlayingVideo(1));
+    player.player->SetTime(30);
+    PlayFor(1);
+    ClosePlayer();
+    Frames(30);
+    ASSERT_NE(screens.watchHistory->Find(kCourse, 1), nullptr);
+    PumpUntil([&] { return engine->GetScene().FindObject("ContinueButton") != nullptr; }, "Continue");
+
+    layer->LogOut();
+    Frames(5);
+    EXPECT_EQ(screens.watchHistory->Find(kCourse, 1), nullptr) << "signed out, nothing shows";
+    Frames(70);
+    EXPECT_EQ(engine->GetScene().FindObject("ContinueButton"), nullptr);
+
+    SignInToService(*layer, kOtherUser);
+    PumpUntil([&] { return screens.watchHistory->IsLoaded(); }, "the other account's history");
+    EXPECT_EQ(screens.watchHistory->Find(kCourse, 1), nullptr) << "another account sees none of it";
+
+    layer->LogOut();
+    Frames(5);
+    SignInToService(*layer);
+    PumpUntil([&] { return screens.watchHistory->IsLoaded() && screens.watchHistory->Find(kCourse, 1); },
+              "the first account's history again");
+}
+
+TEST_F(WatchingTest, DeletingACourseKeepsItsHistoryForTheNextDownload) {
+    SignInToService(*layer);
+    PumpUntil([&] { return !screens.library->IsGenerating(); }, "the grid");
+    Frames(15);
+    DownloadCourseWithRealVideos();
+    Press("Video 1");
+    ASSERT_TRUE(PlayingVideo(1));
+    player.player->SetTime(kSeconds - 1.5);
+    ASSERT_TRUE(PlayingVideo(2));
+    ClosePlayer();
+    Frames(30);
+    ASSERT_TRUE(MarkShown(1, Menu_LessonDetails::watchedMarkName));
+
+    Press("DeleteButton");
+    Frames(10);
+    Press("ConfirmDeleteButton");
+    PumpUntil([&] { return !Files::Exists(*StorageLayout::CourseFolder(Root(), kCourse)); }, "the delete");
+    EXPECT_TRUE(screens.watchHistory->IsWatched(kCourse, 1));
+    DownloadCourseWithRealVideos();
+    Frames(5);
+    EXPECT_TRUE(MarkShown(1, Menu_LessonDetails::watchedMarkName));
+    EXPECT_EQ(screens.details->watchedLine->GetText(), "1 of 3 watched");
+}
