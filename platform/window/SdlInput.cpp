@@ -49,6 +49,10 @@ const std::map<SDL_Keycode, std::string>& NamedKeys() {
         {SDLK_PERIOD, "."},
         {SDLK_SLASH, "/"},
         {SDLK_QUESTION, "?"},
+        {SDLK_AUDIOPLAY, "audio play"},
+        {SDLK_AUDIOSTOP, "audio stop"},
+        {SDLK_AUDIONEXT, "audio next"},
+        {SDLK_AUDIOPREV, "audio prev"},
     };
     return names;
 }
