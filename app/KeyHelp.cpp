@@ -28,14 +28,14 @@ float PanelHeight() {
 float AddSection(ScreenKit& kit, SceneObject& panel, float y, const char* heading,
                  const std::vector<KeyHelpRow>& rows) {
     kit.Label(panel, std::string(heading) + " heading", Place::TopLeft(kPadding, y, 300, kHeadingHeight), heading,
-              TypeSize::body, Palette::accent, true, TextAnchor::MiddleLeft);
+              TypeSize::kBody, Palette::kAccent, true, TextAnchor::MiddleLeft);
     y += kHeadingHeight;
     for (const KeyHelpRow& row : rows) {
         kit.Label(panel, std::string("Keys ") + row.keys, Place::TopLeft(kPadding, y, kKeysWidth, kRowHeight), row.keys,
-                  TypeSize::small, Palette::text, true, TextAnchor::MiddleLeft);
+                  TypeSize::kSmall, Palette::kText, true, TextAnchor::MiddleLeft);
         kit.Label(panel, std::string("Does ") + row.keys,
                   Place::TopLeft(kPadding + kKeysWidth, y, kPanelWidth - 2 * kPadding - kKeysWidth, kRowHeight),
-                  row.action, TypeSize::small, Palette::quiet, false, TextAnchor::MiddleLeft);
+                  row.action, TypeSize::kSmall, Palette::kQuiet, false, TextAnchor::MiddleLeft);
         y += kRowHeight;
     }
     return y;
@@ -83,10 +83,10 @@ KeyHelp& KeyHelp::Build(Scene& scene) {
     scaler.matchWidthOrHeight = 1;
 
     ScreenKit kit(scene);
-    UiImage& dim = kit.Panel(root, "KeyHelp", Place::Fill(), Palette::dim);
-    UiImage& card = kit.Panel(dim.Object(), "Panel", Place::Centre(kPanelWidth, PanelHeight()), Palette::panel);
-    kit.Label(card.Object(), "Title", Place::TopLeft(kPadding, kPadding, 300, 36), "Keys", TypeSize::section,
-              Palette::text, true, TextAnchor::MiddleLeft);
+    UiImage& dim = kit.Panel(root, "KeyHelp", Place::Fill(), Palette::kDim);
+    UiImage& card = kit.Panel(dim.Object(), "Panel", Place::Centre(kPanelWidth, PanelHeight()), Palette::kPanel);
+    kit.Label(card.Object(), "Title", Place::TopLeft(kPadding, kPadding, 300, 36), "Keys", TypeSize::kSection,
+              Palette::kText, true, TextAnchor::MiddleLeft);
     float y = kPadding + 40;
     y = AddSection(kit, card.Object(), y, "Player", PlayerRows());
     AddSection(kit, card.Object(), y, "Menus", MenuRows());

@@ -121,7 +121,7 @@ PlayerScreen PlayerScreen::Build(Scene& scene, OVRA::OVRA_ServiceLayer& serviceL
 // Drawn over everything while a video plays in the foreground; off in the background.
 SceneObject& PlayerScreen::BuildVideoCamera(Scene& scene) {
     SceneObject& object = scene.CreateObject("Video Camera");
-    object.tag = VideoSequence::videoCameraTag;
+    object.tag = VideoSequence::kVideoCameraTag;
     object.AddComponent<Transform>(Vector3(0, 0, -10));
     Camera& camera = object.AddComponent<Camera>();
     camera.backgroundColor = Color::Black();
@@ -178,13 +178,13 @@ SceneObject& PlayerScreen::BuildCanvas(Scene& scene, VideoSequence& sequence) {
 // colour at 94 % with an accent edge at its left, over the top of the video.
 void PlayerScreen::BuildNote(Scene& scene, SceneObject& root, VideoSequence& sequence) {
     ScreenKit kit(scene);
-    Color fill = Palette::surface;
+    Color fill = Palette::kSurface;
     fill.a = 0.94f;
     UiImage& panel = kit.Panel(root, "Note", Place::TopCentre(40, 240, 48), fill);
     panel.raycastTarget = false;
-    UiImage& edge = kit.Panel(panel.Object(), "Edge", Place::TopLeft(0, 0, 4, 48), Palette::accent);
+    UiImage& edge = kit.Panel(panel.Object(), "Edge", Place::TopLeft(0, 0, 4, 48), Palette::kAccent);
     edge.raycastTarget = false;
-    Text& text = kit.Label(panel.Object(), "Speed", Place::Fill(12, 0, 12, 0), "", TypeSize::section, Palette::text,
+    Text& text = kit.Label(panel.Object(), "Speed", Place::Fill(12, 0, 12, 0), "", TypeSize::kSection, Palette::kText,
                            true, TextAnchor::MiddleCenter);
     panel.Object().SetActive(false);
     sequence.speedLabel = &text;
@@ -203,7 +203,7 @@ void PlayerScreen::BuildTransportBar(Scene& scene, SceneObject& controls, VideoS
     }
     SceneObject& row = bar.Object();
     Button& play = kit.TextButton(row, "PlayButton", Place::BottomLeft(32, 24, 64, 64), "");
-    UiImage& icon = kit.Panel(play.Object(), "Icon", Place::Centre(40, 40), Palette::text);
+    UiImage& icon = kit.Panel(play.Object(), "Icon", Place::Centre(40, 40), Palette::kText);
     icon.raycastTarget = false;
     icon.SetSprite(sequence.playSprite);
     sequence.playButton = &play;
@@ -211,18 +211,18 @@ void PlayerScreen::BuildTransportBar(Scene& scene, SceneObject& controls, VideoS
     sequence.previousButton = &kit.TextButton(row, "PreviousButton", Place::BottomLeft(112, 24, 112, 64), "Previous");
     sequence.nextButton = &kit.TextButton(row, "NextButton", Place::BottomLeft(240, 24, 112, 64), "Next");
     BuildVolume(scene, row, sequence);
-    sequence.timeLabel = &kit.Label(row, "Time", Place::BottomRight(32, 24, 180, 64), "00:00/00:00", TypeSize::body,
-                                    Palette::text, true, TextAnchor::MiddleRight);
+    sequence.timeLabel = &kit.Label(row, "Time", Place::BottomRight(32, 24, 180, 64), "00:00/00:00", TypeSize::kBody,
+                                    Palette::kText, true, TextAnchor::MiddleRight);
 
     // The slider across the bar: track, fill and handle.
-    UiImage& track = kit.Panel(row, "TimeSlider", Place::TopBand(14, 12, 32, 32), Palette::surface);
+    UiImage& track = kit.Panel(row, "TimeSlider", Place::TopBand(14, 12, 32, 32), Palette::kSurface);
     Slider& slider = track.Object().AddComponent<Slider>();
     ScreenKit::StyleControl(slider);
     SceneObject& fillArea = kit.Object(track.Object(), "Fill Area", Place::Fill());
-    UiImage& fill = kit.Panel(fillArea, "Fill", Place::Fill(), Palette::accent);
+    UiImage& fill = kit.Panel(fillArea, "Fill", Place::Fill(), Palette::kAccent);
     fill.raycastTarget = false;
     SceneObject& handleArea = kit.Object(track.Object(), "Handle Slide Area", Place::Fill());
-    UiImage& handle = kit.Panel(handleArea, "Handle", Place::Centre(20, 20), Palette::text);
+    UiImage& handle = kit.Panel(handleArea, "Handle", Place::Centre(20, 20), Palette::kText);
     slider.fillRect = fill.GetComponent<RectTransform>();
     slider.handleRect = handle.GetComponent<RectTransform>();
     slider.targetGraphic = &handle;
@@ -237,20 +237,20 @@ void PlayerScreen::BuildTransportBar(Scene& scene, SceneObject& controls, VideoS
 void PlayerScreen::BuildVolume(Scene& scene, SceneObject& row, VideoSequence& sequence) {
     ScreenKit kit(scene);
     Button& mute = kit.TextButton(row, "MuteButton", Place::BottomLeft(368, 24, 64, 64), "");
-    UiImage& speaker = kit.Panel(mute.Object(), "Icon", Place::Centre(40, 40), Palette::text);
+    UiImage& speaker = kit.Panel(mute.Object(), "Icon", Place::Centre(40, 40), Palette::kText);
     speaker.raycastTarget = false;
     speaker.SetSprite(sequence.soundSprite);
     sequence.muteButton = &mute;
     sequence.muteIcon = &speaker;
 
-    UiImage& track = kit.Panel(row, "VolumeSlider", Place::BottomLeft(444, 50, 120, 12), Palette::surface);
+    UiImage& track = kit.Panel(row, "VolumeSlider", Place::BottomLeft(444, 50, 120, 12), Palette::kSurface);
     Slider& slider = track.Object().AddComponent<Slider>();
     ScreenKit::StyleControl(slider);
     SceneObject& fillArea = kit.Object(track.Object(), "Fill Area", Place::Fill());
-    UiImage& fill = kit.Panel(fillArea, "Fill", Place::Fill(), Palette::accent);
+    UiImage& fill = kit.Panel(fillArea, "Fill", Place::Fill(), Palette::kAccent);
     fill.raycastTarget = false;
     SceneObject& handleArea = kit.Object(track.Object(), "Handle Slide Area", Place::Fill());
-    UiImage& handle = kit.Panel(handleArea, "Handle", Place::Centre(20, 20), Palette::text);
+    UiImage& handle = kit.Panel(handleArea, "Handle", Place::Centre(20, 20), Palette::kText);
     slider.fillRect = fill.GetComponent<RectTransform>();
     slider.handleRect = handle.GetComponent<RectTransform>();
     slider.targetGraphic = &handle;
