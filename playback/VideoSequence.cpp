@@ -125,6 +125,7 @@ Task<> VideoSequence::PrepairAndPlayRoutine() {
     if (!Files::MoveNoReplace(*stored, preparing)) source = *stored; // the stored name still plays
     PreparingName name(*stored, preparing);
     Ref<VideoPlayer> watched(player);
+    player->hardwareDecoding = HardwareDecodingChoice();
     player->url = source;
     player->Prepare();
     co_await WaitForPrepared(*player);

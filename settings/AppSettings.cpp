@@ -45,6 +45,7 @@ std::vector<std::string> AppSettings::GetOptions(eSettingsType type) const {
     case eSettingsType::ReduceMotion: return {"Off", "On"};
     case eSettingsType::LibraryLocation: return {"Default", "Custom"};
     case eSettingsType::DownloadSpeed: return {"Unlimited", "1 MB/s", "2 MB/s", "5 MB/s", "10 MB/s"};
+    case eSettingsType::HardwareDecoding: return {"Auto", "Off"};
     }
     return {};
 }
@@ -61,6 +62,7 @@ void AppSettings::GetOptionSetting(eSettingsType type, int& i) const {
     case eSettingsType::ReduceMotion: i = data.reduceMotion; return;
     case eSettingsType::LibraryLocation: i = data.hasCustomLibraryLocation; return;
     case eSettingsType::DownloadSpeed: i = data.downloadSpeed; return;
+    case eSettingsType::HardwareDecoding: i = data.hardwareDecoding; return;
     }
     i = -1;
 }
@@ -79,6 +81,9 @@ void AppSettings::SetOption(eSettingsType type, int i) {
     case eSettingsType::AnisotropicFiltering: data.anisotropicFiltering = i; return;
     case eSettingsType::Disable3D: data.disable3D = i; return;
     case eSettingsType::ReduceMotion: data.reduceMotion = i; return;
+    case eSettingsType::HardwareDecoding:
+        if (i == 0 || i == 1) data.hardwareDecoding = i;
+        return;
     case eSettingsType::DownloadSpeed:
         if (!AppSettingsData::DownloadSpeedLimit(i)) return;
         data.downloadSpeed = i;

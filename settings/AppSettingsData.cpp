@@ -29,6 +29,7 @@ std::vector<std::pair<std::string, std::int32_t AppSettingsData::*>> IntegerFiel
         {Key(eSettingsType::Disable3D), &AppSettingsData::disable3D},
         {HasKey(eSettingsType::LibraryLocation), &AppSettingsData::hasCustomLibraryLocation},
         {Key(eSettingsType::DownloadSpeed), &AppSettingsData::downloadSpeed},
+        {Key(eSettingsType::HardwareDecoding), &AppSettingsData::hardwareDecoding},
     };
 }
 
@@ -64,6 +65,7 @@ const char* SettingsTypeName(eSettingsType type) {
     case eSettingsType::ReduceMotion: return "ReduceMotion";
     case eSettingsType::LibraryLocation: return "LibraryLocation";
     case eSettingsType::DownloadSpeed: return "DownloadSpeed";
+    case eSettingsType::HardwareDecoding: return "HardwareDecoding";
     }
     return "";
 }
@@ -87,6 +89,7 @@ void AppSettingsData::Reset(const Display& display, const std::string& storageRo
     reduceMotion = 0;
     hasCustomLibraryLocation = 0;
     downloadSpeed = 0;
+    hardwareDecoding = 0;
     userSelectedLibraryLocation = storageRoot;
 }
 
@@ -95,6 +98,7 @@ void AppSettingsData::Load() {
     userSelectedLibraryLocation = Preferences::GetString(Key(eSettingsType::LibraryLocation), "");
     // A choice from outside the list (a hand-edited store) is no limit.
     if (!DownloadSpeedLimit(downloadSpeed)) downloadSpeed = 0;
+    if (hardwareDecoding != 1) hardwareDecoding = 0; // anything else is Auto
 }
 
 std::optional<std::uint64_t> AppSettingsData::DownloadSpeedLimit(std::int32_t choice) {

@@ -26,6 +26,9 @@ public:
     // "Download speed": 0 unlimited, then 1, 2, 5 and 10 MB/s (a megabyte being
     // 1,000,000 bytes); applied to the running download at once, not in Apply.
     std::int32_t downloadSpeed = 0;
+    // "Hardware decoding": 0 Auto (the machine's VA-API when it works), 1 Off; read by
+    // the player as each video starts.
+    std::int32_t hardwareDecoding = 0;
     std::string userSelectedLibraryLocation;
 
     // Fills the record from the display and the fixed defaults; storageRoot becomes
