@@ -38,7 +38,7 @@ public:
     void SetSleepTimeout(int timeout) override;
     float ContentScale() const override { return contentScale; }
 
-    static constexpr int UnknownRefreshRate = 60;
+    static constexpr int kUnknownRefreshRate = 60;
 
 private:
     int DisplayIndex() const;
@@ -51,6 +51,6 @@ private:
     int quality = 2;
     int vSync = 1;
     int anisotropic = 1;
-    int sleepTimeout = SystemSleepSetting;
+    int sleepTimeout = kSystemSleepSetting;
     float contentScale = 1; // the desktop's, read when the window opens
 };
