@@ -218,8 +218,8 @@ void LibraryScreens::BuildTileTemplate(Scene& scene, SceneObject& grid) {
     tile.coverArt = &cover;
     SceneObject& coverObject = cover.Object();
     tile.readyIcon = &StateChip(kit, coverObject, "ReadyIcon", "\xE2\x86\x93  Available", Palette::text);
-    tile.downloadingIcon = &StateChip(kit, coverObject, "DownloadingIcon", "\xE2\x80\xA6  Downloading",
-                                      Palette::accent);
+    tile.downloadingIcon = &StateChip(kit, coverObject, "DownloadingIcon", "\xE2\x80\xA6  Downloading", Palette::accent,
+                                      136);
     tile.localIcon = &StateChip(kit, coverObject, "LocalIcon", "\xE2\x97\x8F  On device", Palette::success);
     tile.partialIcon = &StateChip(kit, coverObject, "PartialIcon", "", Palette::partial, 150);
     tile.partialLabel = tile.partialIcon->Object().GetComponentInChildren<Text>(true);

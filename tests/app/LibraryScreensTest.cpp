@@ -1219,3 +1219,23 @@ TEST_F(LibraryScreensTest, BackFromACourseFocusesTheTileThatWasOpened) {
     ASSERT_NE(selected, nullptr);
     EXPECT_EQ(selected->name, "Tile " + src->safetitle);
 }
+
+// A download started from the details goes on behind the grid: its tile says so.
+TEST_F(LibraryScreensTest, BackDuringADownloadShowsItsTileDownloading) {
+    SignInAsDemo();
+    std::shared_ptr<LessonSource> src = FirstAvailable();
+    ASSERT_TRUE(src);
+    SlowVideos();
+    OpenCourse(*src);
+    Press("ResumeButton");
+    PumpUntil([&] { return layer->CurrentRequestSource() == src && src->existsLocally; }, "the download");
+    Press("BackButton");
+    Settle();
+    LessonTile* tile = TileOf(src->safetitle);
+    ASSERT_NE(tile, nullptr);
+    EXPECT_TRUE(src->isDownloading);
+    EXPECT_EQ(tile->state, TileStates::Downloading);
+    EXPECT_TRUE(tile->downloadingIcon->Object().ActiveSelf());
+    EXPECT_FALSE(tile->localIcon->Object().ActiveSelf());
+    ASSERT_TRUE(service.SetFaults({}));
+}
