@@ -1239,3 +1239,23 @@ TEST_F(LibraryScreensTest, BackDuringADownloadShowsItsTileDownloading) {
     EXPECT_FALSE(tile->localIcon->Object().ActiveSelf());
     ASSERT_TRUE(service.SetFaults({}));
 }
+
+// Up and Down leave the search field being edited, and go on as from any control.
+TEST_F(LibraryScreensTest, DownLeavesTheSearchFieldForTheGrid) {
+    SignInAsDemo();
+    SceneObject* search = Find("SearchInput");
+    ASSERT_NE(search, nullptr);
+    EventSystem::Current()->SetSelectedSceneObject(search);
+    Frames(2);
+    InputField& field = *search->GetComponent<InputField>();
+    ASSERT_TRUE(field.IsFocused());
+    Input::Feed().KeyDown("down");
+    Frames(1);
+    Input::Feed().KeyUp("down");
+    Frames(5);
+    EXPECT_FALSE(field.IsFocused());
+    SceneObject* selected = EventSystem::Current()->CurrentSelectedSceneObject();
+    ASSERT_NE(selected, nullptr);
+    EXPECT_NE(selected, search);
+    EXPECT_EQ(selected->name.rfind("Tile ", 0), 0u) << selected->name;
+}
