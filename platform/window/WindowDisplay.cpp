@@ -95,18 +95,9 @@ bool WindowDisplay::SetResolution(int width, int height, bool fullScreen) {
     return false;
 }
 
-// A window larger than the usable area (a mode as large as the monitor) is kept
-// inside it, centred, so its title bar stays on the screen.
 bool WindowDisplay::EnterWindow(int width, int height) {
     if (SDL_SetWindowFullscreen(window, 0) != 0) return false;
-    SDL_Rect usable{};
-    const bool bounded = SDL_GetDisplayUsableBounds(DisplayIndex(), &usable) == 0 && usable.w > 0 && usable.h > 0;
-    if (bounded) {
-        width = std::min(width, usable.w);
-        height = std::min(height, usable.h);
-    }
     SDL_SetWindowSize(window, width, height);
-    if (bounded) SDL_SetWindowPosition(window, usable.x + (usable.w - width) / 2, usable.y + (usable.h - height) / 2);
     int shownWidth = 0, shownHeight = 0;
     SDL_GetWindowSize(window, &shownWidth, &shownHeight);
     return shownWidth == width && shownHeight == height;
