@@ -23,6 +23,7 @@
 #include "platform/ui/ContentSizeFitter.h"
 #include "platform/ui/Dropdown.h"
 #include "platform/ui/GridLayoutGroup.h"
+#include "platform/ui/HorizontalLayoutGroup.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/RawImage.h"
 #include "platform/ui/RectMask.h"
@@ -54,6 +55,7 @@ Canvas& BuildCanvas(Scene& scene) {
     // Matching the height keeps text legible on small windows; the grid takes the
     // columns the width allows.
     scaler.matchWidthOrHeight = 1;
+    scaler.narrowestWidth = kNarrowestCanvas;
     return canvas;
 }
 
@@ -114,6 +116,13 @@ LibraryScreens LibraryScreens::Build(Scene& scene, OVRA::OVRA_ServiceLayer& serv
     return screens;
 }
 
+Button& LibraryScreens::AddTopBarButton(ScreenKit& kit, const std::string& name, const std::string& text, float width) {
+    Button& button = kit.TextButton(*topBarActions, name, Place::TopLeft(0, 0, width, 40), text);
+    // Made last, it goes before the last one there: the account button keeps the corner.
+    button.Object().SetSiblingIndex(button.Object().SiblingIndex() - 1);
+    return button;
+}
+
 ScreenNavigator* LibraryScreens::Navigator() const {
     return canvas ? canvas->GetComponent<ScreenNavigator>() : nullptr;
 }
@@ -132,16 +141,19 @@ void LibraryScreens::BuildMainMenu(Scene& scene, SceneObject& root, OVRA::OVRA_S
     kit.Label(top, "Title", Place::TopLeft(kMargin, 18, 160, 36), "Ovra", TypeSize::kScreenTitle, Palette::kText, true,
               TextAnchor::MiddleLeft);
     BuildContinueButton(scene, top, serviceLayer);
-    Button& account = kit.TextButton(top, "AccountButton", Place::TopRight(kMargin, 16, 112, 40), "Log In", true);
+    // The controls at the right, left to right in a row that grows to the left: a
+    // screen that adds its button (AddTopBarButton) moves the others over.
+    SceneObject& actions = kit.Row(top, "TopBarActions", Place::TopBand(16, 40, kMargin, kMargin), 2 * Spacing::kUnit,
+                                   TextAnchor::MiddleRight)
+                               .Object();
+    topBarActions = &actions;
+    lib.onlineFilterSelection = &kit.Choice(actions, "StateFilter", Place::TopLeft(0, 0, 160, 40));
+    lib.appFilterSelection = &kit.Choice(actions, "AppFilter", Place::TopLeft(0, 0, 170, 40));
+    lib.searchInput = &kit.Field(actions, "SearchInput", Place::TopLeft(0, 0, 210, 40), "Search courses");
+    Button& account = kit.TextButton(actions, "AccountButton", Place::TopLeft(0, 0, 112, 40), "Log In", true);
     account.Object().GetComponentInChildren<Text>()->SetText("Log In");
+    accountButton = &account;
     menuObject.AddComponent<EnableSelection>().defaultSelection = &account.Object();
-    // The settings screen puts its button between the account button and the search.
-    const float settingsRoom = 116;
-    lib.searchInput = &kit.Field(top, "SearchInput", Place::TopRight(kMargin + 128 + settingsRoom, 16, 210, 40),
-                                 "Search courses");
-    lib.appFilterSelection = &kit.Choice(top, "AppFilter", Place::TopRight(kMargin + 354 + settingsRoom, 16, 170, 40));
-    lib.onlineFilterSelection = &kit.Choice(top, "StateFilter",
-                                            Place::TopRight(kMargin + 540 + settingsRoom, 16, 160, 40));
 
     SceneObject& viewObject = kit.Object(menuObject, "LibraryView",
                                          Place::Fill(kMargin, kGridTop, kMargin - 8, kGridBottom));
@@ -174,15 +186,17 @@ void LibraryScreens::BuildMainMenu(Scene& scene, SceneObject& root, OVRA::OVRA_S
     // background; the navigator shows the card with the message.
     RectLayout card = Place::Centre(720, 260);
     card.anchoredPosition.y = -20;
-    kit.Panel(menuObject, "EmptyCard", card, Palette::kPanel).Object().SetActive(false);
+    emptyCard = &kit.Panel(menuObject, "EmptyCard", card, Palette::kPanel).Object();
+    emptyCard->SetActive(false);
     Text& empty = kit.Label(menuObject, "EmptyMessage",
                             Place::Fill(kMargin * 3, kGridTop + 40, kMargin * 3, kGridBottom + 120), "",
                             TypeSize::kBody + 2, Palette::kQuiet, false, TextAnchor::MiddleCenter);
     // One way out of an empty page: sign in, or show every course again.
-    kit.TextButton(empty.Object(), "EmptyActionButton", Place::BottomCentre(0, 220, 40), "Log In", true);
-    kit.TextButton(empty.Object(), "ClearSearchButton", Place::BottomCentre(0, 220, 40), "Clear search", true)
-        .Object()
-        .SetActive(false);
+    emptyActionButton = &kit.TextButton(empty.Object(), "EmptyActionButton", Place::BottomCentre(0, 220, 40), "Log In",
+                                        true);
+    clearSearchButton = &kit.TextButton(empty.Object(), "ClearSearchButton", Place::BottomCentre(0, 220, 40),
+                                        "Clear search", true);
+    clearSearchButton->Object().SetActive(false);
     empty.Object().SetActive(false);
     lib.emptyMessage = &empty;
 
@@ -194,8 +208,8 @@ void LibraryScreens::BuildMainMenu(Scene& scene, SceneObject& root, OVRA::OVRA_S
     forward.anchoredPosition.x = 170;
     lib.pageBack = &kit.TextButton(menuObject, "PageBack", back, "\xE2\x80\xB9  Previous");
     lib.pageForward = &kit.TextButton(menuObject, "PageForward", forward, "Next  \xE2\x80\xBA");
-    kit.Label(menuObject, "PageLabel", Place::BottomCentre(44, 200, 40), "", TypeSize::kBody, Palette::kQuiet, false,
-              TextAnchor::MiddleCenter);
+    pageLabel = &kit.Label(menuObject, "PageLabel", Place::BottomCentre(44, 200, 40), "", TypeSize::kBody,
+                           Palette::kQuiet, false, TextAnchor::MiddleCenter);
 
     StatusPanel& status = menuObject.AddComponent<StatusPanel>();
     status.serviceLayer = &serviceLayer;
@@ -225,7 +239,7 @@ void LibraryScreens::BuildTileTemplate(Scene& scene, SceneObject& grid) {
     SceneObject& coverObject = cover.Object();
     tile.readyIcon = &StateChip(kit, coverObject, "ReadyIcon", "\xE2\x86\x93  Available", Palette::kText);
     tile.downloadingIcon = &StateChip(kit, coverObject, "DownloadingIcon", "\xE2\x80\xA6  Downloading",
-                                      Palette::kAccent);
+                                      Palette::kAccent, 136);
     tile.localIcon = &StateChip(kit, coverObject, "LocalIcon", "\xE2\x97\x8F  On device", Palette::kSuccess);
     tile.partialIcon = &StateChip(kit, coverObject, "PartialIcon", "", Palette::kPartial, 150);
     tile.partialLabel = tile.partialIcon->Object().GetComponentInChildren<Text>(true);

@@ -18,8 +18,10 @@
 
 #include <string>
 
+class Button;
 class Scene;
 class SceneObject;
+class ScreenKit;
 class ScreenNavigator;
 
 struct LibraryScreenSettings {
@@ -44,6 +46,15 @@ struct LibraryScreens {
     // with a way to sign in again.
     Ref<MenuEventHandler> noticeMenu;
     Ref<Text> noticeText;
+    // The controls the navigator wires, handed over as they are built.
+    Ref<Button> accountButton, logOutButton, detailsBackButton, emptyActionButton, clearSearchButton;
+    Ref<SceneObject> emptyCard;
+    Ref<Text> pageLabel;
+    // The row of the top bar's controls (filters, search, account), right-aligned.
+    Ref<SceneObject> topBarActions;
+    // A button in that row just before the account button, `width` wide; the row
+    // makes room for it. The main menu must have been built.
+    Button& AddTopBarButton(ScreenKit& kit, const std::string& name, const std::string& text, float width);
     // The navigator is on the canvas's object.
     ScreenNavigator* Navigator() const;
 

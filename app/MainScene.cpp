@@ -5,6 +5,7 @@
 #include "app/DevToolsScene.h"
 #include "app/ExpansionGate.h"
 #include "app/FolderBrowser.h"
+#include "app/KeyHelp.h"
 #include "app/LibraryScreens.h"
 #include "app/PlayerScreen.h"
 #include "app/ScreenKit.h"
@@ -55,7 +56,9 @@ int MainScene::Build(Engine& engine, const Configuration& configuration, const C
                                        configuration.PasswordResetPage(apiBase)};
         screens = std::make_unique<LibraryScreens>(LibraryScreens::Build(engine.GetScene(), *serviceLayer, settings));
         BuildPlayer(engine);
+        KeyHelp::Build(engine.GetScene());
         SettingsScreen settingsScreen = SettingsScreen::Build(engine.GetScene(), *screens, *serviceLayer);
+        if (VideoSequence* sequence = player->sequence.Get()) sequence->settings = settingsScreen.settings;
         BuildFolderBrowser(engine);
         BuildExpansionGate(engine, configuration.expansionKey);
         BuildSimulationLayer(engine);
@@ -75,6 +78,7 @@ int MainScene::OpenBackend(Engine& engine, const CommandLine& line) {
     auto window = std::make_unique<WindowBackend>(engine);
     WindowOptions options;
     options.iconPath = WindowIcon::Find(Platform::AssetsPath());
+    options.fitToScreen = true;
     if (!window->Open(options)) {
         std::fprintf(stderr, "ovra: cannot open a window (%s); run with --headless to use the client without one\n",
                      window->OpenError().c_str());
@@ -226,8 +230,7 @@ bool MainScene::ResolveApiBase(const Configuration& configuration) {
 
 void MainScene::InstallHttp(Engine& engine) {
     transport = std::make_shared<CurlTransport>();
-    Http::SetTransport(transport);
-    (void)engine; // the transport hands its news over through the engine's completion queue
+    transportHandle = engine.Services().Install<HttpTransport>(transport);
 }
 
 void MainScene::BuildServiceLayer(Engine& engine) {
@@ -248,9 +251,7 @@ void MainScene::TearDown() {
     script.reset();
     instanceChannel.reset(); // before the window it raises
     backend.reset();
-    if (transport) {
-        Http::SetTransport(nullptr);
-        transport.reset();
-    }
+    transportHandle.Reset();
+    transport.reset();
     embedded.Stop();
 }

@@ -22,7 +22,7 @@ constexpr float kBoxWidth = 880;
 constexpr float kBoxHeight = 624;
 constexpr float kPad = 32;
 constexpr float kRowTop = 84;
-constexpr float kRowHeight = 64;
+constexpr float kRowHeight = 56; // six lines above the library folder
 constexpr float kColumnWidth = (kBoxWidth - 3 * kPad) / 2;
 
 struct Row {
@@ -44,8 +44,10 @@ const std::vector<Row> kRows = {
     {"Disable3DSetting", "3D background off", eSettingsType::Disable3D, 1, 2, false},
     {"ReduceMotionSetting", "Reduce motion", eSettingsType::ReduceMotion, 1, 3, false},
     {"DownloadSpeedSetting", "Download speed", eSettingsType::DownloadSpeed, 0, 4, false},
+    {"TextSizeSetting", "Text size", eSettingsType::TextSize, 1, 4, false},
+    {"HardwareDecodingSetting", "Hardware decoding", eSettingsType::HardwareDecoding, 1, 5, false},
 };
-constexpr int kLines = 5;
+constexpr int kLines = 6;
 
 float ColumnX(int column) { return kPad + column * (kColumnWidth + kPad); }
 
@@ -128,8 +130,8 @@ SettingsScreen SettingsScreen::Build(Scene& scene, LibraryScreens& screens, OVRA
         if (menu) menu->_DisableMenu();
     });
 
-    if (SceneObject* bar = screens.mainMenu->Object().FindDescendant("TopBar")) {
-        Button& open = kit.TextButton(*bar, "SettingsButton", Place::TopRight(32 + 112 + 12, 16, 104, 40), "Settings");
+    if (screens.topBarActions) {
+        Button& open = screens.AddTopBarButton(kit, "SettingsButton", "Settings", 104);
         open.onClick.Add([menu] {
             if (menu) menu->_EnableMenu();
         });

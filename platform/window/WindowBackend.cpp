@@ -44,6 +44,20 @@
 #include <cmath>
 
 namespace {
+
+// At most nine tenths of the first display's usable area, centred in it.
+void FitToUsableArea(SDL_Rect& place) {
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) return;
+    place.w = std::min(place.w, usable.w * 9 / 10);
+    place.h = std::min(place.h, usable.h * 9 / 10);
+    place.x = usable.x + (usable.w - place.w) / 2;
+    place.y = usable.y + (usable.h - place.h) / 2;
+}
+
+} // namespace
+
+namespace {
 // The desktop's clipboard, through SDL.
 class SdlClipboard : public ClipboardProvider {
 public:
@@ -81,7 +95,13 @@ struct WindowBackend::Parts {
     std::uint64_t guiKey = 0;      // this frame's widgets and panels, for the layer
     std::uint64_t drawUploads = 0; // uploads made while drawing (the pictures decided on)
     std::shared_ptr<SdlAudioOutput> audio;
+    std::shared_ptr<ScreenCapture::Queue> captures = std::make_shared<ScreenCapture::Queue>();
     ServiceHandle audioHandle;
+    ServiceHandle displayHandle;
+    ServiceHandle deviceHandle;
+    ServiceHandle capturesHandle;
+    ServiceHandle clipboardHandle;
+    ServiceHandle guiHandle; // during a GUI pass only
     FramePacer pacer;
     std::vector<Camera*> cameras; // this frame's, in drawing order
     std::vector<VideoPlayer*> players;
@@ -178,9 +198,17 @@ bool WindowBackend::OpenWindow(const WindowOptions& options) {
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
     if (options.fullScreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    parts->window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                     options.width > 0 ? options.width : 1280,
-                                     options.height > 0 ? options.height : 720, flags);
+    SDL_Rect place{static_cast<int>(SDL_WINDOWPOS_CENTERED), static_cast<int>(SDL_WINDOWPOS_CENTERED),
+                   options.width > 0 ? options.width : 1280, options.height > 0 ? options.height : 720};
+    if (options.fitToScreen && !options.fullScreen) FitToUsableArea(place);
+    parts->window = SDL_CreateWindow(options.title.c_str(), place.x, place.y, place.w, place.h, flags);
+    if (parts->window) {
+        int x = 0, y = 0, w = 0, h = 0;
+        SDL_GetWindowPosition(parts->window, &x, &y);
+        SDL_GetWindowSize(parts->window, &w, &h);
+        Log::Info("Window: " + std::to_string(w) + "x" + std::to_string(h) + " at (" + std::to_string(x) + "," +
+                  std::to_string(y) + ")");
+    }
     if (!parts->window) {
         openError = std::string("cannot open a window (") + SDL_GetError() + ")";
         return false;
@@ -273,11 +301,11 @@ bool WindowBackend::OpenGui() {
 
 void WindowBackend::Install() {
     Input::Feed().Reset();
-    Screen::Install(parts->display.get());
-    RenderDevice::Install(&parts->renderer);
-    ScreenCapture::SetAvailable(true);
+    parts->displayHandle = engine.Services().InstallUnowned<::Display>(parts->display.get());
+    parts->deviceHandle = engine.Services().InstallUnowned<RenderDevice>(&parts->renderer);
+    parts->capturesHandle = engine.Services().Install<ScreenCapture::Queue>(parts->captures);
     TextMetrics::Install(parts->painter.get());
-    Clipboard::Install(&parts->clipboard);
+    parts->clipboardHandle = engine.Services().InstallUnowned<ClipboardProvider>(&parts->clipboard);
     // The sound device opens with the first video that plays.
     parts->audio = std::make_shared<SdlAudioOutput>();
     parts->audioHandle = engine.Services().Install<AudioOutput>(parts->audio);
@@ -288,12 +316,13 @@ void WindowBackend::Uninstall() {
     if (engine.Backend() == this) engine.SetBackend(nullptr);
     if (!parts) return;
     parts->audioHandle.Reset();
-    if (parts->display && &Screen::GetDisplay() == parts->display.get()) Screen::Install(nullptr);
-    if (RenderDevice::Current() == &parts->renderer) RenderDevice::Install(nullptr);
-    if (Gui::Current() == parts->immediate.get()) Gui::Install(nullptr);
-    ScreenCapture::SetAvailable(false);
+    parts->displayHandle.Reset();
+    parts->deviceHandle.Reset();
+    parts->guiHandle.Reset();
+    parts->captures->FailAll("capture no longer available");
+    parts->capturesHandle.Reset();
     TextMetrics::Install(nullptr);
-    if (Clipboard::Current() == &parts->clipboard) Clipboard::Install(nullptr);
+    parts->clipboardHandle.Reset();
 }
 
 void WindowBackend::Close() {
@@ -463,7 +492,7 @@ void WindowBackend::BeginGui() {
     if (!imguiFrameOpen && WantsImGuiFrame()) BeginImGuiFrame();
     if (!imguiFrameOpen) return;
     parts->immediate->BeginPass(PointScale());
-    Gui::Install(parts->immediate.get());
+    parts->guiHandle = engine.Services().InstallUnowned<ImmediateGui>(parts->immediate.get());
 }
 
 // The whole picture is drawn here (when it is drawn), so the frame's end-of-frame
@@ -475,7 +504,7 @@ void WindowBackend::EndGui() {
         return;
     }
     parts->immediate->EndPass();
-    if (Gui::Current() == parts->immediate.get()) Gui::Install(nullptr);
+    parts->guiHandle.Reset();
     parts->pointerCaptured = parts->immediate->CapturesPointer();
     RenderImGuiFrame();
     parts->cursor.Follow();
@@ -524,7 +553,9 @@ void WindowBackend::DrawFrame(bool decided) {
     parts->renderer.drawOverCamera = [this, &scene](Camera& camera, int x, int y, int w, int h) {
         parts->video.PaintOnCamera(scene, camera, parts->renderer.Resources(), x, y, w, h);
     };
+    parts->renderer.coveredAreas = &parts->painter->OpaqueAreas();
     parts->renderer.RenderFrameCameras(parts->cameras);
+    parts->renderer.coveredAreas = nullptr;
     parts->renderer.drawOverCamera = nullptr;
     parts->renderer.FinishCameras();
     glViewport(0, 0, width, height);
@@ -566,11 +597,17 @@ void WindowBackend::ReportDrawing() {
     if (++reportFrames < FrameCosts::ReportFrames()) return;
     std::uint64_t drawn = FramesDrawn();
     unsigned long long pictures = parts->video.NewPictures();
+    const GuiLayer& layer = parts->layer;
     Log::Info("Window: " + std::to_string(reportFrames) + " frames, " + std::to_string(drawn - reportDrawn) +
-              " drawn, " + std::to_string(pictures - reportPictures) + " new video pictures");
+              " drawn, " + std::to_string(pictures - reportPictures) + " new video pictures; widgets kept " +
+              std::to_string(layer.Renders() - reportLayer[0]) + " times, drawn straight " +
+              std::to_string(layer.Direct() - reportLayer[1]) + ", composited " +
+              std::to_string(layer.Composites() - reportLayer[2]) + ", " +
+              std::to_string(parts->painter->OpaqueAreas().size()) + " opaque areas");
     reportFrames = 0;
     reportDrawn = drawn;
     reportPictures = pictures;
+    reportLayer = {layer.Renders(), layer.Direct(), layer.Composites()};
 }
 
 void WindowBackend::ServeCaptures() {

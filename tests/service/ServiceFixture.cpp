@@ -1,4 +1,5 @@
 #include "ServiceFixture.h"
+#include "tests/Deadline.h"
 
 #include "platform/core/Log.h"
 #include "platform/core/Platform.h"
@@ -83,8 +84,8 @@ ServiceFixture::ServiceFixture() : store(profile / "prefs.json") {
     folders.cache = profile / "cache";
     Platform::Configure(folders);
     Files::CreateFolders(Root());
-    Preferences::Install(&store);
-    Http::SetTransport(std::make_shared<CurlTransport>());
+    preferencesHandle = ServiceRegistry::Process().InstallUnowned<PreferenceStore>(&store);
+    transportHandle = ServiceRegistry::Process().Install<HttpTransport>(std::make_shared<CurlTransport>());
     auto manual = std::make_unique<ManualClock>(1.0 / 60.0);
     clock = manual.get();
     engine = std::make_unique<Engine>(std::move(manual));
@@ -94,9 +95,9 @@ ServiceFixture::~ServiceFixture() {
     if (HasFailure()) std::cerr << "---- log of the failed test ----\n" << log.Joined() << "\n";
     engine->Shutdown();
     engine.reset();
-    Http::SetTransport(nullptr);
+    transportHandle.Reset();
     service.Stop();
-    Preferences::Install(nullptr);
+    preferencesHandle.Reset();
 }
 
 OVRA_ServiceLayer& ServiceFixture::AddService(const std::string& apiBase) {
@@ -119,15 +120,8 @@ void ServiceFixture::ClearScene() {
 
 bool ServiceFixture::PumpUntil(const std::function<bool()>& condition, const std::string& what,
                                std::chrono::milliseconds deadline) {
-    auto end = std::chrono::steady_clock::now() + deadline;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) {
-            ADD_FAILURE() << "timed out waiting for " << what;
-            return false;
-        }
-        engine->RunFrame();
-    }
-    return true;
+    return WaitWithDeadline(
+        condition, what, [this] { engine->RunFrame(); }, deadline);
 }
 
 std::shared_ptr<LessonData> ServiceFixture::WriteCourse(const std::string& safetitle, int id, int videos, int present,
