@@ -194,6 +194,7 @@ void LibraryScreens::BuildTileTemplate(Scene& scene, SceneObject& grid) {
     tile.number = &kit.Label(object, "Number", Place::TopBand(166, 18, 14, 14), "", TypeSize::small, Palette::quiet);
     Text& title = kit.Label(object, "Title", Place::TopBand(186, 42, 14, 14), "", TypeSize::tileTitle, Palette::text,
                             true);
+    title.maxLines = 2; // a longer title ends in an ellipsis
     tile.title = &title;
     object.SetActive(false);
     library->tilePrototype = &tile;
