@@ -1,5 +1,6 @@
-// The client's command-line options. Parsing never exits: it reports what was
-// wrong, and main prints the usage and exits 2.
+// The client's command-line options, in the GNU form (getopt_long): `--profile DIR`
+// or `--profile=DIR`, `--` ending the options. Parsing never exits: it reports what
+// was wrong, and main prints the usage and exits 2.
 #pragma once
 
 #include <optional>
@@ -12,6 +13,7 @@ struct CommandLine {
     bool demo = false;                  // --demo: the built-in walk of a new user
     bool version = false;               // --version
     bool devtools = false;              // --devtools: the developer scene
+    bool verbose = false;               // -v, --verbose: every log line on the terminal
     std::optional<std::string> profile; // --profile DIR
     double quitAfter = 0;               // --quit-after SECONDS; 0: run until quit
     std::optional<std::string> script;  // --script FILE

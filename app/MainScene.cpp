@@ -11,6 +11,7 @@
 #include "app/ScreenNavigator.h"
 #include "app/SettingsScreen.h"
 #include "app/ThemeStage.h"
+#include "app/WindowIcon.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Platform.h"
@@ -70,7 +71,9 @@ int MainScene::OpenBackend(Engine& engine, const CommandLine& line) {
         return 0;
     }
     auto window = std::make_unique<WindowBackend>(engine);
-    if (!window->Open()) {
+    WindowOptions options;
+    options.iconPath = WindowIcon::Find(Platform::AssetsPath());
+    if (!window->Open(options)) {
         std::fprintf(stderr, "ovra: cannot open a window (%s); run with --headless to use the client without one\n",
                      window->OpenError().c_str());
         return 2;

@@ -19,7 +19,7 @@
 
 namespace {
 constexpr float kBoxWidth = 880;
-constexpr float kBoxHeight = 560;
+constexpr float kBoxHeight = 624;
 constexpr float kPad = 32;
 constexpr float kRowTop = 84;
 constexpr float kRowHeight = 64;
@@ -43,7 +43,9 @@ const std::vector<Row> kRows = {
     {"AnisotropicSetting", "Texture filtering", eSettingsType::AnisotropicFiltering, 1, 1, false},
     {"Disable3DSetting", "3D background off", eSettingsType::Disable3D, 1, 2, false},
     {"ReduceMotionSetting", "Reduce motion", eSettingsType::ReduceMotion, 1, 3, false},
+    {"DownloadSpeedSetting", "Download speed", eSettingsType::DownloadSpeed, 0, 4, false},
 };
+constexpr int kLines = 5;
 
 float ColumnX(int column) { return kPad + column * (kColumnWidth + kPad); }
 
@@ -62,7 +64,7 @@ SceneObject& BuildRow(ScreenKit& kit, SceneObject& box, AppSettings& settings, c
 
 // The library folder: what is stored, and the desktop's own dialog to change it.
 SceneObject& BuildLibraryRow(ScreenKit& kit, SceneObject& box, AppSettings& settings) {
-    const float y = kRowTop + 4 * kRowHeight + 8;
+    const float y = kRowTop + kLines * kRowHeight + 8;
     SceneObject& row = kit.Object(box, "LibraryLocation Row", Place::TopBand(y, 84, kPad, kPad));
     kit.Label(row, "Label", Place::TopLeft(0, 0, 300, 20), "Library folder", TypeSize::body, Palette::quiet);
     UiImage& shown = kit.Panel(row, "LocationBox", Place::TopBand(28, 44, 0, 300), Palette::surface);

@@ -3,9 +3,10 @@
 #   bin/ovra, bin/ovra-refservice
 #   share/ovra/                          the read-only assets (assets/ of the source tree)
 #   share/applications/ovra.desktop
+#   share/metainfo/app.ovra.ovra.metainfo.xml   what software centres list (AppStream)
 #   share/icons/hicolor/{scalable,48x48,128x128,256x256}/apps/ovra.{svg,png}
 #   share/man/man1/ovra.1.gz, ovra-refservice.1.gz
-#   share/doc/ovra/copyright, changelog.gz
+#   share/doc/ovra/copyright, changelog.gz, README.md, library.png (the metainfo's screenshot)
 #
 # The folders are fixed, not GNUInstallDirs': the client finds its assets at run time
 # as ../share/ovra from its own folder (Platform::FindAssetsFolder).
@@ -23,6 +24,11 @@ install(DIRECTORY ${CMAKE_SOURCE_DIR}/assets/ DESTINATION share/ovra USE_SOURCE_
 
 set(OVRA_PACKAGING_DIR ${CMAKE_SOURCE_DIR}/packaging)
 install(FILES ${OVRA_PACKAGING_DIR}/ovra.desktop DESTINATION share/applications)
+
+# The AppStream component: the homepage is where the screenshot is published.
+set(OVRA_HOMEPAGE "https://ovra.example.com" CACHE STRING "The program's homepage, named in the AppStream metainfo")
+configure_file(${OVRA_PACKAGING_DIR}/ovra.metainfo.xml.in ${CMAKE_BINARY_DIR}/packaging/app.ovra.ovra.metainfo.xml @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/app.ovra.ovra.metainfo.xml DESTINATION share/metainfo)
 install(FILES ${OVRA_PACKAGING_DIR}/icons/ovra.svg DESTINATION share/icons/hicolor/scalable/apps)
 foreach(size IN ITEMS 48 128 256)
   install(FILES ${OVRA_PACKAGING_DIR}/icons/ovra-${size}.png
@@ -47,6 +53,7 @@ endforeach()
 add_custom_target(ovra_compressed_docs ALL DEPENDS ${OVRA_COMPRESSED_FILES})
 install(FILES ${OVRA_COMPRESSED_DIR}/man/ovra.1.gz ${OVRA_COMPRESSED_DIR}/man/ovra-refservice.1.gz
   DESTINATION share/man/man1)
-install(FILES ${OVRA_PACKAGING_DIR}/copyright ${OVRA_COMPRESSED_DIR}/changelog.gz DESTINATION share/doc/ovra)
+install(FILES ${OVRA_PACKAGING_DIR}/copyright ${OVRA_COMPRESSED_DIR}/changelog.gz ${CMAKE_SOURCE_DIR}/README.md
+  ${OVRA_PACKAGING_DIR}/screenshots/library.png DESTINATION share/doc/ovra)
 
 include(cmake/OvraPackage.cmake)

@@ -64,7 +64,7 @@ void CourseDownloads::StartNext() {
 
 bool CourseDownloads::Enqueue(const std::shared_ptr<LessonSource>& src, Task<> downloadTask) {
     if (!src || HasLiveTask(*src) || std::find(requests.begin(), requests.end(), src) != requests.end()) return false;
-    src->request = links.owner.CreateTask(std::move(downloadTask), "RequestLessonRoutine");
+    src->request = owner.CreateTask(std::move(downloadTask), "RequestLessonRoutine");
     src->isDownloading = true;
     requests.push_back(src);
     src->downloadMessage = "Waiting... ";
@@ -109,11 +109,11 @@ Task<> CourseDownloads::Routine() {
     std::shared_ptr<LessonSource> src = currentRequestSource;
     if (!src) co_return;
     UndoGuard marks([this, src] { EndRequest(src); });
-    co_await WaitUntil(links.ready, "connection and sign-in");
+    co_await WaitUntil(ready, "connection and sign-in");
 
-    co_await std::move(links.fetcher.RequestDataRoutine(src)).Named("RequestDataRoutine");
+    co_await std::move(fetcher.RequestDataRoutine(src)).Named("RequestDataRoutine");
 
-    std::shared_ptr<LessonData> data = links.library.FindData(src->safetitle);
+    std::shared_ptr<LessonData> data = library.FindData(src->safetitle);
     if (!data || !WriteCourseDataFile(*data)) co_return;
     src->existsLocally = true;
 
@@ -126,7 +126,7 @@ Task<> CourseDownloads::Routine() {
         const Videos& video = videos[i];
         state.walkPosition = static_cast<int>(i);
         state.currentVideo = video.number;
-        std::string path = StorageLayout::VideoFile(links.root, data->safetitle, video.number).value_or("");
+        std::string path = StorageLayout::VideoFile(library.root, data->safetitle, video.number).value_or("");
         if (SkipsVideo(video, path)) {
             state.accumulatedProgress += 1;
             continue;
@@ -137,7 +137,7 @@ Task<> CourseDownloads::Routine() {
         state.accumulatedProgress += 1;
     }
 
-    data->CheckComplete(links.root);
+    data->CheckComplete(library.root);
     src->finishedDownloading.Run(data);
     src->downloadMessage = "Finished!";
 }
@@ -145,8 +145,8 @@ Task<> CourseDownloads::Routine() {
 // A course-data file that cannot be written would leave a course that the next start
 // does not know: the download ends instead, with a warning.
 bool CourseDownloads::WriteCourseDataFile(const LessonData& data) const {
-    std::optional<std::string> folder = StorageLayout::CourseFolder(links.root, data.safetitle);
-    std::optional<std::string> file = StorageLayout::CourseDataFile(links.root, data.safetitle);
+    std::optional<std::string> folder = StorageLayout::CourseFolder(library.root, data.safetitle);
+    std::optional<std::string> file = StorageLayout::CourseDataFile(library.root, data.safetitle);
     if (!folder || !file) {
         Log::Warning("OVRA: not downloading " + StorageLayout::LogName(data.safetitle) +
                      ": its name is not a plain name");
@@ -255,10 +255,9 @@ std::string CourseDownloads::MissingSpace(const HttpOperation& operation) const 
     const std::uint64_t expected = static_cast<std::uint64_t>(operation.ExpectedLength());
     const std::uint64_t present = operation.ResumedFrom() + operation.BytesReceived();
     const std::uint64_t needed = expected > present ? expected - present : 0;
-    std::optional<std::uint64_t> available = links.freeSpace ? links.freeSpace(links.root)
-                                                             : Files::FreeSpace(links.root);
+    std::optional<std::uint64_t> available = freeSpace ? freeSpace(library.root) : Files::FreeSpace(library.root);
     if (!available || *available >= needed) return {};
-    return "not enough free space in " + links.root + ": " + Amount(needed - *available) +
+    return "not enough free space in " + library.root + ": " + Amount(needed - *available) +
            " more needed for the rest of the video, " + Amount(needed);
 }
 

@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class HttpOperation;
@@ -42,18 +43,17 @@ public:
         std::int32_t currentVideo = 0; // its number
     };
 
-    struct Links {
-        Component& owner; // the component the download tasks belong to
-        LocalCourses& library;
-        CourseFetcher& fetcher;
-        const std::string& root;
-        const FreeSpaceQuery& freeSpace;
-        std::function<bool()> ready; // connected and signed in
-    };
-
-    explicit CourseDownloads(Links links) : links(std::move(links)) {}
+    // The download tasks belong to `owner`; course data comes through `fetcher` and
+    // is written under the root of `library`. `ready` says whether requests may go
+    // out (connected and signed in). All three outlive the queue.
+    CourseDownloads(Component& owner, LocalCourses& library, CourseFetcher& fetcher, std::function<bool()> ready)
+        : owner(owner), library(library), fetcher(fetcher), ready(std::move(ready)) {}
     CourseDownloads(const CourseDownloads&) = delete;
     CourseDownloads& operator=(const CourseDownloads&) = delete;
+
+    // Asked for the free space of the storage root once a video's length is known;
+    // empty: the file system's own answer. Tests put a small disk here.
+    FreeSpaceQuery freeSpace;
 
     // Starts the first waiting course when no download runs, and numbers the rest.
     void Pump();
@@ -83,7 +83,10 @@ private:
     float VideoProgress(const HttpOperation& fetch) const;
     static bool ReplaceFile(const std::string& path, std::string_view content);
 
-    Links links;
+    Component& owner;
+    LocalCourses& library;
+    CourseFetcher& fetcher;
+    std::function<bool()> ready;
     float progress = 0;
     std::vector<std::shared_ptr<LessonSource>> requests;
     std::shared_ptr<LessonSource> currentRequestSource;

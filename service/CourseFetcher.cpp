@@ -55,9 +55,10 @@ std::string PathSegment(const std::string& name) {
 
 Task<> CourseFetcher::RequestDataRoutine(std::shared_ptr<LessonSource> src) {
     if (!src) co_return;
-    co_await WaitUntil(links.ready, "connection and sign-in");
+    src->dataFailure.clear();
+    co_await WaitUntil(ready, "connection and sign-in");
 
-    std::string sentToken = links.session.AccessToken();
+    std::string sentToken = session.AccessToken();
     Http::OperationPtr operation = SendCourseDataRequest(src->safetitle);
     src->downloadMessage = "Downloading...";
     Log::Info("Downloading: " + StorageLayout::LogName(src->safetitle));
@@ -68,51 +69,62 @@ Task<> CourseFetcher::RequestDataRoutine(std::shared_ptr<LessonSource> src) {
     // request. Fetches refused together share the refresh, and one refused after a
     // refresh that came meanwhile just retries. A second refusal is taken like any
     // reply without course data.
-    if (operation->Status() == 401 && links.session.CanRefresh()) {
+    if (operation->Status() == 401 && session.CanRefresh()) {
         Log::Info("OVRA: the service refused the access token for " + StorageLayout::LogName(src->safetitle) +
                   "; renewing the sign-in");
-        if (links.session.AccessToken() == sentToken) {
-            TaskHandle refresh = links.session.SharedRefresh();
+        if (session.AccessToken() == sentToken) {
+            TaskHandle refresh = session.SharedRefresh();
             co_await refresh;
         }
-        if (links.session.IsSignedIn() && links.session.AccessToken() != sentToken) {
+        if (session.IsSignedIn() && session.AccessToken() != sentToken) {
             operation = SendCourseDataRequest(src->safetitle);
             co_await operation;
         }
     }
 
     if (!operation->Error().empty()) Log::Info(operation->Error());
-    if (operation->HasBody()) TakeCourseDataReply(src, operation->Text());
+    bool kept = operation->HasBody() && TakeCourseDataReply(src, operation->Text());
+    if (!kept) src->dataFailure = FailureLine(*operation, session.IsSignedIn());
     operation.reset();
 }
 
-Http::OperationPtr CourseFetcher::SendCourseDataRequest(const std::string& safetitle) const {
-    return Http::Get(ServiceAddress(links.apiBase, "/apiv2/course/" + PathSegment(safetitle)),
-                     {{"X-Authorization", "Bearer " + links.session.AccessToken()}});
+std::string CourseFetcher::FailureLine(const HttpOperation& operation, bool signedIn) {
+    const std::string lead = "Could not load this course: ";
+    if (!signedIn) return lead + "the sign-in has ended.";
+    if (operation.Status() == 0) return lead + unreachableReason;
+    if (operation.Status() < 200 || operation.Status() >= 300)
+        return lead + "the service answered " + std::to_string(operation.Status()) + ".";
+    return lead + "the service's reply was not a course.";
 }
 
-void CourseFetcher::TakeCourseDataReply(const std::shared_ptr<LessonSource>& src, const std::string& body) {
+Http::OperationPtr CourseFetcher::SendCourseDataRequest(const std::string& safetitle) const {
+    return Http::Get(ServiceAddress(session.apiBase, "/apiv2/course/" + PathSegment(safetitle)),
+                     {{"X-Authorization", "Bearer " + session.AccessToken()}});
+}
+
+bool CourseFetcher::TakeCourseDataReply(const std::shared_ptr<LessonSource>& src, const std::string& body) {
     Log::Info(body);
     std::optional<LessonResponse> reply = JsonMapper::FromText<LessonResponse>(body);
     if (!reply) {
         Log::Info("OVRA: the course-data reply for " + StorageLayout::LogName(src->safetitle) +
                   " is not a course record");
-        return;
+        return false;
     }
     std::shared_ptr<LessonData> data = reply->data;
     if (!data || data->safetitle.empty()) {
         Log::Info("OVRA: the reply for " + StorageLayout::LogName(src->safetitle) + " carries no course data");
-        return;
+        return false;
     }
     // The same rule as for course-data files in storage: a course whose name cannot
     // become a folder is never kept, so no later step can form a path from it.
     if (!StorageLayout::IsPlainName(data->safetitle)) {
         Log::Warning("OVRA: ignored the course data for " + StorageLayout::LogName(src->safetitle) +
                      ": its safetitle " + StorageLayout::Printable(data->safetitle) + " is not a plain name");
-        return;
+        return false;
     }
-    links.library.Keep(data);
+    library.Keep(data);
     src->dataAvailable.Run(data);
+    return true;
 }
 
 // ---- Covers -----------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 class HttpOperation;
 class ImageWriteOperation;
@@ -25,14 +26,15 @@ class SignInSession;
 
 class CourseFetcher {
 public:
-    struct Links {
-        SignInSession& session;
-        LocalCourses& library;
-        const std::string& apiBase;
-        std::function<bool()> ready; // connected and signed in: requests may go out
-    };
+    // The reason a fetch gives when the service cannot be reached (also shown while
+    // the client is not connected).
+    static constexpr const char* unreachableReason = "the service could not be reached.";
 
-    explicit CourseFetcher(Links links) : links(std::move(links)) {}
+    // Requests go to the session's service with its access token; received course
+    // data is kept in `library`. `ready` says whether requests may go out (connected
+    // and signed in). The session and the courses outlive the fetcher.
+    CourseFetcher(SignInSession& session, LocalCourses& library, std::function<bool()> ready)
+        : session(session), library(library), ready(std::move(ready)) {}
     CourseFetcher(const CourseFetcher&) = delete;
     CourseFetcher& operator=(const CourseFetcher&) = delete;
 
@@ -47,13 +49,17 @@ public:
 
 private:
     std::shared_ptr<HttpOperation> SendCourseDataRequest(const std::string& safetitle) const;
-    void TakeCourseDataReply(const std::shared_ptr<LessonSource>& src, const std::string& body);
+    // True when the reply's course data was kept.
+    bool TakeCourseDataReply(const std::shared_ptr<LessonSource>& src, const std::string& body);
+    static std::string FailureLine(const HttpOperation& operation, bool signedIn);
     static std::shared_ptr<ImageWriteOperation> StartKeepingCover(const std::string& root, const std::string& safetitle,
                                                                   const Image& image);
     static void FinishKeepingCover(const std::string& root, const std::string& safetitle,
                                    const ImageWriteOperation& write);
 
-    Links links;
+    SignInSession& session;
+    LocalCourses& library;
+    std::function<bool()> ready;
 };
 
 } // namespace OVRA

@@ -1,8 +1,8 @@
-// The known courses and their data as the service layer keeps them: the lists it
-// owns (`availableLessons`, `localLessons`, held here by reference), the start-up scan
-// of the storage root, the account's courses merged in, sorting, and deleting what
-// is stored. Every path is formed from the root given at construction through
-// StorageLayout, so nothing outside the root is read or deleted.
+// The known courses and their data: the two lists (`availableLessons`, `localLessons`)
+// and the storage root they are read from, the start-up scan of that root, the
+// account's courses merged in, sorting, and deleting what is stored. It owns all
+// three; the service layer shows them as its own fields. Every path is formed from
+// `root` through StorageLayout, so nothing outside the root is read or deleted.
 #pragma once
 
 #include "service/LessonData.h"
@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace OVRA {
@@ -19,10 +20,16 @@ public:
     using Sources = std::vector<std::shared_ptr<LessonSource>>;
     using DataList = std::vector<std::shared_ptr<LessonData>>;
 
-    LocalCourses(Sources& availableLessons, DataList& localLessons, const std::string& root)
-        : availableLessons(availableLessons), localLessons(localLessons), root(root) {}
+    explicit LocalCourses(std::string root = {}) : root(std::move(root)) {}
     LocalCourses(const LocalCourses&) = delete;
     LocalCourses& operator=(const LocalCourses&) = delete;
+
+    // The storage root (empty: none, and nothing is read or deleted).
+    std::string root;
+    // Every course known: the account's and those found in storage.
+    Sources availableLessons;
+    // The course data known: read from storage or received from the service.
+    DataList localLessons;
 
     // Reads every course-data file of the root's course folders into `localLessons`,
     // linked to (or listed as) a course. True when at least one course read is complete.
@@ -49,12 +56,9 @@ private:
     void ScanCourseFolder(const std::string& folder, bool& anyComplete);
     std::shared_ptr<LessonData> ReadCourseDataFile(const std::string& path) const;
     void LinkScannedData(const std::shared_ptr<LessonData>& data);
+    void RelinkData();
     static std::shared_ptr<LessonSource> KeptEntry(const Sources& previous,
                                                    const std::shared_ptr<LessonSource>& listed);
-
-    Sources& availableLessons;
-    DataList& localLessons;
-    const std::string& root;
 };
 
 } // namespace OVRA

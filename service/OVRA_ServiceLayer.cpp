@@ -10,10 +10,8 @@
 namespace OVRA {
 
 OVRA_ServiceLayer::OVRA_ServiceLayer()
-    : library(availableLessons, localLessons, baseURL),
-      session({*this, userQuery, onAuthResponse, library, apiBase, baseURL, utcNow, renewKeptSignIn}),
-      fetcher({session, library, apiBase, [this] { return ReadyForRequests(); }}),
-      queue({*this, library, fetcher, baseURL, freeSpace, [this] { return ReadyForRequests(); }}) {}
+    : session(*this, library), fetcher(session, library, [this] { return ReadyForRequests(); }),
+      queue(*this, library, fetcher, [this] { return ReadyForRequests(); }) {}
 
 OVRA_ServiceLayer::~OVRA_ServiceLayer() = default;
 
@@ -22,8 +20,13 @@ OVRA_ServiceLayer::~OVRA_ServiceLayer() = default;
 void OVRA_ServiceLayer::OnCreate() {
     baseURL = Platform::PersistentDataPath();
     if (!baseURL.empty()) Files::CreateFolders(baseURL);
-    StartTask(TestConnection(), "TestConnection");
+    connectionTest = StartTask(TestConnection(), "TestConnection");
     InitializeService();
+}
+
+void OVRA_ServiceLayer::RetestConnection() {
+    if (isConnected || connectionTest.IsRunning()) return;
+    connectionTest = StartTask(TestConnection(), "TestConnection");
 }
 
 void OVRA_ServiceLayer::InitializeService() { session.ReadLoginFile(); }

@@ -4,9 +4,11 @@
 // operations; it answers through the callbacks on each course and `onAuthResponse`.
 // Names kept from the system's description: `baseURL` holds a folder (the storage
 // root), not an address; one `Videos` record is one video.
-// Inside, four plain classes do the work, each with one job: SignInSession (sign-in
-// and tokens), LocalCourses (the lists, the start-up scan and what is stored),
-// CourseFetcher (course data and covers) and CourseDownloads (the queue and its task).
+// Inside, four plain classes do the work, each with one job and owning its state:
+// SignInSession (sign-in and tokens), LocalCourses (the lists, the storage root, the
+// start-up scan and what is stored), CourseFetcher (course data and covers) and
+// CourseDownloads (the queue and its task). The layer's fields of that state are
+// references to theirs, so the screens and the scene see one set of names.
 // Rules: everything runs on the main thread; frame tasks it returns (AuthRoutine,
 // ReauthRoutine, TestConnection, RequestDataRoutine, RequestLessonRoutine) use the
 // component and must be started on it; RequestCover uses only the program's storage
@@ -54,16 +56,24 @@ public:
     static constexpr const char* lastLogStateKey = SignInSession::lastLogStateKey;
 
     OVRA_ServiceLayer();
-    // One hub per scene: its parts refer to its fields, so it is not copied (a clone
-    // of its object goes without it).
+    // One hub per scene: its fields name its parts' state, so it is not copied (a
+    // clone of its object goes without it).
     OVRA_ServiceLayer(const OVRA_ServiceLayer&) = delete;
     OVRA_ServiceLayer& operator=(const OVRA_ServiceLayer&) = delete;
     ~OVRA_ServiceLayer() override;
 
-    OnAuthResponse onAuthResponse;
-    std::shared_ptr<UserResponse> userQuery = std::make_shared<UserResponse>();
-    std::vector<std::shared_ptr<LessonSource>> availableLessons;
-    std::vector<std::shared_ptr<LessonData>> localLessons;
+private:
+    // The parts, made before the fields that name their state.
+    LocalCourses library;
+    SignInSession session;
+    CourseFetcher fetcher;
+    CourseDownloads queue;
+
+public:
+    OnAuthResponse& onAuthResponse = session.onAuthResponse;
+    std::shared_ptr<UserResponse>& userQuery = session.userQuery;
+    std::vector<std::shared_ptr<LessonSource>>& availableLessons = library.availableLessons;
+    std::vector<std::shared_ptr<LessonData>>& localLessons = library.localLessons;
     std::int32_t placeholderAmount = 100;
     // The scene's video player and how to ask it to play; both must be set for the
     // start-up pick to play anything.
@@ -71,24 +81,24 @@ public:
     PlayLessonHook playLesson;
 
     // The storage root: the program's persistent data folder, taken as a value in the
-    // creation step (Platform::PersistentDataPath) and given to the parts.
-    std::string baseURL;
+    // creation step (Platform::PersistentDataPath).
+    std::string& baseURL = library.root;
     // Scheme and host of the course service ("https://api.example.com"), set by the
     // scene from its configuration; requests go to apiBase + "/apiv2/...".
-    std::string apiBase;
+    std::string& apiBase = session.apiBase;
     // A probe of apiBase's host that the scene may start as soon as the address is
     // known, so the connection test's first sample already has its answer; the test
     // makes its own when none is given.
     std::shared_ptr<Reachability> reachabilityProbe;
     // The current UTC time; tests put a fixed clock here.
-    UtcClock utcNow = [] { return Platform::UtcNow(); };
+    UtcClock& utcNow = session.utcNow;
     // Set by the scene when the service's addresses changed since the sign-in was
     // kept (the embedded service could not take its port again): a kept sign-in that
     // is still fresh is renewed at start-up, so its cover and video addresses are new.
-    bool renewKeptSignIn = false;
+    bool& renewKeptSignIn = session.renewKeptSignIn;
     // Asked for the free space of the storage root once a video's length is known;
     // empty: the file system's own answer. Tests put a small disk here.
-    FreeSpaceQuery freeSpace;
+    FreeSpaceQuery& freeSpace = queue.freeSpace;
 
     bool IsConnected() const { return isConnected; }
     bool IsSignedIn() const { return session.IsSignedIn(); }
@@ -101,6 +111,9 @@ public:
 
     void InitializeService();
     Task<> TestConnection();
+    // Runs the connection test again when the client is not connected and no test
+    // runs (the test gives up after a few seconds; a user's "Try again" asks anew).
+    void RetestConnection();
     void SortLessons();
     void ClearStorage();
     void DeleteCurrentLessonFromStorage(std::shared_ptr<LessonData> data);
@@ -151,13 +164,8 @@ private:
 
     bool isConnected = false;
     bool isPopulated = false;
+    TaskHandle connectionTest;
     std::shared_ptr<Reachability> reachability;
-
-    // The parts, made after the fields they refer to.
-    LocalCourses library;
-    SignInSession session;
-    CourseFetcher fetcher;
-    CourseDownloads queue;
 };
 
 } // namespace OVRA

@@ -40,7 +40,7 @@ std::string UnusableSuccess(const UserResponse& reply, long httpStatus) {
 
 void SignInSession::ReadLoginFile() {
     keptRecordRead = false;
-    std::optional<std::string> path = StorageLayout::LoginFile(links.root);
+    std::optional<std::string> path = StorageLayout::LoginFile(library.root);
     if (!path || Preferences::GetInt(lastLogStateKey) != 1) return;
     ReadProblem problem;
     std::optional<std::string> text = Files::ReadText(*path, ReadOptions{Files::kSmallFileCap, false}, problem);
@@ -56,7 +56,7 @@ void SignInSession::ReadLoginFile() {
         Log::Warning("OVRA: the login file " + *path + " is not a sign-in record; signed out");
         return;
     }
-    links.userQuery = std::make_shared<UserResponse>(std::move(*record));
+    userQuery = std::make_shared<UserResponse>(std::move(*record));
     keptRecordRead = true;
 }
 
@@ -80,13 +80,13 @@ void SignInSession::Restore() {
         return;
     }
     if (!keptRecordRead) return; // reading it said why
-    if (links.userQuery->timestamp.value <= 0) {
+    if (userQuery->timestamp.value <= 0) {
         Log::Warning("OVRA: the kept sign-in has no valid time; signed out");
         return;
     }
     if (StampInFuture()) {
         Log::Warning("OVRA: the kept sign-in's time lies in the future; it counts as expired and is renewed");
-        links.owner.StartTask(ReauthRoutine(), "ReauthRoutine");
+        owner.StartTask(ReauthRoutine(), "ReauthRoutine");
         return;
     }
     FileTimeTicks age = SignInAge();
@@ -94,14 +94,14 @@ void SignInSession::Restore() {
         Log::Info("OVRA: the kept sign-in is older than 30 days; signed out");
         return;
     }
-    if (age > accessTimeout || links.renewKeptSignIn) {
+    if (age > accessTimeout || renewKeptSignIn) {
         if (age <= accessTimeout)
             Log::Info("OVRA: the course service's addresses changed since the sign-in was kept; it is renewed");
-        links.owner.StartTask(ReauthRoutine(), "ReauthRoutine");
+        owner.StartTask(ReauthRoutine(), "ReauthRoutine");
         return;
     }
-    if (links.userQuery && links.userQuery->data) links.library.AppendCourses(links.userQuery->data->course);
-    signedIn = links.userQuery && links.userQuery->IsSuccess();
+    if (userQuery && userQuery->data) library.AppendCourses(userQuery->data->course);
+    signedIn = userQuery && userQuery->IsSuccess();
 }
 
 // ---- Requests ---------------------------------------------------------------------
@@ -110,15 +110,15 @@ Task<> SignInSession::AuthRoutine(std::string user, std::string pass) {
     HttpForm form;
     form.Add("email", user);
     form.Add("password", Md5::PasswordDigest(pass));
-    Http::OperationPtr operation = Http::PostForm(ServiceAddress(links.apiBase, "/apiv2/authenticate"), form);
+    Http::OperationPtr operation = Http::PostForm(ServiceAddress(apiBase, "/apiv2/authenticate"), form);
     co_await operation;
     LogRequestError(*operation);
     co_await NextFrame();
 
     bool success = false;
     if (operation->HasBody() && ApplyReply(operation->Text(), operation->Status())) {
-        success = links.userQuery->IsSuccess();
-        links.onAuthResponse.Run();
+        success = userQuery->IsSuccess();
+        onAuthResponse.Run();
     }
     operation.reset();
     if (success) {
@@ -128,17 +128,17 @@ Task<> SignInSession::AuthRoutine(std::string user, std::string pass) {
 }
 
 Task<> SignInSession::ReauthRoutine() {
-    const std::shared_ptr<UserResponse>& record = links.userQuery;
+    const std::shared_ptr<UserResponse>& record = userQuery;
     std::string refresh = record && record->data ? record->data->tokens.refresh : std::string();
-    Http::OperationPtr operation = Http::Get(ServiceAddress(links.apiBase, "/apiv2/reauthenticate"),
+    Http::OperationPtr operation = Http::Get(ServiceAddress(apiBase, "/apiv2/reauthenticate"),
                                              {{"X-Authorization", "Bearer " + refresh}});
     co_await operation;
     LogRequestError(*operation);
-    if (operation->HasBody() && ApplyReply(operation->Text(), operation->Status())) links.onAuthResponse.Run();
+    if (operation->HasBody() && ApplyReply(operation->Text(), operation->Status())) onAuthResponse.Run();
 }
 
 TaskHandle SignInSession::SharedRefresh() {
-    if (!tokenRefresh.IsRunning()) tokenRefresh = links.owner.StartTask(ReauthRoutine(), "ReauthRoutine");
+    if (!tokenRefresh.IsRunning()) tokenRefresh = owner.StartTask(ReauthRoutine(), "ReauthRoutine");
     return tokenRefresh;
 }
 
@@ -154,15 +154,15 @@ bool SignInSession::ApplyReply(const std::string& body, long httpStatus) {
                      "; it counts as a failure and the kept sign-in stays as it was");
         reply->status = "error";
     }
-    links.userQuery = std::make_shared<UserResponse>(std::move(*reply));
-    links.userQuery->timestamp = Now();
-    signedIn = links.userQuery->IsSuccess();
+    userQuery = std::make_shared<UserResponse>(std::move(*reply));
+    userQuery->timestamp = Now();
+    signedIn = userQuery->IsSuccess();
     if (!signedIn) return true;
-    if (links.userQuery->data) {
-        links.library.ReplaceWithAccountCourses(links.userQuery->data->course);
+    if (userQuery->data) {
+        library.ReplaceWithAccountCourses(userQuery->data->course);
     } else {
         LocalCourses::Sources none;
-        links.library.ReplaceWithAccountCourses(none);
+        library.ReplaceWithAccountCourses(none);
     }
     WriteLoginFile();
     return true;
@@ -171,15 +171,15 @@ bool SignInSession::ApplyReply(const std::string& body, long httpStatus) {
 // ---- The login file and sign-out --------------------------------------------------
 
 void SignInSession::WriteLoginFile() {
-    std::optional<std::string> path = StorageLayout::LoginFile(links.root);
-    if (!path || !links.userQuery) {
+    std::optional<std::string> path = StorageLayout::LoginFile(library.root);
+    if (!path || !userQuery) {
         Log::Warning("OVRA: no storage root; the sign-in is not kept");
         return;
     }
-    Files::CreateFolders(links.root);
+    Files::CreateFolders(library.root);
     // Owner-only, written whole beside the old file and renamed over it: a crash
     // leaves the old or the new login, never a torn or readable one.
-    if (!Files::WriteAtomic(*path, JsonMapper::ToText(*links.userQuery), 0600))
+    if (!Files::WriteAtomic(*path, JsonMapper::ToText(*userQuery), 0600))
         Log::Warning("OVRA: the sign-in could not be kept in " + *path);
 }
 
@@ -197,20 +197,20 @@ bool SignInSession::LogOut() {
 bool SignInSession::IsTokenExpired() const { return StampInFuture() || SignInAge() > accessTimeout; }
 
 bool SignInSession::StampInFuture() const {
-    if (!links.userQuery) return false;
-    return links.userQuery->TimeStamp() > std::chrono::floor<FileTimeTicks>(Now()) + kClockSlack;
+    if (!userQuery) return false;
+    return userQuery->TimeStamp() > std::chrono::floor<FileTimeTicks>(Now()) + kClockSlack;
 }
 
 std::string SignInSession::AccessToken() const {
-    const std::shared_ptr<UserResponse>& record = links.userQuery;
+    const std::shared_ptr<UserResponse>& record = userQuery;
     return record && record->data ? record->data->tokens.access : std::string();
 }
 
 FileTimeTicks SignInSession::SignInAge() const {
-    FileTimePoint stamp = links.userQuery ? links.userQuery->TimeStamp() : SerializedTimestamp().ToTime();
+    FileTimePoint stamp = userQuery ? userQuery->TimeStamp() : SerializedTimestamp().ToTime();
     return SaturatingDifference(std::chrono::floor<FileTimeTicks>(Now()), stamp);
 }
 
-Platform::TimePoint SignInSession::Now() const { return links.utcNow ? links.utcNow() : Platform::UtcNow(); }
+Platform::TimePoint SignInSession::Now() const { return utcNow ? utcNow() : Platform::UtcNow(); }
 
 } // namespace OVRA

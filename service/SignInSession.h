@@ -1,8 +1,10 @@
-// Sign-in and tokens of the service layer: the sign-in and refresh requests, the
-// handling of their replies, the login file, the restore at start-up, sign-out and
-// the age of the sign-in. It keeps `signedIn` and the token lifetimes; the sign-in
-// record (`userQuery`), the callbacks and the course list are the layer's, held
-// here by reference. Tokens and passwords never reach the log; the login file is
+// Sign-in and tokens: the sign-in and refresh requests, the handling of their
+// replies, the login file, the restore at start-up, sign-out and the age of the
+// sign-in. It owns the sign-in record (`userQuery`), the reply callbacks, the
+// service's address, its clock and the token lifetimes; the service layer shows them
+// as its own fields. It works with the courses it is given (their list takes the
+// account's courses, their root holds the login file) and starts its tasks on the
+// component it is given. Tokens and passwords never reach the log; the login file is
 // owner-only and replaced whole.
 #pragma once
 
@@ -18,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace OVRA {
 
@@ -26,23 +29,25 @@ class LocalCourses;
 class SignInSession {
 public:
     using UtcClock = std::function<Platform::TimePoint()>;
-    // What the session reads of its layer, all by reference (they outlive it).
-    struct Links {
-        Component& owner;                         // the component its tasks belong to
-        std::shared_ptr<UserResponse>& userQuery; // the current sign-in record
-        CallbackList<>& onAuthResponse;           // run after each reply is handled
-        LocalCourses& library;
-        const std::string& apiBase;
-        const std::string& root;
-        const UtcClock& utcNow;
-        const bool& renewKeptSignIn; // a fresh kept sign-in is renewed all the same
-    };
-
     static constexpr const char* lastLogStateKey = "LastLogState";
 
-    explicit SignInSession(Links links) : links(links) {}
+    // `owner` runs the refresh tasks the session starts itself; both outlive it.
+    SignInSession(Component& owner, LocalCourses& library, std::string apiBase = {})
+        : apiBase(std::move(apiBase)), owner(owner), library(library) {}
     SignInSession(const SignInSession&) = delete;
     SignInSession& operator=(const SignInSession&) = delete;
+
+    // Scheme and host of the course service; requests go to apiBase + "/apiv2/...".
+    std::string apiBase;
+    // The current sign-in record; an empty record until a sign-in or the login file.
+    std::shared_ptr<UserResponse> userQuery = std::make_shared<UserResponse>();
+    // Run after each sign-in or refresh reply is handled.
+    CallbackList<> onAuthResponse;
+    // The current UTC time; tests put a fixed clock here.
+    UtcClock utcNow = [] { return Platform::UtcNow(); };
+    // A kept sign-in that is still fresh is renewed all the same at Restore (the
+    // service's addresses changed since it was kept).
+    bool renewKeptSignIn = false;
 
     bool IsSignedIn() const { return signedIn; }
     // The login file becomes the sign-in record when a sign-in is to be restored.
@@ -77,7 +82,8 @@ private:
     static constexpr FileTimeTicks kClockSlack = std::chrono::minutes(5);
     Platform::TimePoint Now() const;
 
-    Links links;
+    Component& owner;
+    LocalCourses& library;
     FileTimeTicks accessTimeout = std::chrono::hours(1);
     FileTimeTicks refreshTimeout = std::chrono::hours(24 * 30);
     bool signedIn = false;

@@ -4,6 +4,7 @@
 #include "platform/core/Platform.h"
 #include "platform/core/Waits.h"
 #include "platform/dialog/FolderChooser.h"
+#include "platform/net/Http.h"
 #include "platform/render/Screen.h"
 #include "service/OVRA_ServiceLayer.h"
 
@@ -23,6 +24,7 @@ void AppSettings::OnCreate() {
     // The screen shows the stored folder from the start, so an apply without a new
     // choice stores what the user saw.
     ShowLocation(data.userSelectedLibraryLocation);
+    ApplyDownloadSpeed();
     Log::Info(std::to_string(display.QualityLevel()));
 }
 
@@ -41,6 +43,7 @@ std::vector<std::string> AppSettings::GetOptions(eSettingsType type) const {
     case eSettingsType::Disable3D: return {"Off", "On"};
     case eSettingsType::ReduceMotion: return {"Off", "On"};
     case eSettingsType::LibraryLocation: return {"Default", "Custom"};
+    case eSettingsType::DownloadSpeed: return {"Unlimited", "1 MB/s", "2 MB/s", "5 MB/s", "10 MB/s"};
     }
     return {};
 }
@@ -56,6 +59,7 @@ void AppSettings::GetOptionSetting(eSettingsType type, int& i) const {
     case eSettingsType::Disable3D: i = data.disable3D; return;
     case eSettingsType::ReduceMotion: i = data.reduceMotion; return;
     case eSettingsType::LibraryLocation: i = data.hasCustomLibraryLocation; return;
+    case eSettingsType::DownloadSpeed: i = data.downloadSpeed; return;
     }
     i = -1;
 }
@@ -74,6 +78,11 @@ void AppSettings::SetOption(eSettingsType type, int i) {
     case eSettingsType::AnisotropicFiltering: data.anisotropicFiltering = i; return;
     case eSettingsType::Disable3D: data.disable3D = i; return;
     case eSettingsType::ReduceMotion: data.reduceMotion = i; return;
+    case eSettingsType::DownloadSpeed:
+        if (!AppSettingsData::DownloadSpeedLimit(i)) return;
+        data.downloadSpeed = i;
+        ApplyDownloadSpeed();
+        return;
     case eSettingsType::LibraryLocation:
         if (!chooser.IsRunning()) locationBeforeChoice = data.hasCustomLibraryLocation;
         data.hasCustomLibraryLocation = i;
@@ -114,6 +123,13 @@ Task<> AppSettings::ChooseFolderRoutine() {
         ShowLocation(chosen);
     }
     onFolderChosen.Run(chosen);
+}
+
+// The cap reaches the HTTP client, which applies it to the running download too.
+void AppSettings::ApplyDownloadSpeed() {
+    const std::uint64_t limit = AppSettingsData::DownloadSpeedLimit(data.downloadSpeed).value_or(0);
+    Http::SetReceiveLimit(limit);
+    if (limit > 0) Log::Info("AppSettings: downloads limited to " + std::to_string(limit / 1'000'000) + " MB/s");
 }
 
 std::string AppSettings::StorageRoot() const {

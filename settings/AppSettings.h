@@ -50,6 +50,7 @@ private:
     std::string StorageRoot() const;
     void ShowLocation(const std::string& text);
     void ShowStatus(const std::string& text);
+    void ApplyDownloadSpeed();
     Task<> ChooseFolderRoutine();
 
     TaskHandle chooser;

@@ -28,6 +28,7 @@ std::vector<std::pair<std::string, std::int32_t AppSettingsData::*>> IntegerFiel
         {Key(eSettingsType::ReduceMotion), &AppSettingsData::reduceMotion},
         {Key(eSettingsType::Disable3D), &AppSettingsData::disable3D},
         {HasKey(eSettingsType::LibraryLocation), &AppSettingsData::hasCustomLibraryLocation},
+        {Key(eSettingsType::DownloadSpeed), &AppSettingsData::downloadSpeed},
     };
 }
 
@@ -55,6 +56,7 @@ const char* SettingsTypeName(eSettingsType type) {
     case eSettingsType::Disable3D: return "Disable3D";
     case eSettingsType::ReduceMotion: return "ReduceMotion";
     case eSettingsType::LibraryLocation: return "LibraryLocation";
+    case eSettingsType::DownloadSpeed: return "DownloadSpeed";
     }
     return "";
 }
@@ -77,12 +79,27 @@ void AppSettingsData::Reset(const Display& display, const std::string& storageRo
     disable3D = 0;
     reduceMotion = 0;
     hasCustomLibraryLocation = 0;
+    downloadSpeed = 0;
     userSelectedLibraryLocation = storageRoot;
 }
 
 void AppSettingsData::Load() {
     for (const auto& [key, field] : IntegerFields()) this->*field = Preferences::GetInt(key, 0);
     userSelectedLibraryLocation = Preferences::GetString(Key(eSettingsType::LibraryLocation), "");
+    // A choice from outside the list (a hand-edited store) is no limit.
+    if (!DownloadSpeedLimit(downloadSpeed)) downloadSpeed = 0;
+}
+
+std::optional<std::uint64_t> AppSettingsData::DownloadSpeedLimit(std::int32_t choice) {
+    constexpr std::uint64_t kMegabyte = 1'000'000;
+    switch (choice) {
+    case 0: return 0;
+    case 1: return 1 * kMegabyte;
+    case 2: return 2 * kMegabyte;
+    case 3: return 5 * kMegabyte;
+    case 4: return 10 * kMegabyte;
+    }
+    return std::nullopt;
 }
 
 void AppSettingsData::Save() const {

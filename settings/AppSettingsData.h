@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 class Display;
@@ -22,6 +23,9 @@ public:
     std::int32_t disable3D = 0;
     std::int32_t reduceMotion = 0;
     std::int32_t hasCustomLibraryLocation = 0;
+    // "Download speed": 0 unlimited, then 1, 2, 5 and 10 MB/s (a megabyte being
+    // 1,000,000 bytes); applied to the running download at once, not in Apply.
+    std::int32_t downloadSpeed = 0;
     std::string userSelectedLibraryLocation;
 
     // Fills the record from the display and the fixed defaults; storageRoot becomes
@@ -36,4 +40,6 @@ public:
     // Anti-aliasing choice (0..3) from a sample count, and back.
     static std::int32_t AntiAliasingChoice(int samples);
     static int AntiAliasingSamples(std::int32_t choice);
+    // Bytes per second of a download speed choice (0: no limit); empty outside the list.
+    static std::optional<std::uint64_t> DownloadSpeedLimit(std::int32_t choice);
 };

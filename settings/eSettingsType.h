@@ -15,6 +15,7 @@ enum class eSettingsType : std::int32_t {
     Disable3D = 6,
     ReduceMotion = 7,
     LibraryLocation = 8,
+    DownloadSpeed = 9,
 };
 
 // The member's name ("WindowMode", "vSync", ...), or "" for a value outside the list.

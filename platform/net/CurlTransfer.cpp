@@ -166,6 +166,42 @@ void CurlTransfer::SetOptions() {
     }
 }
 
+void CurlTransfer::SetReceiveLimit(std::uint64_t bytesPerSecond) {
+    if (request.outputPath.empty() || receiveLimit == bytesPerSecond) return;
+    receiveLimit = bytesPerSecond;
+    nextBytesAt = std::chrono::steady_clock::now();
+    if (pausedByLimit && receiveLimit == 0) Unpause();
+}
+
+std::optional<std::chrono::steady_clock::time_point> CurlTransfer::PausedUntil() const {
+    if (!pausedByLimit) return std::nullopt;
+    return nextBytesAt;
+}
+
+void CurlTransfer::Unpause() {
+    if (!pausedByLimit || !easy) return;
+    pausedByLimit = false;
+    // libcurl hands the held bytes over from inside this call; they may pause it again.
+    curl_easy_pause(easy, CURLPAUSE_CONT);
+}
+
+// A piece is taken when the schedule has reached it; the schedule then moves on by
+// the piece's time at the cap. A transfer that fell behind (a slow server) catches
+// up by at most a short burst, so the cap holds over any few seconds.
+bool CurlTransfer::RunsAheadOfLimit(std::size_t size) {
+    if (receiveLimit == 0 || target != BodyTarget::File) return false;
+    constexpr auto kBurst = std::chrono::milliseconds(200);
+    const auto now = std::chrono::steady_clock::now();
+    if (now < nextBytesAt) {
+        pausedByLimit = true;
+        return true;
+    }
+    const auto pieceTime = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(static_cast<double>(size) / static_cast<double>(receiveLimit)));
+    nextBytesAt = std::max(nextBytesAt, now - kBurst) + pieceTime;
+    return false;
+}
+
 void CurlTransfer::SetHeaders() {
     curl_slist_free_all(headerList);
     headerList = nullptr;
@@ -179,6 +215,8 @@ void CurlTransfer::SetHeaders() {
 }
 
 void CurlTransfer::ResetAttempt() {
+    pausedByLimit = false;
+    nextBytesAt = std::chrono::steady_clock::now();
     target = BodyTarget::Undecided;
     abortReason.clear();
     errorText[0] = '\0';
@@ -220,6 +258,7 @@ std::size_t CurlTransfer::OnBody(char* data, std::size_t size, std::size_t count
     auto* transfer = static_cast<CurlTransfer*>(self);
     std::size_t length = size * count;
     if (transfer->target == BodyTarget::Undecided && !transfer->BeginBody()) return 0;
+    if (transfer->RunsAheadOfLimit(length)) return CURL_WRITEFUNC_PAUSE;
     return transfer->AppendBody(data, length) ? length : 0;
 }
 

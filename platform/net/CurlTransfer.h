@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdint>
 #include <curl/curl.h>
+#include <optional>
 #include <string>
 
 class CurlTransfer {
@@ -29,6 +30,16 @@ public:
     // libcurl finished the current attempt. True when a redirect was set up and the
     // handle should be added again; false when the response is final.
     bool Complete(CURLcode result);
+    // The receive speed cap of a reply written to a file (0: none), kept across
+    // redirect hops. The body is paced by pausing the handle whenever it runs ahead
+    // of the cap (libcurl 7.88's own limit reads up to a hundred buffers between its
+    // checks, so with large buffers it hardly limits at all).
+    void SetReceiveLimit(std::uint64_t bytesPerSecond);
+    // When a handle paused by the pacing may take its next bytes; empty when it is
+    // not paused.
+    std::optional<std::chrono::steady_clock::time_point> PausedUntil() const;
+    // Lets a paused handle go on (worker, outside libcurl's callbacks).
+    void Unpause();
     // Fails the transfer with the given text (used before it could start).
     void Fail(std::string error);
     HttpResponse TakeResponse();
@@ -54,6 +65,7 @@ private:
     bool BeginMemoryBody();
     bool Abort(std::string reason);
     bool AppendBody(const char* data, std::size_t size);
+    bool RunsAheadOfLimit(std::size_t size);
     bool FollowRedirect();
     void FinishSuccess();
     void FinishFailure(CURLcode result);
@@ -69,6 +81,9 @@ private:
     char errorText[CURL_ERROR_SIZE] = {};
     std::string url;
     int redirects = 0;
+    std::uint64_t receiveLimit = 0;
+    std::chrono::steady_clock::time_point nextBytesAt; // the pacing's schedule
+    bool pausedByLimit = false;
 
     // State of the current attempt (reset before each redirect hop).
     BodyTarget target = BodyTarget::Undecided;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <curl/curl.h>
 #include <mutex>
+#include <optional>
 
 namespace {
 
@@ -96,6 +97,16 @@ void CurlTransport::PumpMainThread() {
     }
 }
 
+void CurlTransport::SetReceiveLimit(std::uint64_t bytesPerSecond) {
+    {
+        std::lock_guard lock(mutex);
+        if (receiveLimit == bytesPerSecond) return;
+        receiveLimit = bytesPerSecond;
+        receiveLimitChanged = true;
+    }
+    WakeWorker();
+}
+
 void CurlTransport::WaitForActivity(std::chrono::milliseconds timeout) {
     std::unique_lock lock(mutex);
     activity.wait_for(lock, timeout, [this] { return activityCount != activitySeen || !finished.empty(); });
@@ -165,7 +176,7 @@ void CurlTransport::Run() {
         curl_multi_perform(Multi(multi), &stillRunning);
         CollectFinished();
         NoteActivity();
-        curl_multi_poll(Multi(multi), nullptr, 0, 1000, nullptr);
+        curl_multi_poll(Multi(multi), nullptr, 0, ResumePacedTransfers(), nullptr);
     }
     for (auto& [id, transfer] : running) curl_multi_remove_handle(Multi(multi), transfer->Easy());
     running.clear();
@@ -174,16 +185,44 @@ void CurlTransport::Run() {
 void CurlTransport::TakeCommands() {
     std::vector<std::shared_ptr<CurlTransfer>> starts;
     std::vector<std::uint64_t> cancels;
+    std::optional<std::uint64_t> limit;
     {
         std::lock_guard lock(mutex);
         starts.swap(toStart);
         cancels.swap(toCancel);
+        if (receiveLimitChanged) limit = receiveLimit;
+        receiveLimitChanged = false;
     }
+    if (limit) ApplyReceiveLimit(*limit);
     for (const auto& transfer : starts) StartTransfer(transfer);
     for (std::uint64_t id : cancels) StopTransfer(id);
 }
 
+void CurlTransport::ApplyReceiveLimit(std::uint64_t bytesPerSecond) {
+    appliedReceiveLimit = bytesPerSecond;
+    for (auto& [id, transfer] : running) transfer->SetReceiveLimit(bytesPerSecond);
+}
+
+// Transfers paused by the receive limit go on when their time comes; the result is
+// how long the worker may sleep (at most a second) before the next one's.
+int CurlTransport::ResumePacedTransfers() {
+    const auto now = std::chrono::steady_clock::now();
+    auto wake = now + std::chrono::seconds(1);
+    for (auto& [id, transfer] : running) {
+        std::optional<std::chrono::steady_clock::time_point> until = transfer->PausedUntil();
+        if (!until) continue;
+        if (*until <= now) {
+            transfer->Unpause();
+            wake = now;
+        } else {
+            wake = std::min(wake, *until);
+        }
+    }
+    return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(wake - now).count());
+}
+
 void CurlTransport::StartTransfer(const std::shared_ptr<CurlTransfer>& transfer) {
+    transfer->SetReceiveLimit(appliedReceiveLimit);
     if (!transfer->Prepare()) {
         Publish(transfer);
         return;

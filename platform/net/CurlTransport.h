@@ -6,7 +6,8 @@
 // Rules: TLS peers and host names are verified; at most maxRedirects redirects, to
 // http/https only, and "X-Authorization"/"Authorization" are dropped when a redirect
 // leaves the origin; a stall of stallSeconds fails the transfer; memory replies are
-// capped. Releasing an operation removes its transfer; the worker never sees operations.
+// capped; replies written to files may be capped in speed (SetReceiveLimit, libcurl's
+// receive limit). Releasing an operation removes its transfer; the worker never sees operations.
 #pragma once
 
 #include "platform/net/CurlTransportOptions.h"
@@ -34,6 +35,7 @@ public:
     void Start(const std::shared_ptr<HttpOperation>& operation) override;
     void Cancel(std::uint64_t transferId) override;
     void PumpMainThread() override;
+    void SetReceiveLimit(std::uint64_t bytesPerSecond) override;
 
     // For tools and tests that run without a frame loop: blocks until the worker
     // has news for PumpMainThread (bytes or a finished transfer) or the time is up.
@@ -51,6 +53,8 @@ private:
 
     void Run();
     void TakeCommands();
+    void ApplyReceiveLimit(std::uint64_t bytesPerSecond);
+    int ResumePacedTransfers();
     void StartTransfer(const std::shared_ptr<CurlTransfer>& transfer);
     void StopTransfer(std::uint64_t id);
     void CollectFinished();
@@ -76,8 +80,11 @@ private:
     std::vector<std::uint64_t> toCancel;
     std::vector<std::shared_ptr<CurlTransfer>> finished;
     std::size_t runningCount = 0;
+    std::uint64_t receiveLimit = 0;
+    bool receiveLimitChanged = false;
 
     // Worker only.
     std::unordered_map<std::uint64_t, std::shared_ptr<CurlTransfer>> running;
+    std::uint64_t appliedReceiveLimit = 0;
     std::thread worker;
 };

@@ -61,3 +61,7 @@ std::shared_ptr<HttpTransport> Http::Transport() { return ServiceRegistry::Curre
 void Http::PumpMainThread() {
     if (auto transport = Transport()) transport->PumpMainThread();
 }
+
+void Http::SetReceiveLimit(std::uint64_t bytesPerSecond) {
+    if (auto transport = Transport()) transport->SetReceiveLimit(bytesPerSecond);
+}

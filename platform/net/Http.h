@@ -37,4 +37,7 @@ public:
     static std::shared_ptr<HttpTransport> Transport();
     // For tools without a frame loop: hands the current transport's news over now.
     static void PumpMainThread();
+    // The current transport's cap on downloads written to files (bytes per second, 0
+    // for none), for the running transfers too.
+    static void SetReceiveLimit(std::uint64_t bytesPerSecond);
 };

@@ -23,6 +23,10 @@ public:
     virtual void Cancel(std::uint64_t transferId) = 0;
     // Hands progress and finished results to their operations.
     virtual void PumpMainThread() = 0;
+    // Caps the receive speed of every reply written to a file (downloads), in bytes
+    // per second, 0 for none; applies at once to the transfers running and to those
+    // started later. Replies kept in memory are never capped. Main thread.
+    virtual void SetReceiveLimit(std::uint64_t bytesPerSecond) { (void)bytesPerSecond; }
 
 protected:
     static std::uint64_t NextTransferId();

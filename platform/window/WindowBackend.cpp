@@ -7,10 +7,12 @@
 #include "platform/input/Clipboard.h"
 #include "platform/input/Input.h"
 #include "platform/input/TextEntryFocus.h"
+#include "platform/media/ImageDecoder.h"
 #include "platform/render/Camera.h"
 #include "platform/render/RenderDevice.h"
 #include "platform/render/Screen.h"
 #include "platform/render/ScreenCapture.h"
+#include "platform/store/Files.h"
 #include "platform/text/TextBreaks.h"
 #include "platform/window/CanvasPainter.h"
 #include "platform/window/FrameFingerprint.h"
@@ -170,6 +172,7 @@ bool WindowBackend::OpenWindow(const WindowOptions& options) {
         openError = std::string("cannot open a window (") + SDL_GetError() + ")";
         return false;
     }
+    SetIcon(options.iconPath);
     parts->context = SDL_GL_CreateContext(parts->window);
     if (!parts->context) {
         openError = std::string("no OpenGL 3.3 core context (") + SDL_GetError() + ")";
@@ -191,6 +194,28 @@ bool WindowBackend::OpenWindow(const WindowOptions& options) {
     parts->input = std::make_unique<SdlInput>(parts->window, Input::Feed());
     parts->pump = std::make_unique<SdlEventPump>(parts->window);
     return true;
+}
+
+// The icon the desktop shows in its task switcher and title bar (_NET_WM_ICON on X11).
+// A missing or unreadable file leaves the desktop's default, with one log line.
+void WindowBackend::SetIcon(const std::string& path) {
+    if (path.empty()) return;
+    std::optional<std::string> bytes = Files::ReadText(path);
+    if (!bytes) {
+        Log::Warning("Window: no icon at " + path);
+        return;
+    }
+    DecodedPicture picture = ImageDecoder::DecodeNow(*bytes);
+    if (!picture.error.empty()) {
+        Log::Warning("Window: the icon " + path + " cannot be read: " + picture.error);
+        return;
+    }
+    Image& image = picture.image;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(image.pixels.data(), image.width, image.height, 32,
+                                                              image.width * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!surface) return;
+    SDL_SetWindowIcon(parts->window, surface);
+    SDL_FreeSurface(surface);
 }
 
 bool WindowBackend::OpenGui() {

@@ -89,6 +89,7 @@ public:
 private:
     struct Parts;
     bool OpenWindow(const WindowOptions& options);
+    void SetIcon(const std::string& path);
     bool OpenGui();
     void Install();
     void Uninstall();

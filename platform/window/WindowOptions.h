@@ -1,6 +1,7 @@
 // How the window backend opens its window: title, size in screen units, full screen
 // (the desktop's size), resizable, vertical sync count (0 off) and anti-aliasing
-// samples for the 3D view.
+// samples for the 3D view, and the PNG the desktop shows as the window's icon (none when
+// empty or unreadable).
 #pragma once
 
 #include <string>
@@ -13,4 +14,5 @@ struct WindowOptions {
     bool resizable = true;
     int vSyncCount = 1;
     int antiAliasing = 0;
+    std::string iconPath;
 };

@@ -97,7 +97,8 @@ TEST(ClientProcess, RunsAScriptHeadlessAndEndsWithCodeThreeOnAFailedStep) {
 TEST(ClientProcess, HelpPrintsTheUsage) {
     Outcome help = RunClient("--help");
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_NE(help.output.find("--quit-after SECONDS"), std::string::npos);
+    EXPECT_NE(help.output.find("--quit-after=SECONDS"), std::string::npos);
+    EXPECT_NE(help.output.find("--verbose"), std::string::npos);
 }
 
 // The developer scene runs its start-up tools: the video tool (from the assets

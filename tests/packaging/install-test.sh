@@ -1,15 +1,17 @@
 #!/bin/sh
 # Installs the build into a temporary prefix and checks what a user and a packager
 # rely on: the layout and modes, nothing stray, the icon sizes, a valid desktop entry
-# whose Exec and Icon resolve inside the prefix, manual pages that name every option,
+# whose Exec and Icon resolve inside the prefix, valid AppStream metainfo naming the
+# entry, manual pages that name every option and the installed README,
 # the version line, and the installed client finding its assets (also after the
 # prefix is moved).
-# Usage: install-test.sh CMAKE BUILD_DIR VERSION DESKTOP_FILE_VALIDATE
+# Usage: install-test.sh CMAKE BUILD_DIR VERSION DESKTOP_FILE_VALIDATE APPSTREAMCLI
 set -u
 cmake=$1
 build=$2
 version=$3
 validate=$4
+appstreamcli=$5
 
 failures=0
 fail() {
@@ -39,6 +41,7 @@ done <<'LIST'
 755 bin/ovra-refservice
 644 share/ovra/publisher
 644 share/applications/ovra.desktop
+644 share/metainfo/app.ovra.ovra.metainfo.xml
 644 share/icons/hicolor/scalable/apps/ovra.svg
 644 share/icons/hicolor/48x48/apps/ovra.png
 644 share/icons/hicolor/128x128/apps/ovra.png
@@ -47,11 +50,13 @@ done <<'LIST'
 644 share/man/man1/ovra-refservice.1.gz
 644 share/doc/ovra/copyright
 644 share/doc/ovra/changelog.gz
+644 share/doc/ovra/README.md
+644 share/doc/ovra/library.png
 LIST
 
 # Nothing outside the program's own places (a package must not spill into others').
 stray=$(cd "$prefix" && find . \( -type f -o -type l \) | sed 's|^\./||' | grep -v -E \
-  '^(bin/ovra|bin/ovra-refservice|share/ovra/.+|share/applications/ovra\.desktop|share/icons/hicolor/[^/]+/apps/ovra\.(png|svg)|share/man/man1/ovra(-refservice)?\.1\.gz|share/doc/ovra/[^/]+)$')
+  '^(bin/ovra|bin/ovra-refservice|share/ovra/.+|share/applications/ovra\.desktop|share/metainfo/app\.ovra\.ovra\.metainfo\.xml|share/icons/hicolor/[^/]+/apps/ovra\.(png|svg)|share/man/man1/ovra(-refservice)?\.1\.gz|share/doc/ovra/[^/]+)$')
 [ -z "$stray" ] || fail "files outside the program's places: $stray"
 stray_dirs=$(cd "$prefix" && find . -type d ! -perm 755)
 [ -z "$stray_dirs" ] || fail "folders without mode 755: $stray_dirs"
@@ -76,7 +81,7 @@ if [ -f "$entry" ]; then
   elif grep -q -E ': (error|warning): ' "$work/validate.log"; then
     fail "desktop-file-validate warns: $(cat "$work/validate.log")"
   fi
-  for line in 'Type=Application' 'Name=Ovra' 'Exec=ovra' 'Icon=ovra' 'Categories=AudioVideo;Education;'; do
+  for line in 'Type=Application' 'Name=Ovra' 'Exec=ovra' 'Icon=ovra' 'Categories=Education;'; do
     grep -q -x -F "$line" "$entry" || fail "the desktop entry has no line $line"
   done
   [ "$(grep -c '^Comment=' "$entry")" = 1 ] || fail "the desktop entry needs one Comment line"
@@ -87,6 +92,20 @@ if [ -f "$entry" ]; then
     ls "$prefix/share/icons/hicolor/$size/apps/$icon_name".* >/dev/null 2>&1 ||
       fail "Icon=$icon_name has no $size picture in the hicolor theme"
   done
+fi
+
+# The AppStream metainfo: valid (no network: the screenshot's address is not fetched),
+# launching the desktop entry installed beside it, with this version among its releases.
+metainfo=$prefix/share/metainfo/app.ovra.ovra.metainfo.xml
+if [ -f "$metainfo" ]; then
+  if ! "$appstreamcli" validate --no-net "$metainfo" >"$work/metainfo.log" 2>&1; then
+    fail "appstreamcli rejects the metainfo: $(cat "$work/metainfo.log")"
+  fi
+  launchable=$(sed -n 's|.*<launchable type="desktop-id">\(.*\)</launchable>.*|\1|p' "$metainfo")
+  [ -f "$prefix/share/applications/$launchable" ] || fail "the metainfo launches \"$launchable\", which is not installed"
+  grep -q -F "<release version=\"$version\"" "$metainfo" || fail "the metainfo has no release $version"
+  grep -q '<description>' "$metainfo" || fail "the metainfo has no description"
+  grep -q '<screenshot ' "$metainfo" || fail "the metainfo has no screenshot"
 fi
 
 # The manual pages: intact archives, and every option of a program's usage text in its page.
@@ -109,6 +128,8 @@ check_manual() {
 }
 check_manual ovra
 check_manual ovra-refservice
+gzip -dc "$prefix/share/man/man1/ovra.1.gz" 2>/dev/null | grep -q -F '/usr/share/doc/ovra/README.md' ||
+  fail "the manual page does not name the installed README"
 
 # The version line, from the version set in CMake.
 for program in ovra ovra-refservice; do

@@ -104,6 +104,10 @@ OVRA_ServiceLayer& ServiceFixture::AddService(const std::string& apiBase) {
     return object.AddComponent<OVRA_ServiceLayer>([&](OVRA_ServiceLayer& layer) { layer.apiBase = apiBase; });
 }
 
+Component& ServiceFixture::AddTaskOwner() {
+    return engine->GetScene().CreateObject("Task owner").AddComponent<TaskOwner>();
+}
+
 void ServiceFixture::Frames(int count) {
     for (int i = 0; i < count; ++i) engine->RunFrame();
 }
@@ -224,6 +228,16 @@ void ServiceFixture::SignInToService(OVRA_ServiceLayer& layer, const TestAccount
     if (!PumpUntil([&] { return layer.IsConnected(); }, "the connection test")) return;
     layer.SubmitCredentials(account.email, account.password);
     PumpUntil([&] { return layer.IsSignedIn(); }, "the sign-in");
+}
+
+Tokens ServiceFixture::IssueTokens(const TestAccount& account) {
+    HttpForm form;
+    form.Add("email", account.email).Add("password", Md5::PasswordDigest(account.password));
+    Http::OperationPtr operation = Http::PostForm(service.BaseUrl() + "/apiv2/authenticate", form);
+    PumpUntil([&] { return operation->IsDone(); }, "a token pair");
+    std::optional<UserResponse> reply = JsonMapper::FromText<UserResponse>(operation->Text());
+    EXPECT_TRUE(reply && reply->IsSuccess());
+    return reply && reply->data ? reply->data->tokens : Tokens{};
 }
 
 std::string ServiceFixture::ServedVideo(const std::string& safetitle, int number) const {

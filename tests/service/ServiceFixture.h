@@ -11,6 +11,7 @@
 #include "refservice/RefService.h"
 #include "service/LessonData.h"
 #include "service/OVRA_ServiceLayer.h"
+#include "service/Tokens.h"
 #include "service/UserResponse.h"
 #include "tests/TempFolder.h"
 #include "tests/TestAccounts.h"
@@ -44,6 +45,10 @@ struct CatalogueCourseSpec {
     bool cover = false;
 };
 
+// A component that does nothing but own the frame tasks given to it: the owner of a
+// service part's tasks when the part is tested without the service layer.
+class TaskOwner : public Component {};
+
 class ServiceFixture : public ::testing::Test {
 protected:
     ServiceFixture();
@@ -55,6 +60,8 @@ protected:
     // The component on a new object, its address set before its creation step (which
     // runs at the first frame, or at once when frames already run).
     OVRA::OVRA_ServiceLayer& AddService(const std::string& apiBase);
+    // A component on a new object that owns the tasks started on it.
+    Component& AddTaskOwner();
     void Frames(int count);
     // Destroys every object, for tests that run several cases on one engine.
     void ClearScene();
@@ -82,6 +89,8 @@ protected:
     // and the request paths of both (as the service counts them).
     std::string ServedVideo(const std::string& safetitle, int number) const;
     std::string ServedCover(const std::string& safetitle) const;
+    // A live token pair from the service, as an earlier run of the client kept it.
+    OVRA::Tokens IssueTokens(const TestAccount& account = kCatalogueUser);
     static std::string VideoPath(const std::string& safetitle, int number);
     static std::string CoverPath(const std::string& safetitle);
 

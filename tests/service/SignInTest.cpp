@@ -53,16 +53,6 @@ protected:
         WriteLoginFile(age, {{"course", "", 1}}, tokens.access, tokens.refresh);
         return tokens;
     }
-    // A live token pair from the service, as an earlier run of the client kept it.
-    Tokens IssueTokens() {
-        HttpForm form;
-        form.Add("email", email).Add("password", Md5::PasswordDigest(password));
-        Http::OperationPtr operation = Http::PostForm(service.BaseUrl() + "/apiv2/authenticate", form);
-        PumpUntil([&] { return operation->IsDone(); }, "a token pair");
-        std::optional<UserResponse> reply = JsonMapper::FromText<UserResponse>(operation->Text());
-        EXPECT_TRUE(reply && reply->IsSuccess());
-        return reply ? reply->data->tokens : Tokens{};
-    }
     void ExpectNoSecretInLog(const Tokens& tokens) {
         std::string text = log.Joined();
         for (const std::string& secret :

@@ -22,9 +22,11 @@ TEST_F(SettingsTest, OptionListsOfEveryKind) {
     EXPECT_EQ(settings.GetOptions(eSettingsType::Disable3D), (Texts{"Off", "On"}));
     EXPECT_EQ(settings.GetOptions(eSettingsType::ReduceMotion), (Texts{"Off", "On"}));
     EXPECT_EQ(settings.GetOptions(eSettingsType::LibraryLocation), (Texts{"Default", "Custom"}));
-    EXPECT_TRUE(settings.GetOptions(static_cast<eSettingsType>(9)).empty());
+    EXPECT_EQ(settings.GetOptions(eSettingsType::DownloadSpeed),
+              (Texts{"Unlimited", "1 MB/s", "2 MB/s", "5 MB/s", "10 MB/s"}));
+    EXPECT_TRUE(settings.GetOptions(static_cast<eSettingsType>(99)).empty());
     int i = 0;
-    settings.GetOptionSetting(static_cast<eSettingsType>(9), i);
+    settings.GetOptionSetting(static_cast<eSettingsType>(99), i);
     EXPECT_EQ(i, -1);
     std::string text = "x";
     settings.GetOptionSetting(eSettingsType::vSync, text);
