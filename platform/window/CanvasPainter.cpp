@@ -95,9 +95,9 @@ BatchEntry CanvasPainter::EntryOf(const UiDrawItem& item) {
         // when the cache is full: then it may break a batch, never the order).
         entry.key.texture = reinterpret_cast<std::uintptr_t>(labels.Texture());
         if (!entry.unbounded) {
-            entry.bounds = Rect(entry.bounds.x - LabelCache::Margin - 1, entry.bounds.y - LabelCache::Margin - 1,
-                                entry.bounds.width + 2 * LabelCache::Margin + 2,
-                                entry.bounds.height + 2 * LabelCache::Margin + 2);
+            entry.bounds = Rect(entry.bounds.x - LabelCache::kMargin - 1, entry.bounds.y - LabelCache::kMargin - 1,
+                                entry.bounds.width + 2 * LabelCache::kMargin + 2,
+                                entry.bounds.height + 2 * LabelCache::kMargin + 2);
         }
         break;
     }

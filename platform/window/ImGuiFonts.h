@@ -14,10 +14,10 @@ struct ImFont;
 
 class ImGuiFonts {
 public:
-    static constexpr const char* RegularPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-    static constexpr const char* BoldPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
-    static constexpr float DefaultSize = 16;
-    static constexpr std::array<float, 1> BakedSizes{16};
+    static constexpr const char* kRegularPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    static constexpr const char* kBoldPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+    static constexpr float kDefaultSize = 16;
+    static constexpr std::array<float, 1> kBakedSizes{16};
 
     bool Load(std::string& error);
     ImFont* Pick(bool bold, float pixelSize) const;
@@ -27,7 +27,7 @@ public:
     ImFont* PickMask(const std::string& maskChar, float pixelSize) const;
 
 private:
-    std::array<ImFont*, BakedSizes.size()> regular{};
-    std::array<ImFont*, BakedSizes.size()> bold{};
-    std::array<ImFont*, BakedSizes.size()> bullet{};
+    std::array<ImFont*, kBakedSizes.size()> regular{};
+    std::array<ImFont*, kBakedSizes.size()> bold{};
+    std::array<ImFont*, kBakedSizes.size()> bullet{};
 };

@@ -23,7 +23,7 @@ LabelCache::LabelCache() = default;
 LabelCache::~LabelCache() = default;
 
 bool LabelCache::Initialize(std::string& error) {
-    texture = MakeTexture(Size, Size, nullptr);
+    texture = MakeTexture(kSize, kSize, nullptr);
     if (!texture) {
         error = "no texture for label pictures";
         return false;
@@ -54,12 +54,12 @@ void LabelCache::BeginFrame() {
 }
 
 bool LabelCache::Allocate(int width, int height, ImVec2& topLeft) {
-    if (!IsReady() || full || width <= 0 || height <= 0 || width > Size || height > Size / 2) return false;
-    if (shelfX + width > Size) {
+    if (!IsReady() || full || width <= 0 || height <= 0 || width > kSize || height > kSize / 2) return false;
+    if (shelfX + width > kSize) {
         shelfY += shelfHeight;
         shelfX = shelfHeight = 0;
     }
-    if (shelfY + height > Size) {
+    if (shelfY + height > kSize) {
         full = true;
         return false;
     }

@@ -4,7 +4,7 @@
 // Places are handed out in shelves and never reused; when the texture is full it
 // starts over at the next frame and every label is uploaded into it again. A picture
 // that finds no place this frame goes into a texture of its own, freed at the next
-// frame. The bound: one Size x Size RGBA texture (16 MiB), plus this frame's
+// frame. The bound: one kSize x kSize RGBA texture (16 MiB), plus this frame's
 // overflow pictures.
 #pragma once
 
@@ -18,8 +18,8 @@
 
 class LabelCache {
 public:
-    static constexpr int Size = 2048;
-    static constexpr int Margin = 2; // around each picture, for glyphs that overhang
+    static constexpr int kSize = 2048;
+    static constexpr int kMargin = 2; // around each picture, for glyphs that overhang
 
     LabelCache();
     ~LabelCache();
@@ -48,7 +48,7 @@ public:
     void Flush() {}
 
     ImTextureID Texture() const;
-    static ImVec2 Uv(ImVec2 pixel) { return {pixel.x / Size, pixel.y / Size}; }
+    static ImVec2 Uv(ImVec2 pixel) { return {pixel.x / kSize, pixel.y / kSize}; }
 
 private:
     GLuint texture = 0;

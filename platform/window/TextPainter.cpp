@@ -91,7 +91,7 @@ bool TextPainter::Picture(Entry& entry) {
     if (!cache || !cache->IsReady()) return false;
     if (entry.generation == cache->Generation()) return true;
     if (entry.overflow && entry.overflowFrame == cache->Frame()) return true;
-    TextPicture picture = TextRaster::Draw(*entry.layout, LabelCache::Margin);
+    TextPicture picture = TextRaster::Draw(*entry.layout, LabelCache::kMargin);
     entry.pictureSize = ImVec2(static_cast<float>(picture.width), static_cast<float>(picture.height));
     entry.origin = ImVec2(picture.originX, picture.originY);
     ImVec2 slot;
@@ -129,11 +129,11 @@ void TextPainter::Place(ImDrawList& list, const Entry& entry, ImVec2 min, ImVec2
 }
 
 void TextPainter::EndFrame() {
-    constexpr unsigned KeepFrames = 120;
-    if (++frame % KeepFrames != 0) return;
+    constexpr unsigned kKeepFrames = 120;
+    if (++frame % kKeepFrames != 0) return;
     auto forget = [&](auto& entries) {
         for (auto it = entries.begin(); it != entries.end();)
-            it = frame - it->second.lastFrame > KeepFrames ? entries.erase(it) : std::next(it);
+            it = frame - it->second.lastFrame > kKeepFrames ? entries.erase(it) : std::next(it);
     };
     forget(owned);
     forget(loose);

@@ -212,7 +212,8 @@ int main(int argc, char** argv) {
     if (!screenshot.empty()) {
         auto request = ScreenCapture::CaptureScreenshot(screenshot);
         engine.RunFrame();
-        std::printf("screenshot   %s: %s\n", screenshot.c_str(), request->succeeded ? "written" : request->error.c_str());
+        std::printf("screenshot   %s: %s\n", screenshot.c_str(),
+                    request->succeeded ? "written" : request->error.c_str());
     }
 
     std::vector<double> empty, cached, cold, atlas;
