@@ -16,6 +16,8 @@
 
 #include <imgui.h>
 
+#include <algorithm>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +40,15 @@ public:
     std::size_t DrawnCount() const { return drawn; }
     // The painter of its labels, also for the developer panels' text.
     TextPainter& Labels() { return text; }
+    // Whether the last Paint drew a render texture (its pixels change with no upload,
+    // so a kept picture of the widgets would go stale), and the label cache's
+    // generation (its places hold other labels after a start-over).
+    bool PaintedLiveTextures() const { return !liveTextures.empty(); }
+    // Whether the last Paint drew this render texture.
+    bool Painted(const Texture* texture) const {
+        return std::find(liveTextures.begin(), liveTextures.end(), texture) != liveTextures.end();
+    }
+    unsigned LabelGeneration() const { return labels.Generation(); }
 
 private:
     ImVec2 ToGui(Vector2 screen) const;
@@ -68,4 +79,5 @@ private:
     float screenHeight = 0;
     ImVec2 pointScale{1, 1};
     std::size_t drawn = 0;
+    std::vector<const Texture*> liveTextures; // the render textures painted
 };
