@@ -81,9 +81,8 @@ TextMetrics::~TextMetrics() {
 
 TextMetrics& TextMetrics::Current() {
     if (TextMetrics* installed = ServiceRegistry::Current().Find<TextMetrics>()) return *installed;
-    auto made = std::make_shared<TextMetrics>();
-    ServiceRegistry::Process().Set(made);
-    return *made;
+    static TextMetrics builtIn;
+    return builtIn;
 }
 
 ServiceHandle TextMetrics::Install(std::shared_ptr<TextMetrics> metrics) {

@@ -6,8 +6,9 @@
 // same at every size and on every backend. A text's pixel size is the height of its
 // face's line (ascent and descent), the em a little smaller (for DejaVu Sans 0.86 of
 // it), so the screens keep their proportions.
-// Current() is the service installed in the current registry (an engine's, with a
-// handle), else the process's, made at first use. Main thread only.
+// Current() is the service installed in the current registry (an engine's or the
+// process's, with a handle), else the built-in one, made at first use. Main thread
+// only.
 #pragma once
 
 #include "platform/core/ServiceRegistry.h"

@@ -187,3 +187,14 @@ TEST_F(TextLabelTest, ALabelHeadlessIsLaidOutAsTheWindowDrawsIt) {
     EXPECT_EQ(layout.LineCount(), 1);
     EXPECT_EQ(layout.Text(), "Short title") << "markup is style, not text";
 }
+
+TEST(TextMetrics, AnInstalledServiceIsInFrontWhileItsHandleLasts) {
+    const TextMetrics* builtIn = &TextMetrics::Current();
+    EXPECT_EQ(builtIn->Family(), TextMetrics::kFamily);
+    {
+        ServiceHandle handle = TextMetrics::Install(std::make_shared<TextMetrics>("DejaVu Serif"));
+        EXPECT_EQ(TextMetrics::Current().Family(), "DejaVu Serif");
+        EXPECT_NE(TextMetrics::Current().Width("Serif", 20), builtIn->Width("Serif", 20)) << "its own face measures";
+    }
+    EXPECT_EQ(&TextMetrics::Current(), builtIn) << "gone with its handle";
+}
