@@ -49,6 +49,10 @@ public:
         return std::find(liveTextures.begin(), liveTextures.end(), texture) != liveTextures.end();
     }
     unsigned LabelGeneration() const { return labels.Generation(); }
+    // Screen rectangles (pixels, origin bottom-left) the last Paint covered with
+    // fully opaque pictures (plain rectangles, opaque textures at full alpha): what
+    // lies under them is hidden, so the renderer need not shade it.
+    const std::vector<Rect>& OpaqueAreas() const { return opaque; }
 
 private:
     ImVec2 ToGui(Vector2 screen) const;
@@ -80,4 +84,6 @@ private:
     ImVec2 pointScale{1, 1};
     std::size_t drawn = 0;
     std::vector<const Texture*> liveTextures; // the render textures painted
+    std::vector<Rect> opaque;
+    void NoteOpaque(const UiDrawItem& item, const Rect& area, const Texture* texture);
 };
