@@ -77,11 +77,11 @@ void BuildWatching(ScreenKit& kit, SceneObject& info, Menu_LessonDetails& menu) 
 // A tick at the right of a video button for a watched lesson, and a thin bar along
 // its bottom edge for the position of one in progress; both off in the template.
 void BuildVideoMarks(ScreenKit& kit, SceneObject& button) {
-    Text& tick = kit.Label(button, Menu_LessonDetails::watchedMarkName, Place::TopRight(10, 0, 24, 40), "\xE2\x9C\x93",
+    Text& tick = kit.Label(button, Menu_LessonDetails::kWatchedMarkName, Place::TopRight(10, 0, 24, 40), "\xE2\x9C\x93",
                            TypeSize::kBody, Palette::kSuccess, true, TextAnchor::MiddleRight);
     tick.raycastTarget = false;
     tick.Object().SetActive(false);
-    UiImage& bar = kit.Panel(button, Menu_LessonDetails::watchBarName, Place::BottomBand(0, 3), Palette::kAccent);
+    UiImage& bar = kit.Panel(button, Menu_LessonDetails::kWatchBarName, Place::BottomBand(0, 3), Palette::kAccent);
     bar.raycastTarget = false;
     bar.Object().SetActive(false);
 }

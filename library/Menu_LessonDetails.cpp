@@ -337,8 +337,8 @@ void Menu_LessonDetails::ShowVideoMarks(const OVRA::WatchHistory* history) {
         const OVRA::WatchRecord* record = known ? history->Find(data->safetitle, n) : nullptr;
         const bool watched = record && record->watched;
         const float share = watched ? 0 : WatchShare(record);
-        if (SceneObject* tick = object.FindChild(watchedMarkName)) tick->SetActive(watched);
-        if (SceneObject* bar = object.FindChild(watchBarName)) {
+        if (SceneObject* tick = object.FindChild(kWatchedMarkName)) tick->SetActive(watched);
+        if (SceneObject* bar = object.FindChild(kWatchBarName)) {
             bar->SetActive(share > 0);
             RectTransform* rect = bar->GetComponent<RectTransform>();
             RectTransform* area = object.GetComponent<RectTransform>();

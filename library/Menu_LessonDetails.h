@@ -78,8 +78,8 @@ public:
     Ref<EnableSelection> menuSelection;
     // Each video button's marks: a child "WatchedMark" (the tick) and a child
     // "WatchBar" (a thin bar of the position) in the button template.
-    static constexpr const char* watchedMarkName = "WatchedMark";
-    static constexpr const char* watchBarName = "WatchBar";
+    static constexpr const char* kWatchedMarkName = "WatchedMark";
+    static constexpr const char* kWatchBarName = "WatchBar";
 
     void OnStart() override;
     void OnUpdate() override;

@@ -13,6 +13,7 @@ const ImWchar kGlyphRanges[] = {
     0x20A0, 0x20CF, // Currency Symbols
     0x2190, 0x21FF, // Arrows
     0x25A0, 0x25FF, // Geometric Shapes
+    0x2713, 0x2713, // the tick of a watched lesson
     0,
 };
 const ImWchar kMaskRanges[] = {0x0020, 0x002A, 0x2022, 0x2022, 0};

@@ -180,9 +180,9 @@ TEST_F(WatchingTest, ContinueAfterARestartPlaysTheLessonWhereItWasLeftAndTheDeta
     Menu_LessonDetails& details = *screens.details;
     ASSERT_TRUE(details.watchedLine && details.watchedLine->Object().ActiveSelf());
     EXPECT_EQ(details.watchedLine->GetText(), "1 of 3 watched");
-    EXPECT_TRUE(MarkShown(2, Menu_LessonDetails::watchedMarkName));
-    EXPECT_TRUE(MarkShown(1, Menu_LessonDetails::watchBarName));
-    EXPECT_FALSE(MarkShown(1, Menu_LessonDetails::watchedMarkName));
+    EXPECT_TRUE(MarkShown(2, Menu_LessonDetails::kWatchedMarkName));
+    EXPECT_TRUE(MarkShown(1, Menu_LessonDetails::kWatchBarName));
+    EXPECT_FALSE(MarkShown(1, Menu_LessonDetails::kWatchedMarkName));
 
     RestartClient();
     ASSERT_TRUE(layer->IsSignedIn()) << "the kept sign-in";
@@ -203,7 +203,7 @@ TEST_F(WatchingTest, ContinueAfterARestartPlaysTheLessonWhereItWasLeftAndTheDeta
     // The player closed onto that course's details, with its marks.
     ASSERT_TRUE(screens.detailsMenu->Object().ActiveSelf());
     EXPECT_EQ(screens.details->watchedLine->GetText(), "1 of 3 watched");
-    EXPECT_TRUE(MarkShown(2, Menu_LessonDetails::watchedMarkName));
+    EXPECT_TRUE(MarkShown(2, Menu_LessonDetails::kWatchedMarkName));
     ASSERT_TRUE(screens.details->continueCourseButton->Object().ActiveSelf());
     Text* label = screens.details->continueCourseButton->Object().GetComponentInChildren<Text>();
     ASSERT_NE(label, nullptr);
@@ -252,7 +252,7 @@ TEST_F(WatchingTest, DeletingACourseKeepsItsHistoryForTheNextDownload) {
     ASSERT_TRUE(PlayingVideo(2));
     ClosePlayer();
     Frames(30);
-    ASSERT_TRUE(MarkShown(1, Menu_LessonDetails::watchedMarkName));
+    ASSERT_TRUE(MarkShown(1, Menu_LessonDetails::kWatchedMarkName));
 
     Press("DeleteButton");
     Frames(10);
@@ -261,6 +261,6 @@ TEST_F(WatchingTest, DeletingACourseKeepsItsHistoryForTheNextDownload) {
     EXPECT_TRUE(screens.watchHistory->IsWatched(kCourse, 1));
     DownloadCourseWithRealVideos();
     Frames(5);
-    EXPECT_TRUE(MarkShown(1, Menu_LessonDetails::watchedMarkName));
+    EXPECT_TRUE(MarkShown(1, Menu_LessonDetails::kWatchedMarkName));
     EXPECT_EQ(screens.details->watchedLine->GetText(), "1 of 3 watched");
 }
