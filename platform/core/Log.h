@@ -9,12 +9,14 @@
 // FILE is begun.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 
-enum class LogLevel { Info, Warning, Error, Debug };
+// In rising order: a least level shown takes in every level above it.
+enum class LogLevel { Debug, Info, Warning, Error };
 
 const char* LogLevelName(LogLevel level);
 
@@ -39,6 +41,13 @@ public:
 
     // Standard output is on by default; tests and tools may turn it off.
     static void SetStandardOutput(bool enabled);
+    // The least level standard output shows (Info by default: every line); the file
+    // and the sinks get every line whatever it is.
+    static void SetStandardOutputLevel(LogLevel least);
+    // Standard output cuts a line longer than this many characters and ends it with
+    // "…" (a whole reply does not flood the terminal); the file keeps it whole.
+    static constexpr std::size_t kTerminalLineLimit = 300;
+    static std::string CutForTerminal(std::string_view line);
     // Appends every later line to the file; false (and a line on standard error)
     // when it cannot be opened. One file at a time; opening another closes the first.
     static bool OpenFile(const std::string& path);

@@ -105,3 +105,25 @@ TEST(Log, TheFileIsRotatedAtItsLimitKeepingThreeEarlierFiles) {
     Log::SetRotation(Log::kRotateBytes, Log::kKeptFiles);
     Log::SetStandardOutput(true);
 }
+
+// A whole reply on one line is cut for the terminal at 300 characters (not bytes,
+// so no character is split) and ends in "…"; shorter lines are untouched.
+TEST(Log, LongLinesAreCutForTheTerminalAtWholeCharacters) {
+    const std::string accented = [] {
+        std::string text;
+        for (int i = 0; i < 400; ++i) text += "\xC3\xA9";
+        return text;
+    }();
+    std::string firstAccented;
+    for (int i = 0; i < 300; ++i) firstAccented += "\xC3\xA9";
+    struct Case {
+        std::string given;
+        std::string shown;
+    } cases[] = {
+        {std::string(300, 'a'), std::string(300, 'a')},
+        {std::string(3000, 'b'), std::string(300, 'b') + "\xE2\x80\xA6"},
+        {accented, firstAccented + "\xE2\x80\xA6"},
+        {"short", "short"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Log::CutForTerminal(c.given), c.shown) << c.given.size();
+}
