@@ -45,6 +45,10 @@ const std::map<SDL_Keycode, std::string>& NamedKeys() {
         {SDLK_F12, "f12"},
         {SDLK_LEFTBRACKET, "["},
         {SDLK_RIGHTBRACKET, "]"},
+        {SDLK_AUDIOPLAY, "audio play"},
+        {SDLK_AUDIOSTOP, "audio stop"},
+        {SDLK_AUDIONEXT, "audio next"},
+        {SDLK_AUDIOPREV, "audio prev"},
     };
     return names;
 }

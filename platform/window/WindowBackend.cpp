@@ -199,6 +199,13 @@ bool WindowBackend::OpenWindow(const WindowOptions& options) {
 
 // The icon the desktop shows in its task switcher and title bar (_NET_WM_ICON on X11).
 // A missing or unreadable file leaves the desktop's default, with one log line.
+void WindowBackend::Raise() {
+    if (!IsOpen()) return;
+    if (SDL_GetWindowFlags(parts->window) & SDL_WINDOW_MINIMIZED) SDL_RestoreWindow(parts->window);
+    SDL_ShowWindow(parts->window);
+    SDL_RaiseWindow(parts->window);
+}
+
 void WindowBackend::SetIcon(const std::string& path) {
     if (path.empty()) return;
     std::optional<std::string> bytes = Files::ReadText(path);
