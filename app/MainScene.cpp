@@ -162,7 +162,7 @@ void MainScene::BuildCatalogueNotice(Engine& engine) {
     if (!screens) return; // the developer scene has no start screen to show it on
     ScreenKit kit(engine.GetScene());
     Text& line = kit.Label(screens->mainMenu->Object(), "CatalogueLine", Place::BottomLeft(32, 50, 360, 18), "",
-                           TypeSize::small, Palette::accent);
+                           TypeSize::kSmall, Palette::kAccent);
     line.Object().SetActive(false);
     notice.line = &line;
 }
@@ -195,8 +195,8 @@ void MainScene::AttachDemo(Engine& engine) {
     DemoWalk& walk = engine.GetScene().CreateObject("DemoWalk").AddComponent<DemoWalk>();
     walk.screens = *screens;
     walk.serviceLayer = serviceLayer;
-    walk.email = DemoAccounts::demoEmail;
-    walk.password = DemoAccounts::demoPassword;
+    walk.email = DemoAccounts::kDemoEmail;
+    walk.password = DemoAccounts::kDemoPassword;
     if (embedded.Running()) walk.catalogueMaking = &embedded.Making();
 }
 

@@ -198,7 +198,7 @@ bool CourseDownloads::ReplaceFile(const std::string& path, std::string_view cont
 // by the HTTP client itself.
 Task<> CourseDownloads::FetchVideoRoutine(std::string url, std::string path, bool* fetched) {
     *fetched = false;
-    const std::string part = path + StorageLayout::partialEnding;
+    const std::string part = path + StorageLayout::kPartialEnding;
     std::string failure;
     for (int attempt = 0; attempt < 2 && failure.empty(); ++attempt) {
         const std::uint64_t offset = Files::FileExists(part) ? Files::FileSize(part).value_or(0) : 0;

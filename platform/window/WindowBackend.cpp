@@ -80,7 +80,7 @@ struct WindowBackend::Parts {
 };
 
 namespace {
-constexpr Uint32 VideoSystems = SDL_INIT_VIDEO | SDL_INIT_EVENTS;
+constexpr Uint32 kVideoSystems = SDL_INIT_VIDEO | SDL_INIT_EVENTS;
 
 ImVec2 PointScale() {
     ImVec2 scale = ImGui::GetIO().DisplayFramebufferScale;
@@ -140,7 +140,7 @@ bool WindowBackend::OpenWindow(const WindowOptions& options) {
         return false;
     }
 #endif
-    if (SDL_InitSubSystem(VideoSystems) != 0) {
+    if (SDL_InitSubSystem(kVideoSystems) != 0) {
         openError = std::string("no display: ") + SDL_GetError();
         return false;
     }
@@ -304,7 +304,7 @@ void WindowBackend::Close() {
         if (parts->gamepads) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
         parts.reset();
     }
-    if (videoStarted) SDL_QuitSubSystem(VideoSystems);
+    if (videoStarted) SDL_QuitSubSystem(kVideoSystems);
     videoStarted = false;
     quitAsked = false;
     if (wasOpen) Log::Info("Window closed" + frames);
@@ -553,13 +553,13 @@ void WindowBackend::WarpPointer(Vector2 pixel) {
 
 void WindowBackend::PostMouseButton(int button, bool down) {
     if (!IsOpen()) return;
-    static const Uint8 buttons[] = {SDL_BUTTON_LEFT, SDL_BUTTON_RIGHT, SDL_BUTTON_MIDDLE};
+    static const Uint8 kButtons[] = {SDL_BUTTON_LEFT, SDL_BUTTON_RIGHT, SDL_BUTTON_MIDDLE};
     if (button < 0 || button > 2) return;
     SDL_Event event{};
     event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
     event.button.windowID = SDL_GetWindowID(parts->window);
     event.button.which = 0;
-    event.button.button = buttons[button];
+    event.button.button = kButtons[button];
     event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
     event.button.clicks = 1;
     SDL_GetMouseState(&event.button.x, &event.button.y);
