@@ -140,6 +140,11 @@ SceneObject& PlayerScreen::BuildCanvas(Scene& scene, VideoSequence& sequence) {
                             TextAnchor::MiddleCenter);
     speed.Object().SetActive(false);
     sequence.speedLabel = &speed;
+
+    Text& failed = kit.Label(root, "PlayerFailure", Place::Centre(900, 120), "", TypeSize::kSection, Palette::kText,
+                             true, TextAnchor::MiddleCenter);
+    failed.Object().SetActive(false);
+    sequence.failureLabel = &failed;
     return root;
 }
 

@@ -92,6 +92,10 @@ public:
     static constexpr float kSpeedSteps[] = {0.5f, 0.75f, 1.0f, 1.25f, 1.5f, 1.75f, 2.0f, 2.5f, 3.0f};
     static constexpr double kSpeedNoteSeconds = 1.5;
     Ref<Text> speedLabel;
+    // Says why the video could not be prepared ("This video cannot be played: ...");
+    // shown on the player screen with its controls kept up and Close selected.
+    Ref<Text> failureLabel;
+    std::string failure; // empty while nothing failed
     std::function<void()> toggleFullScreen;
 
     // Offered to other components.
@@ -145,6 +149,8 @@ private:
     bool VideoExists(int number) const;
     std::string VideoName(int number) const;
     void RaisePlayMode(bool playing);
+    void ShowFailure(const std::string& reason);
+    void ClearFailure();
     void BindPlayer();
     void BindButtons();
     void RestoreFallback();

@@ -167,7 +167,7 @@ void ServeVersioned(httplib::Server& routes, std::mutex& mutex, std::string& tag
         std::lock_guard lock(mutex);
         ifRange = request.get_header_value("If-Range");
         response.set_header("ETag", tag);
-        response.set_content(content, "video/mp4");
+        response.set_content(kContent, "video/mp4");
     });
 }
 
@@ -211,7 +211,7 @@ TEST_F(CurlFixture, AResumeCarriesTheValidatorAndAnotherVersionIsRefused) {
         }
         if (c.resumed) {
             EXPECT_EQ(operation->Error(), "");
-            EXPECT_TRUE(ReadWholeFile(path) == content);
+            EXPECT_TRUE(ReadWholeFile(path) == kContent);
         } else {
             EXPECT_NE(operation->Error().find("as another version"), std::string::npos) << operation->Error();
             EXPECT_EQ(std::filesystem::file_size(path), held) << "the old bytes are not cut or joined";
@@ -225,7 +225,7 @@ TEST_F(CurlFixture, AResumeCarriesTheValidatorAndAnotherVersionIsRefused) {
 TEST_F(CurlFixture, FileRepliesAreBoundedAndAFileHasOneWriter) {
     server.Routes().Get("/endless", [](const httplib::Request&, httplib::Response& response) {
         response.set_chunked_content_provider("video/mp4", [](std::size_t, httplib::DataSink& sink) {
-            return sink.write(content.data(), 64 * 1024); // never done
+            return sink.write(kContent.data(), 64 * 1024); // never done
         });
     });
     server.Routes().Get("/page", [](const httplib::Request&, httplib::Response& response) {
