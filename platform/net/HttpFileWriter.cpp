@@ -47,7 +47,15 @@ std::string HttpFileWriter::Open(const std::string& filePath, std::uint64_t offs
     return {};
 }
 
-std::string HttpFileWriter::ValidatorPath(const std::string& filePath) { return filePath + ".validator"; }
+// ".validator" goes before the file's own ending ("v.ovra.part" -> "v.ovra.validator.part"),
+// so the validator is taken for what the file is: a transfer's temporary.
+std::string HttpFileWriter::ValidatorPath(const std::string& filePath) {
+    const std::size_t slash = filePath.find_last_of('/');
+    const std::size_t dot = filePath.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot == slash + 1)
+        return filePath + ".validator";
+    return filePath.substr(0, dot) + ".validator" + filePath.substr(dot);
+}
 
 std::string HttpFileWriter::ReadValidator(const std::string& filePath) {
     const std::string kept = ValidatorPath(filePath);
@@ -89,7 +97,7 @@ std::string HttpFileWriter::CheckRoom(std::size_t adding) {
     if (::fstatvfs(fd, &info) != 0) return {};
     const std::uint64_t free = static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
     if (free >= kSpaceReserve) return {};
-    return "the disk is nearly full (" + std::to_string(free >> 20) + " MiB left where " + path +
+    return "not enough free space (" + std::to_string(free >> 20) + " MiB left where " + path +
            " is written): the download stops to leave room for the program's own files";
 }
 

@@ -3,8 +3,8 @@
 // second transfer into it, of this process or another, is refused instead of cutting
 // bytes it did not write; the file is opened at an offset, what it held beyond the
 // offset is dropped, and a file shorter than the offset is refused (a gap would
-// corrupt it); a file begun at 0 keeps the reply's validator beside it (FILE +
-// ".validator") for a later resume; the file never grows past its cap, and every
+// corrupt it); a file begun at 0 keeps the reply's validator beside it
+// (ValidatorPath) for a later resume; the file never grows past its cap, and every
 // kSpaceCheckBytes the file system must keep kSpaceReserve free; every failed write or
 // close is reported, so a full disk fails the transfer.
 #pragma once

@@ -185,6 +185,9 @@ TEST_F(CurlFixture, AResumeCarriesTheValidatorAndAnotherVersionIsRefused) {
     auto whole = Finished(Http::GetToFile(server.Url("/versioned"), path));
     ASSERT_EQ(whole->Error(), "");
     EXPECT_EQ(HttpFileWriter::ReadValidator(path), "\"v1\"");
+    // Kept under a name that ends as the file does: a transfer's temporary too.
+    EXPECT_EQ(HttpFileWriter::ValidatorPath(path), temp / "video.validator.part");
+    EXPECT_EQ(HttpFileWriter::ValidatorPath("/a.b/file"), "/a.b/file.validator");
 
     const std::uint64_t held = 300000;
     struct Case {
