@@ -5,6 +5,7 @@
 #include "app/DevToolsScene.h"
 #include "app/ExpansionGate.h"
 #include "app/FolderBrowser.h"
+#include "app/KeyHelp.h"
 #include "app/LibraryScreens.h"
 #include "app/PlayerScreen.h"
 #include "app/ScreenKit.h"
@@ -55,6 +56,7 @@ int MainScene::Build(Engine& engine, const Configuration& configuration, const C
                                        configuration.PasswordResetPage(apiBase)};
         screens = std::make_unique<LibraryScreens>(LibraryScreens::Build(engine.GetScene(), *serviceLayer, settings));
         BuildPlayer(engine);
+        KeyHelp::Build(engine.GetScene());
         SettingsScreen settingsScreen = SettingsScreen::Build(engine.GetScene(), *screens, *serviceLayer);
         BuildFolderBrowser(engine);
         BuildExpansionGate(engine, configuration.expansionKey);

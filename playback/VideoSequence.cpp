@@ -257,6 +257,7 @@ void VideoSequence::OnCreate() {
     }
     BindPlayer();
     BindButtons();
+    BindVolumeControls();
 }
 
 void VideoSequence::BindPlayer() {
@@ -306,6 +307,11 @@ void VideoSequence::RestoreFallback() {
     if (renderMaterial) renderMaterial->SetMainTexture(fallback);
 }
 
-void VideoSequence::OnDestroy() { RestoreFallback(); }
+void VideoSequence::OnDisable() { ReleaseNavigation(); }
+
+void VideoSequence::OnDestroy() {
+    ReleaseNavigation();
+    RestoreFallback();
+}
 
 void VideoSequence::OnQuit() { RestoreFallback(); }
