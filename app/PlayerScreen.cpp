@@ -148,6 +148,7 @@ SceneObject& PlayerScreen::BuildCanvas(Scene& scene, VideoSequence& sequence) {
     scaler.uiScaleMode = CanvasScaleMode::ScaleWithScreenSize;
     scaler.referenceResolution = {1280, 720};
     scaler.matchWidthOrHeight = 1;
+    scaler.narrowestWidth = kNarrowestCanvas;
     root.SetActive(false);
     sequence.videoCanvas = &root;
 
