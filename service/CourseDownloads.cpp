@@ -132,8 +132,7 @@ Task<> CourseDownloads::Routine() {
             state.accumulatedProgress += 1;
             continue;
         }
-        bool fetched = false;
-        co_await std::move(FetchVideoRoutine(video.hashedUrl, path, &fetched)).Named("FetchVideoRoutine");
+        const bool fetched = co_await std::move(FetchVideoRoutine(video.hashedUrl, path)).Named("FetchVideoRoutine");
         if (!fetched) co_return;
         state.accumulatedProgress += 1;
     }
@@ -196,8 +195,7 @@ bool CourseDownloads::ReplaceFile(const std::string& path, std::string_view cont
 // reply that starts elsewhere, a length that does not add up) the video is fetched
 // once more from the start. A 200 to the ranged request is written from the start
 // by the HTTP client itself.
-Task<> CourseDownloads::FetchVideoRoutine(std::string url, std::string path, bool* fetched) {
-    *fetched = false;
+Task<bool> CourseDownloads::FetchVideoRoutine(std::string url, std::string path) {
     const std::string part = path + StorageLayout::kPartialEnding;
     std::string failure;
     for (int attempt = 0; attempt < 2 && failure.empty(); ++attempt) {
@@ -241,19 +239,18 @@ Task<> CourseDownloads::FetchVideoRoutine(std::string url, std::string path, boo
         if (size == 0) {
             // A reply without bytes writes no video file; the video counts as done.
             DeletePart(part);
-            *fetched = true;
-            co_return;
+            co_return true;
         }
         if (!Files::Move(part, path)) {
             failure = "cannot rename " + part + " to " + path;
             break;
         }
         Files::Delete(HttpFileWriter::ValidatorPath(part));
-        *fetched = true;
-        co_return;
+        co_return true;
     }
     if (failure.empty()) failure = "the video could not be fetched";
     Log::Warning(url + " : " + failure);
+    co_return false;
 }
 
 // A video fetch: into the part, resumed at `offset` only when the service still has

@@ -81,9 +81,9 @@ private:
 
     bool WriteCourseDataFile(const LessonData& data) const;
     bool SkipsVideo(const Videos& video, const std::string& path) const;
-    // Receives one video into its ".part" file and renames it; *fetched says whether
-    // it worked (the warning is logged when not).
-    Task<> FetchVideoRoutine(std::string url, std::string path, bool* fetched);
+    // Receives one video into its ".part" file and renames it; true when it worked
+    // (the warning is logged when not).
+    Task<bool> FetchVideoRoutine(std::string url, std::string path);
     std::string MissingSpace(const HttpOperation& operation) const;
     HttpRequest VideoRequest(const std::string& url, const std::string& part, std::uint64_t offset) const;
     static void DeletePart(const std::string& part);

@@ -64,10 +64,10 @@ void OVRA_ServiceLayer::OnStart() {
 }
 
 void OVRA_ServiceLayer::PlayRandomLocalLesson() {
-    if (!sequenceController || !playLesson || localLessons.empty()) return;
+    if (!playLesson || localLessons.empty()) return;
     int index = Random::Range(0, static_cast<int>(localLessons.size()));
     if (index < 0 || static_cast<std::size_t>(index) >= localLessons.size() || !localLessons[index]) return;
-    playLesson(*sequenceController, localLessons[static_cast<std::size_t>(index)], 1, false);
+    playLesson(localLessons[static_cast<std::size_t>(index)], 1, false);
 }
 
 void OVRA_ServiceLayer::OnUpdate() { queue.Pump(); }

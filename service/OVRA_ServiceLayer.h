@@ -46,9 +46,9 @@ class OVRA_ServiceLayer : public Component {
 public:
     using OnAuthResponse = CallbackList<>;
     // Asks the scene's video player to play video `number` of a course, shown or not.
-    // The player is a component of another folder; it hands this in with itself.
-    using PlayLessonHook =
-        std::function<void(Component& player, const std::shared_ptr<LessonData>& data, int number, bool show)>;
+    // The player is a component of a folder above this one: the scene hands in a hook
+    // bound to it (empty: no player, nothing plays).
+    using PlayLessonHook = std::function<void(std::shared_ptr<LessonData> data, int number, bool show)>;
     using UtcClock = SignInSession::UtcClock;
     using FreeSpaceQuery = CourseDownloads::FreeSpaceQuery;
     using DownloadTaskState = CourseDownloads::TaskState;
@@ -75,9 +75,7 @@ public:
     std::vector<std::shared_ptr<LessonSource>>& availableLessons = library.availableLessons;
     std::vector<std::shared_ptr<LessonData>>& localLessons = library.localLessons;
     std::int32_t placeholderAmount = 100;
-    // The scene's video player and how to ask it to play; both must be set for the
-    // start-up pick to play anything.
-    Ref<Component> sequenceController;
+    // How to ask the scene's video player to play: the start-up pick plays through it.
     PlayLessonHook playLesson;
 
     // The storage root: the program's persistent data folder, taken as a value in the

@@ -7,6 +7,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Platform.h"
 #include "platform/core/RealClock.h"
+#include "platform/core/ServiceRegistry.h"
 #include "platform/net/CurlTransport.h"
 #include "platform/net/Http.h"
 #include "platform/store/Files.h"
@@ -82,8 +83,9 @@ int main(int argc, char** argv) {
     Log::OpenFile(profile + "/probe.log");
     PreferenceStore store(profile + "/prefs.json");
     store.Load();
-    Preferences::Install(&store);
-    Http::SetTransport(std::make_shared<CurlTransport>());
+    ServiceHandle preferencesHandle = ServiceRegistry::Process().InstallUnowned<PreferenceStore>(&store);
+    ServiceHandle transportHandle = ServiceRegistry::Process().Install<HttpTransport>(
+        std::make_shared<CurlTransport>());
     int code = 1;
     {
         Engine engine(std::make_unique<RealClock>(200));
@@ -92,8 +94,8 @@ int main(int argc, char** argv) {
         code = Download(engine, layer, argv[3], argv[4], argv[5]);
         engine.Shutdown();
     }
-    Http::SetTransport(nullptr);
-    Preferences::Install(nullptr);
+    transportHandle.Reset();
+    preferencesHandle.Reset();
     Log::CloseFile();
     return code;
 }

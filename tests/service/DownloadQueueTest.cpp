@@ -121,7 +121,7 @@ TEST_F(DownloadQueue, ProgressCountsTheCourseDataAndEachVideo) {
         SCOPED_TRACE(c.name);
         ClearScene();
         auto scripted = std::make_shared<ScriptedTransport>();
-        Http::SetTransport(scripted);
+        transportHandle = ServiceRegistry::Process().Install<HttpTransport>(scripted);
         const std::string name = "course" + std::to_string(&c - cases.data());
         LessonData data = *WriteCourse(name, 1, c.videos, c.present);
         Files::Delete(Path(name + "/" + name + ".json"));
@@ -162,7 +162,7 @@ TEST_F(DownloadQueue, ProgressCountsTheCourseDataAndEachVideo) {
 TEST_F(DownloadQueue, TooLittleFreeSpaceFailsTheFetchAndSaysHowMuchIsMissing) {
     StartService({});
     auto scripted = std::make_shared<ScriptedTransport>();
-    Http::SetTransport(scripted);
+    transportHandle = ServiceRegistry::Process().Install<HttpTransport>(scripted);
     LessonData data = *WriteCourse("course", 1, 1);
     Files::Delete(Path("course"));
     const std::string url = "http://media.test/course/1.mp4";
@@ -591,7 +591,7 @@ TEST_F(DownloadQueue, HostileNamesAndAddressesReachNothingOutsideTheStorageRoot)
         ClearScene();
         Files::Delete(Path("good"));
         auto scripted = std::make_shared<ScriptedTransport>();
-        Http::SetTransport(scripted);
+        transportHandle = ServiceRegistry::Process().Install<HttpTransport>(scripted);
         LessonData data("N-1");
         data.safetitle = c.safetitle;
         data.cover = c.cover;
@@ -691,7 +691,7 @@ TEST_F(DownloadQueue, AStoppedDownloadLeavesNoCourseMarkedAndNoProgressBehind) {
         }
         ClearScene();
         auto scripted = std::make_shared<ScriptedTransport>();
-        Http::SetTransport(scripted);
+        transportHandle = ServiceRegistry::Process().Install<HttpTransport>(scripted);
         const std::string name = how == Stop::Deactivate ? "paused" : "quitting";
         LessonData data = *WriteCourse(name, 1, 2);
         Files::Delete(Path(name + "/" + name + ".json"));
