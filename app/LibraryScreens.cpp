@@ -230,7 +230,7 @@ void LibraryScreens::BuildTileTemplate(Scene& scene, SceneObject& grid) {
     SceneObject& coverObject = cover.Object();
     tile.readyIcon = &StateChip(kit, coverObject, "ReadyIcon", "\xE2\x86\x93  Available", Palette::kText);
     tile.downloadingIcon = &StateChip(kit, coverObject, "DownloadingIcon", "\xE2\x80\xA6  Downloading",
-                                      Palette::kAccent);
+                                      Palette::kAccent, 136);
     tile.localIcon = &StateChip(kit, coverObject, "LocalIcon", "\xE2\x97\x8F  On device", Palette::kSuccess);
     tile.partialIcon = &StateChip(kit, coverObject, "PartialIcon", "", Palette::kPartial, 150);
     tile.partialLabel = tile.partialIcon->Object().GetComponentInChildren<Text>(true);

@@ -77,6 +77,7 @@ int MainScene::OpenBackend(Engine& engine, const CommandLine& line) {
     auto window = std::make_unique<WindowBackend>(engine);
     WindowOptions options;
     options.iconPath = WindowIcon::Find(Platform::AssetsPath());
+    options.fitToScreen = true;
     if (!window->Open(options)) {
         std::fprintf(stderr, "ovra: cannot open a window (%s); run with --headless to use the client without one\n",
                      window->OpenError().c_str());

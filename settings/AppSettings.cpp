@@ -177,5 +177,7 @@ void AppSettings::ShowLocation(const std::string& text) {
 
 void AppSettings::ShowStatus(const std::string& text, bool warning) {
     if (warning && !text.empty()) Log::Warning("AppSettings: " + text);
-    if (statusMessage) statusMessage->SetText(text);
+    if (!statusMessage) return;
+    statusMessage->SetText(text);
+    statusMessage->SetColor(warning ? problemColor : confirmedColor);
 }
