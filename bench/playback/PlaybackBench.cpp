@@ -10,10 +10,15 @@
 // - the peak memory the playback added over the open window (goal under 150 MiB);
 // - the CPU time of the whole process per second of video played (user and system),
 //   to set 2x against 1x on the same file (goal: 2x at most 1.25 times 1x);
-// - the decoder's threads and whether the pictures were decoded by the hardware.
+// - the decoder's threads and whether the pictures were decoded by the hardware;
+// - the longest frame (the main thread's time in one RunFrame) and the longest gap
+//   between two frames, with the player's watch tracker keeping positions in a
+//   state store beside the video, or without it (--watch off), side by side; and
+//   the main thread's cost of one position write (queued for the store's worker).
 // --speed picks the speed with the player's own `]` and `[` keys; --threads sets the
 // decoder's threads (0: the player's own choice); --hardware off decodes in software.
 // Usage: bench_playback [--display] [--seconds N] [--file PATH] [--speed X] [--threads N] [--hardware auto|off]
+//                       [--watch on|off]
 #include "platform/core/Engine.h"
 #include "platform/core/Platform.h"
 #include "platform/core/RealClock.h"
@@ -23,9 +28,12 @@
 #include "platform/media/VideoPlayer.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Transform.h"
+#include "platform/store/StateStore.h"
 #include "platform/window/WindowBackend.h"
 #include "playback/VideoSequence.h"
+#include "playback/WatchTracker.h"
 #include "service/OVRA_ServiceLayer.h"
+#include "service/WatchHistory.h"
 #include "tests/fixtures/KeptClips.h"
 #include "tests/platform/window/XvfbServer.h"
 
@@ -81,6 +89,7 @@ int main(int argc, char** argv) {
     float speed = 1;
     int threads = 0;
     bool hardware = true;
+    bool watch = true;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--display"))
             ownDisplay = false;
@@ -94,6 +103,8 @@ int main(int argc, char** argv) {
             threads = std::max(0, std::atoi(argv[++i]));
         else if (!std::strcmp(argv[i], "--hardware") && i + 1 < argc)
             hardware = std::strcmp(argv[++i], "off") != 0;
+        else if (!std::strcmp(argv[i], "--watch") && i + 1 < argc)
+            watch = std::strcmp(argv[++i], "off") != 0;
     }
     if (clip.empty()) clip = KeptClips::KeptFullHd(here.string(), seconds);
 
@@ -140,6 +151,15 @@ int main(int argc, char** argv) {
     });
     VideoSequence& sequence = object.AddComponent<VideoSequence>();
     sequence.videoCanvas = &scene.CreateObject("Player screen");
+    // The positions the player keeps, in a state store of the run's own.
+    StateStore store((root / StateStore::kFileName).string());
+    auto history = std::make_shared<OVRA::WatchHistory>(&store);
+    history->SetAccount("bench@example.com");
+    if (watch)
+        object.AddComponent<WatchTracker>([&](WatchTracker& tracker) {
+            tracker.sequence = &sequence;
+            tracker.history = history;
+        });
     for (int i = 0; i < 10; ++i) engine.RunFrame(); // first activation, window settled
 
     long baseline = StatusKb("VmRSS:");
@@ -155,8 +175,19 @@ int main(int argc, char** argv) {
     for (int presses = 0; presses < 12 && std::abs(player.PlaybackSpeed() - speed) > 0.01f; ++presses)
         Press(engine, player.PlaybackSpeed() < speed ? "]" : "[");
     const double cpuFrom = CpuSeconds(), mediaFrom = player.GetTime();
+    double longestFrameMs = 0, longestGapMs = 0;
+    auto lastFrameEnd = Steady::now();
     while (sequence.isPlaying && player.GetTime() < seconds - 0.2) {
+        auto frameStart = Steady::now();
         engine.RunFrame();
+        auto frameEnd = Steady::now();
+        if (frames > 0) {
+            longestFrameMs = std::max(longestFrameMs,
+                                      std::chrono::duration<double, std::milli>(frameEnd - frameStart).count());
+            longestGapMs = std::max(longestGapMs,
+                                    std::chrono::duration<double, std::milli>(frameEnd - lastFrameEnd).count());
+        }
+        lastFrameEnd = frameEnd;
         ++frames;
         if (!player.currentFrame) continue;
         if (firstShownMs < 0) firstShownMs = std::chrono::duration<double, std::milli>(Steady::now() - asked).count();
@@ -183,6 +214,15 @@ int main(int argc, char** argv) {
                 static_cast<double>(player.PlaybackSpeed()), media > 0 ? cpu / media : 0.0, cpu, media);
     std::printf("decoder threads: %d; hardware decoding: %s\n", player.DecoderThreads(),
                 player.IsHardwareDecoding() ? "yes" : "no");
+    std::printf("watch tracker: %s; longest frame: %.2f ms; longest gap between frames: %.2f ms\n",
+                watch ? "on" : "off", longestFrameMs, longestGapMs);
+    // The main thread's share of a position write: the row is queued, the worker writes.
+    constexpr int kWrites = 1000;
+    auto writesFrom = Steady::now();
+    for (int i = 0; i < kWrites; ++i) history->Record("bench", 1 + i % 8, i * 0.5, 2400);
+    double writeUs = std::chrono::duration<double, std::micro>(Steady::now() - writesFrom).count() / kWrites;
+    store.Flush();
+    std::printf("a position write on the main thread: %.2f us (goal < 1 ms)\n", writeUs);
     engine.Shutdown();
     window.Close();
     std::filesystem::remove_all(root);
