@@ -58,6 +58,7 @@ int MainScene::Build(Engine& engine, const Configuration& configuration, const C
         BuildPlayer(engine);
         KeyHelp::Build(engine.GetScene());
         SettingsScreen settingsScreen = SettingsScreen::Build(engine.GetScene(), *screens, *serviceLayer);
+        if (VideoSequence* sequence = player->sequence.Get()) sequence->settings = settingsScreen.settings;
         BuildFolderBrowser(engine);
         BuildExpansionGate(engine, configuration.expansionKey);
         BuildSimulationLayer(engine);
