@@ -9,6 +9,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Task.h"
+#include "platform/net/HttpRequest.h"
 #include "service/LessonData.h"
 #include "service/LessonSource.h"
 
@@ -54,6 +55,10 @@ public:
     // Asked for the free space of the storage root once a video's length is known;
     // empty: the file system's own answer. Tests put a small disk here.
     FreeSpaceQuery freeSpace;
+    // The most bytes one video may have: a reply without a length (or a lying one)
+    // is cut there and the video fails, so no reply can fill the disk.
+    static constexpr std::uint64_t kDefaultMaxVideoBytes = 16ull << 30;
+    std::uint64_t maxVideoBytes = kDefaultMaxVideoBytes;
 
     // Starts the first waiting course when no download runs, and numbers the rest.
     void Pump();
@@ -80,6 +85,8 @@ private:
     // (the warning is logged when not).
     Task<bool> FetchVideoRoutine(std::string url, std::string path);
     std::string MissingSpace(const HttpOperation& operation) const;
+    HttpRequest VideoRequest(const std::string& url, const std::string& part, std::uint64_t offset) const;
+    static void DeletePart(const std::string& part);
     float VideoProgress(const HttpOperation& fetch) const;
     static bool ReplaceFile(const std::string& path, std::string_view content);
 
