@@ -1,6 +1,7 @@
 #include "app/MainScene.h"
 
 #include "app/CatalogueNotice.h"
+#include "app/CourseReadyNotice.h"
 #include "app/DemoWalk.h"
 #include "app/DevToolsScene.h"
 #include "app/ExpansionGate.h"
@@ -57,6 +58,7 @@ int MainScene::Build(Engine& engine, const Configuration& configuration, const C
         BuildFolderBrowser(engine);
         BuildExpansionGate(engine, configuration.expansionKey);
         BuildSimulationLayer(engine);
+        BuildCourseReadyNotice(engine);
         BuildThemes(engine, settingsScreen);
         if (line.demo) AttachDemo(engine);
     }
@@ -121,6 +123,13 @@ void MainScene::BuildSimulationLayer(Engine& engine) {
                              "ResumeButton", "ApplySettingsButton", "SettingsBackButton"})
         if (SceneObject* object = root.FindDescendant(name))
             if (Button* button = object->GetComponent<Button>()) layer.targets.push_back({name, button});
+}
+
+// A course that comes whole onto the device while the user looks elsewhere is
+// announced on the desktop.
+void MainScene::BuildCourseReadyNotice(Engine& engine) {
+    CourseReadyNotice& notice = engine.GetScene().CreateObject("CourseReadyNotice").AddComponent<CourseReadyNotice>();
+    notice.serviceLayer = serviceLayer;
 }
 
 // The 3D background behind the menus, with the video surface in each theme; it shows
