@@ -16,6 +16,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Platform.h"
+#include "platform/desktop/NetworkMonitor.h"
 #include "platform/dialog/DesktopFolderChooser.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/net/CurlTransport.h"
@@ -214,6 +215,7 @@ void MainScene::BuildServiceLayer(Engine& engine) {
     serviceLayer = &object.AddComponent<OVRA::OVRA_ServiceLayer>([this](OVRA::OVRA_ServiceLayer& layer) {
         layer.apiBase = apiBase;
         layer.reachabilityProbe = std::move(reachability);
+        layer.networkChanges = [] { return NetworkMonitor::Changes(); };
         layer.renewKeptSignIn = embedded.PortChanged();
     });
 }

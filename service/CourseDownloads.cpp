@@ -6,6 +6,7 @@
 #include "platform/core/Waits.h"
 #include "platform/net/Http.h"
 #include "platform/net/HttpWait.h"
+#include "platform/net/Reachability.h"
 #include "platform/store/AtomicWriter.h"
 #include "platform/store/Files.h"
 #include "service/CourseFetcher.h"
@@ -15,6 +16,7 @@
 #include "service/VideoFileNames.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace OVRA {
@@ -111,7 +113,7 @@ Task<> CourseDownloads::Routine() {
     UndoGuard marks([this, src] { EndRequest(src); });
     co_await WaitUntil(ready, "connection and sign-in");
 
-    co_await std::move(fetcher.RequestDataRoutine(src)).Named("RequestDataRoutine");
+    co_await FetchCourseDataRoutine(src);
 
     std::shared_ptr<LessonData> data = library.FindData(src->safetitle);
     if (!data || !WriteCourseDataFile(*data)) co_return;
@@ -131,15 +133,37 @@ Task<> CourseDownloads::Routine() {
             state.accumulatedProgress += 1;
             continue;
         }
-        bool fetched = false;
-        co_await std::move(FetchVideoRoutine(video.hashedUrl, path, &fetched)).Named("FetchVideoRoutine");
-        if (!fetched) co_return;
+        FetchOutcome outcome = FetchOutcome::Failed;
+        for (int failures = 0;;) {
+            co_await std::move(FetchVideoRoutine(video.hashedUrl, path, &outcome)).Named("FetchVideoRoutine");
+            if (outcome != FetchOutcome::ServiceGone) break;
+            co_await WaitToRetryRoutine(++failures, video.hashedUrl);
+        }
+        if (outcome != FetchOutcome::Fetched) co_return;
         state.accumulatedProgress += 1;
     }
 
     data->CheckComplete(library.root);
     src->finishedDownloading.Run(data);
     src->downloadMessage = "Finished!";
+}
+
+// The course data is fetched again while the service is gone and nothing of the
+// course is known yet; an answer without data, or data kept from before, goes on.
+Task<> CourseDownloads::FetchCourseDataRoutine(const std::shared_ptr<LessonSource>& src) {
+    for (int failures = 0;;) {
+        co_await std::move(fetcher.RequestDataRoutine(src)).Named("RequestDataRoutine");
+        if (library.FindData(src->safetitle) || ready()) co_return;
+        co_await WaitToRetryRoutine(++failures, "the course data of " + StorageLayout::LogName(src->safetitle));
+    }
+}
+
+Task<> CourseDownloads::WaitToRetryRoutine(int failures, std::string what) {
+    const double seconds = std::min(kLongestRetryWait, std::pow(2.0, std::min(failures, 6)));
+    Log::Info("OVRA: the service went away during " + what + "; trying again in " +
+              std::to_string(static_cast<int>(seconds)) + " s");
+    co_await WaitUnscaledSeconds(seconds);
+    co_await WaitUntil(ready, "connection and sign-in");
 }
 
 // A course-data file that cannot be written would leave a course that the next start
@@ -194,10 +218,11 @@ bool CourseDownloads::ReplaceFile(const std::string& path, std::string_view cont
 // reply that starts elsewhere, a length that does not add up) the video is fetched
 // once more from the start. A 200 to the ranged request is written from the start
 // by the HTTP client itself.
-Task<> CourseDownloads::FetchVideoRoutine(std::string url, std::string path, bool* fetched) {
-    *fetched = false;
+Task<> CourseDownloads::FetchVideoRoutine(std::string url, std::string path, FetchOutcome* outcome) {
+    *outcome = FetchOutcome::Failed;
     const std::string part = path + StorageLayout::partialEnding;
     std::string failure;
+    bool connectionFailed = false;
     for (int attempt = 0; attempt < 2 && failure.empty(); ++attempt) {
         const std::uint64_t offset = Files::FileExists(part) ? Files::FileSize(part).value_or(0) : 0;
         if (offset > 0) Log::Info("OVRA: resuming " + url + " at byte " + std::to_string(offset));
@@ -219,6 +244,7 @@ Task<> CourseDownloads::FetchVideoRoutine(std::string url, std::string path, boo
                 continue;
             }
             failure = operation->Error();
+            connectionFailed = operation->ConnectionFailed();
             break;
         }
         const std::uint64_t size = Files::FileSize(part).value_or(0);
@@ -236,18 +262,32 @@ Task<> CourseDownloads::FetchVideoRoutine(std::string url, std::string path, boo
         if (size == 0) {
             // A reply without bytes writes no video file; the video counts as done.
             Files::Delete(part);
-            *fetched = true;
+            *outcome = FetchOutcome::Fetched;
             co_return;
         }
         if (!Files::Move(part, path)) {
             failure = "cannot rename " + part + " to " + path;
             break;
         }
-        *fetched = true;
+        *outcome = FetchOutcome::Fetched;
         co_return;
     }
     if (failure.empty()) failure = "the video could not be fetched";
+    if (connectionFailed && !(co_await HostAnswersRoutine(url))) {
+        *outcome = FetchOutcome::ServiceGone;
+        Log::Warning("OVRA: " + url + " broke off and its host no longer answers: " + failure);
+        if (connectionLost) connectionLost(failure);
+        co_return;
+    }
     Log::Warning(url + " : " + failure);
+}
+
+// A broken connection to a host that still takes connections was the reply's fault
+// (a failed fetch); to one that no longer does, the service went away.
+Task<bool> CourseDownloads::HostAnswersRoutine(std::string url) {
+    auto probe = std::make_shared<Reachability>(Reachability::ForUrl(url));
+    co_await WaitUntil([probe] { return probe->FinishedAttempts() > 0; }, "an answer from " + url);
+    co_return probe->Sample();
 }
 
 // Empty when the storage root has room for the rest of the video, else what is missing.

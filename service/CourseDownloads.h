@@ -54,6 +54,10 @@ public:
     // Asked for the free space of the storage root once a video's length is known;
     // empty: the file system's own answer. Tests put a small disk here.
     FreeSpaceQuery freeSpace;
+    // Told when a video request found the service gone.
+    std::function<void(const std::string& why)> connectionLost;
+    // The longest wait between attempts while the service is gone (seconds).
+    static constexpr double kLongestRetryWait = 60;
 
     // Starts the first waiting course when no download runs, and numbers the rest.
     void Pump();
@@ -76,9 +80,16 @@ private:
 
     bool WriteCourseDataFile(const LessonData& data) const;
     bool SkipsVideo(const Videos& video, const std::string& path) const;
-    // Receives one video into its ".part" file and renames it; *fetched says whether
-    // it worked (the warning is logged when not).
-    Task<> FetchVideoRoutine(std::string url, std::string path, bool* fetched);
+    enum class FetchOutcome { Fetched, Failed, ServiceGone };
+    // Receives one video into its ".part" file and renames it. A fetch that failed
+    // (the warning is logged) counts as the service gone when its connection failed
+    // and the video's host no longer takes connections.
+    Task<> FetchVideoRoutine(std::string url, std::string path, FetchOutcome* outcome);
+    Task<> FetchCourseDataRoutine(const std::shared_ptr<LessonSource>& src);
+    // The waits before the next attempt after `failures` attempts found the service
+    // gone: 2, 4, 8 ... 60 s, then until requests may go out again.
+    Task<> WaitToRetryRoutine(int failures, std::string what);
+    static Task<bool> HostAnswersRoutine(std::string url);
     std::string MissingSpace(const HttpOperation& operation) const;
     float VideoProgress(const HttpOperation& fetch) const;
     static bool ReplaceFile(const std::string& path, std::string_view content);

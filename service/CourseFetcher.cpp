@@ -82,6 +82,7 @@ Task<> CourseFetcher::RequestDataRoutine(std::shared_ptr<LessonSource> src) {
     }
 
     if (!operation->Error().empty()) Log::Info(operation->Error());
+    if (operation->ConnectionFailed() && connectionLost) connectionLost(operation->Error());
     if (operation->HasBody()) TakeCourseDataReply(src, operation->Text());
     operation.reset();
 }

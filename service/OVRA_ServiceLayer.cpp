@@ -11,7 +11,12 @@ namespace OVRA {
 
 OVRA_ServiceLayer::OVRA_ServiceLayer()
     : session(*this, library), fetcher(session, library, [this] { return ReadyForRequests(); }),
-      queue(*this, library, fetcher, [this] { return ReadyForRequests(); }) {}
+      queue(*this, library, fetcher, [this] { return ReadyForRequests(); }) {
+    auto lost = [this](const std::string& why) { ConnectionLost(why); };
+    session.connectionLost = lost;
+    fetcher.connectionLost = lost;
+    queue.connectionLost = lost;
+}
 
 OVRA_ServiceLayer::~OVRA_ServiceLayer() = default;
 
@@ -20,7 +25,8 @@ OVRA_ServiceLayer::~OVRA_ServiceLayer() = default;
 void OVRA_ServiceLayer::OnCreate() {
     baseURL = Platform::PersistentDataPath();
     if (!baseURL.empty()) Files::CreateFolders(baseURL);
-    StartTask(TestConnection(), "TestConnection");
+    connectionTest = StartTask(TestConnection(), "TestConnection");
+    StartTask(FollowConnectionRoutine(), "FollowConnectionRoutine");
     InitializeService();
 }
 
@@ -48,6 +54,43 @@ Task<> OVRA_ServiceLayer::TestConnection() {
 bool OVRA_ServiceLayer::SampleReachability() {
     if (!reachability) reachability = std::make_shared<Reachability>(Reachability::ForUrl(ServiceAddress(apiBase, "")));
     return reachability->Sample();
+}
+
+// The connection test keeps its samples and timing; what follows it keeps the
+// connection true to the service.
+Task<> OVRA_ServiceLayer::FollowConnectionRoutine() {
+    co_await connectionTest;
+    for (;;) {
+        if (isConnected) co_await WaitUntil([this] { return !isConnected; }, "a lost connection");
+        const std::uint64_t changes = NetworkChanges();
+        co_await FirstOf(WaitUnscaledSeconds(reconnectSeconds),
+                         WaitUntil([this, changes] { return NetworkChanges() != changes; }, "a network change"));
+        if (isConnected) continue;
+        const bool reached = co_await ProbeRoutine();
+        if (reached && !isConnected) Reconnected();
+    }
+}
+
+// One probe of the API host: the first attempt's answer (a connection refused
+// answers at once, one that hangs is given up by the probe after a few seconds).
+Task<bool> OVRA_ServiceLayer::ProbeRoutine() {
+    auto probe = std::make_shared<Reachability>(Reachability::ForUrl(ServiceAddress(apiBase, "")));
+    co_await WaitUntil([probe] { return probe->FinishedAttempts() > 0; }, "the service's answer");
+    co_return probe->Sample();
+}
+
+void OVRA_ServiceLayer::Reconnected() {
+    isConnected = true;
+    Log::Info("Passed Connection Test! (the course service can be reached again)");
+    session.RetryUnansweredRestore();
+    onConnected.Run();
+}
+
+void OVRA_ServiceLayer::ConnectionLost(const std::string& why) {
+    if (!isConnected) return;
+    isConnected = false;
+    Log::Warning("Connection: the course service went away (" + why + "); trying again every " +
+                 std::to_string(static_cast<int>(reconnectSeconds)) + " s");
 }
 
 // ---- First activation and the queue pump ------------------------------------------

@@ -22,6 +22,7 @@
 #include "platform/core/Platform.h"
 #include "platform/core/Ref.h"
 #include "platform/core/Task.h"
+#include "platform/core/TaskHandle.h"
 #include "platform/ui/RawImage.h"
 #include "service/CourseDownloads.h"
 #include "service/CourseFetcher.h"
@@ -99,18 +100,35 @@ public:
     // Asked for the free space of the storage root once a video's length is known;
     // empty: the file system's own answer. Tests put a small disk here.
     FreeSpaceQuery& freeSpace = queue.freeSpace;
+    // How many changes of the machine's network the desktop has reported (the scene
+    // gives GIO's monitor); a change while not connected probes the service at once.
+    // Empty: none are reported.
+    std::function<std::uint64_t()> networkChanges;
+    // Run when the service can be reached again after the connection test failed or
+    // the connection was lost (the screens regenerate the grid).
+    CallbackList<> onConnected;
+    // While not connected, the service is probed again this often (seconds, unscaled).
+    double reconnectSeconds = 5;
 
     bool IsConnected() const { return isConnected; }
     bool IsSignedIn() const { return session.IsSignedIn(); }
     bool IsPopulated() const { return isPopulated; }
     const std::shared_ptr<LessonSource>& CurrentRequestSource() const { return queue.Current(); }
 
-    void OnCreate() override; // storage root, connection test, login file
+    void OnCreate() override; // storage root, connection test and its follow-up, login file
     void OnStart() override;  // restore the sign-in, scan local storage, start-up pick
     void OnUpdate() override; // the queue pump
 
     void InitializeService();
     Task<> TestConnection();
+    // After the connection test: while not connected, probes the service every
+    // reconnectSeconds and at once on a network change; on the first success the
+    // client is connected again, a sign-in restore the service could not answer is
+    // made again, and onConnected runs.
+    Task<> FollowConnectionRoutine();
+    // A request found the service gone (the connection's failure): not connected
+    // until a probe reaches it again.
+    void ConnectionLost(const std::string& why);
     void SortLessons();
     void ClearStorage();
     void DeleteCurrentLessonFromStorage(std::shared_ptr<LessonData> data);
@@ -156,12 +174,16 @@ public:
 
 private:
     bool SampleReachability();
+    Task<bool> ProbeRoutine();
+    void Reconnected();
+    std::uint64_t NetworkChanges() const { return networkChanges ? networkChanges() : 0; }
     void PlayRandomLocalLesson();
     bool ReadyForRequests() const { return isConnected && session.IsSignedIn(); }
 
     bool isConnected = false;
     bool isPopulated = false;
     std::shared_ptr<Reachability> reachability;
+    TaskHandle connectionTest;
 };
 
 } // namespace OVRA
