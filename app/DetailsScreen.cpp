@@ -83,6 +83,9 @@ void LibraryScreens::BuildDetails(Scene& scene, SceneObject& root, OVRA::OVRA_Se
     menu.number = &kit.Label(info, "Number", Place::TopBand(0, 18), "", TypeSize::small, Palette::quiet);
     menu.title = &kit.Label(info, "Title", Place::TopBand(22, 34), "", TypeSize::section, Palette::text, true);
     menu.blurb = &kit.Label(info, "Blurb", Place::TopBand(62, 64), "", TypeSize::body, Palette::quiet);
+    // In the blurb's place, which a course without its record leaves empty.
+    menu.failureText = &kit.Label(info, "LoadFailure", Place::TopBand(62, 22), "", TypeSize::body, Palette::danger);
+    menu.failureText->Object().SetActive(false);
 
     // The row closes up around the controls the course's state leaves shown.
     SceneObject& actions = kit.Object(info, "Actions", Place::TopBand(136, 40));
@@ -95,6 +98,8 @@ void LibraryScreens::BuildDetails(Scene& scene, SceneObject& root, OVRA::OVRA_Se
     menu.stopButton = &kit.TextButton(actions, "StopButton", Place::TopLeft(0, 0, 150, 40), "Stop");
     menu.deleteButton = &kit.TextButton(actions, "DeleteButton", Place::TopLeft(0, 0, 150, 40), "Delete");
     menu.deleteButton->Object().GetComponentInChildren<Text>()->color = Palette::danger;
+    menu.retryButton = &kit.TextButton(actions, "RetryButton", Place::TopLeft(0, 0, 150, 40), "Try again", true);
+    menu.retryButton->Object().SetActive(false);
     // The download is what a user opens a course for.
     menuObject.AddComponent<EnableSelection>().defaultSelection = &menu.resumeButton->Object();
 
@@ -154,6 +159,9 @@ void LibraryScreens::BuildDetails(Scene& scene, SceneObject& root, OVRA::OVRA_Se
     });
     menu.stopButton->onClick.Add([self] {
         if (self) self->CancelRequest();
+    });
+    menu.retryButton->onClick.Add([self] {
+        if (self) self->RetryRequest();
     });
 }
 

@@ -53,12 +53,38 @@ Canvas& BuildCanvas(Scene& scene) {
 }
 
 // A chip in the cover's corner: a dark rounded label that says what the tile is.
-UiImage& StateChip(ScreenKit& kit, SceneObject& parent, const std::string& name, const std::string& text, Color color) {
-    UiImage& chip = kit.Panel(parent, name, Place::TopRight(8, 8, 112, 24), Color(0.02f, 0.03f, 0.05f, 0.85f));
+UiImage& StateChip(ScreenKit& kit, SceneObject& parent, const std::string& name, const std::string& text, Color color,
+                   float width = 112) {
+    UiImage& chip = kit.Panel(parent, name, Place::TopRight(8, 8, width, 24), Color(0.02f, 0.03f, 0.05f, 0.85f));
     chip.raycastTarget = false;
     kit.Label(chip.Object(), "Label", Place::Fill(8, 0, 8, 0), text, TypeSize::small, color, true,
               TextAnchor::MiddleCenter);
     return chip;
+}
+
+// A 6-unit track along the view's right edge with a thumb in the quiet colour.
+void BuildScrollIndicator(ScreenKit& kit, SceneObject& viewObject, ScrollRect& view) {
+    RectLayout edge;
+    edge.anchorMin = {1, 0};
+    edge.anchorMax = {1, 1};
+    edge.pivot = {1, 1};
+    edge.anchoredPosition = {0, 0};
+    edge.sizeDelta = {6, 0};
+    SceneObject& track = kit.Object(viewObject, "ScrollTrack", edge);
+    RectLayout top;
+    top.anchorMin = {0, 1};
+    top.anchorMax = {1, 1};
+    top.pivot = {0.5f, 1};
+    top.anchoredPosition = {0, 0};
+    top.sizeDelta = {0, 40};
+    Color quiet = Palette::quiet;
+    quiet.a = 0.5f;
+    UiImage& thumb = kit.Panel(track, "ScrollThumb", top, quiet);
+    thumb.raycastTarget = false;
+    ScrollIndicator& indicator = track.AddComponent<ScrollIndicator>();
+    indicator.view = &view;
+    indicator.thumb = thumb.GetComponent<RectTransform>();
+    thumb.Object().SetActive(false);
 }
 
 } // namespace
@@ -124,7 +150,9 @@ void LibraryScreens::BuildMainMenu(Scene& scene, SceneObject& root, OVRA::OVRA_S
     layout.padding.left = 4;
     layout.padding.bottom = 8;
     grid.AddComponent<ContentSizeFitter>().verticalFit = FitMode::PreferredSize;
+    grid.AddComponent<ResponsiveColumns>();
     view.content = grid.GetComponent<RectTransform>();
+    BuildScrollIndicator(kit, viewObject, view);
     lib.view = &view;
     // The canvas draws in screen space, so no camera converts its points.
     viewObject.AddComponent<ScrollExtension>().scrollRect = &view;
@@ -141,6 +169,9 @@ void LibraryScreens::BuildMainMenu(Scene& scene, SceneObject& root, OVRA::OVRA_S
                             TypeSize::body + 2, Palette::quiet, false, TextAnchor::MiddleCenter);
     // One way out of an empty page: sign in, or show every course again.
     kit.TextButton(empty.Object(), "EmptyActionButton", Place::BottomCentre(0, 220, 40), "Log In", true);
+    kit.TextButton(empty.Object(), "ClearSearchButton", Place::BottomCentre(0, 220, 40), "Clear search", true)
+        .Object()
+        .SetActive(false);
     empty.Object().SetActive(false);
     lib.emptyMessage = &empty;
 
@@ -173,26 +204,32 @@ void LibraryScreens::BuildTileTemplate(Scene& scene, SceneObject& grid) {
     object.AddComponent<ButtonExtension>();
     LessonTile& tile = object.AddComponent<LessonTile>();
 
+    // The cell's width follows the window (ResponsiveColumns): the cover keeps 16:9
+    // and the texts sit in a band of fixed height under it.
     RawImage& cover = kit.Object(object, "Cover", Place::TopBand(0, 158)).AddComponent<RawImage>();
     cover.raycastTarget = false;
     cover.Object().AddComponent<CoverTint>().empty = Color::FromBytes(0x1D, 0x27, 0x40);
+    cover.Object().AddComponent<KeepAspect>();
     tile.coverArt = &cover;
     SceneObject& coverObject = cover.Object();
     tile.readyIcon = &StateChip(kit, coverObject, "ReadyIcon", "\xE2\x86\x93  Available", Palette::text);
     tile.downloadingIcon = &StateChip(kit, coverObject, "DownloadingIcon", "\xE2\x80\xA6  Downloading",
                                       Palette::accent);
     tile.localIcon = &StateChip(kit, coverObject, "LocalIcon", "\xE2\x97\x8F  On device", Palette::success);
+    tile.partialIcon = &StateChip(kit, coverObject, "PartialIcon", "", Palette::partial, 150);
+    tile.partialLabel = tile.partialIcon->Object().GetComponentInChildren<Text>(true);
+    tile.partialIcon->Object().SetActive(false);
 
-    UiImage& bar = kit.ProgressTrack(coverObject, "ProgressArea", Place::TopBand(152, 6, 0, 44),
+    UiImage& bar = kit.ProgressTrack(coverObject, "ProgressArea", Place::BottomBand(0, 6, 0, 44),
                                      Color(0.02f, 0.03f, 0.05f, 0.9f));
     tile.progressBar = &bar;
 
-    Button& cancel = kit.TextButton(coverObject, "CancelButton", Place::TopRight(6, 126, 32, 28), "\xC3\x97", false,
+    Button& cancel = kit.TextButton(coverObject, "CancelButton", Place::BottomRight(6, 4, 32, 28), "\xC3\x97", false,
                                     Color(0.02f, 0.03f, 0.05f, 0.9f));
     tile.deleteButton = cancel.GetComponent<UiImage>();
 
-    tile.number = &kit.Label(object, "Number", Place::TopBand(166, 18, 14, 14), "", TypeSize::small, Palette::quiet);
-    Text& title = kit.Label(object, "Title", Place::TopBand(186, 42, 14, 14), "", TypeSize::tileTitle, Palette::text,
+    tile.number = &kit.Label(object, "Number", Place::BottomBand(50, 18, 14, 14), "", TypeSize::small, Palette::quiet);
+    Text& title = kit.Label(object, "Title", Place::BottomBand(6, 42, 14, 14), "", TypeSize::tileTitle, Palette::text,
                             true);
     tile.title = &title;
     object.SetActive(false);
@@ -201,7 +238,7 @@ void LibraryScreens::BuildTileTemplate(Scene& scene, SceneObject& grid) {
 
 void LibraryScreens::BuildIndicator(Scene& scene, SceneObject& root, OVRA::OVRA_ServiceLayer& serviceLayer) {
     ScreenKit kit(scene);
-    UiImage& panel = kit.Panel(root, "DownloadIndicator", Place::BottomRight(kMargin, 24, 300, 72), Palette::panel);
+    UiImage& panel = kit.Panel(root, "DownloadIndicator", Place::BottomRight(kMargin, 24, 300, 92), Palette::panel);
     panel.raycastTarget = false;
     SceneObject& object = panel.Object();
     Menu_Downloader& indicator = object.AddComponent<Menu_Downloader>();
@@ -210,7 +247,9 @@ void LibraryScreens::BuildIndicator(Scene& scene, SceneObject& root, OVRA::OVRA_
                                        Palette::text, true);
     indicator.progressLabel = &kit.Label(object, "Percent", Place::TopRight(16, 12, 80, 20), "", TypeSize::small,
                                          Palette::text, false, TextAnchor::UpperRight);
-    UiImage& track = kit.Panel(object, "Track", Place::TopBand(44, 6, 16, 16), Palette::surface);
+    indicator.courseTitleLabel = &kit.Label(object, "CourseTitle", Place::TopBand(38, 20, 16, 16), "", TypeSize::small,
+                                            Palette::quiet);
+    UiImage& track = kit.Panel(object, "Track", Place::TopBand(70, 6, 16, 16), Palette::surface);
     track.raycastTarget = false;
     RectLayout whole = Place::Fill();
     whole.pivot = {0, 0.5f};

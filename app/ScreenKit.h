@@ -28,6 +28,7 @@ constexpr Color text = Color::FromBytes(0xF3, 0xF5, 0xF9);
 constexpr Color quiet = Color::FromBytes(0x9A, 0xA3, 0xB5);
 constexpr Color success = Color::FromBytes(0x34, 0xD3, 0x99);
 constexpr Color danger = Color::FromBytes(0xF8, 0x71, 0x71);
+constexpr Color partial = Color::FromBytes(0xFB, 0xBF, 0x24);
 constexpr Color dim = Color(0, 0, 0, 0.5f);
 } // namespace Palette
 

@@ -35,6 +35,7 @@ struct ScreenNavigator::Parts {
     Ref<Text> pageLabel;
     Ref<SceneObject> mainRoot, detailsRoot, accountRoot, indicator, logOut;
     Ref<Button> emptyAction;
+    Ref<Button> clearSearch;
     Ref<SceneObject> emptyCard;
     Ref<Text> emptyActionLabel;
 };
@@ -69,8 +70,10 @@ void ScreenNavigator::Bind(const LibraryScreens& screens, OVRA::OVRA_ServiceLaye
         back->GetComponent<Button>()->onClick.Add([self] {
             if (self) self->OpenDetailsBack();
         });
+    // Every choice regenerates, also of the index already selected: the app list is
+    // made again at each generation, so that index may hold another app by now.
     for (Dropdown* filter : {screens.library->onlineFilterSelection.Get(), screens.library->appFilterSelection.Get()})
-        filter->onValueChanged.Add([lib, filter](int) {
+        filter->onChosen.Add([lib, filter](int) {
             if (!lib) return;
             Log::Info("Library filter " + filter->Object().name + ": " + filter->CaptionText());
             lib->ResetPage();
@@ -86,6 +89,12 @@ void ScreenNavigator::Bind(const LibraryScreens& screens, OVRA::OVRA_ServiceLaye
         parts->emptyAction->onClick.Add([self] {
             if (self) self->TakeEmptyAction();
         });
+    if (SceneObject* clear = parts->mainRoot->FindDescendant("ClearSearchButton")) {
+        parts->clearSearch = clear->GetComponent<Button>();
+        parts->clearSearch->onClick.Add([lib] {
+            if (lib && lib->searchInput) lib->searchInput->SetText("");
+        });
+    }
     serviceLayer.onAuthResponse.Add([lib] {
         if (lib) lib->RegenerateTiles();
     });
@@ -155,12 +164,17 @@ void ScreenNavigator::UpdateAccountControls() {
         bool shown = message->Object().ActiveSelf();
         if (emptyCard->ActiveSelf() != shown) emptyCard->SetActive(shown);
     }
+    // A search that hides everything is cleared; otherwise the way out is signing in,
+    // showing every course, or (an account that owns nothing) another account.
+    bool searching = lib && lib->searchInput && !lib->searchInput->GetText().empty();
+    if (Button* clear = parts->clearSearch.Get(); clear && clear->Object().ActiveSelf() != searching)
+        clear->Object().SetActive(searching);
     Button* emptyAction = parts->emptyAction.Get();
     if (!emptyAction || !parts->emptyActionLabel) return;
-    bool offered = !signedIn || Narrowed();
+    bool offered = !searching;
     SceneObject& action = emptyAction->Object();
     if (action.ActiveSelf() != offered) action.SetActive(offered);
-    std::string_view label = signedIn ? "Show all courses" : "Log In";
+    std::string_view label = !signedIn ? "Log In" : Narrowed() ? "Show all courses" : "Switch account";
     // Read after the switch, whose handlers run first.
     if (Text* text = parts->emptyActionLabel.Get(); text && text->GetText() != label) text->SetText(std::string(label));
 }
@@ -178,7 +192,7 @@ bool ScreenNavigator::Narrowed() const {
 
 void ScreenNavigator::TakeEmptyAction() {
     OVRA::OVRA_LessonLibrary* lib = parts->screens.library.Get();
-    if (!parts->screens.accounts || !parts->screens.accounts->isSignedIn || !lib) {
+    if (!parts->screens.accounts || !parts->screens.accounts->isSignedIn || !lib || !Narrowed()) {
         OpenAccount();
         return;
     }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/core/Component.h"
+#include "platform/core/Ref.h"
 #include "platform/render/Color.h"
 
 class CoverTint : public Component {
@@ -24,4 +25,27 @@ class KeepAspect : public Component {
 public:
     float heightPerWidth = 9.0f / 16.0f;
     void OnUpdate() override;
+};
+
+// The library grid's columns by the window's width in pixels (3 at 800, 4 at 1280,
+// 6 at 1920), the cells sharing the grid's width: a 16:9 cover over a text block.
+class GridLayoutGroup;
+class ResponsiveColumns : public Component {
+public:
+    float textHeight = 76;
+    static int ColumnsFor(int pixelWidth);
+    void OnUpdate() override;
+};
+
+// A thin bar at the right edge of a scroll view that shows which part of its content
+// is in view; hidden while everything fits.
+class ScrollRect;
+class RectTransform;
+class ScrollIndicator : public Component {
+public:
+    Ref<ScrollRect> view;
+    // A child of this object's (a track along the view's right edge), anchored to
+    // the track's top.
+    Ref<RectTransform> thumb;
+    void OnLateUpdate() override;
 };

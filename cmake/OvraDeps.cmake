@@ -16,8 +16,8 @@ ovra_require_modules(OVRA_SDL2 libsdl2-dev sdl2)
 ovra_require_modules(OVRA_IMGUI libimgui-dev imgui)
 ovra_require_modules(OVRA_HTTPLIB libcpp-httplib-dev cpp-httplib)
 ovra_require_modules(OVRA_SQLITE libsqlite3-dev sqlite3)
-ovra_require_modules(OVRA_FFMPEG "libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev"
-  libavformat libavcodec libavutil libswscale libswresample)
+ovra_require_modules(OVRA_FFMPEG "libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev libavfilter-dev"
+  libavformat libavcodec libavutil libswscale libswresample libavfilter)
 ovra_require_modules(OVRA_ICU libicu-dev icu-uc icu-i18n)
 find_package(nlohmann_json 3 REQUIRED) # nlohmann-json3-dev
 # Beast and Asio (header-only) for the reference service's HTTP server.

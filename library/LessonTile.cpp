@@ -1,7 +1,10 @@
 #include "library/LessonTile.h"
 
+#include "platform/core/Platform.h"
 #include "platform/core/SceneObject.h"
 #include "platform/ui/Button.h"
+#include "service/StorageLayout.h"
+#include "service/VideoFileNames.h"
 
 #include <algorithm>
 
@@ -73,7 +76,9 @@ void LessonTile::SetState(TileStates newState) {
     ShowIf(readyIcon, state == TileStates::Purchased);
     ShowIf(downloadingIcon, state == TileStates::Downloading);
     ShowIf(deleteButton, state == TileStates::Downloading);
-    ShowIf(localIcon, state == TileStates::Local);
+    const bool partial = state == TileStates::Local && ShowPartial();
+    ShowIf(localIcon, state == TileStates::Local && !partial);
+    ShowIf(partialIcon, partial);
     if (progressBar)
         if (SceneObject* container = progressBar->Object().Parent())
             container->SetActive(state == TileStates::Downloading);
@@ -83,4 +88,28 @@ void LessonTile::EnsureProgressArea() {
     if (progressParentRect || !progressBar) return;
     if (SceneObject* parent = progressBar->Object().Parent())
         progressParentRect = parent->GetComponent<RectTransform>();
+}
+
+// A stopped or failed download leaves a course on the device without all its
+// videos: the tile says how far it got.
+bool LessonTile::ShowPartial() {
+    if (!data || data->GetVideoCount() == 0) return false;
+    const int count = data->GetVideoCount();
+    const int present = VideosOnDevice(*data, Platform::PersistentDataPath());
+    if (present >= count) return false;
+    if (partialLabel) partialLabel->SetText(PartialText(present, count));
+    return true;
+}
+
+int LessonTile::VideosOnDevice(const OVRA::LessonData& record, const std::string& root) {
+    int present = 0;
+    for (const OVRA::Videos& video : record.GetVideoList()) {
+        std::optional<std::string> path = OVRA::StorageLayout::VideoFile(root, record.safetitle, video.number);
+        if (path && OVRA::VideoFileNames::IsPresent(*path)) ++present;
+    }
+    return present;
+}
+
+std::string LessonTile::PartialText(int present, int count) {
+    return std::to_string(present) + " of " + std::to_string(count) + " on device";
 }

@@ -34,6 +34,10 @@ public:
     Ref<UiImage> downloadingIcon;
     Ref<UiImage> deleteButton;
     Ref<UiImage> localIcon;
+    // Shown in Local in place of localIcon while some of the course's videos are not
+    // on the device, its label saying how many are ("2 of 3 on device").
+    Ref<UiImage> partialIcon;
+    Ref<Text> partialLabel;
     Ref<UiImage> progressBar;
     Ref<RectTransform> progressParentRect;
     float progress = 0;
@@ -56,8 +60,13 @@ public:
 
     // The bar's width for an area this wide: a 10-unit stub at 0, the area at 1.
     static float BarWidth(float areaWidth, float value);
+    // How many of a course's videos are in the storage root (walk order, any file
+    // the player counts as present).
+    static int VideosOnDevice(const OVRA::LessonData& record, const std::string& root);
+    static std::string PartialText(int present, int count);
 
 private:
     void SetState(TileStates newState);
     void EnsureProgressArea();
+    bool ShowPartial();
 };

@@ -17,6 +17,7 @@ void Menu_Downloader::OnUpdate() {
         return;
     }
     if (targetLabel) targetLabel->SetText("Downloading: " + current->number);
+    if (courseTitleLabel && courseTitleLabel->GetText() != current->title) courseTitleLabel->SetText(current->title);
     progress = layer->GetRequestProgress();
     if (progressLabel) progressLabel->SetText(PercentText(progress));
     if (indicatorGraphic)

@@ -19,6 +19,9 @@ public:
     Ref<UiImage> indicatorGraphic;
     Ref<Text> targetLabel;
     Ref<Text> progressLabel;
+    // The course's title under the number line (the number alone names nothing a
+    // user knows).
+    Ref<Text> courseTitleLabel;
     float progress = 0;
     Ref<Button> closeButton;
     Ref<OVRA::OVRA_ServiceLayer> layer;

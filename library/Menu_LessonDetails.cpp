@@ -4,6 +4,7 @@
 #include "platform/core/Platform.h"
 #include "platform/core/Scene.h"
 #include "platform/store/Files.h"
+#include "service/CourseFetcher.h"
 #include "service/StorageLayout.h"
 
 #include <algorithm>
@@ -22,6 +23,7 @@ Text* FirstLabel(SceneObject& object) { return object.GetComponentInChildren<Tex
 void Menu_LessonDetails::OnStart() {
     ShowIf(resumeButton, false);
     ShowIf(stopButton, false);
+    ShowFailure("");
     EnsureProgressArea();
 }
 
@@ -34,13 +36,19 @@ void Menu_LessonDetails::EnsureProgressArea() {
 // ---- Filling ------------------------------------------------------------------------
 
 void Menu_LessonDetails::SetDataFromTile(const LessonTile& tile) {
-    ShowCourse(tile.data, tile.coverArt ? tile.coverArt->texture : nullptr);
+    std::shared_ptr<Texture> picture = tile.coverArt ? tile.coverArt->texture : nullptr;
+    if (tile.data)
+        ShowCourse(tile.data, std::move(picture));
+    else
+        ShowPending(tile.source, std::move(picture));
 }
 
 void Menu_LessonDetails::ShowCourse(std::shared_ptr<OVRA::LessonData> record, std::shared_ptr<Texture> picture) {
+    if (!record) return;
     data = std::move(record);
+    shownSource = data->source;
     if (cover) cover->SetTexture(std::move(picture));
-    if (!data) return;
+    ShowFailure("");
     if (number) number->SetText(data->number);
     if (title) title->SetText(data->title);
     if (blurb) blurb->SetText(data->blurb);
@@ -48,6 +56,62 @@ void Menu_LessonDetails::ShowCourse(std::shared_ptr<OVRA::LessonData> record, st
     GenerateButtons();
     if (content) content->SetInsetAndSizeFromParentEdge(RectEdge::Top, 0, contentHeight);
     if (confirmationText) confirmationText->SetText(ConfirmationFor(data->title));
+}
+
+// The previous course's record, videos and controls go: nothing of it may be
+// pressed (or deleted) under this course's name.
+void Menu_LessonDetails::ShowPending(std::shared_ptr<OVRA::LessonSource> entry, std::shared_ptr<Texture> picture) {
+    data.reset();
+    shownSource = std::move(entry);
+    if (cover) cover->SetTexture(std::move(picture));
+    if (number) number->SetText(shownSource ? shownSource->number : std::string());
+    if (title) title->SetText(shownSource ? shownSource->title : std::string());
+    if (blurb) blurb->SetText("");
+    currentPage = 0;
+    GenerateButtons();
+    ShowIf(resumeButton, false);
+    ShowIf(stopButton, false);
+    if (progressParentRect) progressParentRect->Object().SetActive(false);
+    if (progressStateMessage) progressStateMessage->SetText("");
+    if (confirmationText) confirmationText->SetText(ConfirmationFor(shownSource ? shownSource->title : ""));
+    if (shownSource) RefreshPending(*shownSource);
+}
+
+void Menu_LessonDetails::RetryRequest() {
+    if (data || !shownSource || !serviceLayer) return;
+    serviceLayer->RetestConnection();
+    // A fetch that has not ended yet waits for the connection and goes on by itself.
+    if (!shownSource->dataFailure.empty()) serviceLayer->RequestLessonData(shownSource);
+    RefreshPending(*shownSource);
+}
+
+std::string Menu_LessonDetails::PendingReason(bool connected, bool signedIn, const std::string& failure) {
+    const std::string lead = "Could not load this course: ";
+    if (!connected) return lead + OVRA::CourseFetcher::unreachableReason;
+    if (!signedIn) return lead + "the sign-in has ended.";
+    return failure;
+}
+
+std::string Menu_LessonDetails::StatusLine(const OVRA::LessonSource& entry, bool complete) {
+    if (entry.isDownloading) return entry.downloadMessage;
+    if (entry.downloadMessage == "Finished!" && entry.existsLocally && complete) return entry.downloadMessage;
+    return {};
+}
+
+void Menu_LessonDetails::RefreshPending(const OVRA::LessonSource& entry) {
+    bool connected = serviceLayer && serviceLayer->IsConnected();
+    bool signedIn = serviceLayer && serviceLayer->IsSignedIn();
+    ShowFailure(PendingReason(connected, signedIn, entry.dataFailure));
+    ShowIf(deleteButton, entry.existsLocally);
+    if (deleteButton) deleteButton->SetInteractable(!entry.isDownloading);
+}
+
+void Menu_LessonDetails::ShowFailure(const std::string& reason) {
+    if (failureText) {
+        if (failureText->GetText() != reason) failureText->SetText(reason);
+        ShowIf(failureText, !reason.empty());
+    }
+    ShowIf(retryButton, !reason.empty());
 }
 
 std::string Menu_LessonDetails::ConfirmationFor(const std::string& courseTitle) {
@@ -149,6 +213,7 @@ void Menu_LessonDetails::CancelRequest() {
 
 void Menu_LessonDetails::OnUpdate() {
     FitContentWidth();
+    if (!data && shownSource) RefreshPending(*shownSource);
     if (!data || data->safetitle.empty()) return;
     FollowLatestRecord();
     EnableVideoButtons();
@@ -164,6 +229,7 @@ void Menu_LessonDetails::FollowLatestRecord() {
         if (!known || known == data || known->safetitle != data->safetitle) continue;
         bool sameVideos = known->GetVideoCount() == data->GetVideoCount();
         data = known;
+        if (data->source) shownSource = data->source;
         if (!sameVideos) {
             currentPage = std::min(currentPage, LastPageIndex());
             GenerateButtons();
@@ -196,7 +262,12 @@ void Menu_LessonDetails::RefreshDownloadControls(const OVRA::LessonSource& entry
         bool current = serviceLayer->CurrentRequestSource()->safetitle == data->safetitle;
         SetProgress(current ? serviceLayer->GetRequestProgress() : 0);
     }
-    if (progressStateMessage) progressStateMessage->SetText(entry.downloadMessage);
+    // The course-data fetch says "Downloading..." for a course that is only looked
+    // at: the line speaks of a download only while there is one.
+    if (progressStateMessage) {
+        std::string line = StatusLine(entry, data->isComplete);
+        if (progressStateMessage->GetText() != line) progressStateMessage->SetText(line);
+    }
     bool signedIn = serviceLayer && serviceLayer->IsSignedIn();
     if (entry.isDownloading || data->isComplete)
         ShowIf(resumeButton, false);

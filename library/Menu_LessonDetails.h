@@ -59,6 +59,13 @@ public:
     Ref<Text> progressStateMessage;
     std::vector<Ref<Button>> buttons;
     std::shared_ptr<OVRA::LessonData> data;
+    // The course shown: the record's entry, or the entry of a course whose record has
+    // not come (then only what its tile knows is shown, never another course's data).
+    std::shared_ptr<OVRA::LessonSource> shownSource;
+    // Why the shown course's record cannot be had, in one line, and the control that
+    // asks for it again; both hidden while there is a record.
+    Ref<Text> failureText;
+    Ref<Button> retryButton;
 
     void OnStart() override;
     void OnUpdate() override;
@@ -66,6 +73,11 @@ public:
     void SetDataFromTile(const LessonTile& tile);
     // What SetDataFromTile does with a tile's record and cover picture.
     void ShowCourse(std::shared_ptr<OVRA::LessonData> record, std::shared_ptr<Texture> picture);
+    // A course without its record yet: its number, title and cover, no videos, the
+    // download controls off (Delete only when it has files on the device).
+    void ShowPending(std::shared_ptr<OVRA::LessonSource> entry, std::shared_ptr<Texture> picture);
+    // Asks for the shown course's record again (and for the connection, when lost).
+    void RetryRequest();
     void GenerateButtons();
     void ChangePage(bool forward);
     void SetProgress(float newProgress);
@@ -76,12 +88,19 @@ public:
     std::int32_t LastPageIndex() const;
     static std::string ConfirmationFor(const std::string& courseTitle);
     static std::string PageLabel(std::int32_t page, std::int32_t lastPage);
+    // The line shown while a course has no record: empty while it may still come.
+    static std::string PendingReason(bool connected, bool signedIn, const std::string& failure);
+    // The status line under the download controls: the entry's message while it is
+    // queued or downloading, "Finished!" while the finished course is complete.
+    static std::string StatusLine(const OVRA::LessonSource& entry, bool complete);
 
 private:
     void FitContentWidth();
     void FollowLatestRecord();
     void EnableVideoButtons();
     void RefreshDownloadControls(const OVRA::LessonSource& entry);
+    void RefreshPending(const OVRA::LessonSource& entry);
+    void ShowFailure(const std::string& reason);
     void MakeVideoButton(const OVRA::Videos& video, int i);
     void UpdatePageGroups(int videoCount);
     void EnsureProgressArea();

@@ -115,7 +115,10 @@ void OVRA_LessonLibrary::RebuildValidAndApps() {
     if (serviceLayer)
         for (const std::shared_ptr<LessonSource>& src : serviceLayer->availableLessons) {
             if (!src || !PassesState(*src, stateCaption)) continue;
-            if (PassesApp(*src, appCaption) && MatchesSearch(src->title, searchText)) valid.push_back(src);
+            // Signed out only what is on the device can show: pages and their count
+            // are cut from those.
+            bool shows = IsSignedIn() || src->existsLocally;
+            if (shows && PassesApp(*src, appCaption) && MatchesSearch(src->title, searchText)) valid.push_back(src);
             bool listed = std::any_of(options.begin(), options.end(),
                                       [&](const DropdownOption& option) { return option.text == src->app.name; });
             if (!listed) options.emplace_back(src->app.name);
@@ -153,7 +156,15 @@ void OVRA_LessonLibrary::ShowEmptyMessage(bool shown) {
 }
 
 void OVRA_LessonLibrary::FillEmptyMessage() {
-    if (emptyMessage) emptyMessage->SetText(EmptyPageText(StateCaption(), IsSignedIn()));
+    if (!emptyMessage) return;
+    if (!searchText.empty())
+        emptyMessage->SetText(NoMatchText(searchText));
+    else
+        emptyMessage->SetText(EmptyPageText(StateCaption(), IsSignedIn()));
+}
+
+std::string OVRA_LessonLibrary::NoMatchText(const std::string& search) {
+    return "No course titles match \xE2\x80\x9C" + search + "\xE2\x80\x9D.";
 }
 
 std::string OVRA_LessonLibrary::EmptyPageText(const std::string& stateCaption, bool signedIn) {
@@ -249,7 +260,20 @@ void OVRA_LessonLibrary::ChangePage(bool forward) {
     std::int32_t page = forward ? std::min(currentPage + 1, last) : std::max(currentPage - 1, 0);
     if (page == currentPage) return;
     currentPage = page;
+    ScrollToTop();
     RegenerateTiles();
+}
+
+void OVRA_LessonLibrary::ResetPage() {
+    currentPage = 0;
+    ScrollToTop();
+}
+
+// Set directly: a grid that shrank under a scrolled view has nothing left to scroll,
+// and the view's own scrolling would leave it above the view.
+void OVRA_LessonLibrary::ScrollToTop() {
+    if (!view || !view->content) return;
+    if (view->content->anchoredPosition.y != 0) view->content->anchoredPosition.y = 0;
 }
 
 } // namespace OVRA

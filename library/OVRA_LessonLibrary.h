@@ -68,10 +68,14 @@ public:
 
     void RegenerateTiles();
     void ChangePage(bool forward);
-    void ResetPage() { currentPage = 0; }
+    // Back to the first page, and the view to its top (a new selection starts there).
+    void ResetPage();
+    void ScrollToTop();
     static std::int32_t LastPageIndex(std::size_t count, std::int32_t pageSize);
     // The empty-page message for a state caption and sign-in state.
     static std::string EmptyPageText(const std::string& stateCaption, bool signedIn);
+    // The empty page's text when a search hides every course.
+    static std::string NoMatchText(const std::string& search);
     // Whether a title holds every word of a search text (case- and accent-blind).
     static bool MatchesSearch(const std::string& title, const std::string& search);
 

@@ -67,8 +67,10 @@ void OVRA_LessonLibrary::RefreshDetailsFromSelection() {
     if (!detailMenu) return;
     if (selectedTile)
         detailMenu->SetDataFromTile(*selectedTile);
-    else if (selectedSource)
+    else if (selectedData)
         detailMenu->ShowCourse(selectedData, selectedCover);
+    else if (selectedSource)
+        detailMenu->ShowPending(selectedSource, selectedCover);
 }
 
 void OVRA_LessonLibrary::FinishDownloadEvent(std::shared_ptr<LessonData> data) {
@@ -130,10 +132,25 @@ void OVRA_LessonLibrary::CancelRequestAndRevertTile(LessonTile* tile) {
 
 // The record outlives its files (the details menu still shows it): its completeness
 // is measured again, so the menu offers the download once more.
+// The details may show a newer record of the course than its tile had (a download
+// fetches it again), or none (a course whose record could not be had): the course
+// is named by the entry then.
 void OVRA_LessonLibrary::DeleteLesson() {
     std::shared_ptr<LessonData> data = SelectedData();
+    std::shared_ptr<LessonData> shown = detailMenu ? detailMenu->data : nullptr;
+    const std::shared_ptr<LessonSource>& src = selectedSource;
+    if (shown && (!data || shown->safetitle == data->safetitle)) data = shown;
+    if (!data && src && serviceLayer)
+        for (const std::shared_ptr<LessonData>& known : serviceLayer->localLessons)
+            if (known && known->safetitle == src->safetitle) data = known;
+    if (!data && src) {
+        data = std::make_shared<LessonData>(src->number);
+        data->safetitle = src->safetitle;
+        data->source = src;
+    }
     if (serviceLayer) serviceLayer->DeleteCurrentLessonFromStorage(data);
-    if (data) data->CheckComplete();
+    for (const std::shared_ptr<LessonData>& record : {data, SelectedData(), shown})
+        if (record) record->CheckComplete();
     RegenerateTiles();
 }
 

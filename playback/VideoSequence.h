@@ -14,7 +14,7 @@
 // - At most one preparation task runs (`routine`); starting one stops the last.
 // - A video whose frame rate or frame count is 0 takes its length from the
 //   container; without one the label shows 00:00/00:00 and the slider stays at 0.
-// - In the foreground `[` and `]` step the speed between 0.5x and 2x, M mutes and
+// - In the foreground `[` and `]` step the speed between 0.5x and 3x, M mutes and
 //   unmutes, F toggles full screen (through `toggleFullScreen`).
 #pragma once
 
@@ -89,7 +89,7 @@ public:
     // auxiliary axis at rest returns to the chosen step, 1x unless one was chosen),
     // the on-screen note that shows the speed for a moment, and the full-screen
     // switch the app hands in (none headless).
-    static constexpr float kSpeedSteps[] = {0.5f, 0.75f, 1.0f, 1.25f, 1.5f, 2.0f};
+    static constexpr float kSpeedSteps[] = {0.5f, 0.75f, 1.0f, 1.25f, 1.5f, 1.75f, 2.0f, 2.5f, 3.0f};
     static constexpr double kSpeedNoteSeconds = 1.5;
     Ref<Text> speedLabel;
     std::function<void()> toggleFullScreen;

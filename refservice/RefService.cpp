@@ -48,6 +48,19 @@ bool IsLoopbackPeer(const std::string& address) {
 
 bool IsAdminPath(const std::string& path) { return path == "/admin" || path.rfind("/admin/", 0) == 0; }
 
+// A reference service has no accounts to reset: the page says where a real one does.
+Reply ForgotPasswordPage() {
+    return Reply::Html(200, "<!DOCTYPE html>\n"
+                            "<html lang=\"en\"><head><meta charset=\"utf-8\"><title>Reset your password</title>"
+                            "</head>\n<body style=\"font-family:sans-serif;max-width:36em;margin:3em auto\">\n"
+                            "<h1>Reset your password</h1>\n"
+                            "<p>This is the reference course service that runs beside the client. Its accounts "
+                            "are the demo accounts, whose passwords are in the client's README; nothing here "
+                            "can be reset.</p>\n"
+                            "<p>With a real course service, this page sends you a link to choose a new "
+                            "password.</p>\n</body></html>\n");
+}
+
 } // namespace
 
 struct RefService::State {
@@ -306,6 +319,10 @@ ServerReply RefService::State::Handle(const ServerRequest& request) {
     // media answer it.
     if (request.method == "HEAD" && request.path.rfind("/apiv2/", 0) == 0) {
         return sender.Prepare(request, Reply::Text(405, "Use GET."), std::nullopt);
+    }
+    // The client's "Forgot your password?" opens this page; it needs no catalogue.
+    if ((request.method == "GET" || request.method == "HEAD") && request.path == "/forgot-password") {
+        return sender.Prepare(request, ForgotPasswordPage(), std::nullopt);
     }
     if (!AwaitCatalogue()) {
         return sender.Prepare(request, Reply::Text(503, "The catalogue is not available; try again later."),

@@ -15,6 +15,14 @@ Reply Reply::Text(int status, std::string text) {
     return reply;
 }
 
+Reply Reply::Html(int status, std::string page) {
+    Reply reply;
+    reply.status = status;
+    reply.contentType = "text/html; charset=utf-8";
+    reply.body = std::move(page);
+    return reply;
+}
+
 Reply Reply::File(const MediaFile& media) {
     Reply reply;
     reply.contentType = media.contentType;

@@ -19,5 +19,6 @@ struct Reply {
 
     static Reply Json(int status, const nlohmann::ordered_json& document);
     static Reply Text(int status, std::string text);
+    static Reply Html(int status, std::string page);
     static Reply File(const MediaFile& media);
 };

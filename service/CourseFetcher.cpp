@@ -55,6 +55,7 @@ std::string PathSegment(const std::string& name) {
 
 Task<> CourseFetcher::RequestDataRoutine(std::shared_ptr<LessonSource> src) {
     if (!src) co_return;
+    src->dataFailure.clear();
     co_await WaitUntil(ready, "connection and sign-in");
 
     std::string sentToken = session.AccessToken();
@@ -83,8 +84,18 @@ Task<> CourseFetcher::RequestDataRoutine(std::shared_ptr<LessonSource> src) {
 
     if (!operation->Error().empty()) Log::Info(operation->Error());
     if (operation->ConnectionFailed() && connectionLost) connectionLost(operation->Error());
-    if (operation->HasBody()) TakeCourseDataReply(src, operation->Text());
+    bool kept = operation->HasBody() && TakeCourseDataReply(src, operation->Text());
+    if (!kept) src->dataFailure = FailureLine(*operation, session.IsSignedIn());
     operation.reset();
+}
+
+std::string CourseFetcher::FailureLine(const HttpOperation& operation, bool signedIn) {
+    const std::string lead = "Could not load this course: ";
+    if (!signedIn) return lead + "the sign-in has ended.";
+    if (operation.Status() == 0) return lead + unreachableReason;
+    if (operation.Status() < 200 || operation.Status() >= 300)
+        return lead + "the service answered " + std::to_string(operation.Status()) + ".";
+    return lead + "the service's reply was not a course.";
 }
 
 Http::OperationPtr CourseFetcher::SendCourseDataRequest(const std::string& safetitle) const {
@@ -92,28 +103,29 @@ Http::OperationPtr CourseFetcher::SendCourseDataRequest(const std::string& safet
                      {{"X-Authorization", "Bearer " + session.AccessToken()}});
 }
 
-void CourseFetcher::TakeCourseDataReply(const std::shared_ptr<LessonSource>& src, const std::string& body) {
+bool CourseFetcher::TakeCourseDataReply(const std::shared_ptr<LessonSource>& src, const std::string& body) {
     Log::Info(body);
     std::optional<LessonResponse> reply = JsonMapper::FromText<LessonResponse>(body);
     if (!reply) {
         Log::Info("OVRA: the course-data reply for " + StorageLayout::LogName(src->safetitle) +
                   " is not a course record");
-        return;
+        return false;
     }
     std::shared_ptr<LessonData> data = reply->data;
     if (!data || data->safetitle.empty()) {
         Log::Info("OVRA: the reply for " + StorageLayout::LogName(src->safetitle) + " carries no course data");
-        return;
+        return false;
     }
     // The same rule as for course-data files in storage: a course whose name cannot
     // become a folder is never kept, so no later step can form a path from it.
     if (!StorageLayout::IsPlainName(data->safetitle)) {
         Log::Warning("OVRA: ignored the course data for " + StorageLayout::LogName(src->safetitle) +
                      ": its safetitle " + StorageLayout::Printable(data->safetitle) + " is not a plain name");
-        return;
+        return false;
     }
     library.Keep(data);
     src->dataAvailable.Run(data);
+    return true;
 }
 
 // ---- Covers -----------------------------------------------------------------------

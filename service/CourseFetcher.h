@@ -26,6 +26,10 @@ class SignInSession;
 
 class CourseFetcher {
 public:
+    // The reason a fetch gives when the service cannot be reached (also shown while
+    // the client is not connected).
+    static constexpr const char* unreachableReason = "the service could not be reached.";
+
     // Requests go to the session's service with its access token; received course
     // data is kept in `library`. `ready` says whether requests may go out (connected
     // and signed in). The session and the courses outlive the fetcher.
@@ -47,7 +51,9 @@ public:
 
 private:
     std::shared_ptr<HttpOperation> SendCourseDataRequest(const std::string& safetitle) const;
-    void TakeCourseDataReply(const std::shared_ptr<LessonSource>& src, const std::string& body);
+    // True when the reply's course data was kept.
+    bool TakeCourseDataReply(const std::shared_ptr<LessonSource>& src, const std::string& body);
+    static std::string FailureLine(const HttpOperation& operation, bool signedIn);
     static std::shared_ptr<ImageWriteOperation> StartKeepingCover(const std::string& root, const std::string& safetitle,
                                                                   const Image& image);
     static void FinishKeepingCover(const std::string& root, const std::string& safetitle,

@@ -29,6 +29,10 @@ struct LessonSource {
     RequestCallback dataAvailable;
     RequestCallback finishedDownloading;
     std::string downloadMessage;
+    // Why the last course-data fetch of this course gave no course data, in one line
+    // for the screen ("Could not load this course: ..."); empty while a fetch waits
+    // or after one succeeded.
+    std::string dataFailure;
 };
 
 } // namespace OVRA

@@ -107,6 +107,20 @@ void LocalCourses::ReplaceWithAccountCourses(Sources& courses) {
         }
         if (!ContainsEqual(course)) availableLessons.push_back(course);
     }
+    RelinkData();
+}
+
+// A record read at start-up before any sign-in names the entry made for it then; the
+// account's list brings its own entry for the course, which the tiles, the queue and
+// the details use from now on: the record follows it.
+void LocalCourses::RelinkData() {
+    for (const std::shared_ptr<LessonData>& data : localLessons) {
+        if (!data) continue;
+        bool listed = data->source && std::find(availableLessons.begin(), availableLessons.end(), data->source) !=
+                                          availableLessons.end();
+        if (listed) continue;
+        if (std::shared_ptr<LessonSource> entry = FindBySafetitle(data->safetitle)) data->source = entry;
+    }
 }
 
 std::shared_ptr<LessonSource> LocalCourses::KeptEntry(const Sources& previous,
@@ -178,7 +192,14 @@ void LocalCourses::Delete(const std::shared_ptr<LessonData>& data) {
     data->source->existsLocally = false;
 
     Files::Delete(*folder);
-    localLessons.erase(std::remove(localLessons.begin(), localLessons.end(), data), localLessons.end());
+    // A download fetches the course data again and keeps the new record in place of
+    // the one the caller may hold: every record of the course goes with its folder.
+    const std::string safetitle = data->safetitle;
+    localLessons.erase(std::remove_if(localLessons.begin(), localLessons.end(),
+                                      [&](const std::shared_ptr<LessonData>& known) {
+                                          return known == data || (known && known->safetitle == safetitle);
+                                      }),
+                       localLessons.end());
 }
 
 // ---- Lookups ----------------------------------------------------------------------

@@ -56,6 +56,7 @@ private:
     void ScanCourseFolder(const std::string& folder, bool& anyComplete);
     std::shared_ptr<LessonData> ReadCourseDataFile(const std::string& path) const;
     void LinkScannedData(const std::shared_ptr<LessonData>& data);
+    void RelinkData();
     static std::shared_ptr<LessonSource> KeptEntry(const Sources& previous,
                                                    const std::shared_ptr<LessonSource>& listed);
 };

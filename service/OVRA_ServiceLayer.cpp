@@ -30,6 +30,11 @@ void OVRA_ServiceLayer::OnCreate() {
     InitializeService();
 }
 
+void OVRA_ServiceLayer::RetestConnection() {
+    if (isConnected || connectionTest.IsRunning()) return;
+    connectionTest = StartTask(TestConnection(), "TestConnection");
+}
+
 void OVRA_ServiceLayer::InitializeService() { session.ReadLoginFile(); }
 
 Task<> OVRA_ServiceLayer::TestConnection() {

@@ -129,6 +129,9 @@ public:
     // A request found the service gone (the connection's failure): not connected
     // until a probe reaches it again.
     void ConnectionLost(const std::string& why);
+    // Runs the connection test again when the client is not connected and no test
+    // runs (the test gives up after a few seconds; a user's "Try again" asks anew).
+    void RetestConnection();
     void SortLessons();
     void ClearStorage();
     void DeleteCurrentLessonFromStorage(std::shared_ptr<LessonData> data);
@@ -182,8 +185,8 @@ private:
 
     bool isConnected = false;
     bool isPopulated = false;
-    std::shared_ptr<Reachability> reachability;
     TaskHandle connectionTest;
+    std::shared_ptr<Reachability> reachability;
 };
 
 } // namespace OVRA

@@ -22,6 +22,8 @@ public:
     virtual void Clear(std::uint64_t generation) = 0;
     virtual void SetPaused(bool paused) = 0;
     virtual void SetMuted(bool muted) = 0;
+    // The gain of the stream's samples, 0..1.
+    virtual void SetVolume(float gain) = 0;
     // The media time of the sample being heard now; empty while nothing plays.
     virtual std::optional<double> PlayedTime() const = 0;
     // Seconds queued and not yet heard.

@@ -1,5 +1,8 @@
 #include "platform/media/VideoDecoder.h"
 
+#include "platform/core/Log.h"
+#include "platform/media/TimeStretch.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -52,7 +55,8 @@ struct VideoDecoder::Codecs {
     AVCodecContext* starter = nullptr;
     SwsContext* scaler = nullptr;
     SwrContext* resampler = nullptr;
-    int resampleRate = 0;
+    std::unique_ptr<TimeStretch> stretch; // with a sound stream to write to
+    bool stretchFailed = false;           // said once in the log
     AVPacket* packet = av_packet_alloc();
     AVFrame* frame = av_frame_alloc();
     int videoIndex = -1;
@@ -277,6 +281,7 @@ void VideoDecoder::Rewind(double seconds) {
     startedUpTo.reset();
     if (c.sound) avcodec_flush_buffers(c.sound);
     swr_free(&c.resampler);
+    if (c.stretch) c.stretch->Reset();
     atEnd = false;
     lastDropped.reset();
     packetsRead = 0;
@@ -320,6 +325,7 @@ void VideoDecoder::AtEndOfFile() {
     if (c.sound) {
         avcodec_send_packet(c.sound, nullptr);
         DecodeAudio();
+        if (c.stretch) c.stretch->Drain(SoundSink());
     }
     // A seek past the last picture still shows the last one.
     if (lastDropped) Push({std::exchange(lastDropped, nullptr), generation});
@@ -451,18 +457,17 @@ void VideoDecoder::DecodeAudio() {
     }
 }
 
-// Resampled to the stream's stereo float at its rate divided by the speed, so the
-// sound keeps pace with a faster or slower picture.
+// Resampled to the stream's stereo float at its rate, then time-stretched to the
+// playback speed with the pitch kept (TimeStretch), so the sound keeps pace with a
+// faster or slower picture and sounds as it was recorded.
 void VideoDecoder::DeliverAudio() {
     Codecs& c = *codecs;
     std::int64_t stamp = c.frame->best_effort_timestamp != AV_NOPTS_VALUE ? c.frame->best_effort_timestamp
                                                                           : c.frame->pts;
     double time = stamp == AV_NOPTS_VALUE ? 0 : stamp * av_q2d(c.audioBase) - c.startTime;
     if (dropBefore && time + double(c.frame->nb_samples) / std::max(1, c.frame->sample_rate) < *dropBefore) return;
-    float pace = std::clamp(speed.load(), 0.25f, 4.0f);
-    int rate = std::max(8000, static_cast<int>(std::lround(audio->SampleRate() / pace)));
-    if (!c.resampler || rate != c.resampleRate) {
-        swr_free(&c.resampler);
+    const int rate = audio->SampleRate();
+    if (!c.resampler) {
         AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
         if (swr_alloc_set_opts2(&c.resampler, &stereo, AV_SAMPLE_FMT_FLT, rate, &c.frame->ch_layout,
                                 AVSampleFormat(c.frame->format), c.frame->sample_rate, 0, nullptr) < 0 ||
@@ -470,7 +475,6 @@ void VideoDecoder::DeliverAudio() {
             swr_free(&c.resampler);
             return;
         }
-        c.resampleRate = rate;
     }
     int capacity = swr_get_out_samples(c.resampler, c.frame->nb_samples);
     if (capacity <= 0) return;
@@ -478,5 +482,17 @@ void VideoDecoder::DeliverAudio() {
     auto* out = reinterpret_cast<std::uint8_t*>(c.samples.data());
     int made = swr_convert(c.resampler, &out, capacity, const_cast<const std::uint8_t**>(c.frame->extended_data),
                            c.frame->nb_samples);
-    if (made > 0) audio->Write(c.samples.data(), made, time, double(made) / rate, generation);
+    if (made <= 0) return;
+    if (!c.stretch || c.stretch->SampleRate() != rate) c.stretch = std::make_unique<TimeStretch>(rate);
+    c.stretch->SetTempo(speed.load());
+    if (!c.stretch->Process(c.samples.data(), made, time, SoundSink()) && !c.stretchFailed) {
+        c.stretchFailed = true; // the picture goes on; the sound is left out
+        Log::Warning("[VideoPlayer] " + c.stretch->Error());
+    }
+}
+
+TimeStretch::Sink VideoDecoder::SoundSink() {
+    return [this](const float* samples, int frames, double time, double span) {
+        audio->Write(samples, frames, time, span, generation);
+    };
 }

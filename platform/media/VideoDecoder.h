@@ -1,6 +1,7 @@
 // Reads one video file on a worker thread of its own: demuxes it, decodes the
 // picture (the codec adds its own threads: thread_count 0) into a bounded queue of
-// planar 4:2:0 frames, and decodes the sound into an AudioStream or drops it. The
+// planar 4:2:0 frames, and decodes the sound into an AudioStream (at the playback
+// speed, pitch kept) or drops it. The
 // main thread takes frames from the front of the queue and asks for seeks.
 // Rules:
 // - The queue holds at most kQueueFrames pictures (at 1080p 4:2:0 about 3 MiB
@@ -17,6 +18,7 @@
 #pragma once
 
 #include "platform/media/AudioOutput.h"
+#include "platform/media/TimeStretch.h"
 #include "platform/media/VideoFrame.h"
 #include "platform/media/VideoStreamInfo.h"
 
@@ -61,7 +63,8 @@ public:
     std::size_t Queued() const;
     void Seek(double seconds, std::uint64_t generation);
     void SetLooping(bool value) { looping.store(value); }
-    // Only the sound follows the speed (it is resampled to keep up with the picture).
+    // Only the sound follows the speed (time-stretched with its pitch kept, to keep
+    // up with the picture); the pictures are the player's clock's business.
     void SetSpeed(float value) { speed.store(value); }
     std::uint64_t DecodedFrames() const { return decodedFrames.load(); }
 
@@ -81,6 +84,7 @@ private:
     void DecodeAudio();
     void Deliver();
     void DeliverAudio();
+    TimeStretch::Sink SoundSink();
     bool Push(Item item);
     void Rewind(double seconds);
     void Fail(std::string message);

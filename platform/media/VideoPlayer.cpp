@@ -1,6 +1,5 @@
 #include "platform/media/VideoPlayer.h"
 
-#include "platform/core/Log.h"
 #include "platform/core/Time.h"
 #include "platform/media/AudioSource.h"
 
@@ -86,10 +85,8 @@ void VideoPlayer::SetPlaybackSpeed(float speed) {
     if (!std::isfinite(speed)) return;
     speed = std::clamp(speed, 0.0f, 10.0f);
     AdvanceClock();
-    bool wasAudible = IsSoundAudible();
     playbackSpeed = speed;
     if (decoder) decoder->SetSpeed(speed);
-    if (wasAudible && speed > kMaxAudibleSpeed) Log::Info("[VideoPlayer] Sound muted above 2x speed");
     UpdateSound();
 }
 
@@ -100,6 +97,11 @@ void VideoPlayer::EnableAudioTrack(std::uint16_t track, bool enabled) {
 
 void VideoPlayer::SetDirectAudioMute(std::uint16_t track, bool mute) {
     if (track == 0) directAudioMute = mute;
+    UpdateSound();
+}
+
+void VideoPlayer::SetDirectAudioVolume(std::uint16_t track, float volume) {
+    if (track == 0 && std::isfinite(volume)) directAudioVolume = std::clamp(volume, 0.0f, 1.0f);
     UpdateSound();
 }
 
@@ -116,7 +118,7 @@ bool VideoPlayer::IsSoundAudible() const {
     if (controlledAudioTrackCount < 1 || !audioTrackEnabled || directAudioMute) return false;
     AudioSource* source = targetAudioSource.Get();
     if (source && (source->mute || source->volume <= 0)) return false;
-    return playbackSpeed > 0 && playbackSpeed <= kMaxAudibleSpeed;
+    return playbackSpeed >= kMinAudibleSpeed && playbackSpeed <= kMaxAudibleSpeed;
 }
 
 void VideoPlayer::OnStart() {
@@ -282,6 +284,8 @@ void VideoPlayer::UpdateSound() {
     if (!sound) return;
     sound->SetPaused(!playing);
     sound->SetMuted(!IsSoundAudible());
+    AudioSource* source = targetAudioSource.Get();
+    sound->SetVolume(directAudioVolume * (source ? std::clamp(source->volume, 0.0f, 1.0f) : 1.0f));
 }
 
 std::shared_ptr<Texture> VideoPlayer::Picture() {

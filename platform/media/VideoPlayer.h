@@ -11,9 +11,9 @@
 // - The clock is the frame clock (unscaled) times the playback speed, drawn towards
 //   the sample being heard while the sound plays; it holds still while paused, while
 //   a seek or the start waits for its first picture, and it starts again from 0 at
-//   each pass of a looping video. Above kMaxAudibleSpeed the sound is muted (the
-//   libraries here have no pitch-keeping time stretch; slower and faster sound is
-//   resampled, so its pitch follows the speed).
+//   each pass of a looping video. At any other speed than 1x the sound is
+//   time-stretched with its pitch kept (TimeStretch); it is heard from
+//   kMinAudibleSpeed to kMaxAudibleSpeed (the speed's whole range but a crawl).
 // - Each frame presents the latest picture that is due. With skipOnDrop, pictures
 //   that are already late are dropped; without it, one is shown a frame and the
 //   clock waits for the pictures.
@@ -51,7 +51,8 @@ public:
     using Event = CallbackList<VideoPlayer&>;
     using ErrorEvent = CallbackList<VideoPlayer&, const std::string&>;
 
-    static constexpr float kMaxAudibleSpeed = 2.0f;
+    static constexpr float kMinAudibleSpeed = static_cast<float>(TimeStretch::kMinTempo);
+    static constexpr float kMaxAudibleSpeed = static_cast<float>(TimeStretch::kMaxTempo);
     // Following the sound: a drift beyond kAudioJump seconds is taken at once, a
     // smaller one a share of kAudioPull per frame, so the picture never stutters.
     static constexpr double kAudioJump = 0.2;
@@ -106,10 +107,13 @@ public:
     bool IsAudioTrackEnabled(std::uint16_t track) const { return track == 0 && audioTrackEnabled; }
     void SetDirectAudioMute(std::uint16_t track, bool mute);
     bool GetDirectAudioMute(std::uint16_t track) const { return track == 0 && directAudioMute; }
+    // The gain of the direct output, 0..1 (times the target audio source's volume).
+    void SetDirectAudioVolume(std::uint16_t track, float volume);
+    float GetDirectAudioVolume(std::uint16_t track) const { return track == 0 ? directAudioVolume : 0.0f; }
     void SetTargetAudioSource(std::uint16_t track, AudioSource* source);
     AudioSource* GetTargetAudioSource(std::uint16_t track) const;
     // Whether the sound is heard now (a device, direct output, unmuted, playing,
-    // at most kMaxAudibleSpeed).
+    // within the audible speeds).
     bool IsSoundAudible() const;
     // The media time of the sample being heard (empty without sound playing).
     std::optional<double> HeardTime() const { return sound ? sound->PlayedTime() : std::nullopt; }
@@ -165,6 +169,7 @@ private:
     float playbackSpeed = 1;
     bool audioTrackEnabled = true;
     bool directAudioMute = false;
+    float directAudioVolume = 1;
     Ref<AudioSource> targetAudioSource;
     std::shared_ptr<Texture> picture;
     std::shared_ptr<const VideoFrame> pictureFrame; // what `picture` holds

@@ -95,8 +95,10 @@ void Dropdown::Show() {
 void Dropdown::Hide() { expanded = false; }
 
 void Dropdown::Choose(int index) {
-    if (index >= 0 && index < OptionCount()) SetValue(index);
+    const bool valid = index >= 0 && index < OptionCount();
+    if (valid) SetValue(index);
     Hide();
+    if (valid) onChosen.Run(value);
 }
 
 int Dropdown::HighlightedIndex() const {

@@ -46,6 +46,9 @@ public:
     Ref<Text> captionText;
     Ref<UiImage> captionImage;
     CallbackList<int> onValueChanged;
+    // Runs after every choice from the list (Choose), also of the option already
+    // selected: the options may have changed under the same index.
+    CallbackList<int> onChosen;
     DropdownListStyle listStyle;
     // The caption's text and arrow when no captionText label shows it.
     Color captionColor{50 / 255.0f, 50 / 255.0f, 50 / 255.0f, 1};

@@ -37,6 +37,7 @@ public:
 
     void SetPaused(bool value) override { paused.store(value); }
     void SetMuted(bool value) override { muted.store(value); }
+    void SetVolume(float value) override { gain.store(std::clamp(value, 0.0f, 1.0f)); }
 
     std::optional<double> PlayedTime() const override {
         std::lock_guard lock(mutex);
@@ -54,13 +55,14 @@ public:
     void Pull(float* out, int frames) {
         if (paused.load()) return;
         std::lock_guard lock(mutex);
-        bool silent = muted.load();
+        const float level = gain.load();
+        bool silent = muted.load() || level <= 0;
         int done = 0;
         while (done < frames && !pieces.empty()) {
             Piece& piece = pieces.front();
             std::size_t take = std::min<std::size_t>(piece.frames - piece.used, std::size_t(frames - done));
             if (!silent)
-                for (std::size_t i = 0; i < take * 2; ++i) out[std::size_t(done) * 2 + i] += queue[i];
+                for (std::size_t i = 0; i < take * 2; ++i) out[std::size_t(done) * 2 + i] += queue[i] * level;
             piece.used += take;
             heard = piece.time + double(piece.used) * piece.step;
             lastStep = piece.step;
@@ -94,6 +96,7 @@ private:
     std::uint64_t minimum = 0;
     std::atomic<bool> paused{true};
     std::atomic<bool> muted{false};
+    std::atomic<float> gain{1.0f};
 };
 
 SdlAudioOutput::~SdlAudioOutput() {

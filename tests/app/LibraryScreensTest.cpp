@@ -19,6 +19,7 @@
 #include "tests/service/ServiceFixture.h"
 
 #include <algorithm>
+#include <functional>
 #include <set>
 
 using namespace OVRA;
@@ -871,4 +872,254 @@ TEST_F(LibraryScreensTest, HoldingTheBackInputOverTheDeleteDialogClosesOnlyTheDi
     PressCancel();
     Frames(15);
     EXPECT_EQ(screens.Navigator()->FrontScreen(), "main");
+}
+
+// ---- A course whose data cannot be had, and the download lines ------------------------
+
+// After a course was shown, another one whose course data fails shows only what its
+// tile knows: never the first course's texts, videos or Delete.
+TEST_F(LibraryScreensTest, ACourseWhoseDataFailsShowsItsOwnTileTheReasonAndTryAgain) {
+    SignInAsDemo();
+    std::vector<std::shared_ptr<LessonSource>> available;
+    for (const auto& src : layer->availableLessons)
+        if (!src->existsLocally && !src->isDownloading && TileOf(src->safetitle)) available.push_back(src);
+    ASSERT_GE(available.size(), 3u);
+    OpenCourse(*available[0]);
+    ASSERT_FALSE(screens.details->buttons.empty());
+    Press("BackButton");
+    Settle();
+
+    struct Case {
+        const char* what;
+        std::function<void()> fault;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"an error reply",
+         [&] {
+             FaultRule failing;
+             failing.path = "/apiv2/course/*";
+             failing.status = 500;
+             failing.body = FaultBody::Empty;
+             ASSERT_TRUE(service.SetFaults({failing}));
+         },
+         "Could not load this course: the service answered 500."},
+        {"the service gone", [&] { service.Stop(); }, "Could not load this course: the service could not be reached."},
+    };
+    std::size_t next = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::shared_ptr<LessonSource> src = available[next++];
+        c.fault();
+        Press("Tile " + src->safetitle);
+        PumpUntil([&] { return screens.details->retryButton->Object().ActiveSelf(); }, "the failure line");
+        EXPECT_EQ(screens.details->number->GetText(), src->number);
+        EXPECT_EQ(screens.details->title->GetText(), src->title);
+        EXPECT_EQ(screens.details->blurb->GetText(), "");
+        EXPECT_EQ(screens.details->failureText->GetText(), c.reason);
+        EXPECT_TRUE(screens.details->failureText->Object().ActiveSelf());
+        EXPECT_TRUE(screens.details->buttons.empty());
+        EXPECT_FALSE(screens.details->deleteButton->Object().ActiveSelf());
+        EXPECT_FALSE(screens.details->resumeButton->Object().ActiveSelf());
+        EXPECT_EQ(screens.details->confirmationText->GetText(), Menu_LessonDetails::ConfirmationFor(src->title));
+        EXPECT_EQ(screens.details->retryButton->Object().GetComponentInChildren<Text>()->GetText(), "Try again");
+        if (next == 2) {
+            // Try again once the service answers: the course comes as if first asked.
+            ASSERT_TRUE(service.SetFaults({}));
+            Frames(15);
+            Press("RetryButton");
+            PumpUntil([&] { return screens.details->data && screens.details->data->safetitle == src->safetitle; },
+                      "the course data");
+            Frames(2);
+            EXPECT_FALSE(screens.details->retryButton->Object().ActiveSelf());
+            EXPECT_FALSE(screens.details->failureText->Object().ActiveSelf());
+            EXPECT_FALSE(screens.details->buttons.empty());
+            EXPECT_TRUE(screens.details->resumeButton->Object().ActiveSelf());
+        }
+        Press("BackButton");
+        Settle();
+    }
+}
+
+// The course-data fetch marks every course it fetches "Downloading..."; the line
+// under the controls says so only while there is a download, then "Finished!".
+TEST_F(LibraryScreensTest, TheStatusLineSpeaksOfADownloadOnlyWhileThereIsOne) {
+    SignInAsDemo();
+    std::shared_ptr<LessonSource> src = FirstAvailable();
+    ASSERT_TRUE(src);
+    OpenCourse(*src);
+    EXPECT_EQ(src->downloadMessage, "Downloading...");
+    EXPECT_EQ(screens.details->progressStateMessage->GetText(), "");
+    SlowVideos();
+    Press("ResumeButton");
+    PumpUntil([&] { return screens.details->progressStateMessage->GetText() == src->downloadMessage; },
+              "the queue's line");
+    EXPECT_FALSE(src->downloadMessage.empty());
+    PumpUntil([&] { return layer->CurrentRequestSource() == src; }, "the download");
+    Frames(1);
+    // The indicator names the course by its title too.
+    EXPECT_EQ(screens.downloader->courseTitleLabel->GetText(), src->title);
+    EXPECT_EQ(screens.downloader->targetLabel->GetText(), "Downloading: " + src->number);
+    ASSERT_TRUE(service.SetFaults({}));
+    PumpUntil([&] { return src->existsLocally && !src->isDownloading; }, "the download", std::chrono::seconds(60));
+    Frames(2);
+    EXPECT_EQ(screens.details->progressStateMessage->GetText(), "Finished!");
+}
+
+// The catalogue above with its course c24 (11 videos) stopped on the device after
+// two of them.
+class PartialCourseTest : public LibraryEdgeTest {
+protected:
+    void StartCatalogue() override {
+        LibraryEdgeTest::StartCatalogue();
+        WriteCourse("c24", 25, 11, 2);
+    }
+};
+
+TEST_F(PartialCourseTest, ACourseStoppedHalfwaySaysHowFarItGotAndFinishesThenDeletesCleanly) {
+    LessonTile* tile = TileOf("c24");
+    ASSERT_NE(tile, nullptr);
+    EXPECT_EQ(tile->state, TileStates::Local);
+    EXPECT_TRUE(tile->partialIcon->Object().ActiveSelf());
+    EXPECT_FALSE(tile->localIcon->Object().ActiveSelf());
+    EXPECT_EQ(tile->partialLabel->GetText(), "2 of 11 on device");
+
+    SignIn();
+    OpenCourse(*Listed(*layer, "c24"));
+    ASSERT_TRUE(screens.details->resumeButton->Object().ActiveSelf());
+    Press("ResumeButton");
+    std::shared_ptr<LessonSource> src = Listed(*layer, "c24");
+    PumpUntil([&] { return src->existsLocally && !src->isDownloading; }, "the download", std::chrono::seconds(60));
+    Frames(2);
+    EXPECT_FALSE(screens.details->resumeButton->Object().ActiveSelf());
+    ASSERT_TRUE(screens.details->deleteButton->Object().ActiveSelf());
+    // The control fades in before it can be pressed.
+    Frames(15);
+    Press("DeleteButton");
+    Press("ConfirmDeleteButton");
+    Frames(2);
+    // Download is offered at once, and no record of the course stays.
+    EXPECT_TRUE(screens.details->resumeButton->Object().ActiveSelf());
+    EXPECT_FALSE(screens.details->deleteButton->Object().ActiveSelf());
+    for (const auto& data : layer->localLessons) EXPECT_NE(data->safetitle, "c24");
+    Settle();
+    tile = TileOf("c24");
+    ASSERT_NE(tile, nullptr);
+    EXPECT_EQ(tile->state, TileStates::Purchased);
+}
+
+// ---- The grid: scrolling, empty searches, the app filter, paging signed out ------------
+
+TEST_F(LibraryScreensTest, ASearchOnAScrolledGridShowsItsHitsFromTheTop) {
+    SignInAsDemo();
+    ScrollRect& view = *screens.library->view;
+    view.SetVerticalNormalizedPosition(0);
+    Frames(1);
+    ASSERT_NE(view.content->anchoredPosition.y, 0);
+    std::string title = screens.library->tiles.back()->title->GetText();
+    Type("SearchInput", title);
+    Settle();
+    ASSERT_EQ(screens.library->tiles.size(), 1u);
+    EXPECT_EQ(view.content->anchoredPosition.y, 0);
+
+    // A filter chosen on a scrolled grid too.
+    Type("SearchInput", "");
+    Settle();
+    view.SetVerticalNormalizedPosition(0);
+    Frames(1);
+    ASSERT_NE(view.content->anchoredPosition.y, 0);
+    Choose(*screens.library->onlineFilterSelection, "Available");
+    EXPECT_EQ(view.content->anchoredPosition.y, 0);
+}
+
+TEST_F(LibraryScreensTest, ASearchWithoutHitsSaysSoAndOffersToClearIt) {
+    SignInAsDemo();
+    Type("SearchInput", "zzqx nothing");
+    Settle();
+    ASSERT_TRUE(screens.library->tiles.empty());
+    EXPECT_EQ(screens.library->emptyMessage->GetText(), "No course titles match \xE2\x80\x9Czzqx nothing\xE2\x80\x9D.");
+    SceneObject* clear = Find("ClearSearchButton");
+    ASSERT_NE(clear, nullptr);
+    EXPECT_EQ(clear->GetComponentInChildren<Text>()->GetText(), "Clear search");
+    EXPECT_EQ(Find("EmptyActionButton"), nullptr);
+    Press("ClearSearchButton");
+    Settle();
+    EXPECT_EQ(screens.library->searchInput->GetText(), "");
+    EXPECT_EQ(screens.library->tiles.size(), 24u);
+    EXPECT_EQ(Find("ClearSearchButton"), nullptr);
+}
+
+TEST_F(LibraryScreensTest, AnAccountThatOwnsNothingIsOfferedAnotherAccount) {
+    SignInThroughPanel(kNoneAccount.email, kNoneAccount.password);
+    ASSERT_TRUE(layer->IsSignedIn());
+    ASSERT_TRUE(screens.library->tiles.empty());
+    SceneObject* action = Find("EmptyActionButton");
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->GetComponentInChildren<Text>()->GetText(), "Switch account");
+    Press("EmptyActionButton");
+    Frames(15);
+    EXPECT_TRUE(screens.accountMenu->IsShown());
+    EXPECT_NE(Find("LogOutButton"), nullptr);
+}
+
+// The app list is made again at each generation while the caption stays, so the
+// index selected may hold another app: choosing it filters by that app.
+TEST_F(LibraryScreensTest, ChoosingTheAppAtTheSelectedIndexFiltersByIt) {
+    SignInAsDemo();
+    Dropdown& apps = *screens.library->appFilterSelection;
+    ASSERT_GE(apps.OptionCount(), 3);
+    Choose(apps, apps.Options()[1].text);
+    const std::string first = apps.Options()[1].text;
+    const std::string second = apps.Options()[2].text;
+    std::vector<DropdownOption> swapped = apps.Options();
+    std::swap(swapped[1], swapped[2]);
+    apps.SetOptions(swapped);
+    ASSERT_EQ(apps.Value(), 1);
+    ASSERT_EQ(apps.CaptionText(), first);
+    apps.Choose(1);
+    Settle();
+    EXPECT_EQ(apps.CaptionText(), second);
+    ASSERT_FALSE(screens.library->tiles.empty());
+    for (const Ref<LessonTile>& tile : screens.library->tiles) EXPECT_EQ(tile->source->app.name, second);
+}
+
+// Signed out only the courses on the device can show; the page line and the
+// forward button count those, not the list the account left.
+TEST_F(LibraryEdgeTest, SignedOutThePagesCountOnlyWhatCanShow) {
+    SignIn();
+    ASSERT_TRUE(screens.library->pageForward->IsInteractable());
+    Press("AccountButton");
+    Frames(15);
+    Press("LogOutButton");
+    Settle();
+    EXPECT_TRUE(screens.library->tiles.empty());
+    EXPECT_FALSE(screens.library->pageForward->IsInteractable());
+    SceneObject* label = Find("PageLabel");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->GetComponent<Text>()->GetText(), "");
+}
+
+// The columns follow the window's width; a grid taller than its view shows a bar.
+TEST_F(LibraryScreensTest, TheGridTakesItsColumnsFromTheWidthAndShowsThatItScrolls) {
+    SignInAsDemo();
+    struct Case {
+        int width, height, columns;
+    };
+    for (const Case& c : {Case{800, 600, 3}, Case{1280, 720, 4}, Case{1920, 1080, 6}}) {
+        SCOPED_TRACE(c.width);
+        backend->Display().SetResolution(c.width, c.height, false);
+        Frames(3);
+        std::set<float> rowTops, lefts;
+        for (const Ref<LessonTile>& tile : screens.library->tiles) {
+            Rect rect = tile->GetComponent<RectTransform>()->ScreenRect();
+            lefts.insert(std::round(rect.x));
+        }
+        EXPECT_EQ(lefts.size(), static_cast<std::size_t>(c.columns));
+        SceneObject* thumb = engine->GetScene().FindObject("ScrollThumb", true);
+        ASSERT_NE(thumb, nullptr);
+        EXPECT_TRUE(thumb->ActiveSelf());
+    }
+    Type("SearchInput", screens.library->tiles.front()->title->GetText());
+    Settle();
+    EXPECT_FALSE(engine->GetScene().FindObject("ScrollThumb", true)->ActiveSelf());
 }

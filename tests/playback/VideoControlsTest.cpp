@@ -277,9 +277,13 @@ TEST_F(ControlsTest, BracketsStepTheSpeedMMutesAndFSwitchesFullScreenInTheForegr
     EXPECT_FLOAT_EQ(player->PlaybackSpeed(), 1.25f);
     EXPECT_TRUE(speedLabel->Object().ActiveSelf());
     EXPECT_EQ(speedLabel->GetText(), "Speed 1.25x");
-    for (int i = 0; i < 6; ++i) Press("]");
+    for (int i = 0; i < 3; ++i) Press("]");
     EXPECT_FLOAT_EQ(player->PlaybackSpeed(), 2.0f);
-    for (int i = 0; i < 8; ++i) Press("[");
+    Press("]");
+    EXPECT_EQ(speedLabel->GetText(), "Speed 2.5x");
+    for (int i = 0; i < 3; ++i) Press("]");
+    EXPECT_FLOAT_EQ(player->PlaybackSpeed(), 3.0f);
+    for (int i = 0; i < 10; ++i) Press("[");
     EXPECT_FLOAT_EQ(player->PlaybackSpeed(), 0.5f);
     EXPECT_EQ(speedLabel->GetText(), "Speed 0.5x");
     Steps(100); // the note goes after a moment; the axis at rest keeps the chosen speed

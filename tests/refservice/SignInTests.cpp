@@ -204,3 +204,13 @@ TEST_F(SignInTest, ConcurrentSignInsAllSucceedWithDistinctTokens) {
 }
 
 } // namespace
+
+// The client's "Forgot your password?" leads here by default: a page, not a 404,
+// also before the catalogue is there.
+TEST_F(SignInTest, TheForgotPasswordPathAnswersWithASmallPage) {
+    const HttpResult page = Get(Url("/forgot-password"));
+    EXPECT_EQ(page.status, 200);
+    EXPECT_EQ(page.Header("content-type").rfind("text/html", 0), 0u) << page.Header("content-type");
+    EXPECT_NE(page.body.find("<h1>Reset your password</h1>"), std::string::npos) << page.body;
+    EXPECT_EQ(Get(Url("/forgot-password/x")).status, 404);
+}

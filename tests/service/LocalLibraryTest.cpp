@@ -220,8 +220,9 @@ TEST_F(LocalLibrary, DeleteLinksAnUnlinkedRecordBySafetitle) {
     layer.DeleteCurrentLessonFromStorage(copy);
     EXPECT_FALSE(Files::Exists(Path("course")));
     EXPECT_EQ(copy->source, layer.availableLessons.at(0));
-    // Not the same object as the scanned record: that one stays listed.
-    EXPECT_EQ(layer.localLessons.size(), 1u);
+    // Not the same object as the scanned record: that one goes with the folder too
+    // (a download's re-fetch replaces the record a screen holds).
+    EXPECT_TRUE(layer.localLessons.empty());
 }
 
 // ---- The start-up pick --------------------------------------------------------------
