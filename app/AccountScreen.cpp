@@ -4,6 +4,7 @@
 #include "app/LibraryScreens.h"
 
 #include "app/ScreenKit.h"
+#include "app/ScreenNavigator.h"
 #include "library/OVRA_Accounts.h"
 #include "library/OVRA_LessonLibrary.h"
 #include "platform/core/Scene.h"
@@ -71,4 +72,42 @@ void LibraryScreens::BuildAccount(Scene& scene, SceneObject& root, OVRA::OVRA_Se
         field->onSubmit.Add([self](const std::string&) {
             if (self) self->SubmitCredentials();
         });
+}
+
+// In the style of every short note: the surface at 94 % with an accent edge, under
+// the top bar. It is a screen of the navigator's while shown, so the keyboard
+// reaches its action and Escape puts it away.
+void LibraryScreens::BuildSessionNotice(Scene& scene, SceneObject& root, ScreenNavigator& navigator) {
+    ScreenKit kit(scene);
+    UiImage& panel = kit.Panel(root, "SessionNotice", Place::TopCentre(84, 560, 64),
+                               Color::FromBytes(0x14, 0x1C, 0x2E, 0xF0));
+    SceneObject& object = panel.Object();
+    MenuEventHandler& menu = kit.Menu(object, false, 8);
+    noticeMenu = &menu;
+    kit.Panel(object, "Edge", Place::Fill(0, 0, 556, 0), Palette::accent).raycastTarget = false;
+    noticeText = &kit.Label(object, "NoticeText", Place::Fill(20, 8, 150, 8), "", TypeSize::small, Palette::text, false,
+                            TextAnchor::MiddleLeft);
+    Button& logIn = kit.TextButton(object, "NoticeLogInButton", Place::TopRight(12, 12, 120, 40),
+                                   OVRA_Accounts::logInLabel, true);
+    object.AddComponent<EnableSelection>().defaultSelection = &logIn.Object();
+
+    Ref<MenuEventHandler> notice(menu);
+    Ref<ScreenNavigator> nav(navigator);
+    Ref<Text> text(noticeText);
+    logIn.onClick.Add([notice, nav] {
+        if (notice) notice->_DisableMenu();
+        if (nav) nav->OpenAccount();
+    });
+    accounts->onSignInEnded.Add([notice, text] {
+        if (text) text->SetText(OVRA_Accounts::expiredText);
+        if (notice) notice->_EnableMenu();
+    });
+    // A sign-in made meanwhile (from the panel) leaves nothing to tell.
+    Ref<OVRA::OVRA_ServiceLayer> layer(accounts->serviceLayer);
+    layer->onAuthResponse.Add([notice, layer] {
+        if (notice && layer && layer->IsSignedIn() && notice->IsShown()) notice->_DisableMenu();
+    });
+    navigator.AddScreen("notice", menu, [notice] {
+        if (notice) notice->_DisableMenu();
+    });
 }

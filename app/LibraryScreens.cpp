@@ -103,6 +103,7 @@ LibraryScreens LibraryScreens::Build(Scene& scene, OVRA::OVRA_ServiceLayer& serv
 
     ScreenNavigator& navigator = root.AddComponent<ScreenNavigator>();
     navigator.Bind(screens, serviceLayer);
+    screens.BuildSessionNotice(scene, root, navigator);
     FocusRing::Build(scene);
     return screens;
 }

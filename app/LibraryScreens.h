@@ -34,6 +34,10 @@ struct LibraryScreens {
     Ref<Menu_Downloader> downloader;
     Ref<MenuEventHandler> mainMenu, detailsMenu, accountMenu;
     Ref<SceneObject> deleteDialog;
+    // A note over whichever screen is in front when the service ended the sign-in,
+    // with a way to sign in again.
+    Ref<MenuEventHandler> noticeMenu;
+    Ref<Text> noticeText;
     // The navigator is on the canvas's object.
     ScreenNavigator* Navigator() const;
 
@@ -49,4 +53,5 @@ private:
     void BuildDeleteDialog(Scene& scene, SceneObject& root);
     void BuildAccount(Scene& scene, SceneObject& root, OVRA::OVRA_ServiceLayer& serviceLayer,
                       const LibraryScreenSettings& settings);
+    void BuildSessionNotice(Scene& scene, SceneObject& root, ScreenNavigator& navigator);
 };

@@ -26,7 +26,22 @@ void OVRA_Accounts::SubmitCredentials() {
     lastSignedIn = isSignedIn;
     awaitingReply = true;
     ShowMessage(waitingText, White());
-    serviceLayer->StartTask(serviceLayer->AuthRoutine(email, password), "AuthRoutine");
+    authTask = serviceLayer->StartTask(serviceLayer->AuthRoutine(email, password), "AuthRoutine");
+}
+
+// A reply without a body (no connection, a 503, the service gone) runs no callback:
+// the sign-in ended all the same, and a later background refresh is no answer to it.
+void OVRA_Accounts::OnUpdate() {
+    if (!awaitingReply || !authTask.HasEnded()) return;
+    awaitingReply = false;
+    authTask = {};
+    std::string typed = userInput ? userInput->GetText() : std::string();
+    Log::Info("Account: the sign-in got no answer");
+    ShowMessage(FailureText(typed), Red());
+}
+
+std::string OVRA_Accounts::FailureText(const std::string& email) {
+    return "Failed to sign in as: " + email + " \n \nPlease check your account information is correct!";
 }
 
 // A refresh nobody asked for (a token renewed in the background) only updates the
@@ -40,7 +55,10 @@ void OVRA_Accounts::TakeAuthResponse() {
     }
     bool wasSignedIn = isSignedIn;
     isSignedIn = serviceLayer && serviceLayer->IsSignedIn();
-    if (wasSignedIn && !isSignedIn) ShowMessage(expiredText, White());
+    if (wasSignedIn && !isSignedIn) {
+        ShowMessage(expiredText, White());
+        onSignInEnded.Run();
+    }
     UpdateMenuLabel();
 }
 
@@ -49,8 +67,7 @@ void OVRA_Accounts::SetOutputMessage() {
     if (!lastSignedIn && !isSignedIn) {
         std::string typed = userInput ? userInput->GetText() : std::string();
         Log::Info("Account: the sign-in failed");
-        ShowMessage("Failed to sign in as: " + typed + " \n \nPlease check your account information is correct!",
-                    Red());
+        ShowMessage(FailureText(typed), Red());
     } else if (isSignedIn) {
         std::string email = RecordEmail();
         std::string msg = serviceLayer && serviceLayer->userQuery ? serviceLayer->userQuery->msg : std::string();

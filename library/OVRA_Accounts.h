@@ -7,8 +7,10 @@
 // are never kept here beyond the field, nor logged.
 #pragma once
 
+#include "platform/core/CallbackList.h"
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
+#include "platform/core/TaskHandle.h"
 #include "platform/render/Color.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/InputField.h"
@@ -46,6 +48,10 @@ public:
     std::string accountHelpAddress;
 
     void OnStart() override;
+    void OnUpdate() override;
+    // Runs when a refresh the user did not ask for ended the sign-in (the service
+    // refused it), so the screen in front can say so.
+    CallbackList<> onSignInEnded;
 
     void SubmitCredentials();
     void SetOutputMessage();
@@ -53,6 +59,7 @@ public:
     void OpenAccountHelp();
     // Whether a sign-in the user asked for is waiting for its reply.
     bool IsAwaitingReply() const { return awaitingReply; }
+    static std::string FailureText(const std::string& email);
 
 private:
     void SetEnabledFields();
@@ -62,4 +69,5 @@ private:
     std::string RecordEmail() const;
 
     bool awaitingReply = false;
+    TaskHandle authTask;
 };

@@ -16,11 +16,12 @@ void AppSettings::OnCreate() {
     data = AppSettingsData();
     data.Load();
     if (data.firstRun == 1) {
-        if (!data.Apply(display, Platform::IsMobile())) ShowStatus("The display refused the stored mode");
+        if (!data.Apply(display, Platform::IsMobile())) ShowStatus("The display refused the stored mode", true);
     } else {
         data.Reset(display, StorageRoot());
-        data.Save();
+        if (!data.Save()) ShowStatus(kSaveFailedText, true);
     }
+    seenFullScreen = display.IsFullScreen();
     // The screen shows the stored folder from the start, so an apply without a new
     // choice stores what the user saw.
     ShowLocation(data.userSelectedLibraryLocation);
@@ -84,7 +85,13 @@ void AppSettings::SetOption(eSettingsType type, int i) {
         ApplyDownloadSpeed();
         return;
     case eSettingsType::LibraryLocation:
-        if (!chooser.IsRunning()) locationBeforeChoice = data.hasCustomLibraryLocation;
+        // One dialog at a time: its answer is what the user is choosing now.
+        if (chooser.IsRunning()) {
+            Log::Info("AppSettings: a folder dialog is open; the press waits for its answer");
+            onChoiceChanged.Run(eSettingsType::LibraryLocation);
+            return;
+        }
+        locationBeforeChoice = data.hasCustomLibraryLocation;
         data.hasCustomLibraryLocation = i;
         if (i == 1) {
             // The dialog answers later; the frame goes on meanwhile.
@@ -101,12 +108,26 @@ void AppSettings::SetOption(eSettingsType type, int i) {
 void AppSettings::ApplyOptions() {
     if (storageLocation) data.userSelectedLibraryLocation = storageLocation->GetText();
     Display& display = Screen::GetDisplay();
-    if (!data.Apply(display, Platform::IsMobile())) {
-        ShowStatus("The display refused that mode; the previous one is back");
-    } else {
-        ShowStatus("");
-    }
-    data.Save();
+    const bool accepted = data.Apply(display, Platform::IsMobile());
+    seenFullScreen = display.IsFullScreen();
+    const bool saved = data.Save();
+    if (!saved)
+        ShowStatus(accepted ? kSaveFailedText : std::string(kRefusedText) + " " + kSaveFailedText, true);
+    else if (!accepted)
+        ShowStatus(kRefusedText, true);
+    else
+        ShowStatus(kAppliedText, false);
+}
+
+// Full screen switched from outside the screen (F11, the player's F): the record and
+// the screen follow, so a later Apply keeps it.
+void AppSettings::OnUpdate() {
+    const bool full = Screen::GetDisplay().IsFullScreen();
+    if (full == seenFullScreen) return;
+    seenFullScreen = full;
+    if (data.windowMode == (full ? 1 : 0)) return;
+    data.windowMode = full ? 1 : 0;
+    onChoiceChanged.Run(eSettingsType::WindowMode);
 }
 
 Task<> AppSettings::ChooseFolderRoutine() {
@@ -141,7 +162,7 @@ void AppSettings::ShowLocation(const std::string& text) {
     if (storageLocation) storageLocation->SetText(text);
 }
 
-void AppSettings::ShowStatus(const std::string& text) {
-    if (!text.empty()) Log::Warning("AppSettings: " + text);
+void AppSettings::ShowStatus(const std::string& text, bool warning) {
+    if (warning && !text.empty()) Log::Warning("AppSettings: " + text);
     if (statusMessage) statusMessage->SetText(text);
 }

@@ -43,16 +43,27 @@ public:
     bool IsChoosingFolder() const { return chooser.IsRunning(); }
 
     void OnCreate() override;
+    void OnUpdate() override;
+
+    // Runs when the record's choice of a kind changed other than through its
+    // dropdown (full screen switched by a key; a press refused while a folder
+    // dialog is open), so the dropdown shows the record again.
+    CallbackList<eSettingsType> onChoiceChanged;
+
+    static constexpr const char* kAppliedText = "Settings applied.";
+    static constexpr const char* kRefusedText = "The display refused that mode; the previous one is back.";
+    static constexpr const char* kSaveFailedText = "The settings could not be saved.";
 
     static constexpr const char* kChooserTitle = "Select Loacation: ";
 
 private:
     std::string StorageRoot() const;
     void ShowLocation(const std::string& text);
-    void ShowStatus(const std::string& text);
+    void ShowStatus(const std::string& text, bool warning);
     void ApplyDownloadSpeed();
     Task<> ChooseFolderRoutine();
 
     TaskHandle chooser;
     std::int32_t locationBeforeChoice = 0;
+    bool seenFullScreen = false;
 };

@@ -32,16 +32,23 @@ std::vector<std::pair<std::string, std::int32_t AppSettingsData::*>> IntegerFiel
     };
 }
 
-int IndexOfCurrent(const Display& display) {
-    const std::vector<Resolution> modes = display.SupportedResolutions();
-    const Resolution current = display.CurrentResolution();
+int IndexOf(const std::vector<Resolution>& modes, const Resolution& wanted) {
     for (std::size_t i = 0; i < modes.size(); ++i) {
-        if (modes[i].width == current.width && modes[i].height == current.height &&
-            modes[i].refreshRate == current.refreshRate) {
+        if (modes[i].width == wanted.width && modes[i].height == wanted.height &&
+            modes[i].refreshRate == wanted.refreshRate) {
             return static_cast<int>(i);
         }
     }
     return -1;
+}
+
+// A window's size is rarely one of the monitor's modes: the monitor's own mode is
+// then kept, so choosing full screen later has a mode to go to.
+int IndexOfCurrent(const Display& display) {
+    const std::vector<Resolution> modes = display.SupportedResolutions();
+    int index = IndexOf(modes, display.CurrentResolution());
+    if (index < 0) index = IndexOf(modes, display.DesktopResolution());
+    return index;
 }
 } // namespace
 
@@ -102,11 +109,15 @@ std::optional<std::uint64_t> AppSettingsData::DownloadSpeedLimit(std::int32_t ch
     return std::nullopt;
 }
 
-void AppSettingsData::Save() const {
+bool AppSettingsData::Save() const {
     for (const auto& [key, field] : IntegerFields()) Preferences::SetInt(key, this->*field);
     Preferences::SetString(Key(eSettingsType::LibraryLocation), userSelectedLibraryLocation);
-    Preferences::Save();
+    if (!Preferences::Save()) {
+        Log::Warning("AppSettings: the settings could not be saved");
+        return false;
+    }
     Log::Info("AppSettings: Saved Settings!");
+    return true;
 }
 
 bool AppSettingsData::Apply(Display& display, bool isMobile) const {

@@ -32,8 +32,9 @@ public:
     // the shown library folder.
     void Reset(const Display& display, const std::string& storageRoot);
     void Load();
-    // Writes every key, flushes the store and logs "AppSettings: Saved Settings!".
-    void Save() const;
+    // Writes every key, flushes the store and logs "AppSettings: Saved Settings!";
+    // false (with a warning, and no such line) when the store could not be written.
+    bool Save() const;
     // Reports false when the display refused the mode (the previous one is back).
     bool Apply(Display& display, bool isMobile) const;
 

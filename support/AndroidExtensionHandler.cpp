@@ -37,8 +37,21 @@ Task<> AndroidExtensionHandler::StartupCheckRoutine() {
     if (errorMenu) errorMenu->SetActive(true);
 }
 
+// Files that came back before the press are found by it: the gate is ready and its
+// menu goes, as after a wait that found them.
 void AndroidExtensionHandler::StartRequest() {
-    if (!CheckForAccess()) StartTask(OBBRoutine(), "OBBRoutine");
+    if (!CheckForAccess()) {
+        StartTask(OBBRoutine(), "OBBRoutine");
+        return;
+    }
+    Log::Info("[OBBLoader] Ready with request returning: " + (req ? req->Text() : std::string()));
+    BecomeReady();
+}
+
+void AndroidExtensionHandler::BecomeReady() {
+    isReady = true;
+    isMissing = false;
+    if (errorMenu) errorMenu->SetActive(false);
 }
 
 Task<> AndroidExtensionHandler::WaitForMainFile() {
@@ -70,6 +83,5 @@ Task<> AndroidExtensionHandler::OBBRoutine() {
         co_await WaitSeconds(1);
     }
     Log::Info("[OBBLoader] Ready with request returning: " + (req ? req->Text() : std::string()));
-    isReady = true;
-    isMissing = false;
+    BecomeReady();
 }

@@ -33,6 +33,7 @@ public:
     void OnStart() override;
 
 private:
+    void BecomeReady();
     std::string MarkerPath() const;
     Task<> OBBRoutine();
     Task<> StartupCheckRoutine();

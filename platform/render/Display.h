@@ -25,6 +25,9 @@ public:
 
     virtual std::vector<Resolution> SupportedResolutions() const = 0;
     virtual Resolution CurrentResolution() const = 0;
+    // The mode the monitor itself runs in (in a window the current resolution is the
+    // window's size, which the monitor's list may not hold).
+    virtual Resolution DesktopResolution() const { return CurrentResolution(); }
     virtual bool IsFullScreen() const = 0;
     // False when the display refused the mode; the mode shown before is back then.
     virtual bool SetResolution(int width, int height, bool fullScreen) = 0;

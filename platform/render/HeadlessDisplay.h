@@ -13,6 +13,7 @@ public:
     int Height() const override { return current.height; }
     std::vector<Resolution> SupportedResolutions() const override { return supported; }
     Resolution CurrentResolution() const override { return current; }
+    Resolution DesktopResolution() const override { return desktop.width > 0 ? desktop : current; }
     bool IsFullScreen() const override { return fullScreen; }
     bool SetResolution(int width, int height, bool fullScreen) override;
     void SetFullScreen(bool value) override { fullScreen = value; }
@@ -34,10 +35,13 @@ public:
     void SetDeviceType(DeviceKind kind) { device = kind; }
     // For tests: SetResolution refuses this size (as a monitor without the mode would).
     void RefuseResolution(int width, int height) { refused = {width, height, 0}; }
+    // For tests: the monitor's own mode while the current one is a window's size.
+    void SetDesktopResolution(Resolution mode) { desktop = mode; }
 
 private:
     Resolution current;
     Resolution refused{0, 0, 0};
+    Resolution desktop{0, 0, 0};
     std::vector<Resolution> supported;
     bool fullScreen = false;
     int quality = 2;

@@ -64,6 +64,12 @@ Resolution WindowDisplay::CurrentResolution() const {
     return {Width(), Height(), refresh};
 }
 
+Resolution WindowDisplay::DesktopResolution() const {
+    SDL_DisplayMode mode{};
+    if (SDL_GetDesktopDisplayMode(DisplayIndex(), &mode) != 0) return CurrentResolution();
+    return {mode.w, mode.h, RefreshOf(mode)};
+}
+
 bool WindowDisplay::IsFullScreen() const {
     return (SDL_GetWindowFlags(window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) != 0;
 }

@@ -20,6 +20,7 @@ public:
     int Height() const override;
     std::vector<Resolution> SupportedResolutions() const override;
     Resolution CurrentResolution() const override;
+    Resolution DesktopResolution() const override;
     bool IsFullScreen() const override;
     bool SetResolution(int width, int height, bool fullScreen) override;
     void SetFullScreen(bool fullScreen) override;

@@ -78,3 +78,19 @@ TEST_F(ExpansionGateSceneTest, AMissingMarkerShowsTheMenuAndRetryingFindsItOnceR
     Frames(1);
     EXPECT_FALSE(menu.ActiveSelf()) << "the menu goes once the files are there";
 }
+
+// Files back before the press: the press finds them and the menu goes.
+TEST_F(ExpansionGateSceneTest, RetryingAfterTheFilesCameBackHidesTheMenu) {
+    const std::string kept = assets / "publisher.kept";
+    std::filesystem::rename(Marker(), kept);
+    Frames(15);
+    ASSERT_TRUE(gate.handler->isMissing);
+    SceneObject& menu = gate.errorMenu->Object();
+    ASSERT_TRUE(menu.ActiveInHierarchy());
+    std::filesystem::rename(kept, Marker());
+    EventSystem::PressNow(*menu.FindDescendant("RetryButton"));
+    Frames(2);
+    EXPECT_TRUE(gate.handler->isReady);
+    EXPECT_FALSE(gate.handler->isMissing);
+    EXPECT_FALSE(menu.ActiveSelf());
+}

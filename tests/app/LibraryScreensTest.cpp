@@ -1123,3 +1123,45 @@ TEST_F(LibraryScreensTest, TheGridTakesItsColumnsFromTheWidthAndShowsThatItScrol
     Settle();
     EXPECT_FALSE(engine->GetScene().FindObject("ScrollThumb", true)->ActiveSelf());
 }
+
+// ---- Sign-ins that end without an answer, or that the service ends -------------------
+
+TEST_F(LibraryScreensTest, ASignInAnsweredWithoutABodyEndsInTheRedFailure) {
+    FaultRule gone;
+    gone.path = "/apiv2/authenticate";
+    gone.status = 503;
+    gone.body = FaultBody::Empty;
+    ASSERT_TRUE(service.SetFaults({gone}));
+    SignInThroughPanel(kDemoAccount.email, kDemoAccount.password);
+    EXPECT_FALSE(layer->IsSignedIn());
+    EXPECT_EQ(screens.accounts->outputText->GetText(), OVRA_Accounts::FailureText(kDemoAccount.email));
+    EXPECT_EQ(screens.accounts->outputText->color, Color(1, 0, 0));
+    EXPECT_FALSE(screens.accounts->IsAwaitingReply());
+    EXPECT_TRUE(screens.accountMenu->IsShown());
+}
+
+// The service forgot the sign-in (restarted without its tokens): the next request is
+// refused, the refresh too, and the screen in front says so with a way back in.
+TEST_F(LibraryScreensTest, ASignInTheServiceEndsIsToldOnTheScreenInFront) {
+    SignInAsDemo();
+    std::shared_ptr<LessonSource> src = FirstAvailable();
+    ASSERT_TRUE(src);
+    layer->userQuery->data->tokens.access = "forgotten-access";
+    layer->userQuery->data->tokens.refresh = "forgotten-refresh";
+    Press("Tile " + src->safetitle);
+    PumpUntil([&] { return !layer->IsSignedIn(); }, "the refused refresh");
+    Frames(15);
+    EXPECT_TRUE(screens.noticeMenu->IsShown());
+    EXPECT_EQ(screens.noticeText->GetText(), OVRA_Accounts::expiredText);
+    EXPECT_EQ(screens.Navigator()->FrontScreen(), "notice");
+    EXPECT_EQ(screens.details->title->GetText(), src->title);
+    EXPECT_EQ(screens.details->failureText->GetText(), "Could not load this course: the sign-in has ended.");
+    SceneObject* logIn = Find("NoticeLogInButton");
+    ASSERT_NE(logIn, nullptr);
+    EXPECT_EQ(logIn->GetComponentInChildren<Text>()->GetText(), "Log In");
+    Press("NoticeLogInButton");
+    Frames(15);
+    EXPECT_FALSE(screens.noticeMenu->IsShown());
+    EXPECT_TRUE(screens.accountMenu->IsShown());
+    EXPECT_EQ(screens.Navigator()->FrontScreen(), "account");
+}

@@ -167,3 +167,58 @@ TEST_F(SettingsTest, ApplyOptionsStoresTheShownLocationAndEveryChoice) {
     EXPECT_EQ(again.Data().userSelectedLibraryLocation, "/media/lessons");
     EXPECT_EQ(location->GetText(), "/media/lessons") << "the screen shows the stored folder from the start";
 }
+
+// A window whose size is none of the monitor's modes: the first start keeps the
+// monitor's mode, so choosing full screen has a mode to go to, and the status line
+// says the settings were applied.
+TEST_F(SettingsTest, AWindowSizeOutsideTheModeListStoresTheMonitorsModeAndFullScreenApplies) {
+    display().SetResolution(1000, 700, false);
+    display().SetDesktopResolution({1920, 1080, 60});
+    AppSettings& settings = MakeSettings();
+    Text& status = engine->GetScene().CreateObject("Status").AddComponent<Text>();
+    settings.statusMessage = &status;
+    Frames(1);
+    EXPECT_EQ(settings.Data().resolution, 2) << "1920 x 1080, the monitor's mode";
+    EXPECT_EQ(Preferences::GetInt("Resolution"), 2);
+    settings.SetOption(eSettingsType::WindowMode, 1);
+    settings.ApplyOptions();
+    EXPECT_TRUE(display().IsFullScreen());
+    EXPECT_EQ(display().Width(), 1920);
+    EXPECT_EQ(status.GetText(), "Settings applied.");
+}
+
+// The store cannot be written (its file's place is taken by a folder): the screen
+// and the log say so, and nothing claims it was saved.
+TEST_F(SettingsTest, AFailedSaveIsSaidAndNeverLoggedAsSaved) {
+    AppSettings& settings = MakeSettings();
+    Text& status = engine->GetScene().CreateObject("Status").AddComponent<Text>();
+    settings.statusMessage = &status;
+    Frames(1);
+    std::filesystem::remove(folder / "prefs.json");
+    std::filesystem::create_directory(folder / "prefs.json");
+    LogCapture log;
+    settings.SetOption(eSettingsType::vSync, 0);
+    settings.ApplyOptions();
+    EXPECT_EQ(status.GetText(), "The settings could not be saved.");
+    EXPECT_EQ(log.Count(LogLevel::Warning, "could not be saved"), 2) << "the store's and the screen's";
+    EXPECT_EQ(log.Count("Saved Settings!"), 0);
+}
+
+// Full screen switched by a key (F11, the player's F) is the record's and the
+// screen's choice too, so a later Apply keeps it.
+TEST_F(SettingsTest, FullScreenSwitchedOutsideTheScreenIsKeptByTheNextApply) {
+    AppSettings& settings = MakeSettings();
+    SettingsDropdown& mode = MakeDropdown(settings, eSettingsType::WindowMode);
+    Frames(2);
+    ASSERT_EQ(mode.dropdown->CaptionText(), "Windowed");
+    display().SetFullScreen(true);
+    Frames(1);
+    EXPECT_EQ(settings.Data().windowMode, 1);
+    EXPECT_EQ(mode.dropdown->CaptionText(), "Fullscreen");
+    settings.ApplyOptions();
+    EXPECT_TRUE(display().IsFullScreen());
+    display().SetFullScreen(false);
+    Frames(1);
+    EXPECT_EQ(settings.Data().windowMode, 0);
+    EXPECT_EQ(mode.dropdown->CaptionText(), "Windowed");
+}

@@ -131,3 +131,24 @@ TEST_F(SettingsTest, TheLibraryLocationAsksTheFolderDialogWithoutHoldingFrames) 
     EXPECT_EQ(Preferences::GetString("LibraryLocation"), Platform::PersistentDataPath());
     FolderChooser::Install(nullptr);
 }
+
+// A second press while the dialog is open neither opens another nor drops the open
+// one's answer.
+TEST_F(SettingsTest, PressesWhileTheFolderDialogIsOpenLeaveItsAnswerStanding) {
+    HeldChooser chooser;
+    FolderChooser::Install(&chooser);
+    AppSettings& settings = MakeSettings();
+    Frames(2);
+    settings.SetOption(eSettingsType::LibraryLocation, 1);
+    ASSERT_EQ(chooser.titles.size(), 1u);
+    std::shared_ptr<FolderChoice> open = chooser.pending;
+    settings.SetOption(eSettingsType::LibraryLocation, 1); // "Choose…" again
+    settings.SetOption(eSettingsType::LibraryLocation, 0); // "Default"
+    EXPECT_EQ(chooser.titles.size(), 1u);
+    EXPECT_TRUE(settings.IsChoosingFolder());
+    open->Finish("/srv/lessons");
+    Frames(2);
+    EXPECT_EQ(location->GetText(), "/srv/lessons");
+    EXPECT_EQ(settings.Data().hasCustomLibraryLocation, 1);
+    FolderChooser::Install(nullptr);
+}

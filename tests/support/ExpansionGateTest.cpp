@@ -99,18 +99,23 @@ TEST_F(ExpansionGateTest, AMissingMarkerShowsTheErrorMenuAndPollingFindsItOnceRe
     EXPECT_TRUE(gate->isReady);
     EXPECT_FALSE(gate->isMissing);
     EXPECT_EQ(log.Count("[OBBLoader] Ready with request returning: "), 1);
-    EXPECT_TRUE(errorMenu->ActiveSelf()) << "nothing hides the error menu";
+    EXPECT_FALSE(errorMenu->ActiveSelf()) << "the menu goes once the files are found";
 }
 
-TEST_F(ExpansionGateTest, StartRequestWithTheMarkerThereChangesNothing) {
+// The files came back before the press: the press finds them at once, as a wait
+// would have.
+TEST_F(ExpansionGateTest, StartRequestWithTheMarkerBackMakesTheGateReadyAndHidesTheMenu) {
     Frames(1);
     ASSERT_TRUE(gate->isMissing);
+    ASSERT_TRUE(errorMenu->ActiveSelf());
     WriteMarker("ovra");
     gate->StartRequest();
     Frames(120);
-    EXPECT_TRUE(gate->isMissing);
-    EXPECT_FALSE(gate->isReady);
-    EXPECT_EQ(log.Count("[OBBLoader]"), 0);
+    EXPECT_FALSE(gate->isMissing);
+    EXPECT_TRUE(gate->isReady);
+    EXPECT_FALSE(errorMenu->ActiveSelf());
+    EXPECT_EQ(log.Count("[OBBLoader] Ready with request returning: "), 1);
+    EXPECT_EQ(log.Count("Couldn't find external assets"), 0);
 }
 
 TEST_F(ExpansionGateTest, ThroughTheHttpClientAnEmptyMarkerIsMissingAndItsTextIsLogged) {
