@@ -8,17 +8,13 @@
 #include "platform/core/RealClock.h"
 #include "platform/store/Files.h"
 #include "platform/store/Preferences.h"
+#include "platform/store/ProfileLock.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
 namespace {
-
-std::string EnvOr(const char* name, const std::string& fallback) {
-    const char* value = std::getenv(name);
-    return value && *value ? std::string(value) : fallback;
-}
 
 std::string FolderOf(const std::string& file) {
     auto slash = file.find_last_of('/');
@@ -33,6 +29,16 @@ bool CreateFolders(const ProfileFolders& folders) {
             return false;
         }
     return true;
+}
+
+bool TakeProfileLock(const ProfileFolders& folders, ProfileLock& lock) {
+    ProfileLock::Result taken = lock.Acquire(folders.platform.config);
+    if (taken.outcome == ProfileLock::Outcome::Held) return true;
+    std::string message = taken.outcome == ProfileLock::Outcome::Busy
+                              ? ProfileLock::BusyMessage(folders.profileFolder, taken.owner)
+                              : "cannot lock the profile: " + taken.reason;
+    std::fprintf(stderr, "ovra: %s\n", Log::EscapeControls(message).c_str());
+    return false;
 }
 
 } // namespace
@@ -51,9 +57,16 @@ ProfileFolders ProfileFolders::Resolve(const CommandLine& line) {
         folders.platform.config = dir;
         folders.platform.cache = dir + "/cache";
         folders.logFile = dir + "/ovra.log";
+        folders.profileFolder = dir;
     } else {
-        std::string home = EnvOr("HOME", ".");
-        folders.logFile = EnvOr("XDG_STATE_HOME", home + "/.local/state") + "/ovra/ovra.log";
+        std::string state = Platform::UserFolder("XDG_STATE_HOME", "/.local/state");
+        folders.logFile = state.empty() ? "" : state + "/ovra.log";
+        folders.profileFolder = folders.platform.config;
+        for (const std::string& folder :
+             {folders.platform.persistentData, folders.platform.config, folders.platform.cache, folders.logFile})
+            if (folder.empty())
+                folders.error = "HOME is not set to an absolute folder, so there is no place to keep the "
+                                "library; set HOME or start with --profile DIR";
     }
     folders.preferencesFile = folders.platform.config + "/prefs.json";
     folders.configurationFile = folders.platform.config + "/config.json";
@@ -65,8 +78,15 @@ int ClientApp::Run(const CommandLine& line) {
     // engine, a second one ends the start at once.
     QuitSignals signals;
     ProfileFolders folders = ProfileFolders::Resolve(line);
-    // The log file first, so what the configuration's check says is kept there too.
+    if (!folders.error.empty()) {
+        std::fprintf(stderr, "ovra: %s\n", folders.error.c_str());
+        return 2;
+    }
     if (!CreateFolders(folders)) return 2;
+    // Before anything is written to the profile: its log, its temporaries, its library.
+    ProfileLock lock;
+    if (!TakeProfileLock(folders, lock)) return 2;
+    // The log file first, so what the configuration's check says is kept there too.
     Log::OpenFile(folders.logFile);
     if (line.demo) Log::SetStandardOutput(false); // the demo narrates on standard output
     Configuration::LoadResult loaded = Configuration::Load(folders.configurationFile);

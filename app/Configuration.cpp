@@ -34,7 +34,7 @@ std::string ParseProblem(const nlohmann::json::parse_error& error) {
 Configuration::LoadResult Configuration::Load(const std::string& path) {
     LoadResult result;
     // The user's own file: it may be a link (into a dotfiles folder, say).
-    auto text = Files::ReadText(path, ReadOptions{Files::kSmallFileCap, true});
+    auto text = Files::ReadText(path, ReadOptions{StoredFileCaps::kConfiguration, true});
     if (!text) {
         result.configuration = Configuration{};
         return result;

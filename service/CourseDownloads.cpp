@@ -180,7 +180,8 @@ bool CourseDownloads::WriteCourseDataFile(const LessonData& data) const {
         Log::Warning("OVRA: not downloading " + data.safetitle + ": the folder " + *folder + " cannot be created");
         return false;
     }
-    if (!ReplaceFile(*file, JsonMapper::ToText(data))) {
+    const std::string text = JsonMapper::ToText(data);
+    if (!StoredFileCaps::Fits(text.size(), StoredFileCaps::kCourseDataFile, *file) || !ReplaceFile(*file, text)) {
         Log::Warning("OVRA: not downloading " + data.safetitle + ": the course-data file " + *file +
                      " cannot be written");
         return false;

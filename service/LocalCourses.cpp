@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <optional>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace OVRA {
 
@@ -47,7 +49,8 @@ void LocalCourses::ScanCourseFolder(const std::string& folder, bool& anyComplete
 
 std::shared_ptr<LessonData> LocalCourses::ReadCourseDataFile(const std::string& path) const {
     ReadProblem problem;
-    std::optional<std::string> text = Files::ReadText(path, {}, problem);
+    std::optional<std::string> text = Files::ReadText(path, ReadOptions{StoredFileCaps::kCourseDataFile, false},
+                                                      problem);
     if (!text) {
         Log::Warning("OVRA: skipped the course-data file " + path + ": " +
                      (problem.text.empty() ? "it cannot be read" : problem.text));
@@ -85,27 +88,37 @@ void LocalCourses::LinkScannedData(const std::shared_ptr<LessonData>& data) {
 
 // ---- The account's courses --------------------------------------------------------
 
+// Equal entries are those with the same safeurl (LessonSourceComparer); a set of
+// the listed ones keeps the merge linear, as an account may own 100,000 courses.
 void LocalCourses::AppendCourses(const Sources& courses) {
+    std::unordered_set<std::string> listed = ListedSafeurls();
     for (const std::shared_ptr<LessonSource>& course : courses)
-        if (course && !ContainsEqual(course)) availableLessons.push_back(course);
+        if (course && listed.insert(course->safeurl).second) availableLessons.push_back(course);
 }
 
 // A course already listed (same safeurl) keeps its entry, taking the new listed
 // fields: tiles, the running download and the queue hold that entry, so a refresh
 // while they run leaves them valid and a course cannot be queued twice.
 void LocalCourses::ReplaceWithAccountCourses(Sources& courses) {
-    Sources previous = std::move(availableLessons);
+    std::unordered_map<std::string, std::shared_ptr<LessonSource>> previous;
+    for (std::shared_ptr<LessonSource>& known : availableLessons)
+        if (known) previous.emplace(known->safeurl, std::move(known)); // the first of equal ones
     availableLessons.clear();
+    std::unordered_set<std::string> listed;
+    // One listing of the root in place of a look at every course's folder.
+    std::unordered_set<std::string> folders;
+    for (const FolderEntry& entry : Files::List(root))
+        if (entry.isFolder) folders.insert(entry.name);
     for (std::shared_ptr<LessonSource>& course : courses) {
         if (!course) continue;
         course = KeptEntry(previous, course);
         if (std::optional<std::string> file = StorageLayout::CourseDataFile(root, course->safetitle)) {
-            if (Files::FileExists(*file)) course->existsLocally = true;
+            if (folders.count(course->safetitle) && Files::FileExists(*file)) course->existsLocally = true;
         } else {
             Log::Warning("OVRA: the course " + StorageLayout::Printable(course->safetitle) +
                          " has a name that is not a plain name; it gets no local files");
         }
-        if (!ContainsEqual(course)) availableLessons.push_back(course);
+        if (listed.insert(course->safeurl).second) availableLessons.push_back(course);
     }
     RelinkData();
 }
@@ -114,27 +127,41 @@ void LocalCourses::ReplaceWithAccountCourses(Sources& courses) {
 // account's list brings its own entry for the course, which the tiles, the queue and
 // the details use from now on: the record follows it.
 void LocalCourses::RelinkData() {
+    if (localLessons.empty()) return;
+    std::unordered_set<const LessonSource*> entries;
+    std::unordered_map<std::string, std::shared_ptr<LessonSource>> bySafetitle;
+    for (const std::shared_ptr<LessonSource>& src : availableLessons)
+        if (src) {
+            entries.insert(src.get());
+            bySafetitle.emplace(src->safetitle, src); // the first, as FindBySafetitle
+        }
     for (const std::shared_ptr<LessonData>& data : localLessons) {
-        if (!data) continue;
-        bool listed = data->source && std::find(availableLessons.begin(), availableLessons.end(), data->source) !=
-                                          availableLessons.end();
-        if (listed) continue;
-        if (std::shared_ptr<LessonSource> entry = FindBySafetitle(data->safetitle)) data->source = entry;
+        if (!data || (data->source && entries.count(data->source.get()))) continue;
+        auto entry = bySafetitle.find(data->safetitle);
+        if (entry != bySafetitle.end()) data->source = entry->second;
     }
 }
 
-std::shared_ptr<LessonSource> LocalCourses::KeptEntry(const Sources& previous,
-                                                      const std::shared_ptr<LessonSource>& listed) {
-    for (const std::shared_ptr<LessonSource>& known : previous) {
-        if (!known || known->safeurl != listed->safeurl) continue;
-        // The name stays: it is the folder a running download writes to.
-        known->id = listed->id;
-        known->number = listed->number;
-        known->title = listed->title;
-        known->cover = listed->cover;
-        known->app = listed->app;
-        return known;
-    }
+std::shared_ptr<LessonSource> LocalCourses::KeptEntry(
+    const std::unordered_map<std::string, std::shared_ptr<LessonSource>>& previous,
+    const std::shared_ptr<LessonSource>& listed) {
+    auto found = previous.find(listed->safeurl);
+    if (found == previous.end()) return listed;
+    const std::shared_ptr<LessonSource>& known = found->second;
+    // The name stays: it is the folder a running download writes to.
+    known->id = listed->id;
+    known->number = listed->number;
+    known->title = listed->title;
+    known->cover = listed->cover;
+    known->app = listed->app;
+    return known;
+}
+
+std::unordered_set<std::string> LocalCourses::ListedSafeurls() const {
+    std::unordered_set<std::string> listed;
+    listed.reserve(availableLessons.size());
+    for (const std::shared_ptr<LessonSource>& known : availableLessons)
+        if (known) listed.insert(known->safeurl);
     return listed;
 }
 

@@ -10,6 +10,8 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -56,9 +58,11 @@ private:
     void ScanCourseFolder(const std::string& folder, bool& anyComplete);
     std::shared_ptr<LessonData> ReadCourseDataFile(const std::string& path) const;
     void LinkScannedData(const std::shared_ptr<LessonData>& data);
+    static std::shared_ptr<LessonSource> KeptEntry(
+        const std::unordered_map<std::string, std::shared_ptr<LessonSource>>& previous,
+        const std::shared_ptr<LessonSource>& listed);
+    std::unordered_set<std::string> ListedSafeurls() const;
     void RelinkData();
-    static std::shared_ptr<LessonSource> KeptEntry(const Sources& previous,
-                                                   const std::shared_ptr<LessonSource>& listed);
 };
 
 } // namespace OVRA

@@ -47,7 +47,7 @@ void SignInSession::ReadLoginFile() {
     std::optional<std::string> path = StorageLayout::LoginFile(library.root);
     if (!path || Preferences::GetInt(lastLogStateKey) != 1) return;
     ReadProblem problem;
-    std::optional<std::string> text = Files::ReadText(*path, ReadOptions{Files::kSmallFileCap, false}, problem);
+    std::optional<std::string> text = Files::ReadText(*path, ReadOptions{StoredFileCaps::kLoginFile, false}, problem);
     if (!text) {
         Log::Warning("OVRA: the login file " + *path +
                      (problem.kind == ReadProblem::Missing ? " is missing" : " cannot be read: " + problem.text) +
@@ -192,7 +192,8 @@ void SignInSession::WriteLoginFile() {
     Files::CreateFolders(library.root);
     // Owner-only, written whole beside the old file and renamed over it: a crash
     // leaves the old or the new login, never a torn or readable one.
-    if (!Files::WriteAtomic(*path, JsonMapper::ToText(*userQuery), 0600))
+    const std::string text = JsonMapper::ToText(*userQuery);
+    if (!StoredFileCaps::Fits(text.size(), StoredFileCaps::kLoginFile, *path) || !Files::WriteAtomic(*path, text, 0600))
         Log::Warning("OVRA: the sign-in could not be kept in " + *path);
 }
 

@@ -20,6 +20,7 @@ public:
     TestProgram& operator=(const TestProgram&) = delete;
 
     bool Started() const { return pid > 0; }
+    pid_t Pid() const { return pid; }
     void Signal(int signal) const;
     // True when it ended before the deadline; otherwise it is killed and false.
     bool Wait(std::chrono::milliseconds deadline);

@@ -31,12 +31,21 @@ std::string ExecutableFolder() {
 
 void Platform::Configure(const PlatformFolders& value) { folders = value; }
 
+std::string Platform::UserFolder(const char* variable, const char* underHome) {
+    // A relative value is ignored, as the XDG rules say: a folder relative to
+    // wherever the program happened to start would move with it.
+    std::string value = EnvOr(variable, "");
+    if (!value.empty() && value.front() == '/') return value + "/ovra";
+    std::string home = EnvOr("HOME", "");
+    if (home.empty() || home.front() != '/') return "";
+    return home + underHome + "/ovra";
+}
+
 PlatformFolders Platform::DefaultFolders() {
-    std::string home = EnvOr("HOME", ".");
     PlatformFolders result;
-    result.persistentData = EnvOr("XDG_DATA_HOME", home + "/.local/share") + "/ovra";
-    result.config = EnvOr("XDG_CONFIG_HOME", home + "/.config") + "/ovra";
-    result.cache = EnvOr("XDG_CACHE_HOME", home + "/.cache") + "/ovra";
+    result.persistentData = UserFolder("XDG_DATA_HOME", "/.local/share");
+    result.config = UserFolder("XDG_CONFIG_HOME", "/.config");
+    result.cache = UserFolder("XDG_CACHE_HOME", "/.cache");
     result.assets = FindAssetsFolder();
     result.applicationData = ExecutableFolder();
     return result;

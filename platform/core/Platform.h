@@ -24,7 +24,11 @@ public:
 
     static void Configure(const PlatformFolders& folders);
     // The XDG folders of the user ($XDG_DATA_HOME/ovra, ~/.local/share/ovra, ...).
+    // Always absolute: a folder that has no absolute source (no HOME) is empty.
     static PlatformFolders DefaultFolders();
+    // $VARIABLE/ovra when the variable holds an absolute path, else
+    // $HOME + underHome + "/ovra", else empty.
+    static std::string UserFolder(const char* variable, const char* underHome);
     // The first folder that exists of: assets/ beside the executable (a bundle),
     // ../share/ovra from it (installed under a prefix), the source tree's assets/
     // (a build folder). The source tree's is the answer when none exists.

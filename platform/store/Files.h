@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/store/AtomicWriter.h"
+#include "platform/store/StoredFileCaps.h"
 
 #include <cstdint>
 #include <optional>
@@ -21,7 +22,7 @@ struct FolderEntry {
 
 // How a stored file is read.
 struct ReadOptions {
-    // A longer file is refused with a warning.
+    // A longer file is refused with a warning (the caps: StoredFileCaps).
     std::uint64_t maxBytes = 16ull * 1024 * 1024;
     // Files the program writes itself are never read through a symbolic link; a
     // file the user keeps (the configuration) may be a link.
@@ -37,8 +38,8 @@ struct ReadProblem {
 
 class Files {
 public:
-    // The cap of the small records: preferences, configuration, login file.
-    static constexpr std::uint64_t kSmallFileCap = 1024 * 1024;
+    // The cap of the small records: preferences and configuration.
+    static constexpr std::uint64_t kSmallFileCap = StoredFileCaps::kPreferences;
 
     static bool Exists(const std::string& path); // a file or a folder
     static bool FileExists(const std::string& path);

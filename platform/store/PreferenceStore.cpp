@@ -69,12 +69,13 @@ bool PreferenceStore::Load() {
     values.clear();
     corruptCopy.clear();
     ReadProblem problem;
-    auto text = Files::ReadText(path, ReadOptions{Files::kSmallFileCap, false}, problem);
+    auto text = Files::ReadText(path, ReadOptions{StoredFileCaps::kPreferences, false}, problem);
     if (!text) {
         // A regular file too long to be ours is as corrupt as one cut short; a
         // folder, FIFO or link is left where it is (a flush cannot replace a folder).
         if (problem.kind == ReadProblem::TooLong)
-            KeepCorruptFile("is longer than the " + std::to_string(Files::kSmallFileCap) + " bytes it may hold");
+            KeepCorruptFile("is longer than the " + std::to_string(StoredFileCaps::kPreferences) +
+                            " bytes it may hold");
         else if (!problem.text.empty())
             Log::Warning("The preference file " + path + " is not read (" + problem.text +
                          "); the preferences start from their defaults");
@@ -133,7 +134,9 @@ bool PreferenceStore::Flush() {
         }
         std::string folder = FolderOf(path);
         if (!folder.empty()) Files::CreateFolders(folder);
-        return Files::WriteAtomic(path, document.dump(2) + "\n", 0600);
+        std::string text = document.dump(2) + "\n";
+        if (!StoredFileCaps::Fits(text.size(), StoredFileCaps::kPreferences, path)) return false;
+        return Files::WriteAtomic(path, text, 0600);
     } catch (const std::exception& error) {
         Log::Warning("The preferences cannot be written to " + path + ": " + error.what());
         return false;

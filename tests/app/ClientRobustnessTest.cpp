@@ -12,9 +12,11 @@
 
 #include <arpa/inet.h>
 #include <csignal>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <netinet/in.h>
+#include <optional>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
@@ -297,4 +299,69 @@ TEST(ClientRobustness, TheEmbeddedServiceKeepsItsPortAcrossStarts) {
     EXPECT_NE(moved, ports[0]);
     EXPECT_NE(Log(profile).find("port " + std::to_string(ports[0]) + " is taken"), std::string::npos);
     EXPECT_EQ(ReadWholeFile(profile / "cache/service-port"), std::to_string(moved) + "\n");
+}
+
+// One client per profile: a second start on it is refused with one line while the
+// first runs on; a start on another profile is not held back; the lock of a client
+// that was killed is taken over by the next start.
+TEST(ClientRobustness, ASecondStartOnOneProfileIsRefusedWithOneLine) {
+    TempFolder profile, other;
+    Files::WriteText(profile / "config.json", kOffline);
+    Files::WriteText(other / "config.json", kOffline);
+    auto first = StartClient(profile);
+    ASSERT_TRUE(WaitForLog(profile, "Testing Connection..."));
+
+    ProgramRun second = RunToEnd(OVRA_CLIENT_BINARY, {"--headless", "--profile", profile.Path(), "--quit-after", "1"},
+                                 other.Path(), 20s);
+    EXPECT_EQ(second.exitCode, 2) << second.output;
+    EXPECT_EQ(second.output, "ovra: the profile " + profile.Path() + " is in use by another client (process " +
+                                 std::to_string(first->Pid()) + "); close it first, or start with another --profile\n");
+    EXPECT_TRUE(first->Running()) << "the running client is left alone";
+    EXPECT_EQ(Log(profile).find("OVRA client starting", Log(profile).find("OVRA client starting") + 1),
+              std::string::npos)
+        << "the second start wrote nothing to the profile's log";
+
+    ProgramRun elsewhere = RunToEnd(
+        OVRA_CLIENT_BINARY, {"--headless", "--profile", other.Path(), "--quit-after", "0.5"}, other.Path(), 20s);
+    EXPECT_EQ(elsewhere.exitCode, 0) << elsewhere.output;
+
+    first->Signal(SIGKILL);
+    ASSERT_TRUE(first->Wait(10s));
+    ProgramRun after = RunToEnd(OVRA_CLIENT_BINARY, {"--headless", "--profile", profile.Path(), "--quit-after", "0.5"},
+                                other.Path(), 20s);
+    EXPECT_EQ(after.exitCode, 0) << "the lock of the killed client is taken over: " << after.output;
+}
+
+// Without HOME there is no absolute place for the library: the start is refused
+// instead of making folders relative to wherever the client was started.
+TEST(ClientRobustness, WithoutHomeTheStartIsRefusedWithExitCodeTwo) {
+    TempFolder work;
+    struct Saved {
+        const char* name;
+        std::optional<std::string> value;
+    };
+    std::vector<Saved> saved;
+    for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
+        const char* value = std::getenv(name);
+        saved.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
+    }
+    for (const char* home : {"", "relative/home"}) {
+        if (*home)
+            ::setenv("HOME", home, 1);
+        else
+            ::unsetenv("HOME");
+        ::setenv("XDG_DATA_HOME", "relative/data", 1); // relative values are ignored, as XDG says
+        for (const char* name : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) ::unsetenv(name);
+        ProgramRun run = RunToEnd(OVRA_CLIENT_BINARY, {"--headless", "--quit-after", "0.5"}, work.Path(), 20s,
+                                  work.Path());
+        EXPECT_EQ(run.exitCode, 2) << "HOME '" << home << "': " << run.output;
+        EXPECT_NE(run.output.find("ovra: HOME is not set to an absolute folder"), std::string::npos) << run.output;
+        EXPECT_FALSE(Files::Exists(work / "relative")) << "nothing was made relative to the working folder";
+        EXPECT_FALSE(Files::Exists(work / ".local"));
+    }
+    for (const Saved& entry : saved)
+        if (entry.value)
+            ::setenv(entry.name, entry.value->c_str(), 1);
+        else
+            ::unsetenv(entry.name);
 }

@@ -2,6 +2,7 @@
 #include "service/LocalCourses.h"
 #include "ServiceFixture.h"
 #include "platform/store/Files.h"
+#include "service/JsonMapper.h"
 
 using namespace OVRA;
 
@@ -101,3 +102,39 @@ TEST_F(LocalCoursesAlone, DeleteRemovesTheCourseFolderAndItsDataOnly) {
 }
 
 } // namespace
+
+// Equal entries (same safeurl) are listed once, whether they repeat within the
+// account's list or match an entry already listed; the first one stays.
+TEST_F(LocalCoursesAlone, EqualCoursesAreListedOnceInTheOrderFirstSeen) {
+    LocalCourses courses(Root());
+    auto first = Course("a", 1);
+    courses.AppendCourses({first, Course("b", 2), Course("a", 3), nullptr, Course("c", 4), Course("b", 5)});
+    ASSERT_EQ(courses.availableLessons.size(), 3u);
+    EXPECT_EQ(courses.availableLessons[0], first);
+    EXPECT_EQ(courses.availableLessons[1]->id, 2);
+    EXPECT_EQ(courses.availableLessons[2]->id, 4);
+
+    courses.AppendCourses({Course("c", 9), Course("d", 6)});
+    ASSERT_EQ(courses.availableLessons.size(), 4u);
+    EXPECT_EQ(courses.availableLessons[3]->id, 6);
+
+    LocalCourses::Sources account = {Course("d", 7), Course("d", 8), Course("e", 9), Course("a", 10)};
+    courses.ReplaceWithAccountCourses(account);
+    ASSERT_EQ(courses.availableLessons.size(), 3u);
+    EXPECT_EQ(courses.availableLessons[0]->safetitle, "d");
+    EXPECT_EQ(courses.availableLessons[0]->id, 8) << "the kept entry takes the last listed fields";
+    EXPECT_EQ(courses.availableLessons[1]->safetitle, "e");
+    EXPECT_EQ(courses.availableLessons[2], first) << "the entry listed before is kept";
+}
+
+// Course data as large as a service reply may be (far above a small record) is
+// read back by the scan: the course and its videos stay on the device.
+TEST_F(LocalCoursesAlone, ALargeCourseDataFileIsReadBackAtTheNextStart) {
+    std::shared_ptr<LessonData> data = WriteCourse("large", 1, 2, 2);
+    data->description = std::string(23 * 1024 * 1024, 'd');
+    ASSERT_TRUE(Files::WriteAtomic(Path("large/large.json"), JsonMapper::ToText(*data)));
+    LocalCourses courses(Root());
+    EXPECT_TRUE(courses.Scan()) << "read, and complete";
+    ASSERT_TRUE(courses.FindData("large"));
+    EXPECT_EQ(courses.FindData("large")->description.size(), data->description.size());
+}

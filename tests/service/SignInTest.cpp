@@ -441,3 +441,26 @@ TEST_F(SignIn, TheAccessTokenExpiresAfterExactlyOneHour) {
     layer.userQuery->timestamp = SerializedTimestamp();
     EXPECT_TRUE(layer.IsTokenExpired());
 }
+
+// The login file of an account with many courses is larger than a small record; it
+// is read back at the next start like any other the client wrote.
+TEST_F(SignIn, ALargeAccountsKeptSignInIsRestoredAtTheNextStart) {
+    std::vector<CatalogueCourseSpec> courses;
+    for (int i = 0; i < 12000; ++i) courses.push_back({"course-" + std::to_string(i), "", i + 1, 0});
+    StartService(courses);
+    OVRA_ServiceLayer& layer = AddCountingService();
+    Frames(1);
+    ASSERT_TRUE(PumpUntil([&] { return log.Contains("Passed Connection Test!"); }, "the connection test"));
+    layer.SubmitCredentials(email, password);
+    ASSERT_TRUE(PumpUntil([&] { return events == 1; }, "the sign-in reply", std::chrono::seconds(30)));
+    ASSERT_TRUE(layer.IsSignedIn());
+    ASSERT_GT(Files::FileSize(Path("auth")).value_or(0), 1024u * 1024) << "a login file above a small record's size";
+    PumpUntil([&] { return StoredLastLogState(profile / "prefs.json") == 1; }, "LastLogState 1 on disk");
+
+    ClearScene();
+    OVRA_ServiceLayer& again = AddService(service.BaseUrl());
+    Frames(2);
+    EXPECT_TRUE(again.IsSignedIn()) << "restored from the login file";
+    EXPECT_EQ(again.availableLessons.size(), courses.size());
+    EXPECT_FALSE(log.Contains("login file")) << "nothing said about the login file";
+}
