@@ -89,6 +89,8 @@ int ClientApp::Run(const CommandLine& line) {
     // The log file first, so what the configuration's check says is kept there too.
     Log::OpenFile(folders.logFile);
     if (line.demo) Log::SetStandardOutput(false); // the demo narrates on standard output
+    // The terminal is for what needs a look; the log file keeps every line.
+    Log::SetStandardOutputLevel(line.verbose ? LogLevel::Info : LogLevel::Warning);
     Configuration::LoadResult loaded = Configuration::Load(folders.configurationFile);
     if (!loaded.configuration) {
         std::fprintf(stderr, "ovra: %s\n", Log::EscapeControls(loaded.error).c_str());

@@ -3,6 +3,7 @@
 #include "app/LibraryScreens.h"
 
 #include "app/FocusRing.h"
+#include "app/GridKeys.h"
 #include "app/ScreenKit.h"
 #include "app/ScreenNavigator.h"
 #include "app/ScreenParts.h"
@@ -152,6 +153,9 @@ void LibraryScreens::BuildMainMenu(Scene& scene, SceneObject& root, OVRA::OVRA_S
     layout.padding.bottom = 8;
     grid.AddComponent<ContentSizeFitter>().verticalFit = FitMode::PreferredSize;
     grid.AddComponent<ResponsiveColumns>();
+    GridKeys& keys = menuObject.AddComponent<GridKeys>();
+    keys.library = &lib;
+    keys.grid = &layout;
     view.content = grid.GetComponent<RectTransform>();
     BuildScrollIndicator(kit, viewObject, view);
     lib.view = &view;

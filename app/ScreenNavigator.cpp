@@ -4,6 +4,7 @@
 
 #include "app/KeptText.h"
 #include "app/LibraryScreens.h"
+#include "library/LessonTile.h"
 #include "library/Menu_Downloader.h"
 #include "library/Menu_LessonDetails.h"
 #include "library/OVRA_Accounts.h"
@@ -149,6 +150,7 @@ void ScreenNavigator::OnUpdate() {
     UpdatePageLabel();
     UpdateAccountControls();
     KeepSelection();
+    FocusOpenedTile();
 }
 
 // Sign-out is offered only to someone signed in; the empty page offers sign-in when
@@ -260,7 +262,30 @@ void ScreenNavigator::AddScreen(const std::string& name, MenuEventHandler& menu,
 void ScreenNavigator::OpenDetailsBack() {
     parts->screens.detailsMenu->_DisableMenu();
     parts->screens.mainMenu->_EnableMenu();
-    if (parts->screens.library) parts->screens.library->RegenerateTiles();
+    OVRA::OVRA_LessonLibrary* lib = parts->screens.library.Get();
+    if (!lib) return;
+    // The grid is made again: the focus goes to the new tile of the course opened.
+    focusTile = lib->SelectedSource() ? "Tile " + lib->SelectedSource()->safetitle : std::string();
+    lib->RegenerateTiles();
+}
+
+// Once the page is made and the main menu takes presses; a course no longer on the
+// page leaves the focus where the menu put it.
+void ScreenNavigator::FocusOpenedTile() {
+    if (focusTile.empty() || FrontName() != "main") return;
+    const OVRA::OVRA_LessonLibrary* lib = parts->screens.library.Get();
+    if (!lib || lib->IsGenerating()) return;
+    SceneObject* tile = nullptr;
+    for (const Ref<LessonTile>& each : lib->tiles)
+        if (each && each->Object().name == focusTile) tile = &each->Object();
+    SceneObject* front = FrontRoot();
+    if (!tile || !front) {
+        focusTile.clear();
+        return;
+    }
+    if (!IsUsable(tile, *front)) return;
+    if (EventSystem* system = EventSystem::Current()) system->SetSelectedSceneObject(tile);
+    focusTile.clear();
 }
 
 void ScreenNavigator::OpenAccount() { parts->screens.accountMenu->_EnableMenu(); }

@@ -90,6 +90,7 @@ private:
     bool Narrowed() const;
     void TakeEmptyAction();
     void KeepSelection();
+    void FocusOpenedTile();
     bool SelectDefault(SceneObject& front);
     Selectable* NearestInFront(const Selectable& from, SceneObject& front) const;
     Selectable* ClosestTo(Vector2 point, SceneObject& front) const;
@@ -107,6 +108,8 @@ private:
     Vector2 lastSelectedAt;
     bool hadSelection = false;
     bool backArmed = true;
+    // The name of the tile to focus when the grid made again after Back has it.
+    std::string focusTile;
     mutable Kept<InputBinding> bindings;
     mutable Kept<EnableSelection> selections;
     // The page label's text by course count, page size and page.

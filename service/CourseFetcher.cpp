@@ -133,8 +133,19 @@ bool CourseFetcher::TakeCourseDataReply(const std::shared_ptr<LessonSource>& src
 namespace {
 
 // A stored cover is read whole into memory: an empty one, or one far larger than any
-// cover, is not used and the cover is fetched again (and written over it).
+// cover, is not used and the cover is fetched again (and written over it). Covers of
+// earlier versions were kept unscaled, so the cap is a larger one than the client
+// now writes (StoredFileCaps::kStoredCover); the pixels are bounded by the decode.
 constexpr std::uint64_t kMaxCoverBytes = 16ull * 1024 * 1024;
+static_assert(kMaxCoverBytes >= StoredFileCaps::kStoredCover, "every cover the client writes is read back");
+
+// Covers from the service and from storage alike: bounded from the header, and
+// scaled down to the largest size the screens draw a cover at.
+PictureLimits CoverLimits() {
+    PictureLimits limits;
+    limits.fitSide = StoredFileCaps::kCoverSide;
+    return limits;
+}
 
 bool IsUsableCoverFile(const std::string& path) {
     const std::uint64_t size = Files::FileSize(path).value_or(0);
@@ -166,13 +177,15 @@ Task<> CourseFetcher::RequestCover(std::string root, std::shared_ptr<LessonSourc
         co_return;
     }
     // Decoded on the image decoder's worker; the texture is made here, on the main thread.
-    std::shared_ptr<ImageDecodeOperation> decode = ImageDecoder::Shared().Decode(operation->Text(), address);
+    std::shared_ptr<ImageDecodeOperation> decode = ImageDecoder::Shared().Decode(operation->Text(), address,
+                                                                                 CoverLimits());
     operation.reset();
     co_await decode;
+    const std::string reason = decode->Error();
     Image image = decode->TakePicture();
     if (image.IsEmpty()) {
         Log::Info("OVRA: the cover of " + StorageLayout::LogName(src->safetitle) + " from " + address +
-                  " is not a picture");
+                  " is not a picture" + (reason.empty() ? "" : " (" + reason + ")"));
         co_return;
     }
     // The encode and write run on the image encoder's worker while the tile already

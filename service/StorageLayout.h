@@ -14,9 +14,12 @@ namespace OVRA {
 
 class StorageLayout {
 public:
-    // Not empty, not "." or "..", no "/" or "\", no NUL or other control character.
+    // Not empty, not "." or "..", no "/" or "\", no NUL or other control character
+    // (C0, DEL, C1), no bidirectional mark, embedding, override or isolate and no
+    // line or paragraph separator.
     static bool IsPlainName(std::string_view name);
-    // The name with control characters written as \xNN, quoted, for log lines.
+    // The name with control characters written as \xNN (the hidden marks as \uNNNN),
+    // quoted, for log lines.
     static std::string Printable(std::string_view name);
     // The name as it is when it is plain, else Printable: for log lines about courses.
     static std::string LogName(std::string_view name) {

@@ -12,6 +12,7 @@ namespace {
 struct LogState {
     std::mutex mutex;
     bool standardOutput = true;
+    LogLevel standardOutputLevel = LogLevel::Info;
     std::FILE* file = nullptr;
     int nextSink = 1;
     std::vector<std::pair<int, Log::Sink>> sinks;
@@ -110,10 +111,28 @@ void Log::Write(LogLevel level, std::string_view message) {
     // name, a reply) can send the terminal an escape sequence; sinks get the text.
     if (state.standardOutput || state.file) {
         const std::string printable = EscapeControls(message);
-        if (state.standardOutput) WriteLine(stdout, level, printable);
+        if (state.standardOutput && level >= state.standardOutputLevel)
+            WriteLine(stdout, level, CutForTerminal(printable));
         if (state.file) WriteStampedLine(state.file, level, printable);
     }
     for (auto& [id, sink] : state.sinks) sink(level, message);
+}
+
+void Log::SetStandardOutputLevel(LogLevel least) {
+    std::lock_guard lock(State().mutex);
+    State().standardOutputLevel = least;
+}
+
+// Counted in characters (UTF-8 sequences), so a cut never splits one.
+std::string Log::CutForTerminal(std::string_view line) {
+    if (line.size() <= kTerminalLineLimit) return std::string(line);
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if ((static_cast<unsigned char>(line[i]) & 0xC0) == 0x80) continue;
+        if (characters == kTerminalLineLimit) return std::string(line.substr(0, i)) + "\xE2\x80\xA6";
+        ++characters;
+    }
+    return std::string(line);
 }
 
 void Log::SetStandardOutput(bool enabled) {

@@ -6,6 +6,7 @@
 // cannot drive the terminal; sinks receive the message as given.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -27,6 +28,13 @@ public:
 
     // Standard output is on by default; tests and tools may turn it off.
     static void SetStandardOutput(bool enabled);
+    // The least level standard output shows (Info by default: every line); the file
+    // and the sinks get every line whatever it is.
+    static void SetStandardOutputLevel(LogLevel least);
+    // Standard output cuts a line longer than this many characters and ends it with
+    // "…" (a whole reply does not flood the terminal); the file keeps it whole.
+    static constexpr std::size_t kTerminalLineLimit = 300;
+    static std::string CutForTerminal(std::string_view line);
     // Appends every later line to the file; false (and a line on standard error)
     // when it cannot be opened. One file at a time; opening another closes the first.
     static bool OpenFile(const std::string& path);

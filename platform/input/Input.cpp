@@ -54,11 +54,11 @@ bool ButtonSources(const ButtonBinding& button, Edge edge) {
     auto& s = S();
     for (const auto& key : button.keys) {
         const auto& set = edge == Edge::Held ? s.keysHeld : edge == Edge::Down ? s.keysDown : s.keysUp;
-        if (set.count(key)) return true;
+        if (set.count(key) || (edge == Edge::Held && s.keysDown.count(key))) return true;
     }
     for (ControllerButton pad : button.controllerButtons) {
         const auto& flags = edge == Edge::Held ? s.padHeld : edge == Edge::Down ? s.padDown : s.padUp;
-        if (flags[Index(pad)]) return true;
+        if (flags[Index(pad)] || (edge == Edge::Held && s.padDown[Index(pad)])) return true;
     }
     for (ControllerAxis trigger : button.triggerAxes) {
         bool now = s.padAxes[Index(trigger)] > InputBindings::TriggerThreshold;
@@ -141,7 +141,12 @@ float Input::GetAxis(std::string_view name) {
 
 bool Input::IsKeyName(std::string_view keyName) { return InputBindings::IsKeyName(keyName); }
 
-bool Input::GetKey(std::string_view keyName) { return S().keysHeld.count(keyName) > 0; }
+// A key pressed this frame counts as held in it, also when it came back up within
+// the frame (a tap shorter than a frame moves, steps and seeks like a longer one).
+bool Input::GetKey(std::string_view keyName) {
+    const auto& s = S();
+    return s.keysHeld.count(keyName) > 0 || s.keysDown.count(keyName) > 0;
+}
 bool Input::GetKeyDown(std::string_view keyName) { return S().keysDown.count(keyName) > 0; }
 bool Input::GetKeyUp(std::string_view keyName) { return S().keysUp.count(keyName) > 0; }
 

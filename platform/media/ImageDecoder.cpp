@@ -4,8 +4,11 @@
 #include "platform/core/ServiceRegistry.h"
 
 #include <stb_image.h>
+#include <stb_image_resize.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <utility>
 
 ImageDecoder& ImageDecoder::Shared() {
@@ -14,32 +17,68 @@ ImageDecoder& ImageDecoder::Shared() {
     return builtIn;
 }
 
-DecodedPicture ImageDecoder::DecodeNow(const std::string& bytes) {
+namespace {
+
+// Empty when a picture of this size may be decoded; else why not.
+std::string SizeProblem(int width, int height, const PictureLimits& limits) {
+    const std::uint64_t pixels = std::uint64_t(width) * std::uint64_t(height);
+    if (width <= limits.maxSide && height <= limits.maxSide && pixels <= limits.maxPixels) return {};
+    return "the picture is " + std::to_string(width) + " x " + std::to_string(height) + " pixels, more than the " +
+           std::to_string(limits.maxSide) + " x " + std::to_string(limits.maxSide) + " (" +
+           std::to_string(limits.maxPixels / 1000000) + " megapixels) a picture may have";
+}
+
+} // namespace
+
+DecodedPicture ImageDecoder::DecodeNow(const std::string& bytes, const PictureLimits& limits) {
     DecodedPicture decoded;
     if (bytes.empty()) return {{}, "there are no bytes to decode"};
     if (bytes.size() > static_cast<std::size_t>(INT_MAX)) return {{}, "the picture is too large to decode"};
+    const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
+    const int size = static_cast<int>(bytes.size());
     int width = 0, height = 0, channels = 0;
-    stbi_uc* pixels = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
-                                            static_cast<int>(bytes.size()), &width, &height, &channels, 4);
+    // The header first: nothing is allocated for a picture over the limits.
+    if (!stbi_info_from_memory(data, size, &width, &height, &channels))
+        return {{}, "not a picture in a format stb_image reads"};
+    if (std::string problem = SizeProblem(width, height, limits); !problem.empty()) return {{}, problem};
+    stbi_uc* pixels = stbi_load_from_memory(data, size, &width, &height, &channels, 4);
     // stb's failure reason is one global shared by threads: not read here.
     if (!pixels) return {{}, "not a picture in a format stb_image reads"};
+    if (std::string problem = SizeProblem(width, height, limits); !problem.empty()) {
+        stbi_image_free(pixels);
+        return {{}, problem};
+    }
     decoded.image.width = width;
     decoded.image.height = height;
     decoded.image.pixels.assign(pixels,
                                 pixels + static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
     stbi_image_free(pixels);
+    if (limits.fitSide > 0) decoded.image = FitWithin(std::move(decoded.image), limits.fitSide);
     return decoded;
 }
 
-std::shared_ptr<ImageDecodeOperation> ImageDecoder::Decode(std::string bytes, std::string what) {
+Image ImageDecoder::FitWithin(Image image, int side) {
+    const int longer = std::max(image.width, image.height);
+    if (side <= 0 || longer <= side || image.IsEmpty()) return image;
+    Image fitted;
+    fitted.width = std::max(1, static_cast<int>(std::int64_t(image.width) * side / longer));
+    fitted.height = std::max(1, static_cast<int>(std::int64_t(image.height) * side / longer));
+    fitted.pixels.resize(std::size_t(fitted.width) * std::size_t(fitted.height) * 4);
+    if (!stbir_resize_uint8(image.pixels.data(), image.width, image.height, 0, fitted.pixels.data(), fitted.width,
+                            fitted.height, 0, 4))
+        return image;
+    return fitted;
+}
+
+std::shared_ptr<ImageDecodeOperation> ImageDecoder::Decode(std::string bytes, std::string what, PictureLimits limits) {
     auto operation = std::make_shared<ImageDecodeOperation>(std::move(what));
     if (bytes.empty()) {
         operation->Post({{}, "there are no bytes to decode"});
         return operation;
     }
     std::weak_ptr<CompletionQueue> handOver = CompletionQueue::Current();
-    worker.Queue([operation, handOver, bytes = std::move(bytes)] {
-        operation->Post(DecodeNow(bytes));
+    worker.Queue([operation, handOver, limits, bytes = std::move(bytes)] {
+        operation->Post(DecodeNow(bytes, limits));
         if (auto queue = handOver.lock()) queue->Post([operation] { operation->IsDone(); });
     });
     return operation;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "platform/media/ImageDecodeOperation.h"
+#include "platform/media/PictureLimits.h"
 #include "platform/media/WorkerQueue.h"
 
 #include <memory>
@@ -19,10 +20,14 @@ public:
 
     // Decodes a copy of the bytes the caller hands over; `what` names them in errors
     // and waits. Empty bytes give an operation that is done with the reason at once.
-    std::shared_ptr<ImageDecodeOperation> Decode(std::string bytes, std::string what);
+    // A picture over the limits is refused from its header, before it is decoded.
+    std::shared_ptr<ImageDecodeOperation> Decode(std::string bytes, std::string what, PictureLimits limits = {});
 
     // The decoding itself, on the calling thread.
-    static DecodedPicture DecodeNow(const std::string& bytes);
+    static DecodedPicture DecodeNow(const std::string& bytes, const PictureLimits& limits = {});
+    // An RGBA picture scaled down so its longer side is `side` (unchanged when it is
+    // not longer).
+    static Image FitWithin(Image image, int side);
 
 private:
     WorkerQueue worker;

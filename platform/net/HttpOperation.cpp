@@ -1,5 +1,7 @@
 #include "platform/net/HttpOperation.h"
 
+#include "platform/media/PictureLimits.h"
+
 #include "platform/net/HttpTransport.h"
 
 #include <algorithm>
@@ -22,6 +24,12 @@ Image HttpOperation::DecodedImage() const {
     Image image;
     if (response.body.empty() || response.body.size() > static_cast<std::size_t>(INT_MAX)) return image;
     int width = 0, height = 0, channels = 0;
+    // The header first: a picture over the limits is never decoded.
+    if (!stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(response.body.data()),
+                               static_cast<int>(response.body.size()), &width, &height, &channels) ||
+        width > PictureLimits::kMaxSide || height > PictureLimits::kMaxSide ||
+        std::uint64_t(width) * std::uint64_t(height) > PictureLimits::kMaxPixels)
+        return image;
     stbi_uc* pixels = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(response.body.data()),
                                             static_cast<int>(response.body.size()), &width, &height, &channels, 4);
     if (!pixels) return image;

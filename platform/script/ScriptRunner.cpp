@@ -6,6 +6,7 @@
 #include "platform/core/Time.h"
 #include "platform/core/Waits.h"
 #include "platform/input/Input.h"
+#include "platform/input/InputBindings.h"
 #include "platform/render/ScreenCapture.h"
 #include "platform/script/ScriptParser.h"
 #include "platform/script/ScriptRun.h"
@@ -118,11 +119,12 @@ void ScriptRunner::TypeStep(const ScriptStep& step) {
         Fail(step, "the input field " + Quoted(step.name) + " cannot be edited");
         return;
     }
-    // As a user would: select the field, replace its text, leave it.
+    // As a user would: select the field and replace its text, which leaves it being
+    // edited, so a Return that follows ends the edit as the user's would (a form
+    // signs in); the next press or selection elsewhere leaves it.
     if (EventSystem* system = EventSystem::Current()) system->SetSelectedSceneObject(object);
     field->ActivateInputField();
     field->SetText(step.text);
-    field->DeactivateInputField();
 }
 
 void ScriptRunner::ChooseStep(const ScriptStep& step) {
@@ -143,9 +145,18 @@ void ScriptRunner::ChooseStep(const ScriptStep& step) {
     dropdown->Choose(index);
 }
 
-// Down for one frame, up in the next: a logical button by its name, or a key.
+// Down for one frame, up in the next: a logical button by its name, or a key. A
+// button bound to a key is pressed through that key (Submit as Return), so a field
+// being edited gets it as it gets the user's.
 Task<> ScriptRunner::KeyStep(ScriptStep step) {
     InputFeed& feed = Input::Feed();
+    if (const ButtonBinding* binding = InputBindings::FindButton(step.name); binding && !binding->keys.empty()) {
+        feed.KeyDown(binding->keys.front());
+        co_await NextFrame();
+        feed.KeyUp(binding->keys.front());
+        co_await NextFrame();
+        co_return;
+    }
     if (Input::IsButtonName(step.name)) {
         feed.VirtualButtonDown(step.name);
         co_await NextFrame();

@@ -5,6 +5,7 @@
 #include "platform/core/Waits.h"
 #include "platform/input/Input.h"
 #include "platform/ui/ExecuteEvents.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/ui/Selectable.h"
 #include "platform/ui/UiDrawList.h"
 #include "platform/ui/UiEventHandlers.h"
@@ -345,8 +346,19 @@ void DeliverTo(const Ref<SceneObject>& target, PointerEventData& data, void (Han
 }
 } // namespace
 
-Task<> EventSystem::SimulatedPress(Ref<SceneObject> target) {
+// The pointer of a simulated press rests on the middle of the target, as a click
+// there would: a slider seeks to its middle, a button does what a click does.
+PointerEventData EventSystem::PressAtMiddle(SceneObject* target) {
     PointerEventData data(Current());
+    if (RectTransform* rect = target ? target->GetComponent<RectTransform>() : nullptr) {
+        data.position = rect->ScreenRect().Center();
+        data.pressPosition = data.position;
+    }
+    return data;
+}
+
+Task<> EventSystem::SimulatedPress(Ref<SceneObject> target) {
+    PointerEventData data = PressAtMiddle(target.Get());
     DeliverTo<PointerEnterHandler>(target, data, &PointerEnterHandler::OnPointerEnter);
     co_await WaitSeconds(SimulatedPressStep);
     DeliverTo<PointerDownHandler>(target, data, &PointerDownHandler::OnPointerDown);
@@ -360,7 +372,7 @@ Task<> EventSystem::SimulatedPress(Ref<SceneObject> target) {
 
 void EventSystem::PressNow(SceneObject& target) {
     Ref<SceneObject> ref(target);
-    PointerEventData data(Current());
+    PointerEventData data = PressAtMiddle(&target);
     DeliverTo<PointerEnterHandler>(ref, data, &PointerEnterHandler::OnPointerEnter);
     DeliverTo<PointerDownHandler>(ref, data, &PointerDownHandler::OnPointerDown);
     DeliverTo<PointerClickHandler>(ref, data, &PointerClickHandler::OnPointerClick);

@@ -65,6 +65,8 @@ public:
 
     static Task<> SimulatedPress(Ref<SceneObject> target);
     static void PressNow(SceneObject& target);
+    // The pointer record of a simulated press: at the middle of the target.
+    static PointerEventData PressAtMiddle(SceneObject* target);
 
     void OnEnable() override;
     void OnDisable() override;

@@ -229,6 +229,12 @@ void InputField::OnPointerClick(PointerEventData& data) {
 // navigation or submit.
 void InputField::OnUpdateSelected(BaseEventData& data) {
     if (!focused) return;
+    // Up and Down have nothing to do in one line: they leave the field, and the
+    // event system's move (not taken here) goes on to the control there.
+    if (lineType != InputLineType::MultiLine && (Input::GetKeyDown("up") || Input::GetKeyDown("down"))) {
+        DeactivateInputField();
+        return;
+    }
     data.Use();
     for (const TextInputEvent& event : Input::TextEvents()) {
         if (!focused) break;

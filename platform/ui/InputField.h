@@ -9,7 +9,8 @@
 //   onEndEdit) and breaks the line of a multi-line one; Escape ends it keeping the text.
 //   In a single-line field Tab selects the control below (Shift+Tab the one above) by
 //   the field's navigation, which ends this edit and starts the next field's with
-//   its text selected.
+//   its text selected. Up and Down end a single-line edit and move on as they
+//   move from any control.
 // - While editing it reads the frame's text events (Input::TextEvents) in order and
 //   edits by the rules of TextEditing: caret, shift-selection, home/end, backspace and
 //   delete, control for words, select all, cut, copy and paste through the Clipboard

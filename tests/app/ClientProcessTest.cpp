@@ -122,3 +122,19 @@ TEST(ClientProcess, DeveloperSceneRunsItsStartUpToolsAndLogsThem) {
     EXPECT_NE(log->find("RenderOnStart: the camera's pixels cannot be read"), std::string::npos) << *log;
     EXPECT_NE(RunClient("--help").output.find("--devtools"), std::string::npos);
 }
+
+// The fields typed and Return pressed, as a person signs in: no press of the
+// sign-in button.
+TEST(ClientProcess, AScriptSignsInByTypingAndSubmitting) {
+    TempFolder profile;
+    Files::WriteText(profile / "sign-in.script", "wait-until-log Passed Connection Test! 15\n"
+                                                 "press AccountButton\n"
+                                                 "wait 0.4\n"
+                                                 "type EmailInput demo@example.com\n"
+                                                 "type PasswordInput demo-password\n"
+                                                 "key Submit\n"
+                                                 "wait-until-log Account: signed in 60\n"
+                                                 "quit\n");
+    Outcome run = RunClient("--headless --script " + profile / "sign-in.script" + " --profile " + profile.Path());
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+}

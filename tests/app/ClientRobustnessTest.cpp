@@ -301,6 +301,26 @@ TEST(ClientRobustness, TheEmbeddedServiceKeepsItsPortAcrossStarts) {
     EXPECT_EQ(ReadWholeFile(profile / "cache/service-port"), std::to_string(moved) + "\n");
 }
 
+// The terminal shows what needs a look (warnings and errors); the log file keeps
+// every line, and --verbose shows them all.
+TEST(ClientRobustness, TheTerminalShowsWarningsAndErrorsUnlessVerbose) {
+    for (bool verbose : {false, true}) {
+        SCOPED_TRACE(verbose ? "verbose" : "quiet");
+        TempFolder profile;
+        Files::WriteText(profile / "config.json", R"({"apiBase": "http://127.0.0.1:9", "apiBsae": "x"})");
+        std::vector<std::string> extra{"--quit-after", "0.3"};
+        if (verbose) extra.push_back("--verbose");
+        auto client = StartClient(profile, extra);
+        ASSERT_TRUE(client->Wait(20s));
+        EXPECT_EQ(client->Outcome(), "exit code 0");
+        const std::string output = client->Output();
+        EXPECT_NE(output.find("[warning] Configuration"), std::string::npos) << output;
+        EXPECT_EQ(output.find("[info] OVRA client starting") != std::string::npos, verbose) << output;
+        EXPECT_EQ(output.find("[info]") != std::string::npos, verbose) << output;
+        EXPECT_NE(Log(profile).find("[info] OVRA client starting"), std::string::npos);
+    }
+}
+
 // One client per profile: a second start on it is refused with one line while the
 // first runs on; a start on another profile is not held back; the lock of a client
 // that was killed is taken over by the next start.

@@ -40,8 +40,8 @@ TEST(KeyboardWalk, TheScriptUsesOnlyKeysForEveryAction) {
 TEST(KeyboardWalk, SignsInDownloadsPlaysAndChangesASettingHeadless) {
     TempFolder profile;
     const std::string walk = std::string(OVRA_TESTS_SOURCE) + "/app/scripts/keyboard-walk.txt";
-    ProgramRun run = RunToEnd(OVRA_CLIENT_BINARY, {"--headless", "--script", walk, "--profile", "."}, profile.Path(),
-                              std::chrono::seconds(200), profile.Path());
+    ProgramRun run = RunToEnd(OVRA_CLIENT_BINARY, {"--headless", "--verbose", "--script", walk, "--profile", "."},
+                              profile.Path(), std::chrono::seconds(200), profile.Path());
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(CountOccurrences(run.output, "Library filter StateFilter: Available"), 1);
     EXPECT_GE(CountOccurrences(run.output, "[VideoPlayer] Playing: framewise-camera-moves-130_6"), 1)
@@ -74,7 +74,7 @@ TEST(KeyboardWalk, RunsInTheWindowWithTheFocusRingOnEachScreen) {
     ASSERT_TRUE(server.Start()) << server.Error();
     TempFolder profile;
     const std::string walk = std::string(OVRA_TESTS_SOURCE) + "/app/scripts/keyboard-walk.txt";
-    ProgramRun run = RunToEnd(OVRA_CLIENT_BINARY, {"--script", walk, "--profile", "."}, profile.Path(),
+    ProgramRun run = RunToEnd(OVRA_CLIENT_BINARY, {"--verbose", "--script", walk, "--profile", "."}, profile.Path(),
                               std::chrono::seconds(200), profile.Path());
     ASSERT_EQ(run.exitCode, 0) << run.output;
     // Each screen's screenshot has the 2-pixel ring around the control the keys reached.

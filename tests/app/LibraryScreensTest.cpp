@@ -1165,3 +1165,57 @@ TEST_F(LibraryScreensTest, ASignInTheServiceEndsIsToldOnTheScreenInFront) {
     EXPECT_TRUE(screens.accountMenu->IsShown());
     EXPECT_EQ(screens.Navigator()->FrontScreen(), "account");
 }
+
+// ---- The arrows over the grid --------------------------------------------------------
+
+TEST_F(LibraryScreensTest, ArrowsWalkTheGridByRowsAndComeBackFromTheTopBar) {
+    SignInAsDemo();
+    const auto& tiles = screens.library->tiles;
+    ASSERT_EQ(tiles.size(), 24u);
+    EventSystem& events = *EventSystem::Current();
+    auto select = [&](std::size_t i) {
+        events.SetSelectedSceneObject(&tiles[i]->Object());
+        Frames(2);
+    };
+    auto key = [&](const char* name) {
+        Input::Feed().KeyDown(name);
+        Frames(1);
+        Input::Feed().KeyUp(name);
+        Frames(20);
+    };
+    auto selected = [&] { return events.CurrentSelectedSceneObject(); };
+    // 4 columns at 1280 x 720: six rows.
+    select(4);
+    key("down");
+    EXPECT_EQ(selected(), &tiles[8]->Object());
+    key("up");
+    EXPECT_EQ(selected(), &tiles[4]->Object());
+    // Up from the first row reaches the top bar, Down comes back to the same tile.
+    select(2);
+    key("up");
+    ASSERT_NE(selected(), nullptr);
+    EXPECT_TRUE(selected()->IsDescendantOf(*Find("TopBar"))) << selected()->name;
+    key("down");
+    EXPECT_EQ(selected(), &tiles[2]->Object());
+    // Down from the row before the last goes to the last row; only from there to the
+    // page row.
+    select(17);
+    key("down");
+    EXPECT_EQ(selected(), &tiles[21]->Object());
+    key("down");
+    ASSERT_NE(selected(), nullptr);
+    EXPECT_TRUE(selected()->name == "PageForward" || selected()->name == "PageBack") << selected()->name;
+}
+
+TEST_F(LibraryScreensTest, BackFromACourseFocusesTheTileThatWasOpened) {
+    SignInAsDemo();
+    std::shared_ptr<LessonSource> src = screens.library->tiles[6]->source;
+    OpenCourse(*src);
+    PressCancel();
+    Settle();
+    Frames(10);
+    ASSERT_TRUE(screens.mainMenu->IsShown());
+    SceneObject* selected = EventSystem::Current()->CurrentSelectedSceneObject();
+    ASSERT_NE(selected, nullptr);
+    EXPECT_EQ(selected->name, "Tile " + src->safetitle);
+}

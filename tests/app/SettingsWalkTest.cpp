@@ -15,7 +15,8 @@
 TEST(SettingsWalk, ChoicesAreAppliedStoredAndBackAfterARestart) {
     TempFolder profile;
     const std::string walk = std::string(OVRA_TESTS_SOURCE) + "/app/scripts/settings-walk.txt";
-    ProgramRun first = RunToEnd(OVRA_CLIENT_BINARY, {"--headless", "--script", walk, "--profile", profile.Path()},
+    ProgramRun first = RunToEnd(OVRA_CLIENT_BINARY,
+                                {"--headless", "--verbose", "--script", walk, "--profile", profile.Path()},
                                 profile.Path(), std::chrono::seconds(60));
     ASSERT_EQ(first.exitCode, 0) << first.output;
     EXPECT_EQ(CountOccurrences(first.output, "AppSettings: Saved Settings!"), 2)
@@ -36,7 +37,8 @@ TEST(SettingsWalk, ChoicesAreAppliedStoredAndBackAfterARestart) {
     EXPECT_EQ(stored.value("HasLibraryLocation", -1), 0) << "the cancelled folder dialog changed nothing";
     EXPECT_EQ(stored.value("LibraryLocation", std::string()), profile / "data");
 
-    ProgramRun again = RunToEnd(OVRA_CLIENT_BINARY, {"--headless", "--quit-after", "1", "--profile", profile.Path()},
+    ProgramRun again = RunToEnd(OVRA_CLIENT_BINARY,
+                                {"--headless", "--verbose", "--quit-after", "1", "--profile", profile.Path()},
                                 profile.Path(), std::chrono::seconds(60));
     ASSERT_EQ(again.exitCode, 0) << again.output;
     EXPECT_EQ(CountOccurrences(again.output, "AppSettings: Applied Settings!"), 1)

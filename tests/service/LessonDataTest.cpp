@@ -14,6 +14,8 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 
 using namespace OVRA;
 using namespace std::chrono_literals;
@@ -502,5 +504,62 @@ TEST_F(CoverWrite, AFailedWriteIsLoggedWithItsReasonAndLeavesNoCover) {
         EXPECT_EQ(Files::FolderExists(Path("course")), c.folderStays);
         if (c.folderStays) EXPECT_EQ(ReadFile(Path("course/data.json")), "{}");
         EXPECT_TRUE(tile.texture);
+    }
+}
+
+// A cover from the service is bounded from its header and kept at the size the
+// screens draw it: a 16384 x 16384 bomb shows nothing and writes nothing; a picture
+// wider than that size is shown and stored scaled down, keeping its shape; the
+// stored cover is read back under the same limits.
+TEST_F(CoverFetch, CoversAreBoundedByTheirHeaderAndKeptAtTheSizeTheScreensDraw) {
+    struct Case {
+        const char* name;
+        std::string body;
+        int width, height; // shown and stored; 0 when nothing is
+    };
+    std::ifstream bombFile(std::string(OVRA_COVER_CORPUS) + "/bomb-16384.png", std::ios::binary);
+    const std::string bomb{std::istreambuf_iterator<char>(bombFile), {}};
+    ASSERT_FALSE(bomb.empty());
+    const std::vector<Case> cases = {
+        {"bomb", bomb, 0, 0},
+        {"wide", PngOfOneShade(2048, 64, 0x80), 1024, 32},
+        {"small", PngOfOneShade(64, 36, 0x80), 64, 36},
+    };
+    StartService({{"course", "", 1, 1, 100, true}}, /*faults=*/true);
+    auto src = std::make_shared<LessonSource>();
+    src->safetitle = "course";
+    src->cover = service.BaseUrl() + CoverPath("course");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearScene();
+        Files::Delete(Path("course"));
+        log.Clear();
+        FaultRule rule;
+        rule.path = CoverPath("course");
+        rule.body = FaultBody::Text;
+        rule.bodyText = c.body;
+        ASSERT_TRUE(service.SetFaults({rule}));
+        RawImage& tile = AddTile();
+        RunCovers({{src, &tile}});
+        if (c.width == 0) {
+            EXPECT_FALSE(tile.texture);
+            EXPECT_EQ(log.Count(LogLevel::Info, "more than the 4096 x 4096"), 1);
+            EXPECT_FALSE(Files::Exists(Path("course")));
+            continue;
+        }
+        ASSERT_TRUE(tile.texture);
+        EXPECT_EQ(tile.texture->Pixels().width, c.width);
+        EXPECT_EQ(tile.texture->Pixels().height, c.height);
+        Image stored = Decode(ReadFile(Path("course/cover.png")));
+        EXPECT_EQ(stored.width, c.width);
+        EXPECT_EQ(stored.height, c.height);
+
+        // Read back from the stored file, as at the next start.
+        ClearScene();
+        ASSERT_TRUE(service.SetFaults({}));
+        RawImage& again = AddTile();
+        RunCovers({{src, &again}});
+        ASSERT_TRUE(again.texture);
+        EXPECT_EQ(again.texture->Pixels().width, c.width);
     }
 }

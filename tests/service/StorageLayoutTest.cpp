@@ -17,15 +17,44 @@ TEST(StorageLayoutTest, PlainNames) {
         bool plain;
     };
     const std::vector<Case> cases = {
-        {"course-1", true},   {"Course_Two.v2", true},
-        {"...", true},        {" spaced ", true},
-        {"\xC3\xBCml", true}, {"", false},
-        {".", false},         {"..", false},
-        {"a/b", false},       {"/abs", false},
-        {"../x", false},      {"a\\b", false},
-        {"..\\x", false},     {std::string("nul\0x", 5), false},
-        {"tab\tx", false},    {"line\nbreak", false},
-        {"del\x7F", false},   {"x/", false},
+        {"course-1", true},
+        {"Course_Two.v2", true},
+        {"...", true},
+        {" spaced ", true},
+        {"\xC3\xBCml", true},
+        {"", false},
+        {".", false},
+        {"..", false},
+        {"a/b", false},
+        {"/abs", false},
+        {"../x", false},
+        {"a\\b", false},
+        {"..\\x", false},
+        {std::string("nul\0x", 5), false},
+        {"tab\tx", false},
+        {"line\nbreak", false},
+        {"del\x7F", false},
+        {"x/", false},
+        // Marks that reorder or hide text where a name is shown, and the C1 controls.
+        {"evil\xE2\x80\xAEgpj.exe", false}, // U+202E right-to-left override
+        {"a\xE2\x81\xA6"
+         "b",
+         false}, // U+2066 left-to-right isolate
+        {"a\xE2\x80\x8F"
+         "b",
+         false}, // U+200F right-to-left mark
+        {"a\xD8\x9C"
+         "b",
+         false}, // U+061C Arabic letter mark
+        {"a\xE2\x80\xA8"
+         "b",
+         false},               // U+2028 line separator
+        {"c1\xC2\x9B", false}, // U+009B, a C1 control
+        {"\xE2\x80\x94"
+         "dash",
+         true},                                     // U+2014 em dash is only a letter
+        {"\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", true}, // Hebrew letters themselves are fine
+        {"\xE2\x80", true},                         // a cut sequence holds no control
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(StorageLayout::Printable(c.name));
@@ -48,12 +77,23 @@ TEST(StorageLayoutTest, PathsOfTheLayout) {
     EXPECT_FALSE(StorageLayout::LoginFile(""));
     EXPECT_FALSE(StorageLayout::CourseFolder("", "c"));
     EXPECT_EQ(StorageLayout::Printable(std::string("a\nb\0", 4)), "\"a\\x0Ab\\x00\"");
+    EXPECT_EQ(StorageLayout::Printable("a\xE2\x80\xAE"
+                                       "b\xC3\xBC"),
+              "\"a\\u202Eb\xC3\xBC\"");
 }
 
 namespace {
 
-const std::vector<std::string> hostileNames = {
-    "../outside", "/abs", "a/b", "..", "", ".", "..\\outside", std::string("nul\0", 4), "line\nbreak"};
+const std::vector<std::string> hostileNames = {"../outside",
+                                               "/abs",
+                                               "a/b",
+                                               "..",
+                                               "",
+                                               ".",
+                                               "..\\outside",
+                                               std::string("nul\0", 4),
+                                               "line\nbreak",
+                                               "rtl\xE2\x80\xAEvom.ovra"};
 
 } // namespace
 

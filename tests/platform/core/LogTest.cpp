@@ -45,3 +45,25 @@ TEST(Log, AValueWithANewlineStaysOneLineInTheFile) {
     EXPECT_EQ(file.find('\x1b'), std::string::npos);
     EXPECT_TRUE(capture.Contains("evil\n[error] forged line \x1b[2J"));
 }
+
+// A whole reply on one line is cut for the terminal at 300 characters (not bytes,
+// so no character is split) and ends in "…"; shorter lines are untouched.
+TEST(Log, LongLinesAreCutForTheTerminalAtWholeCharacters) {
+    const std::string accented = [] {
+        std::string text;
+        for (int i = 0; i < 400; ++i) text += "\xC3\xA9";
+        return text;
+    }();
+    std::string firstAccented;
+    for (int i = 0; i < 300; ++i) firstAccented += "\xC3\xA9";
+    struct Case {
+        std::string given;
+        std::string shown;
+    } cases[] = {
+        {std::string(300, 'a'), std::string(300, 'a')},
+        {std::string(3000, 'b'), std::string(300, 'b') + "\xE2\x80\xA6"},
+        {accented, firstAccented + "\xE2\x80\xA6"},
+        {"short", "short"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Log::CutForTerminal(c.given), c.shown) << c.given.size();
+}

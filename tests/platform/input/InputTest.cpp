@@ -83,11 +83,43 @@ TEST_F(InputTest, APressAndReleaseBetweenTwoPollsStillCounts) {
     Frame();
     EXPECT_TRUE(Input::GetKeyDown("space"));
     EXPECT_TRUE(Input::GetKeyUp("space"));
-    EXPECT_FALSE(Input::GetKey("space"));
+    EXPECT_TRUE(Input::GetKey("space")) << "a tap counts as held in its frame";
     EXPECT_TRUE(Input::GetMouseButtonDown(0));
     EXPECT_TRUE(Input::GetMouseButtonUp(0));
     EXPECT_TRUE(Input::AnyKeyDown());
     EXPECT_FALSE(Input::AnyKey());
+    Frame();
+    EXPECT_FALSE(Input::GetKey("space"));
+}
+
+// A tap shorter than a frame (down and up between two polls) moves, goes back and
+// presses as a longer press does: in its frame the axis and the buttons see it held.
+TEST_F(InputTest, ATapWithinOneFrameDrivesAxesAndHeldButtons) {
+    struct Case {
+        const char* key;
+        const char* axis;
+        float value;
+    } cases[] = {{"down", "Vertical", -1}, {"up", "Vertical", 1}, {"right", "Horizontal", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        feed().KeyDown(c.key);
+        feed().KeyUp(c.key);
+        Frame();
+        EXPECT_EQ(Input::GetAxis(c.axis), c.value);
+        Frame();
+        EXPECT_EQ(Input::GetAxis(c.axis), 0);
+    }
+    feed().KeyDown("escape");
+    feed().KeyUp("escape");
+    feed().ControllerButtonDown(ControllerButton::A);
+    feed().ControllerButtonUp(ControllerButton::A);
+    Frame();
+    EXPECT_TRUE(Input::GetButton("Cancel"));
+    EXPECT_TRUE(Input::GetButtonDown("Cancel"));
+    EXPECT_TRUE(Input::GetButton("Submit"));
+    Frame();
+    EXPECT_FALSE(Input::GetButton("Cancel"));
+    EXPECT_FALSE(Input::GetButton("Submit"));
 }
 
 TEST_F(InputTest, TriggersAreButtonsAboveHalfWay) {

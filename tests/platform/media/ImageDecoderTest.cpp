@@ -14,6 +14,9 @@
 #include <stb_image_write.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
+#include <sys/resource.h>
 #include <thread>
 
 namespace {
@@ -120,4 +123,75 @@ TEST(ImageDecoder, AFrameTaskAwaitsTheDecodeAndMakesTheTextureOnTheMainThread) {
     ASSERT_TRUE(shown.texture);
     EXPECT_EQ(shown.texture->Width(), 400);
     EXPECT_EQ(shown.texture->Pixels().pixels, picture.pixels);
+}
+
+namespace {
+std::string CorpusFile(const std::string& name) {
+    std::ifstream in(std::string(OVRA_COVER_CORPUS) + "/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+long PeakResidentMiB() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+} // namespace
+
+// Pictures over the limits are refused from their header, before any pixel is
+// allocated: a 32 KB file of 16384 x 16384 pixels (a gigabyte decoded) leaves the
+// process far below that; within the limits a picture is scaled down to the side
+// asked for, keeping its shape.
+TEST(ImageDecoder, PicturesOverTheLimitsAreRefusedFromTheirHeaderAndOthersFitTheSideAsked) {
+    struct Case {
+        const char* file;
+        const char* error; // part of the reason, or empty for a picture
+        int width, height;
+        int red; // of the first pixel
+    };
+    const Case cases[] = {
+        {"bomb-16384.png", "16384 x 16384 pixels, more than the 4096 x 4096", 0, 0, 0},
+        {"wide-8192.png", "8192 x 16 pixels", 0, 0, 0},
+        {"header-only-65535.png", "not a picture", 0, 0, 0},
+        {"truncated.png", "not a picture", 0, 0, 0},
+        {"over-stored-size.png", "", 1024, 13, 0x40},
+        {"small.png", "", 4, 4, 0x10},
+    };
+    PictureLimits limits;
+    limits.fitSide = 1024;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string bytes = CorpusFile(c.file);
+        ASSERT_FALSE(bytes.empty());
+        DecodedPicture decoded = ImageDecoder::DecodeNow(bytes, limits);
+        if (*c.error) {
+            EXPECT_TRUE(decoded.image.IsEmpty());
+            EXPECT_NE(decoded.error.find(c.error), std::string::npos) << decoded.error;
+            continue;
+        }
+        EXPECT_EQ(decoded.error, "");
+        EXPECT_EQ(decoded.image.width, c.width);
+        EXPECT_EQ(decoded.image.height, c.height);
+        ASSERT_EQ(decoded.image.pixels.size(), std::size_t(c.width) * c.height * 4);
+        EXPECT_NEAR(decoded.image.pixels[0], c.red, 2) << "scaled, not cropped or blanked";
+        EXPECT_NEAR(decoded.image.pixels[3], 0xff, 2);
+    }
+    // Through the worker as the cover fetch asks, with the default limits too.
+    auto operation = ImageDecoder::Shared().Decode(CorpusFile("bomb-16384.png"), "bomb.png");
+    ASSERT_TRUE(AwaitDone(*operation));
+    EXPECT_FALSE(operation->Succeeded());
+    EXPECT_LT(PeakResidentMiB(), 200) << "no gigabyte was allocated for the bomb";
+}
+
+TEST(ImageDecoder, FitWithinKeepsTheShapeAndLeavesSmallerPicturesAlone) {
+    Image wide = PicturePattern(300, 100);
+    Image fitted = ImageDecoder::FitWithin(wide, 150);
+    EXPECT_EQ(fitted.width, 150);
+    EXPECT_EQ(fitted.height, 50);
+    Image same = ImageDecoder::FitWithin(wide, 300);
+    EXPECT_EQ(same.width, 300);
+    EXPECT_EQ(same.pixels, wide.pixels);
+    Image tall = ImageDecoder::FitWithin(PicturePattern(10, 4000), 1000);
+    EXPECT_EQ(tall.width, 2);
+    EXPECT_EQ(tall.height, 1000);
 }

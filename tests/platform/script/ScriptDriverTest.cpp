@@ -16,6 +16,7 @@
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/Slider.h"
 #include "platform/ui/UiImage.h"
 
 #include <gtest/gtest.h>
@@ -134,12 +135,30 @@ TEST_F(ScriptDriverTest, TypeAndChooseActLikeAUser) {
     filter.AddOptions({"All States", "Available", "Downloaded"});
     int chosen = -1;
     filter.onValueChanged.Add([&](int index) { chosen = index; });
+    std::string submitted;
+    user.onSubmit.Add([&](const std::string& text) { submitted = text; });
     RunScript("type User anna@example.com two\nchoose StateFilter Downloaded\nquit\n");
     EXPECT_EQ(user.GetText(), "anna@example.com two");
-    EXPECT_EQ(ended, "anna@example.com two");
-    EXPECT_FALSE(user.IsFocused());
+    // Typed text leaves the field being edited, as a user's typing does.
+    EXPECT_TRUE(user.IsFocused());
+    EXPECT_EQ(ended, "");
     EXPECT_EQ(chosen, 2);
     EXPECT_EQ(filter.CaptionText(), "Downloaded");
+    EXPECT_EQ(ExitCode(), 0);
+}
+
+// Typing then Return (the Submit button's key) submits the field, as a form expects.
+TEST_F(ScriptDriverTest, TypeThenSubmitEndsTheEditAsReturnDoes) {
+    SceneObject& userObject = engine.GetScene().CreateObject("User", canvasObject);
+    userObject.AddComponent<RectTransform>();
+    auto& user = userObject.AddComponent<InputField>();
+    std::string submitted, ended;
+    user.onSubmit.Add([&](const std::string& text) { submitted = text; });
+    user.onEndEdit.Add([&](const std::string& text) { ended = text; });
+    RunScript("type User anna@example.com\nkey Submit\nquit\n");
+    EXPECT_EQ(submitted, "anna@example.com");
+    EXPECT_EQ(ended, "anna@example.com");
+    EXPECT_FALSE(user.IsFocused());
     EXPECT_EQ(ExitCode(), 0);
 }
 
@@ -235,4 +254,23 @@ TEST_F(ScriptDriverTest, ScriptWithErrorsDoesNotStart) {
     ScriptDriver missing;
     EXPECT_FALSE(missing.Load("/nonexistent/script.txt"));
     EXPECT_EQ(missing.Errors(), std::vector<std::string>{"cannot read the script /nonexistent/script.txt"});
+}
+
+// A press lands where a pointer would: in the middle of the object, so a slider is
+// set to its middle as a click there sets it.
+TEST_F(ScriptDriverTest, APressOnASliderSetsItToItsMiddle) {
+    SceneObject& object = engine.GetScene().CreateObject("TimeSlider", canvasObject);
+    RectTransform& rect = object.AddComponent<RectTransform>();
+    rect.anchorMin = rect.anchorMax = {0, 0};
+    rect.pivot = {0, 0};
+    rect.anchoredPosition = {100, 40};
+    rect.sizeDelta = {400, 20};
+    auto& slider = object.AddComponent<Slider>();
+    slider.maxValue = 120;
+    float seekedTo = -1;
+    slider.onPointerUp.Add([&] { seekedTo = slider.Value(); });
+    RunScript("press TimeSlider\nquit\n");
+    EXPECT_NEAR(slider.Value(), 60, 0.01);
+    EXPECT_NEAR(seekedTo, 60, 0.01);
+    EXPECT_EQ(ExitCode(), 0);
 }
