@@ -4,6 +4,7 @@
 #include "app/CourseReadyNotice.h"
 #include "app/DemoWalk.h"
 #include "app/DevToolsScene.h"
+#include "app/DownloadsPanel.h"
 #include "app/ExpansionGate.h"
 #include "app/FolderBrowser.h"
 #include "app/LibraryScreens.h"
@@ -60,6 +61,7 @@ int MainScene::Build(Engine& engine, const Configuration& configuration, const C
         BuildExpansionGate(engine, configuration.expansionKey);
         BuildSimulationLayer(engine);
         BuildCourseReadyNotice(engine);
+        BuildDownloadsPanel(engine);
         BuildThemes(engine, settingsScreen);
         if (line.demo) AttachDemo(engine);
     }
@@ -124,6 +126,18 @@ void MainScene::BuildSimulationLayer(Engine& engine) {
                              "ResumeButton", "ApplySettingsButton", "SettingsBackButton"})
         if (SceneObject* object = root.FindDescendant(name))
             if (Button* button = object->GetComponent<Button>()) layer.targets.push_back({name, button});
+}
+
+// Every queued course in one place, opened from the download indicator.
+void MainScene::BuildDownloadsPanel(Engine& engine) {
+    if (!screens->downloader) return;
+    DownloadsPanel& panel = DownloadsPanel::Build(engine.GetScene(), screens->canvas->Object(), *serviceLayer,
+                                                  screens->mainMenu->Object(), screens->downloader->Object());
+    Ref<DownloadsPanel> self(panel);
+    if (ScreenNavigator* navigator = screens->Navigator())
+        navigator->AddScreen("downloads", *panel.menu, [self] {
+            if (self) self->Close();
+        });
 }
 
 // A course that comes whole onto the device while the user looks elsewhere is

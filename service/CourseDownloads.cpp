@@ -53,6 +53,29 @@ bool CourseDownloads::HasLiveTask(const LessonSource& src) { return !src.request
 
 bool CourseDownloads::DownloadRunning() const { return currentRequestSource && HasLiveTask(*currentRequestSource); }
 
+std::vector<std::shared_ptr<LessonSource>> CourseDownloads::Queued() const {
+    std::vector<std::shared_ptr<LessonSource>> all;
+    all.reserve(requests.size() + 1);
+    if (currentRequestSource) all.push_back(currentRequestSource);
+    all.insert(all.end(), requests.begin(), requests.end());
+    return all;
+}
+
+bool CourseDownloads::MoveUp(const std::shared_ptr<LessonSource>& target) {
+    auto found = std::find(requests.begin(), requests.end(), target);
+    if (found == requests.end() || found == requests.begin()) return false;
+    std::iter_swap(found, found - 1);
+    ++version;
+    return true;
+}
+
+void CourseDownloads::SetPaused(bool value) {
+    if (paused == value) return;
+    paused = value;
+    ++version;
+    Log::Info(paused ? "OVRA: downloads paused" : "OVRA: downloads resumed");
+}
+
 void CourseDownloads::StartNext() {
     // A queued task other than Routine (EnqueueRequest takes any) may end without
     // letting go of its course: the course must not stay marked as downloading.
@@ -60,6 +83,7 @@ void CourseDownloads::StartNext() {
     progress = 0;
     currentRequestSource = requests.front();
     requests.erase(requests.begin());
+    ++version;
     TaskHandle task = currentRequestSource->request;
     task.Start();
 }
@@ -69,6 +93,7 @@ bool CourseDownloads::Enqueue(const std::shared_ptr<LessonSource>& src, Task<> d
     src->request = owner.CreateTask(std::move(downloadTask), "RequestLessonRoutine");
     src->isDownloading = true;
     requests.push_back(src);
+    ++version;
     src->downloadMessage = "Waiting... ";
     return true;
 }
@@ -83,6 +108,7 @@ void CourseDownloads::Cancel(const std::shared_ptr<LessonSource>& target) {
         requests.erase(std::remove(requests.begin(), requests.end(), target), requests.end());
     target->isDownloading = false;
     target->request = {};
+    ++version;
 }
 
 // While a video is received its share is read from the fetch itself, as of this frame.
@@ -100,6 +126,7 @@ void CourseDownloads::EndRequest(const std::shared_ptr<LessonSource>& src) {
     src->isDownloading = false;
     src->request = {};
     if (currentRequestSource == src) currentRequestSource.reset();
+    ++version;
 }
 
 // ---- The download task ------------------------------------------------------------
@@ -111,7 +138,7 @@ Task<> CourseDownloads::Routine() {
     std::shared_ptr<LessonSource> src = currentRequestSource;
     if (!src) co_return;
     UndoGuard marks([this, src] { EndRequest(src); });
-    co_await WaitUntil(ready, "connection and sign-in");
+    co_await WaitUntil([this] { return MayGoOut(); }, "connection and sign-in");
 
     co_await FetchCourseDataRoutine(src);
 
@@ -136,8 +163,12 @@ Task<> CourseDownloads::Routine() {
         FetchOutcome outcome = FetchOutcome::Failed;
         for (int failures = 0;;) {
             co_await std::move(FetchVideoRoutine(video.hashedUrl, path, &outcome)).Named("FetchVideoRoutine");
-            if (outcome != FetchOutcome::ServiceGone) break;
-            co_await WaitToRetryRoutine(++failures, video.hashedUrl);
+            if (outcome == FetchOutcome::Paused)
+                co_await WaitUntil([this] { return MayGoOut(); }, "the downloads to be resumed");
+            else if (outcome == FetchOutcome::ServiceGone)
+                co_await WaitToRetryRoutine(++failures, video.hashedUrl);
+            else
+                break;
         }
         if (outcome != FetchOutcome::Fetched) co_return;
         state.accumulatedProgress += 1;
@@ -163,7 +194,7 @@ Task<> CourseDownloads::WaitToRetryRoutine(int failures, std::string what) {
     Log::Info("OVRA: the service went away during " + what + "; trying again in " +
               std::to_string(static_cast<int>(seconds)) + " s");
     co_await WaitUnscaledSeconds(seconds);
-    co_await WaitUntil(ready, "connection and sign-in");
+    co_await WaitUntil([this] { return MayGoOut(); }, "connection and sign-in");
 }
 
 // A course-data file that cannot be written would leave a course that the next start
@@ -230,11 +261,17 @@ Task<> CourseDownloads::FetchVideoRoutine(std::string url, std::string path, Fet
         Http::OperationPtr operation = Http::GetToFile(url, part, offset);
         videoFetch = operation;
         // Room for the rest is checked once its length is known, while it still runs.
-        co_await WaitUntil([&operation] { return operation->IsDone() || operation->ExpectedLength() >= 0; },
+        co_await WaitUntil([&] { return paused || operation->IsDone() || operation->ExpectedLength() >= 0; },
                            "the length of " + url);
-        if (!operation->IsDone()) failure = MissingSpace(*operation);
+        if (!paused && !operation->IsDone()) failure = MissingSpace(*operation);
         if (!failure.empty()) break;
-        co_await operation;
+        co_await WaitUntil([&] { return paused || operation->IsDone(); }, url);
+        if (!operation->IsDone()) {
+            // Paused: the transfer goes and what it received stays in the part.
+            operation.reset();
+            *outcome = FetchOutcome::Paused;
+            co_return;
+        }
         progress = VideoProgress(*operation);
 
         const bool retry = offset > 0 && attempt == 0;

@@ -67,6 +67,18 @@ public:
     void Cancel(const std::shared_ptr<LessonSource>& target);
     // The download task of the current course, as Pump starts it.
     Task<> Routine();
+    // A waiting course changes places with the one waiting before it (the running
+    // course stays first); false when it is not waiting behind another.
+    bool MoveUp(const std::shared_ptr<LessonSource>& target);
+    // Paused, nothing goes out: the running video's transfer stops (its part is
+    // kept) and the course stays first; the rest wait behind it. Resumed, the
+    // running course goes on from its part.
+    void SetPaused(bool value);
+    bool Paused() const { return paused; }
+    // The running course, then the waiting ones in order.
+    std::vector<std::shared_ptr<LessonSource>> Queued() const;
+    // Counts every change of the queue's courses, their order or the pause.
+    std::uint64_t Version() const { return version; }
 
     const std::shared_ptr<LessonSource>& Current() const { return currentRequestSource; }
     float Progress() const;
@@ -80,7 +92,8 @@ private:
 
     bool WriteCourseDataFile(const LessonData& data) const;
     bool SkipsVideo(const Videos& video, const std::string& path) const;
-    enum class FetchOutcome { Fetched, Failed, ServiceGone };
+    enum class FetchOutcome { Fetched, Failed, ServiceGone, Paused };
+    bool MayGoOut() const { return !paused && ready(); }
     // Receives one video into its ".part" file and renames it. A fetch that failed
     // (the warning is logged) counts as the service gone when its connection failed
     // and the video's host no longer takes connections.
@@ -103,6 +116,8 @@ private:
     std::shared_ptr<LessonSource> currentRequestSource;
     std::weak_ptr<HttpOperation> videoFetch; // the video being received, for its progress
     TaskState state;
+    bool paused = false;
+    std::uint64_t version = 0;
 };
 
 } // namespace OVRA

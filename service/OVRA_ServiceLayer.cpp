@@ -6,6 +6,7 @@
 #include "platform/net/Reachability.h"
 #include "platform/store/Files.h"
 #include "service/ServiceAddress.h"
+#include "service/StorageLayout.h"
 
 namespace OVRA {
 
@@ -103,6 +104,7 @@ void OVRA_ServiceLayer::ConnectionLost(const std::string& why) {
 void OVRA_ServiceLayer::OnStart() {
     session.Restore();
     if (library.Scan()) PlayRandomLocalLesson();
+    keptQueue = KeptQueue::Read(baseURL);
     isPopulated = true;
 }
 
@@ -113,13 +115,83 @@ void OVRA_ServiceLayer::PlayRandomLocalLesson() {
     playLesson(*sequenceController, localLessons[static_cast<std::size_t>(index)], 1, false);
 }
 
-void OVRA_ServiceLayer::OnUpdate() { queue.Pump(); }
+void OVRA_ServiceLayer::OnUpdate() {
+    RestoreKeptQueue();
+    queue.Pump();
+    KeepQueue();
+}
+
+// ---- The kept queue ---------------------------------------------------------------
+
+std::string OVRA_ServiceLayer::AccountEmail() const {
+    return userQuery && userQuery->data ? userQuery->data->user.email : std::string();
+}
+
+// Once signed in, the queue of the last run comes back in its order, the running
+// course first; courses the account no longer has leave it, each with a line.
+void OVRA_ServiceLayer::RestoreKeptQueue() {
+    if (!keptQueue || !IsSignedIn()) return;
+    KeptQueueRecord kept = std::move(*keptQueue);
+    keptQueue.reset();
+    keptAccount = kept.account;
+    if (kept.account != AccountEmail()) {
+        if (!kept.courses.empty())
+            Log::Info("OVRA: the kept download queue belongs to another account; it is not resumed");
+        return;
+    }
+    if (!kept.courses.empty())
+        Log::Info("OVRA: resuming the download queue of the last run (" + std::to_string(kept.courses.size()) +
+                  " courses)");
+    queue.SetPaused(kept.paused);
+    for (const std::string& name : kept.courses) {
+        std::shared_ptr<LessonSource> src = library.FindBySafetitle(name);
+        // A course listed only from local storage is not the account's any more.
+        if (!src || src->safeurl.empty()) {
+            Log::Info("OVRA: " + StorageLayout::LogName(name) +
+                      " left the download queue: the account no longer has it");
+            continue;
+        }
+        RequestLessonDownload(src);
+    }
+    keptVersion = ~queue.Version(); // written again without those that left
+}
+
+// Written when the queue changed since the last write, from the per-frame step only
+// (so the teardown at quit, which ends the running task, writes nothing). Before the
+// last run's queue is back nothing is written over it.
+void OVRA_ServiceLayer::KeepQueue() {
+    if (keptQueue || queue.Version() == keptVersion) return;
+    keptVersion = queue.Version();
+    if (IsSignedIn()) keptAccount = AccountEmail();
+    KeptQueueRecord record;
+    record.account = keptAccount;
+    record.paused = queue.Paused();
+    for (const auto& src : queue.Queued())
+        if (StorageLayout::IsPlainName(src->safetitle)) record.courses.push_back(src->safetitle);
+    KeptQueue::Write(baseURL, record);
+}
+
+std::vector<std::shared_ptr<LessonSource>> OVRA_ServiceLayer::QueuedCourses() const { return queue.Queued(); }
+bool OVRA_ServiceLayer::MoveUpInQueue(const std::shared_ptr<LessonSource>& src) { return queue.MoveUp(src); }
+void OVRA_ServiceLayer::PauseDownloads(bool paused) { queue.SetPaused(paused); }
+bool OVRA_ServiceLayer::DownloadsPaused() const { return queue.Paused(); }
 
 // ---- Local library ----------------------------------------------------------------
 
 void OVRA_ServiceLayer::SortLessons() { library.Sort(); }
 void OVRA_ServiceLayer::ClearStorage() { library.ClearStorage(); }
-void OVRA_ServiceLayer::DeleteCurrentLessonFromStorage(std::shared_ptr<LessonData> data) { library.Delete(data); }
+// A deleted course leaves the download queue first (its files would come back).
+void OVRA_ServiceLayer::DeleteCurrentLessonFromStorage(std::shared_ptr<LessonData> data) {
+    if (data)
+        for (const auto& src : queue.Queued())
+            if (src->safetitle == data->safetitle) {
+                Log::Info("OVRA: " + StorageLayout::LogName(src->safetitle) +
+                          " left the download queue: it was deleted");
+                queue.Cancel(src);
+                break;
+            }
+    library.Delete(data);
+}
 
 void OVRA_ServiceLayer::OpenWebsiteInBrowser(const std::string& selection) {
     if (Platform::IsWebAddress(selection)) Platform::OpenUrl(selection);

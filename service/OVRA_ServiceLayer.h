@@ -26,6 +26,7 @@
 #include "platform/ui/RawImage.h"
 #include "service/CourseDownloads.h"
 #include "service/CourseFetcher.h"
+#include "service/KeptQueue.h"
 #include "service/LessonData.h"
 #include "service/LessonSource.h"
 #include "service/LocalCourses.h"
@@ -174,9 +175,21 @@ public:
     void CancelRequest(std::shared_ptr<LessonSource> target, std::shared_ptr<LessonData> data);
     float GetRequestProgress() const;
     const DownloadTaskState& DownloadState() const { return queue.State(); }
+    // The running course, then the waiting ones in order (the downloads panel).
+    std::vector<std::shared_ptr<LessonSource>> QueuedCourses() const;
+    // A waiting course changes places with the one before it; false when it cannot.
+    bool MoveUpInQueue(const std::shared_ptr<LessonSource>& src);
+    // "Pause all" / "Resume all": paused, nothing downloads and the running course
+    // waits first in line with its part kept. The queue, its order and the pause are
+    // kept across runs (KeptQueue) and come back once the same account is signed in.
+    void PauseDownloads(bool paused);
+    bool DownloadsPaused() const;
 
 private:
     bool SampleReachability();
+    std::string AccountEmail() const;
+    void RestoreKeptQueue();
+    void KeepQueue();
     Task<bool> ProbeRoutine();
     void Reconnected();
     std::uint64_t NetworkChanges() const { return networkChanges ? networkChanges() : 0; }
@@ -187,6 +200,9 @@ private:
     bool isPopulated = false;
     TaskHandle connectionTest;
     std::shared_ptr<Reachability> reachability;
+    std::optional<KeptQueueRecord> keptQueue; // the last run's, until it is back
+    std::uint64_t keptVersion = 0;
+    std::string keptAccount;
 };
 
 } // namespace OVRA

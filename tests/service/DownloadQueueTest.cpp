@@ -609,7 +609,9 @@ TEST_F(DownloadQueue, HostileNamesAndAddressesReachNothingOutsideTheStorageRoot)
         scripted->Reply("http://media.test/c.png", PngOfOneShade(4, 4, 0x80));
         WriteLoginFile(5min);
         SetLastLogState(1);
-        const auto before = Tree(profile.Path());
+        // The kept download queue beside the login file is the client's own.
+        auto before = Tree(profile.Path());
+        before.erase("data/downloads.json");
         const bool absBefore = Files::Exists("/abs");
         const bool xBefore = Files::Exists(outside + "/x");
 
@@ -632,8 +634,10 @@ TEST_F(DownloadQueue, HostileNamesAndAddressesReachNothingOutsideTheStorageRoot)
         EXPECT_EQ(Files::Exists(outside + "/x"), xBefore);
         EXPECT_EQ(Files::Exists(profile / "x"), false);
         auto after = Tree(profile.Path());
+        // The allowed course folder, and the kept download queue beside the login file.
         for (auto it = after.begin(); it != after.end();)
-            it = it->first.rfind("data/good", 0) == 0 ? after.erase(it) : std::next(it);
+            it = it->first.rfind("data/good", 0) == 0 || it->first == "data/downloads.json" ? after.erase(it)
+                                                                                            : std::next(it);
         EXPECT_EQ(after, before) << "files appeared or changed outside the allowed course folder";
         if (c.kept) {
             EXPECT_EQ(src->downloadMessage, "Finished!");
