@@ -19,7 +19,7 @@
 void LibraryScreens::BuildAccount(Scene& scene, SceneObject& root, OVRA::OVRA_ServiceLayer& serviceLayer,
                                   const LibraryScreenSettings& settings) {
     ScreenKit kit(scene);
-    UiImage& dim = kit.Panel(root, "AccountPanel", Place::Fill(), Palette::dim);
+    UiImage& dim = kit.Panel(root, "AccountPanel", Place::Fill(), Palette::kDim);
     SceneObject& panel = dim.Object();
     accountMenu = &kit.Menu(panel, false);
     OVRA_Accounts& account = panel.AddComponent<OVRA_Accounts>();
@@ -28,23 +28,24 @@ void LibraryScreens::BuildAccount(Scene& scene, SceneObject& root, OVRA::OVRA_Se
     account.accountHelpAddress = settings.accountHelpAddress;
 
     SceneObject& box = kit.Panel(panel, "Box", Place::Centre(520, 430), Color::FromBytes(0x0E, 0x14, 0x22)).Object();
-    kit.Label(box, "Heading", Place::TopLeft(32, 28, 380, 30), "Your account", TypeSize::section, Palette::text, true);
+    kit.Label(box, "Heading", Place::TopLeft(32, 28, 380, 30), "Your account", TypeSize::kSection, Palette::kText,
+              true);
     Button& close = kit.TextButton(box, "CloseAccountButton", Place::TopRight(20, 20, 40, 40), "\xC3\x97");
     account.closeButton = &close;
     close.Object().AddComponent<InputBinding>().button = &close;
-    account.labelText = &kit.Label(box, "Intro", Place::TopBand(68, 40, 32, 32), "", TypeSize::small, Palette::quiet);
-    kit.Label(box, "EmailLabel", Place::TopBand(116, 18, 32, 32), "E-mail", TypeSize::small, Palette::quiet);
+    account.labelText = &kit.Label(box, "Intro", Place::TopBand(68, 40, 32, 32), "", TypeSize::kSmall, Palette::kQuiet);
+    kit.Label(box, "EmailLabel", Place::TopBand(116, 18, 32, 32), "E-mail", TypeSize::kSmall, Palette::kQuiet);
     account.userInput = &kit.Field(box, "EmailInput", Place::TopBand(136, 44, 32, 32), "you@example.com");
-    kit.Label(box, "PasswordLabel", Place::TopBand(190, 18, 32, 32), "Password", TypeSize::small, Palette::quiet);
+    kit.Label(box, "PasswordLabel", Place::TopBand(190, 18, 32, 32), "Password", TypeSize::kSmall, Palette::kQuiet);
     account.passInput = &kit.Field(box, "PasswordInput", Place::TopBand(210, 44, 32, 32), "Password", true);
     panel.AddComponent<EnableSelection>().defaultSelection = &account.userInput->Object();
-    account.outputText = &kit.Label(box, "Message", Place::TopBand(266, 80, 32, 32), "", TypeSize::small,
+    account.outputText = &kit.Label(box, "Message", Place::TopBand(266, 80, 32, 32), "", TypeSize::kSmall,
                                     Color::White());
 
     Button& help = kit.TextButton(box, "HelpLink", Place::BottomLeft(20, 28, 190, 40), "Forgot your password?", false,
                                   Color::Clear());
     Text* helpLabel = help.Object().GetComponentInChildren<Text>();
-    helpLabel->color = Palette::accent;
+    helpLabel->color = Palette::kAccent;
     helpLabel->fontStyle = FontStyle::Normal;
     Button& logOut = kit.TextButton(box, "LogOutButton", Place::BottomRight(32 + 130 + 12, 28, 110, 40), "Log Out");
     Button& submit = kit.TextButton(box, "SubmitButton", Place::BottomRight(32, 28, 130, 40), "Sign In", true);
@@ -84,11 +85,11 @@ void LibraryScreens::BuildSessionNotice(Scene& scene, SceneObject& root, ScreenN
     SceneObject& object = panel.Object();
     MenuEventHandler& menu = kit.Menu(object, false, 8);
     noticeMenu = &menu;
-    kit.Panel(object, "Edge", Place::Fill(0, 0, 556, 0), Palette::accent).raycastTarget = false;
-    noticeText = &kit.Label(object, "NoticeText", Place::Fill(20, 8, 150, 8), "", TypeSize::small, Palette::text, false,
-                            TextAnchor::MiddleLeft);
+    kit.Panel(object, "Edge", Place::Fill(0, 0, 556, 0), Palette::kAccent).raycastTarget = false;
+    noticeText = &kit.Label(object, "NoticeText", Place::Fill(20, 8, 150, 8), "", TypeSize::kSmall, Palette::kText,
+                            false, TextAnchor::MiddleLeft);
     Button& logIn = kit.TextButton(object, "NoticeLogInButton", Place::TopRight(12, 12, 120, 40),
-                                   OVRA_Accounts::logInLabel, true);
+                                   OVRA_Accounts::kLogInLabel, true);
     object.AddComponent<EnableSelection>().defaultSelection = &logIn.Object();
 
     Ref<MenuEventHandler> notice(menu);
@@ -99,7 +100,7 @@ void LibraryScreens::BuildSessionNotice(Scene& scene, SceneObject& root, ScreenN
         if (nav) nav->OpenAccount();
     });
     accounts->onSignInEnded.Add([notice, text] {
-        if (text) text->SetText(OVRA_Accounts::expiredText);
+        if (text) text->SetText(OVRA_Accounts::kExpiredText);
         if (notice) notice->_EnableMenu();
     });
     // A sign-in made meanwhile (from the panel) leaves nothing to tell.

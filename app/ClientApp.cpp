@@ -6,6 +6,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/RealClock.h"
+#include "platform/desktop/InstanceChannel.h"
 #include "platform/store/Files.h"
 #include "platform/store/Preferences.h"
 #include "platform/store/ProfileLock.h"
@@ -15,6 +16,9 @@
 #include <filesystem>
 
 namespace {
+
+// How long a second start waits for the running client to say it raised its window.
+constexpr std::chrono::milliseconds kRaiseAnswerTime{2000};
 
 std::string FolderOf(const std::string& file) {
     auto slash = file.find_last_of('/');
@@ -31,14 +35,27 @@ bool CreateFolders(const ProfileFolders& folders) {
     return true;
 }
 
-bool TakeProfileLock(const ProfileFolders& folders, ProfileLock& lock) {
+// Takes the profile's lock. When another client holds it, a start that would open a
+// window asks that client to raise its own instead and ends there (code 0), as a
+// second double-click on a desktop program does; other starts are refused (code 2).
+// Returns -1 when the lock is ours.
+int TakeProfileLock(const CommandLine& line, const ProfileFolders& folders, ProfileLock& lock) {
     ProfileLock::Result taken = lock.Acquire(folders.platform.config);
-    if (taken.outcome == ProfileLock::Outcome::Held) return true;
+    if (taken.outcome == ProfileLock::Outcome::Held) return -1;
+    if (taken.outcome == ProfileLock::Outcome::Busy && !line.headless && !line.script && !line.demo) {
+        std::string why;
+        if (InstanceChannel::AskToRaise(InstanceChannel::SocketPath(folders.platform.config), kRaiseAnswerTime, why)) {
+            std::string who = taken.owner.pid ? " (process " + std::to_string(*taken.owner.pid) + ")" : "";
+            std::printf("ovra: a client is already running on %s%s; its window was raised\n",
+                        Log::EscapeControls(folders.profileFolder).c_str(), who.c_str());
+            return 0;
+        }
+    }
     std::string message = taken.outcome == ProfileLock::Outcome::Busy
                               ? ProfileLock::BusyMessage(folders.profileFolder, taken.owner)
                               : "cannot lock the profile: " + taken.reason;
     std::fprintf(stderr, "ovra: %s\n", Log::EscapeControls(message).c_str());
-    return false;
+    return 2;
 }
 
 } // namespace
@@ -85,7 +102,7 @@ int ClientApp::Run(const CommandLine& line) {
     if (!CreateFolders(folders)) return 2;
     // Before anything is written to the profile: its log, its temporaries, its library.
     ProfileLock lock;
-    if (!TakeProfileLock(folders, lock)) return 2;
+    if (int ended = TakeProfileLock(line, folders, lock); ended >= 0) return ended;
     // The log file first, so what the configuration's check says is kept there too.
     Log::OpenFile(folders.logFile);
     if (line.demo) Log::SetStandardOutput(false); // the demo narrates on standard output

@@ -69,7 +69,7 @@ void DemoWalk::ShowProgress(float progress, std::uint64_t bytes) {
 void DemoWalk::Fail(const std::string& why) {
     Say("Demo stopped: " + why);
     Log::Error("Demo: " + why);
-    if (Engine* engine = Engine::Current()) engine->Quit(failureExitCode);
+    if (Engine* engine = Engine::Current()) engine->Quit(kFailureExitCode);
 }
 
 Task<> DemoWalk::WaitFor(std::function<bool()> condition, double seconds, std::string what, bool* held) {

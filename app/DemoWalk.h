@@ -16,7 +16,7 @@
 
 class DemoWalk : public Component {
 public:
-    static constexpr int failureExitCode = 3;
+    static constexpr int kFailureExitCode = 3;
 
     LibraryScreens screens;
     Ref<OVRA::OVRA_ServiceLayer> serviceLayer;

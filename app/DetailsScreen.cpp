@@ -51,8 +51,8 @@ PageGroupParts PageGroup(ScreenKit& kit, SceneObject& parent, const std::string&
     SceneObject& group = kit.Object(parent, name, Place::TopBand(0, 36));
     PageGroupParts parts{group.GetComponent<RectTransform>(), nullptr, nullptr, nullptr};
     parts.back = &kit.TextButton(group, "DetailsPageBack", Place::TopLeft(0, 0, 110, 36), "\xE2\x80\xB9  Previous");
-    parts.label = &kit.Label(group, "PageLabel", Place::TopLeft(120, 0, 80, 36), "1/1", TypeSize::body, Palette::quiet,
-                             false, TextAnchor::MiddleCenter);
+    parts.label = &kit.Label(group, "PageLabel", Place::TopLeft(120, 0, 80, 36), "1/1", TypeSize::kBody,
+                             Palette::kQuiet, false, TextAnchor::MiddleCenter);
     parts.forward = &kit.TextButton(group, "DetailsPageForward", Place::TopLeft(210, 0, 110, 36), "Next  \xE2\x80\xBA");
     return parts;
 }
@@ -61,7 +61,7 @@ PageGroupParts PageGroup(ScreenKit& kit, SceneObject& parent, const std::string&
 
 void LibraryScreens::BuildDetails(Scene& scene, SceneObject& root, OVRA::OVRA_ServiceLayer& serviceLayer) {
     ScreenKit kit(scene);
-    UiImage& backdrop = kit.Panel(root, "DetailsMenu", Place::Fill(), Palette::panel);
+    UiImage& backdrop = kit.Panel(root, "DetailsMenu", Place::Fill(), Palette::kPanel);
     SceneObject& menuObject = backdrop.Object();
     detailsMenu = &kit.Menu(menuObject, false);
     Menu_LessonDetails& menu = menuObject.AddComponent<Menu_LessonDetails>();
@@ -80,11 +80,11 @@ void LibraryScreens::BuildDetails(Scene& scene, SceneObject& root, OVRA::OVRA_Se
     menu.cover = &cover;
 
     SceneObject& info = kit.Object(menuObject, "Info", Column(false, 88));
-    menu.number = &kit.Label(info, "Number", Place::TopBand(0, 18), "", TypeSize::small, Palette::quiet);
-    menu.title = &kit.Label(info, "Title", Place::TopBand(22, 34), "", TypeSize::section, Palette::text, true);
-    menu.blurb = &kit.Label(info, "Blurb", Place::TopBand(62, 64), "", TypeSize::body, Palette::quiet);
+    menu.number = &kit.Label(info, "Number", Place::TopBand(0, 18), "", TypeSize::kSmall, Palette::kQuiet);
+    menu.title = &kit.Label(info, "Title", Place::TopBand(22, 34), "", TypeSize::kSection, Palette::kText, true);
+    menu.blurb = &kit.Label(info, "Blurb", Place::TopBand(62, 64), "", TypeSize::kBody, Palette::kQuiet);
     // In the blurb's place, which a course without its record leaves empty.
-    menu.failureText = &kit.Label(info, "LoadFailure", Place::TopBand(62, 22), "", TypeSize::body, Palette::danger);
+    menu.failureText = &kit.Label(info, "LoadFailure", Place::TopBand(62, 22), "", TypeSize::kBody, Palette::kDanger);
     menu.failureText->Object().SetActive(false);
 
     // The row closes up around the controls the course's state leaves shown.
@@ -97,16 +97,16 @@ void LibraryScreens::BuildDetails(Scene& scene, SceneObject& root, OVRA::OVRA_Se
     menu.resumeButton = &kit.TextButton(actions, "ResumeButton", Place::TopLeft(0, 0, 150, 40), "Download", true);
     menu.stopButton = &kit.TextButton(actions, "StopButton", Place::TopLeft(0, 0, 150, 40), "Stop");
     menu.deleteButton = &kit.TextButton(actions, "DeleteButton", Place::TopLeft(0, 0, 150, 40), "Delete");
-    menu.deleteButton->Object().GetComponentInChildren<Text>()->color = Palette::danger;
+    menu.deleteButton->Object().GetComponentInChildren<Text>()->color = Palette::kDanger;
     menu.retryButton = &kit.TextButton(actions, "RetryButton", Place::TopLeft(0, 0, 150, 40), "Try again", true);
     menu.retryButton->Object().SetActive(false);
     // The download is what a user opens a course for.
     menuObject.AddComponent<EnableSelection>().defaultSelection = &menu.resumeButton->Object();
 
-    UiImage& bar = kit.ProgressTrack(info, "ProgressArea", Place::TopBand(190, 6), Palette::surface);
+    UiImage& bar = kit.ProgressTrack(info, "ProgressArea", Place::TopBand(190, 6), Palette::kSurface);
     menu.progressBar = &bar;
-    menu.progressStateMessage = &kit.Label(info, "Status", Place::TopBand(202, 20), "", TypeSize::small,
-                                           Palette::quiet);
+    menu.progressStateMessage = &kit.Label(info, "Status", Place::TopBand(202, 20), "", TypeSize::kSmall,
+                                           Palette::kQuiet);
 
     SceneObject& viewObject = kit.Object(info, "VideoView", Place::Fill(0, 232, 0, 0));
     viewObject.AddComponent<RectMask>();
@@ -167,12 +167,12 @@ void LibraryScreens::BuildDetails(Scene& scene, SceneObject& root, OVRA::OVRA_Se
 
 void LibraryScreens::BuildDeleteDialog(Scene& scene, SceneObject& root) {
     ScreenKit kit(scene);
-    UiImage& dim = kit.Panel(root, "DeleteDialog", Place::Fill(), Palette::dim);
+    UiImage& dim = kit.Panel(root, "DeleteDialog", Place::Fill(), Palette::kDim);
     SceneObject& box =
         kit.Panel(dim.Object(), "Box", Place::Centre(480, 220), Color::FromBytes(0x0E, 0x14, 0x22)).Object();
-    kit.Label(box, "Heading", Place::TopBand(24, 30, 28, 28), "Delete this course?", TypeSize::section, Palette::danger,
-              true);
-    Text& question = kit.Label(box, "Question", Place::TopBand(64, 70, 28, 28), "", TypeSize::body, Palette::text);
+    kit.Label(box, "Heading", Place::TopBand(24, 30, 28, 28), "Delete this course?", TypeSize::kSection,
+              Palette::kDanger, true);
+    Text& question = kit.Label(box, "Question", Place::TopBand(64, 70, 28, 28), "", TypeSize::kBody, Palette::kText);
     details->confirmationText = &question;
     Button& cancel = kit.TextButton(box, "CancelDeleteButton", Place::BottomRight(28 + 130 + 12, 24, 120, 40),
                                     "Cancel");

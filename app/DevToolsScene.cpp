@@ -30,7 +30,7 @@ void BuildMainCamera(Scene& scene) {
     SceneObject& eye = scene.CreateObject("Main Camera");
     eye.tag = "MainCamera";
     eye.AddComponent<Transform>(Vector3(0, 0, -10));
-    eye.AddComponent<Camera>().backgroundColor = Palette::background;
+    eye.AddComponent<Camera>().backgroundColor = Palette::kBackground;
 }
 
 MeshRenderer& BuildIndicator(Scene& scene) {
@@ -48,7 +48,7 @@ RenderOnStart& BuildRecordingCamera(Scene& scene) {
     SceneObject& eye = scene.CreateObject("Recording Camera");
     eye.AddComponent<Transform>(kIndicatorPosition + Vector3(0, 0, -3));
     Camera& camera = eye.AddComponent<Camera>();
-    camera.backgroundColor = Palette::surface;
+    camera.backgroundColor = Palette::kSurface;
     camera.targetTexture = RenderTexture::Create(320, 180);
     camera.targetTexture->name = "Recording";
     camera.SetEnabled(false); // drawn only when asked
@@ -68,7 +68,7 @@ void BuildHelpLine(Scene& scene) {
     Text& help = kit.Label(
         canvasObject, "Help", Place::BottomLeft(16, 8, 520, 48),
         "Developer tools\\nF12 screenshot to EditorScreenshot.png \\u00b7 F10 render to RecScreenShot.png",
-        TypeSize::small, Palette::quiet);
+        TypeSize::kSmall, Palette::kQuiet);
     help.Object().AddComponent<TextFilter>();
     help.Object().AddComponent<LogoController>();
 }

@@ -121,18 +121,18 @@ void DownloadsPanel::MakeRows(const std::vector<std::shared_ptr<LessonSource>>& 
     for (std::size_t i = 0; i < queued.size(); ++i) {
         const std::shared_ptr<LessonSource>& course = queued[i];
         SceneObject& object =
-            kit.Panel(*list, "Row " + course->safetitle, Place::TopBand(0, kRowHeight), Palette::surface).Object();
+            kit.Panel(*list, "Row " + course->safetitle, Place::TopBand(0, kRowHeight), Palette::kSurface).Object();
         Row row;
         row.course = course;
-        kit.Label(object, "Title", Place::TopLeft(14, 8, 400, 22), course->title, TypeSize::body, Palette::text, true);
-        row.state = &kit.Label(object, "State", Place::TopLeft(14, 32, 200, 18), "", TypeSize::small, Palette::quiet);
-        row.size = &kit.Label(object, "Size", Place::TopLeft(220, 32, 260, 18), "", TypeSize::small, Palette::quiet);
-        UiImage& track = kit.Panel(object, "Progress", Place::BottomLeft(14, 6, 466, 4), Palette::background);
+        kit.Label(object, "Title", Place::TopLeft(14, 8, 400, 22), course->title, TypeSize::kBody, Palette::kText, true);
+        row.state = &kit.Label(object, "State", Place::TopLeft(14, 32, 200, 18), "", TypeSize::kSmall, Palette::kQuiet);
+        row.size = &kit.Label(object, "Size", Place::TopLeft(220, 32, 260, 18), "", TypeSize::kSmall, Palette::kQuiet);
+        UiImage& track = kit.Panel(object, "Progress", Place::BottomLeft(14, 6, 466, 4), Palette::kBackground);
         track.raycastTarget = false;
         RectLayout whole = Place::Fill();
         whole.pivot = {0, 0.5f};
         whole.anchoredPosition = {0, 0};
-        row.bar = &kit.Panel(track.Object(), "Bar", whole, Palette::accent);
+        row.bar = &kit.Panel(track.Object(), "Bar", whole, Palette::kAccent);
         row.bar->raycastTarget = false;
         row.bar->GetRectTransform()->SetLocalScale({0, 1, 1});
         Button& moveUp = kit.TextButton(object, "MoveUpButton", Place::TopRight(112, 12, 100, 40), "Move up");
@@ -177,14 +177,14 @@ void DownloadsPanel::TogglePause() {
 DownloadsPanel& DownloadsPanel::Build(Scene& scene, SceneObject& root, OVRA::OVRA_ServiceLayer& serviceLayer,
                                       SceneObject& menu, SceneObject& indicator) {
     ScreenKit kit(scene);
-    UiImage& dim = kit.Panel(root, "DownloadsPanel", Place::Fill(), Palette::dim);
+    UiImage& dim = kit.Panel(root, "DownloadsPanel", Place::Fill(), Palette::kDim);
     SceneObject& panel = dim.Object();
     DownloadsPanel& downloads = panel.AddComponent<DownloadsPanel>();
     downloads.layer = &serviceLayer;
     downloads.menu = &kit.Menu(panel, false);
     SceneObject& box =
         kit.Panel(panel, "Box", Place::Centre(kBoxWidth, kBoxHeight), Color::FromBytes(0x0E, 0x14, 0x22)).Object();
-    kit.Label(box, "Heading", Place::TopLeft(kPad, 24, 400, 30), "Downloads", TypeSize::section, Palette::text, true);
+    kit.Label(box, "Heading", Place::TopLeft(kPad, 24, 400, 30), "Downloads", TypeSize::kSection, Palette::kText, true);
 
     SceneObject& viewObject = kit.Object(box, "QueueList", Place::Fill(kPad, 72, kPad, 92));
     viewObject.AddComponent<RectMask>();
@@ -199,7 +199,7 @@ DownloadsPanel& DownloadsPanel::Build(Scene& scene, SceneObject& root, OVRA::OVR
     view.content = content.GetComponent<RectTransform>();
     downloads.list = &content;
     downloads.emptyMessage = &kit.Label(box, "EmptyQueue", Place::Fill(kPad, 72, kPad, 92), "Nothing is queued.",
-                                        TypeSize::body, Palette::quiet, false, TextAnchor::MiddleCenter);
+                                        TypeSize::kBody, Palette::kQuiet, false, TextAnchor::MiddleCenter);
 
     Ref<DownloadsPanel> self(downloads);
     Button& pause = kit.TextButton(box, "PauseAllButton", Place::BottomLeft(kPad, 28, 140, 44), "Pause all");

@@ -9,7 +9,7 @@
 
 void ExpansionErrorMenu::Retry() {
     if (!gate) return;
-    if (message) message->SetText(waitingText);
+    if (message) message->SetText(kWaitingText);
     gate->StartRequest();
 }
 
@@ -25,10 +25,10 @@ ExpansionGate ExpansionGate::Build(Scene& scene, SceneObject& canvasRoot, const 
     SceneObject& panel = dim.Object();
     kit.Menu(panel, true);
     SceneObject& box = kit.Panel(panel, "Box", Place::Centre(520, 220), Color::FromBytes(0x0E, 0x14, 0x22)).Object();
-    kit.Label(box, "Heading", Place::TopBand(24, 30, 28, 28), "Files missing", TypeSize::section, Palette::danger,
+    kit.Label(box, "Heading", Place::TopBand(24, 30, 28, 28), "Files missing", TypeSize::kSection, Palette::kDanger,
               true);
-    Text& message = kit.Label(box, "Message", Place::TopBand(64, 70, 28, 28), ExpansionErrorMenu::missingText,
-                              TypeSize::body, Palette::text);
+    Text& message = kit.Label(box, "Message", Place::TopBand(64, 70, 28, 28), ExpansionErrorMenu::kMissingText,
+                              TypeSize::kBody, Palette::kText);
     Button& retry = kit.TextButton(box, "RetryButton", Place::BottomRight(28, 24, 140, 40), "Try Again", true);
     panel.AddComponent<EnableSelection>().defaultSelection = &retry.Object();
     ExpansionErrorMenu& menu = panel.AddComponent<ExpansionErrorMenu>();

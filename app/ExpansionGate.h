@@ -20,9 +20,9 @@ public:
     Ref<AndroidExtensionHandler> gate;
     Ref<Text> message;
 
-    static constexpr const char* missingText =
+    static constexpr const char* kMissingText =
         "Some of the program's files cannot be found. Check that it was installed completely, then try again.";
-    static constexpr const char* waitingText = "Looking for the program's files\xE2\x80\xA6";
+    static constexpr const char* kWaitingText = "Looking for the program's files\xE2\x80\xA6";
 
     void Retry();
     void OnUpdate() override;

@@ -21,7 +21,7 @@ FocusRing& FocusRing::Build(Scene& scene) {
         SceneObject& edge = scene.CreateObject("FocusEdge", &object);
         edge.AddComponent<RectTransform>(Place::BottomLeft(0, 0, 0, 0));
         UiImage& image = edge.AddComponent<UiImage>();
-        image.color = Palette::accent;
+        image.color = Palette::kAccent;
         image.raycastTarget = false;
         ring.edges[i] = &image;
     }

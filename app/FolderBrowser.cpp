@@ -106,19 +106,19 @@ void FolderBrowser::FillList() {
 
 FolderBrowser& FolderBrowser::Build(Scene& scene, SceneObject& root) {
     ScreenKit kit(scene);
-    UiImage& dim = kit.Panel(root, "FolderBrowser", Place::Fill(), Palette::dim);
+    UiImage& dim = kit.Panel(root, "FolderBrowser", Place::Fill(), Palette::kDim);
     SceneObject& panel = dim.Object();
     FolderBrowser& browser = panel.AddComponent<FolderBrowser>();
     browser.menu = &kit.Menu(panel, false);
     SceneObject& box = kit.Panel(panel, "Box", Place::Centre(600, 500), Color::FromBytes(0x0E, 0x14, 0x22)).Object();
-    browser.heading = &kit.Label(box, "Heading", Place::TopLeft(32, 24, 536, 30), "", TypeSize::section, Palette::text,
-                                 true);
-    browser.location = &kit.Label(box, "FolderPath", Place::TopBand(64, 22, 32, 32), "", TypeSize::small,
-                                  Palette::quiet);
+    browser.heading = &kit.Label(box, "Heading", Place::TopLeft(32, 24, 536, 30), "", TypeSize::kSection,
+                                 Palette::kText, true);
+    browser.location = &kit.Label(box, "FolderPath", Place::TopBand(64, 22, 32, 32), "", TypeSize::kSmall,
+                                  Palette::kQuiet);
 
     SceneObject& viewObject = kit.Object(box, "FolderList", Place::Fill(32, 96, 32, 92));
     viewObject.AddComponent<RectMask>();
-    viewObject.AddComponent<UiImage>().color = Palette::surface;
+    viewObject.AddComponent<UiImage>().color = Palette::kSurface;
     ScrollRect& view = viewObject.AddComponent<ScrollRect>();
     view.horizontal = false;
     view.scrollSensitivity = 40;

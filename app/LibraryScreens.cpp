@@ -58,7 +58,7 @@ UiImage& StateChip(ScreenKit& kit, SceneObject& parent, const std::string& name,
                    float width = 112) {
     UiImage& chip = kit.Panel(parent, name, Place::TopRight(8, 8, width, 24), Color(0.02f, 0.03f, 0.05f, 0.85f));
     chip.raycastTarget = false;
-    kit.Label(chip.Object(), "Label", Place::Fill(8, 0, 8, 0), text, TypeSize::small, color, true,
+    kit.Label(chip.Object(), "Label", Place::Fill(8, 0, 8, 0), text, TypeSize::kSmall, color, true,
               TextAnchor::MiddleCenter);
     return chip;
 }
@@ -78,7 +78,7 @@ void BuildScrollIndicator(ScreenKit& kit, SceneObject& viewObject, ScrollRect& v
     top.pivot = {0.5f, 1};
     top.anchoredPosition = {0, 0};
     top.sizeDelta = {0, 40};
-    Color quiet = Palette::quiet;
+    Color quiet = Palette::kQuiet;
     quiet.a = 0.5f;
     UiImage& thumb = kit.Panel(track, "ScrollThumb", top, quiet);
     thumb.raycastTarget = false;
@@ -122,9 +122,9 @@ void LibraryScreens::BuildMainMenu(Scene& scene, SceneObject& root, OVRA::OVRA_S
     library = &lib;
     lib.serviceLayer = &serviceLayer;
 
-    UiImage& bar = kit.Panel(menuObject, "TopBar", Place::TopBand(0, kTopBar), Palette::panel);
+    UiImage& bar = kit.Panel(menuObject, "TopBar", Place::TopBand(0, kTopBar), Palette::kPanel);
     SceneObject& top = bar.Object();
-    kit.Label(top, "Title", Place::TopLeft(kMargin, 18, 160, 36), "Ovra", TypeSize::screenTitle, Palette::text, true,
+    kit.Label(top, "Title", Place::TopLeft(kMargin, 18, 160, 36), "Ovra", TypeSize::kScreenTitle, Palette::kText, true,
               TextAnchor::MiddleLeft);
     Button& account = kit.TextButton(top, "AccountButton", Place::TopRight(kMargin, 16, 112, 40), "Log In", true);
     account.Object().GetComponentInChildren<Text>()->SetText("Log In");
@@ -168,10 +168,10 @@ void LibraryScreens::BuildMainMenu(Scene& scene, SceneObject& root, OVRA::OVRA_S
     // background; the navigator shows the card with the message.
     RectLayout card = Place::Centre(720, 260);
     card.anchoredPosition.y = -20;
-    kit.Panel(menuObject, "EmptyCard", card, Palette::panel).Object().SetActive(false);
+    kit.Panel(menuObject, "EmptyCard", card, Palette::kPanel).Object().SetActive(false);
     Text& empty = kit.Label(menuObject, "EmptyMessage",
                             Place::Fill(kMargin * 3, kGridTop + 40, kMargin * 3, kGridBottom + 120), "",
-                            TypeSize::body + 2, Palette::quiet, false, TextAnchor::MiddleCenter);
+                            TypeSize::kBody + 2, Palette::kQuiet, false, TextAnchor::MiddleCenter);
     // One way out of an empty page: sign in, or show every course again.
     kit.TextButton(empty.Object(), "EmptyActionButton", Place::BottomCentre(0, 220, 40), "Log In", true);
     kit.TextButton(empty.Object(), "ClearSearchButton", Place::BottomCentre(0, 220, 40), "Clear search", true)
@@ -181,28 +181,28 @@ void LibraryScreens::BuildMainMenu(Scene& scene, SceneObject& root, OVRA::OVRA_S
     lib.emptyMessage = &empty;
 
     // The page row and the notice on a bar of their own, as the top bar.
-    kit.Panel(menuObject, "BottomBar", Place::BottomBand(0, 96), Palette::panel).raycastTarget = false;
+    kit.Panel(menuObject, "BottomBar", Place::BottomBand(0, 96), Palette::kPanel).raycastTarget = false;
     RectLayout back = Place::BottomCentre(44, 120, 40);
     back.anchoredPosition.x = -170;
     RectLayout forward = back;
     forward.anchoredPosition.x = 170;
     lib.pageBack = &kit.TextButton(menuObject, "PageBack", back, "\xE2\x80\xB9  Previous");
     lib.pageForward = &kit.TextButton(menuObject, "PageForward", forward, "Next  \xE2\x80\xBA");
-    kit.Label(menuObject, "PageLabel", Place::BottomCentre(44, 200, 40), "", TypeSize::body, Palette::quiet, false,
+    kit.Label(menuObject, "PageLabel", Place::BottomCentre(44, 200, 40), "", TypeSize::kBody, Palette::kQuiet, false,
               TextAnchor::MiddleCenter);
 
     StatusPanel& status = menuObject.AddComponent<StatusPanel>();
     status.serviceLayer = &serviceLayer;
     status.serviceAddress = settings.serviceAddress;
     status.connectionLine = &kit.Label(menuObject, "ConnectionLine", Place::BottomLeft(kMargin, 30, 520, 18), "",
-                                       TypeSize::small, Palette::quiet);
-    kit.Label(menuObject, "Notice", Place::BottomLeft(kMargin, 10, 700, 18), settings.copyrightNotice, TypeSize::small,
-              Palette::quiet);
+                                       TypeSize::kSmall, Palette::kQuiet);
+    kit.Label(menuObject, "Notice", Place::BottomLeft(kMargin, 10, 700, 18), settings.copyrightNotice, TypeSize::kSmall,
+              Palette::kQuiet);
 }
 
 void LibraryScreens::BuildTileTemplate(Scene& scene, SceneObject& grid) {
     ScreenKit kit(scene);
-    UiImage& face = kit.Panel(grid, "TileTemplate", Place::TopLeft(0, 0, 280, 234), Palette::surface);
+    UiImage& face = kit.Panel(grid, "TileTemplate", Place::TopLeft(0, 0, 280, 234), Palette::kSurface);
     SceneObject& object = face.Object();
     Button& button = object.AddComponent<Button>();
     ScreenKit::StyleControl(button);
@@ -217,11 +217,11 @@ void LibraryScreens::BuildTileTemplate(Scene& scene, SceneObject& grid) {
     cover.Object().AddComponent<KeepAspect>();
     tile.coverArt = &cover;
     SceneObject& coverObject = cover.Object();
-    tile.readyIcon = &StateChip(kit, coverObject, "ReadyIcon", "\xE2\x86\x93  Available", Palette::text);
+    tile.readyIcon = &StateChip(kit, coverObject, "ReadyIcon", "\xE2\x86\x93  Available", Palette::kText);
     tile.downloadingIcon = &StateChip(kit, coverObject, "DownloadingIcon", "\xE2\x80\xA6  Downloading",
-                                      Palette::accent);
-    tile.localIcon = &StateChip(kit, coverObject, "LocalIcon", "\xE2\x97\x8F  On device", Palette::success);
-    tile.partialIcon = &StateChip(kit, coverObject, "PartialIcon", "", Palette::partial, 150);
+                                      Palette::kAccent);
+    tile.localIcon = &StateChip(kit, coverObject, "LocalIcon", "\xE2\x97\x8F  On device", Palette::kSuccess);
+    tile.partialIcon = &StateChip(kit, coverObject, "PartialIcon", "", Palette::kPartial, 150);
     tile.partialLabel = tile.partialIcon->Object().GetComponentInChildren<Text>(true);
     tile.partialIcon->Object().SetActive(false);
 
@@ -233,8 +233,9 @@ void LibraryScreens::BuildTileTemplate(Scene& scene, SceneObject& grid) {
                                     Color(0.02f, 0.03f, 0.05f, 0.9f));
     tile.deleteButton = cancel.GetComponent<UiImage>();
 
-    tile.number = &kit.Label(object, "Number", Place::BottomBand(50, 18, 14, 14), "", TypeSize::small, Palette::quiet);
-    Text& title = kit.Label(object, "Title", Place::BottomBand(6, 42, 14, 14), "", TypeSize::tileTitle, Palette::text,
+    tile.number = &kit.Label(object, "Number", Place::BottomBand(50, 18, 14, 14), "", TypeSize::kSmall,
+                             Palette::kQuiet);
+    Text& title = kit.Label(object, "Title", Place::BottomBand(6, 42, 14, 14), "", TypeSize::kTileTitle, Palette::kText,
                             true);
     tile.title = &title;
     object.SetActive(false);
@@ -243,23 +244,23 @@ void LibraryScreens::BuildTileTemplate(Scene& scene, SceneObject& grid) {
 
 void LibraryScreens::BuildIndicator(Scene& scene, SceneObject& root, OVRA::OVRA_ServiceLayer& serviceLayer) {
     ScreenKit kit(scene);
-    UiImage& panel = kit.Panel(root, "DownloadIndicator", Place::BottomRight(kMargin, 24, 300, 92), Palette::panel);
+    UiImage& panel = kit.Panel(root, "DownloadIndicator", Place::BottomRight(kMargin, 24, 300, 92), Palette::kPanel);
     panel.raycastTarget = false;
     SceneObject& object = panel.Object();
     Menu_Downloader& indicator = object.AddComponent<Menu_Downloader>();
     indicator.layer = &serviceLayer;
-    indicator.targetLabel = &kit.Label(object, "Target", Place::TopLeft(16, 12, 190, 20), "", TypeSize::small,
-                                       Palette::text, true);
-    indicator.progressLabel = &kit.Label(object, "Percent", Place::TopRight(16, 12, 80, 20), "", TypeSize::small,
-                                         Palette::text, false, TextAnchor::UpperRight);
-    indicator.courseTitleLabel = &kit.Label(object, "CourseTitle", Place::TopBand(38, 20, 16, 16), "", TypeSize::small,
-                                            Palette::quiet);
-    UiImage& track = kit.Panel(object, "Track", Place::TopBand(70, 6, 16, 16), Palette::surface);
+    indicator.targetLabel = &kit.Label(object, "Target", Place::TopLeft(16, 12, 190, 20), "", TypeSize::kSmall,
+                                       Palette::kText, true);
+    indicator.progressLabel = &kit.Label(object, "Percent", Place::TopRight(16, 12, 80, 20), "", TypeSize::kSmall,
+                                         Palette::kText, false, TextAnchor::UpperRight);
+    indicator.courseTitleLabel = &kit.Label(object, "CourseTitle", Place::TopBand(38, 20, 16, 16), "", TypeSize::kSmall,
+                                            Palette::kQuiet);
+    UiImage& track = kit.Panel(object, "Track", Place::TopBand(70, 6, 16, 16), Palette::kSurface);
     track.raycastTarget = false;
     RectLayout whole = Place::Fill();
     whole.pivot = {0, 0.5f};
     whole.anchoredPosition = {0, 0};
-    UiImage& graphic = kit.Panel(track.Object(), "Graphic", whole, Palette::accent);
+    UiImage& graphic = kit.Panel(track.Object(), "Graphic", whole, Palette::kAccent);
     graphic.raycastTarget = false;
     indicator.indicatorGraphic = &graphic;
     // Its close control: nothing to press; the panel hides while nothing downloads and

@@ -17,6 +17,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Platform.h"
+#include "platform/desktop/InstanceChannel.h"
 #include "platform/desktop/NetworkMonitor.h"
 #include "platform/dialog/DesktopFolderChooser.h"
 #include "platform/headless/HeadlessBackend.h"
@@ -27,6 +28,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/window/WindowBackend.h"
+#include "playback/MediaSession.h"
 #include "refservice/DemoAccounts.h"
 #include "service/OVRA_ServiceLayer.h"
 #include "service/ServiceAddress.h"
@@ -83,6 +85,7 @@ int MainScene::OpenBackend(Engine& engine, const CommandLine& line) {
                      window->OpenError().c_str());
         return 2;
     }
+    ListenForSecondStarts(engine, *window);
     Log::Info("Window open: " + window->RendererName());
     backend = std::move(window);
     // With a window the user gets the desktop's own folder dialog; headless runs keep
@@ -90,6 +93,20 @@ int MainScene::OpenBackend(Engine& engine, const CommandLine& line) {
     folderChooser = std::make_unique<DesktopFolderChooser>();
     folderChooserHandle = engine.Services().InstallUnowned<FolderChooser>(folderChooser.get());
     return 0;
+}
+
+// A second start on this profile raises this window instead of running beside it.
+void MainScene::ListenForSecondStarts(Engine& engine, WindowBackend& window) {
+    std::string error;
+    WindowBackend* raised = &window;
+    instanceChannel = InstanceChannel::Listen(
+        InstanceChannel::SocketPath(Platform::ConfigPath()),
+        [raised] {
+            Log::Info("Window: raised by a second start");
+            raised->Raise();
+        },
+        engine.Completions(), error);
+    if (!instanceChannel) Log::Warning("A second start cannot raise this window: " + error);
 }
 
 std::function<void()> MainScene::FullScreenSwitch() const {
@@ -169,7 +186,7 @@ void MainScene::BuildCatalogueNotice(Engine& engine) {
     if (!screens) return; // the developer scene has no start screen to show it on
     ScreenKit kit(engine.GetScene());
     Text& line = kit.Label(screens->mainMenu->Object(), "CatalogueLine", Place::BottomLeft(32, 50, 360, 18), "",
-                           TypeSize::small, Palette::accent);
+                           TypeSize::kSmall, Palette::kAccent);
     line.Object().SetActive(false);
     notice.line = &line;
 }
@@ -177,6 +194,19 @@ void MainScene::BuildCatalogueNotice(Engine& engine) {
 void MainScene::BuildPlayer(Engine& engine) {
     player = std::make_unique<PlayerScreen>(
         PlayerScreen::Build(engine.GetScene(), *serviceLayer, *screens, FullScreenSwitch()));
+    AttachMediaSession(engine);
+}
+
+// With a window, the desktop's media controls, the media keys and the screensaver
+// follow the lesson in the player; headless runs stay off the session bus.
+void MainScene::AttachMediaSession(Engine& engine) {
+    auto* window = dynamic_cast<WindowBackend*>(backend.get());
+    if (!window || !player || !player->sequence) return;
+    player->sequence->Object().AddComponent<MediaSession>([&](MediaSession& session) {
+        session.sequence = player->sequence;
+        session.raiseWindow = [window] { window->Raise(); };
+        session.quit = [&engine] { engine.Quit(0); };
+    });
 }
 
 void MainScene::BuildEventSystem(Engine& engine) {
@@ -189,8 +219,8 @@ void MainScene::AttachDemo(Engine& engine) {
     DemoWalk& walk = engine.GetScene().CreateObject("DemoWalk").AddComponent<DemoWalk>();
     walk.screens = *screens;
     walk.serviceLayer = serviceLayer;
-    walk.email = DemoAccounts::demoEmail;
-    walk.password = DemoAccounts::demoPassword;
+    walk.email = DemoAccounts::kDemoEmail;
+    walk.password = DemoAccounts::kDemoPassword;
     if (embedded.Running()) walk.catalogueMaking = &embedded.Making();
 }
 
@@ -241,6 +271,7 @@ void MainScene::TearDown() {
     folderChooser.reset();
     screens.reset();
     script.reset();
+    instanceChannel.reset(); // before the window it raises
     backend.reset();
     if (transport) {
         Http::SetTransport(nullptr);

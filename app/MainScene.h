@@ -16,8 +16,10 @@
 class Engine;
 class FrameBackend;
 class HttpTransport;
+class InstanceChannel;
 class Reachability;
 class ScriptDriver;
+class WindowBackend;
 struct LibraryScreens;
 struct PlayerScreen;
 
@@ -43,11 +45,13 @@ public:
 
 private:
     int OpenBackend(Engine& engine, const CommandLine& line);
+    void ListenForSecondStarts(Engine& engine, WindowBackend& window);
     bool ResolveApiBase(const Configuration& configuration);
     void InstallHttp(Engine& engine);
     void BuildEventSystem(Engine& engine);
     void BuildServiceLayer(Engine& engine);
     void BuildPlayer(Engine& engine);
+    void AttachMediaSession(Engine& engine);
     void BuildFolderBrowser(Engine& engine);
     void BuildExpansionGate(Engine& engine, const std::string& key);
     void BuildSimulationLayer(Engine& engine);
@@ -69,6 +73,7 @@ private:
     std::unique_ptr<DesktopFolderChooser> folderChooser;
     ServiceHandle folderChooserHandle;
     std::unique_ptr<PlayerScreen> player;
+    std::unique_ptr<InstanceChannel> instanceChannel; // after the backend: it raises its window
     std::string apiBase;
     // Made once the address is known, handed to the service layer at its creation.
     std::shared_ptr<Reachability> reachability;

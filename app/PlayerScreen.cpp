@@ -87,7 +87,7 @@ PlayerScreen PlayerScreen::Build(Scene& scene, OVRA::OVRA_ServiceLayer& serviceL
 // Drawn over everything while a video plays in the foreground; off in the background.
 SceneObject& PlayerScreen::BuildVideoCamera(Scene& scene) {
     SceneObject& object = scene.CreateObject("Video Camera");
-    object.tag = VideoSequence::videoCameraTag;
+    object.tag = VideoSequence::kVideoCameraTag;
     object.AddComponent<Transform>(Vector3(0, 0, -10));
     Camera& camera = object.AddComponent<Camera>();
     camera.backgroundColor = Color::Black();
@@ -136,7 +136,7 @@ SceneObject& PlayerScreen::BuildCanvas(Scene& scene, VideoSequence& sequence) {
     // The canvas is switched on for each video: the keyboard starts on play/pause.
     if (sequence.playButton) root.AddComponent<EnableSelection>().defaultSelection = &sequence.playButton->Object();
 
-    Text& speed = kit.Label(root, "Speed", Place::TopCentre(40, 240, 48), "", TypeSize::section, Palette::text, true,
+    Text& speed = kit.Label(root, "Speed", Place::TopCentre(40, 240, 48), "", TypeSize::kSection, Palette::kText, true,
                             TextAnchor::MiddleCenter);
     speed.Object().SetActive(false);
     sequence.speedLabel = &speed;
@@ -155,25 +155,25 @@ void PlayerScreen::BuildTransportBar(Scene& scene, SceneObject& controls, VideoS
     }
     SceneObject& row = bar.Object();
     Button& play = kit.TextButton(row, "PlayButton", Place::BottomLeft(32, 24, 64, 64), "");
-    UiImage& icon = kit.Panel(play.Object(), "Icon", Place::Centre(40, 40), Palette::text);
+    UiImage& icon = kit.Panel(play.Object(), "Icon", Place::Centre(40, 40), Palette::kText);
     icon.raycastTarget = false;
     icon.SetSprite(sequence.playSprite);
     sequence.playButton = &play;
     sequence.playButtonIcon = &icon;
     sequence.previousButton = &kit.TextButton(row, "PreviousButton", Place::BottomLeft(112, 24, 112, 64), "Previous");
     sequence.nextButton = &kit.TextButton(row, "NextButton", Place::BottomLeft(240, 24, 112, 64), "Next");
-    sequence.timeLabel = &kit.Label(row, "Time", Place::BottomRight(32, 24, 180, 64), "00:00/00:00", TypeSize::body,
-                                    Palette::text, true, TextAnchor::MiddleRight);
+    sequence.timeLabel = &kit.Label(row, "Time", Place::BottomRight(32, 24, 180, 64), "00:00/00:00", TypeSize::kBody,
+                                    Palette::kText, true, TextAnchor::MiddleRight);
 
     // The slider across the bar: track, fill and handle.
-    UiImage& track = kit.Panel(row, "TimeSlider", Place::TopBand(14, 12, 32, 32), Palette::surface);
+    UiImage& track = kit.Panel(row, "TimeSlider", Place::TopBand(14, 12, 32, 32), Palette::kSurface);
     Slider& slider = track.Object().AddComponent<Slider>();
     ScreenKit::StyleControl(slider);
     SceneObject& fillArea = kit.Object(track.Object(), "Fill Area", Place::Fill());
-    UiImage& fill = kit.Panel(fillArea, "Fill", Place::Fill(), Palette::accent);
+    UiImage& fill = kit.Panel(fillArea, "Fill", Place::Fill(), Palette::kAccent);
     fill.raycastTarget = false;
     SceneObject& handleArea = kit.Object(track.Object(), "Handle Slide Area", Place::Fill());
-    UiImage& handle = kit.Panel(handleArea, "Handle", Place::Centre(20, 20), Palette::text);
+    UiImage& handle = kit.Panel(handleArea, "Handle", Place::Centre(20, 20), Palette::kText);
     slider.fillRect = fill.GetComponent<RectTransform>();
     slider.handleRect = handle.GetComponent<RectTransform>();
     slider.targetGraphic = &handle;

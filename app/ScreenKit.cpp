@@ -115,7 +115,7 @@ void ScreenKit::StyleControl(Selectable& control) {
 
 Button& ScreenKit::TextButton(SceneObject& parent, const std::string& name, const RectLayout& where,
                               const std::string& text, bool primary, Color fill) {
-    UiImage& face = Panel(parent, name, where, primary ? Palette::accent : fill);
+    UiImage& face = Panel(parent, name, where, primary ? Palette::kAccent : fill);
     Button& button = face.Object().AddComponent<Button>();
     StyleControl(button);
     // The tint dims the face only; the group dims the label with it.
@@ -123,7 +123,7 @@ Button& ScreenKit::TextButton(SceneObject& parent, const std::string& name, cons
     face.Object().AddComponent<CanvasGroup>();
     face.Object().AddComponent<DimWhenDisabled>();
     face.Object().AddComponent<ButtonExtension>();
-    Label(face.Object(), "Label", Place::Fill(12, 0, 12, 0), text, TypeSize::body, Palette::text, true,
+    Label(face.Object(), "Label", Place::Fill(12, 0, 12, 0), text, TypeSize::kBody, Palette::kText, true,
           TextAnchor::MiddleCenter)
         .horizontalOverflow = HorizontalWrapMode::Overflow;
     return button;
@@ -131,14 +131,14 @@ Button& ScreenKit::TextButton(SceneObject& parent, const std::string& name, cons
 
 InputField& ScreenKit::Field(SceneObject& parent, const std::string& name, const RectLayout& where,
                              const std::string& placeholder, bool password) {
-    UiImage& face = Panel(parent, name, where, Palette::surface);
+    UiImage& face = Panel(parent, name, where, Palette::kSurface);
     InputField& field = face.Object().AddComponent<InputField>();
     StyleControl(field);
-    Text& shown = Label(face.Object(), "Text", Place::Fill(14, 0, 14, 0), "", TypeSize::body, Palette::text, false,
+    Text& shown = Label(face.Object(), "Text", Place::Fill(14, 0, 14, 0), "", TypeSize::kBody, Palette::kText, false,
                         TextAnchor::MiddleLeft);
     shown.richText = false;
-    Text& hint = Label(face.Object(), "Placeholder", Place::Fill(14, 0, 14, 0), placeholder, TypeSize::body,
-                       Palette::quiet, false, TextAnchor::MiddleLeft);
+    Text& hint = Label(face.Object(), "Placeholder", Place::Fill(14, 0, 14, 0), placeholder, TypeSize::kBody,
+                       Palette::kQuiet, false, TextAnchor::MiddleLeft);
     field.textComponent = &shown;
     field.placeholder = &hint;
     if (password) field.contentType = InputContentType::Password;
@@ -156,20 +156,20 @@ UiImage& ScreenKit::ProgressTrack(SceneObject& parent, const std::string& name, 
     fill.anchorMax = {0, 1};
     fill.pivot = {0, 0.5f};
     fill.sizeDelta = {10, 0};
-    UiImage& bar = Panel(area.Object(), "ProgressBar", fill, Palette::accent);
+    UiImage& bar = Panel(area.Object(), "ProgressBar", fill, Palette::kAccent);
     bar.raycastTarget = false;
     return bar;
 }
 
 Dropdown& ScreenKit::Choice(SceneObject& parent, const std::string& name, const RectLayout& where) {
-    UiImage& face = Panel(parent, name, where, Palette::surface);
+    UiImage& face = Panel(parent, name, where, Palette::kSurface);
     Dropdown& dropdown = face.Object().AddComponent<Dropdown>();
     StyleControl(dropdown);
     face.Object().AddComponent<DropdownExtension>();
-    dropdown.captionText = &Label(face.Object(), "Caption", Place::Fill(14, 0, 30, 0), "", TypeSize::body,
-                                  Palette::text, false, TextAnchor::MiddleLeft);
-    Label(face.Object(), "Arrow", Place::TopRight(10, 0, 16, where.sizeDelta.y), "\xE2\x96\xBE", TypeSize::body,
-          Palette::quiet, false, TextAnchor::MiddleCenter);
+    dropdown.captionText = &Label(face.Object(), "Caption", Place::Fill(14, 0, 30, 0), "", TypeSize::kBody,
+                                  Palette::kText, false, TextAnchor::MiddleLeft);
+    Label(face.Object(), "Arrow", Place::TopRight(10, 0, 16, where.sizeDelta.y), "\xE2\x96\xBE", TypeSize::kBody,
+          Palette::kQuiet, false, TextAnchor::MiddleCenter);
     return dropdown;
 }
 

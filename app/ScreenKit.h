@@ -20,24 +20,24 @@ class Text;
 class UiImage;
 
 namespace Palette {
-constexpr Color background = Color::FromBytes(0x0B, 0x12, 0x20);
-constexpr Color panel = Color::FromBytes(0x05, 0x07, 0x0C, 0xD1);
-constexpr Color surface = Color::FromBytes(0x14, 0x1C, 0x2E);
-constexpr Color accent = Color::FromBytes(0x3B, 0x82, 0xF6);
-constexpr Color text = Color::FromBytes(0xF3, 0xF5, 0xF9);
-constexpr Color quiet = Color::FromBytes(0x9A, 0xA3, 0xB5);
-constexpr Color success = Color::FromBytes(0x34, 0xD3, 0x99);
-constexpr Color danger = Color::FromBytes(0xF8, 0x71, 0x71);
-constexpr Color partial = Color::FromBytes(0xFB, 0xBF, 0x24);
-constexpr Color dim = Color(0, 0, 0, 0.5f);
+constexpr Color kBackground = Color::FromBytes(0x0B, 0x12, 0x20);
+constexpr Color kPanel = Color::FromBytes(0x05, 0x07, 0x0C, 0xD1);
+constexpr Color kSurface = Color::FromBytes(0x14, 0x1C, 0x2E);
+constexpr Color kAccent = Color::FromBytes(0x3B, 0x82, 0xF6);
+constexpr Color kText = Color::FromBytes(0xF3, 0xF5, 0xF9);
+constexpr Color kQuiet = Color::FromBytes(0x9A, 0xA3, 0xB5);
+constexpr Color kSuccess = Color::FromBytes(0x34, 0xD3, 0x99);
+constexpr Color kDanger = Color::FromBytes(0xF8, 0x71, 0x71);
+constexpr Color kPartial = Color::FromBytes(0xFB, 0xBF, 0x24);
+constexpr Color kDim = Color(0, 0, 0, 0.5f);
 } // namespace Palette
 
 namespace TypeSize {
-constexpr int screenTitle = 28;
-constexpr int section = 22;
-constexpr int tileTitle = 16;
-constexpr int body = 15;
-constexpr int small = 13;
+constexpr int kScreenTitle = 28;
+constexpr int kSection = 22;
+constexpr int kTileTitle = 16;
+constexpr int kBody = 15;
+constexpr int kSmall = 13;
 } // namespace TypeSize
 
 struct Place {
@@ -62,11 +62,12 @@ public:
 
     SceneObject& Object(SceneObject& parent, const std::string& name, const RectLayout& where);
     Text& Label(SceneObject& parent, const std::string& name, const RectLayout& where, const std::string& text,
-                int size, Color color = Palette::text, bool bold = false, TextAnchor alignment = TextAnchor::UpperLeft);
+                int size, Color color = Palette::kText, bool bold = false,
+                TextAnchor alignment = TextAnchor::UpperLeft);
     UiImage& Panel(SceneObject& parent, const std::string& name, const RectLayout& where, Color color);
     // A button on a filled rectangle with a centred label; primary ones are accent.
     Button& TextButton(SceneObject& parent, const std::string& name, const RectLayout& where, const std::string& text,
-                       bool primary = false, Color fill = Palette::surface);
+                       bool primary = false, Color fill = Palette::kSurface);
     InputField& Field(SceneObject& parent, const std::string& name, const RectLayout& where,
                       const std::string& placeholder, bool password = false);
     // A thin track (the progress area) holding an accent bar anchored to its left

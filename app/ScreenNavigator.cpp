@@ -185,9 +185,9 @@ bool ScreenNavigator::Narrowed() const {
     const OVRA::OVRA_LessonLibrary* lib = parts->screens.library.Get();
     if (!lib) return false;
     bool state = lib->onlineFilterSelection &&
-                 lib->onlineFilterSelection->CaptionText() != OVRA::OVRA_LessonLibrary::allStates;
+                 lib->onlineFilterSelection->CaptionText() != OVRA::OVRA_LessonLibrary::kAllStates;
     std::string app = lib->appFilterSelection ? lib->appFilterSelection->CaptionText() : std::string();
-    bool apps = !app.empty() && app != OVRA::OVRA_LessonLibrary::allApps;
+    bool apps = !app.empty() && app != OVRA::OVRA_LessonLibrary::kAllApps;
     bool search = lib->searchInput && !lib->searchInput->GetText().empty();
     return state || apps || search;
 }
@@ -202,8 +202,8 @@ void ScreenNavigator::TakeEmptyAction() {
     // Selected by index as well, so that choosing the old option again is a change.
     for (Dropdown* filter : {lib->onlineFilterSelection.Get(), lib->appFilterSelection.Get()}) {
         if (!filter) continue;
-        const char* all = filter == lib->onlineFilterSelection.Get() ? OVRA::OVRA_LessonLibrary::allStates
-                                                                     : OVRA::OVRA_LessonLibrary::allApps;
+        const char* all = filter == lib->onlineFilterSelection.Get() ? OVRA::OVRA_LessonLibrary::kAllStates
+                                                                     : OVRA::OVRA_LessonLibrary::kAllApps;
         int index = filter->FindOption(all);
         if (index >= 0) filter->SetValueWithoutNotify(index);
         filter->SetCaptionText(all);

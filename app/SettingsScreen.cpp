@@ -53,7 +53,7 @@ SceneObject& BuildRow(ScreenKit& kit, SceneObject& box, AppSettings& settings, c
     const float x = ColumnX(row.column);
     const float y = kRowTop + row.line * kRowHeight;
     SceneObject& holder = kit.Object(box, std::string(row.object) + " Row", Place::TopLeft(x, y, kColumnWidth, 56));
-    kit.Label(holder, "Label", Place::TopLeft(0, 0, 170, 44), row.label, TypeSize::body, Palette::quiet, false,
+    kit.Label(holder, "Label", Place::TopLeft(0, 0, 170, 44), row.label, TypeSize::kBody, Palette::kQuiet, false,
               TextAnchor::MiddleLeft);
     Dropdown& dropdown = kit.Choice(holder, row.object, Place::TopRight(0, 0, kColumnWidth - 176, 44));
     SettingsDropdown& binding = dropdown.Object().AddComponent<SettingsDropdown>();
@@ -66,10 +66,10 @@ SceneObject& BuildRow(ScreenKit& kit, SceneObject& box, AppSettings& settings, c
 SceneObject& BuildLibraryRow(ScreenKit& kit, SceneObject& box, AppSettings& settings) {
     const float y = kRowTop + kLines * kRowHeight + 8;
     SceneObject& row = kit.Object(box, "LibraryLocation Row", Place::TopBand(y, 84, kPad, kPad));
-    kit.Label(row, "Label", Place::TopLeft(0, 0, 300, 20), "Library folder", TypeSize::body, Palette::quiet);
-    UiImage& shown = kit.Panel(row, "LocationBox", Place::TopBand(28, 44, 0, 300), Palette::surface);
+    kit.Label(row, "Label", Place::TopLeft(0, 0, 300, 20), "Library folder", TypeSize::kBody, Palette::kQuiet);
+    UiImage& shown = kit.Panel(row, "LocationBox", Place::TopBand(28, 44, 0, 300), Palette::kSurface);
     Text& location = kit.Label(shown.Object(), "StorageLocation", Place::Fill(14, 0, 14, 0),
-                               settings.Data().userSelectedLibraryLocation, TypeSize::small, Palette::text, false,
+                               settings.Data().userSelectedLibraryLocation, TypeSize::kSmall, Palette::kText, false,
                                TextAnchor::MiddleLeft);
     settings.storageLocation = &location;
     Button& choose = kit.TextButton(row, "ChooseFolderButton", Place::TopRight(128, 28, 160, 44), "Choose\xE2\x80\xA6");
@@ -96,12 +96,12 @@ SettingsScreen SettingsScreen::Build(Scene& scene, LibraryScreens& screens, OVRA
     AppSettings& settings = owner.AddComponent<AppSettings>([&](AppSettings& s) { s.serviceLayer = &serviceLayer; });
     screen.settings = &settings;
 
-    UiImage& dim = kit.Panel(root, "SettingsPanel", Place::Fill(), Palette::dim);
+    UiImage& dim = kit.Panel(root, "SettingsPanel", Place::Fill(), Palette::kDim);
     SceneObject& panel = dim.Object();
     screen.menu = &kit.Menu(panel, false);
     SceneObject& box =
         kit.Panel(panel, "Box", Place::Centre(kBoxWidth, kBoxHeight), Color::FromBytes(0x0E, 0x14, 0x22)).Object();
-    kit.Label(box, "Heading", Place::TopLeft(kPad, 28, 400, 34), "Settings", TypeSize::section, Palette::text, true);
+    kit.Label(box, "Heading", Place::TopLeft(kPad, 28, 400, 34), "Settings", TypeSize::kSection, Palette::kText, true);
 
     SettingsSupportHandler& support = panel.AddComponent<SettingsSupportHandler>();
     for (const Row& row : kRows) {
@@ -111,7 +111,7 @@ SettingsScreen SettingsScreen::Build(Scene& scene, LibraryScreens& screens, OVRA
     support.desktopOnly.push_back(&BuildLibraryRow(kit, box, settings));
 
     settings.statusMessage = &kit.Label(box, "SettingsMessage", Place::BottomLeft(kPad, 36, 480, 36), "",
-                                        TypeSize::small, Palette::danger, false, TextAnchor::MiddleLeft);
+                                        TypeSize::kSmall, Palette::kDanger, false, TextAnchor::MiddleLeft);
     Button& back = kit.TextButton(box, "SettingsBackButton", Place::BottomRight(kPad + 130 + 12, 28, 110, 44), "Back");
     Button& apply = kit.TextButton(box, "ApplySettingsButton", Place::BottomRight(kPad, 28, 130, 44), "Apply", true);
     back.Object().AddComponent<InputBinding>().button = &back;

@@ -23,7 +23,7 @@ void StatusPanel::OnUpdate() {
                                      [&] { return "Course service: " + serviceAddress; }));
     if (Text* label = connectionLine.Get()) {
         const double now = Time::UnscaledTime();
-        Show(*label, connectionText.For(std::tuple(service.IsConnected(), now < testSeconds),
+        Show(*label, connectionText.For(std::tuple(service.IsConnected(), now < kTestSeconds),
                                         [&] { return ConnectionText(service, now); }));
     }
     if (Text* label = accountLine.Get())
@@ -44,7 +44,7 @@ void StatusPanel::OnUpdate() {
 // The connection test samples for 5.5 s at most; after that the answer is final.
 std::string StatusPanel::ConnectionText(const OVRA::OVRA_ServiceLayer& service, double secondsRunning) {
     if (service.IsConnected()) return "Connection: <b>connected</b>";
-    if (secondsRunning < testSeconds) return "Connection: testing...";
+    if (secondsRunning < kTestSeconds) return "Connection: testing...";
     return "Connection: <b>no connection</b> (the service could not be reached)";
 }
 

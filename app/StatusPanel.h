@@ -35,7 +35,7 @@ public:
 
 private:
     // What the texts are made from.
-    static constexpr double testSeconds = 6.0;
+    static constexpr double kTestSeconds = 6.0;
     static std::string_view Email(const OVRA::OVRA_ServiceLayer& service);
     static std::ptrdiff_t KeptCourses(const OVRA::OVRA_ServiceLayer& service);
     static int DownloadPercent(const OVRA::OVRA_ServiceLayer& service);

@@ -360,7 +360,7 @@ SceneObject& BackupCamera(Scene& scene) {
     SceneObject& object = scene.CreateObject("Backup Camera");
     object.AddComponent<Transform>(Vector3{0, -500, 0});
     Camera& camera = object.AddComponent<Camera>();
-    camera.backgroundColor = Palette::background;
+    camera.backgroundColor = Palette::kBackground;
     camera.depth = -10;
     Solid(scene, object, "Backdrop", Mesh::Quad(), Material::Create(Color::White(), Gradient()), {0, 0, 5}, {12, 7, 1});
     object.SetActive(false);

@@ -43,7 +43,7 @@ void LessonTile::SetSource(std::shared_ptr<OVRA::LessonSource> lesson) {
 }
 
 void LessonTile::SetDownloading() {
-    if (number) number->SetText(waitingText);
+    if (number) number->SetText(kWaitingText);
     SetState(TileStates::Downloading);
 }
 
@@ -68,7 +68,7 @@ void LessonTile::SetData(std::shared_ptr<OVRA::LessonData> newData) {
 void LessonTile::CancelLessonRequest() { cancelHandlers.Run(this); }
 
 float LessonTile::BarWidth(float areaWidth, float value) {
-    return barStub + (areaWidth - barStub) * std::clamp(value, 0.0f, 1.0f);
+    return kBarStub + (areaWidth - kBarStub) * std::clamp(value, 0.0f, 1.0f);
 }
 
 void LessonTile::SetState(TileStates newState) {

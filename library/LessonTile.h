@@ -24,8 +24,8 @@ public:
     using SetTileEvent = CallbackList<LessonTile*, bool>;
     using CancelEvent = CallbackList<LessonTile*>;
 
-    static constexpr const char* waitingText = "Waiting for download...";
-    static constexpr float barStub = 10;
+    static constexpr const char* kWaitingText = "Waiting for download...";
+    static constexpr float kBarStub = 10;
 
     Ref<RawImage> coverArt;
     Ref<Text> number;

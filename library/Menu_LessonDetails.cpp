@@ -54,7 +54,7 @@ void Menu_LessonDetails::ShowCourse(std::shared_ptr<OVRA::LessonData> record, st
     if (blurb) blurb->SetText(data->blurb);
     currentPage = 0;
     GenerateButtons();
-    if (content) content->SetInsetAndSizeFromParentEdge(RectEdge::Top, 0, contentHeight);
+    if (content) content->SetInsetAndSizeFromParentEdge(RectEdge::Top, 0, kContentHeight);
     if (confirmationText) confirmationText->SetText(ConfirmationFor(data->title));
 }
 
@@ -87,7 +87,7 @@ void Menu_LessonDetails::RetryRequest() {
 
 std::string Menu_LessonDetails::PendingReason(bool connected, bool signedIn, const std::string& failure) {
     const std::string lead = "Could not load this course: ";
-    if (!connected) return lead + OVRA::CourseFetcher::unreachableReason;
+    if (!connected) return lead + OVRA::CourseFetcher::kUnreachableReason;
     if (!signedIn) return lead + "the sign-in has ended.";
     return failure;
 }
@@ -242,7 +242,7 @@ void Menu_LessonDetails::FitContentWidth() {
     if (!content) return;
     RectTransform* parent = content->ParentRect();
     Vector2 parentSize = parent ? parent->Size() : Vector2();
-    content->SetSizeWithCurrentAnchors(RectAxis::Horizontal, std::max(minimumContentWidth, parentSize.x), parentSize);
+    content->SetSizeWithCurrentAnchors(RectAxis::Horizontal, std::max(kMinimumContentWidth, parentSize.x), parentSize);
 }
 
 // n is the walk position counted from 1, not the video's number field.

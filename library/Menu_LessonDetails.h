@@ -27,8 +27,8 @@ class LessonTile;
 
 class Menu_LessonDetails : public Component {
 public:
-    static constexpr float contentHeight = 2068;
-    static constexpr float minimumContentWidth = 512;
+    static constexpr float kContentHeight = 2068;
+    static constexpr float kMinimumContentWidth = 512;
 
     Ref<ScrollRect> view;
     Ref<VerticalLayoutGroup> layout;

@@ -4,7 +4,7 @@
 #include "platform/core/Platform.h"
 
 void OVRA_Accounts::OnStart() {
-    if (labelText) labelText->SetText(heading);
+    if (labelText) labelText->SetText(kHeading);
     Ref<OVRA_Accounts> self(this);
     if (serviceLayer)
         serviceLayer->onAuthResponse.Add([self] {
@@ -20,12 +20,12 @@ void OVRA_Accounts::SubmitCredentials() {
     const std::string& email = userInput->GetText();
     const std::string& password = passInput->GetText();
     if (email.empty() || password.empty() || password == email) {
-        ShowMessage(refusedText, Red());
+        ShowMessage(kRefusedText, Red());
         return;
     }
     lastSignedIn = isSignedIn;
     awaitingReply = true;
-    ShowMessage(waitingText, White());
+    ShowMessage(kWaitingText, White());
     authTask = serviceLayer->StartTask(serviceLayer->AuthRoutine(email, password), "AuthRoutine");
 }
 
@@ -56,7 +56,7 @@ void OVRA_Accounts::TakeAuthResponse() {
     bool wasSignedIn = isSignedIn;
     isSignedIn = serviceLayer && serviceLayer->IsSignedIn();
     if (wasSignedIn && !isSignedIn) {
-        ShowMessage(expiredText, White());
+        ShowMessage(kExpiredText, White());
         onSignInEnded.Run();
     }
     UpdateMenuLabel();
@@ -77,7 +77,7 @@ void OVRA_Accounts::SetOutputMessage() {
         // The password has done its work; it does not stay on the screen.
         if (passInput) passInput->SetTextWithoutNotify("");
     } else {
-        ShowMessage(signedOutText, White());
+        ShowMessage(kSignedOutText, White());
         Log::Info("Account: signed out");
     }
     if (isSignedIn && closeButton) closeButton->onClick.Run();
@@ -111,7 +111,7 @@ void OVRA_Accounts::ShowMessage(const std::string& text, Color color) {
 }
 
 void OVRA_Accounts::UpdateMenuLabel() {
-    if (menuButtonText) menuButtonText->SetText(isSignedIn ? logOutLabel : logInLabel);
+    if (menuButtonText) menuButtonText->SetText(isSignedIn ? kLogOutLabel : kLogInLabel);
 }
 
 std::string OVRA_Accounts::RecordEmail() const {

@@ -21,16 +21,16 @@
 
 class OVRA_Accounts : public Component {
 public:
-    static constexpr const char* heading =
+    static constexpr const char* kHeading =
         "Login using your Studiora/Lernix account to access your full library of courses!";
-    static constexpr const char* refusedText = "Failed to sign in. Ensure both fields are correct and try again!";
-    static constexpr const char* signedOutText = "Signed out!";
+    static constexpr const char* kRefusedText = "Failed to sign in. Ensure both fields are correct and try again!";
+    static constexpr const char* kSignedOutText = "Signed out!";
     // Shown from the press until the reply replaces it: a sign-in waits for the
     // connection and for the service, which may take a while.
-    static constexpr const char* waitingText = "Signing in...";
-    static constexpr const char* expiredText = "Your authentification token has expired, you have been logged out.";
-    static constexpr const char* logInLabel = "Log In";
-    static constexpr const char* logOutLabel = "Log Out";
+    static constexpr const char* kWaitingText = "Signing in...";
+    static constexpr const char* kExpiredText = "Your authentification token has expired, you have been logged out.";
+    static constexpr const char* kLogInLabel = "Log In";
+    static constexpr const char* kLogOutLabel = "Log Out";
     static Color White() { return Color(1, 1, 1); }
     static Color Red() { return Color(1, 0, 0); }
     static Color Green() { return Color(0, 1, 0); }

@@ -35,10 +35,10 @@ std::vector<std::string> Words(const std::string& text) {
 
 void OVRA_LessonLibrary::OnStart() {
     if (onlineFilterSelection) {
-        onlineFilterSelection->AddOptions({allStates, availableState, downloadingState, downloadedState});
-        onlineFilterSelection->SetCaptionText(allStates);
+        onlineFilterSelection->AddOptions({kAllStates, kAvailableState, kDownloadingState, kDownloadedState});
+        onlineFilterSelection->SetCaptionText(kAllStates);
     }
-    if (appFilterSelection) appFilterSelection->SetCaptionText(allApps);
+    if (appFilterSelection) appFilterSelection->SetCaptionText(kAllApps);
     if (searchInput) {
         Ref<OVRA_LessonLibrary> self(this);
         searchInput->onValueChanged.Add([self](const std::string&) {
@@ -124,21 +124,21 @@ void OVRA_LessonLibrary::RebuildValidAndApps() {
             if (!listed) options.emplace_back(src->app.name);
         }
     std::sort(options.begin(), options.end(), OptionSortComparer());
-    options.insert(options.begin(), DropdownOption(allApps));
+    options.insert(options.begin(), DropdownOption(kAllApps));
     ReplaceAppOptions(std::move(options));
     if (pageForward) pageForward->SetInteractable(currentPage != LastPageIndex(valid.size(), pageLimit));
 }
 
 bool OVRA_LessonLibrary::PassesState(const LessonSource& src, const std::string& stateCaption) const {
-    if (stateCaption == allStates) return true;
-    if (stateCaption == downloadedState) return src.existsLocally && !src.isDownloading;
-    if (stateCaption == availableState) return !src.existsLocally && !src.isDownloading;
-    if (stateCaption == downloadingState) return src.isDownloading;
+    if (stateCaption == kAllStates) return true;
+    if (stateCaption == kDownloadedState) return src.existsLocally && !src.isDownloading;
+    if (stateCaption == kAvailableState) return !src.existsLocally && !src.isDownloading;
+    if (stateCaption == kDownloadingState) return src.isDownloading;
     return false;
 }
 
 bool OVRA_LessonLibrary::PassesApp(const LessonSource& src, const std::string& appCaption) const {
-    return appCaption == allApps || appCaption.empty() || appCaption == src.app.name;
+    return appCaption == kAllApps || appCaption.empty() || appCaption == src.app.name;
 }
 
 // The caption stays; the option that carries it is selected without an event, so a
@@ -170,10 +170,10 @@ std::string OVRA_LessonLibrary::NoMatchText(const std::string& search) {
 std::string OVRA_LessonLibrary::EmptyPageText(const std::string& stateCaption, bool signedIn) {
     std::string text = kNothingToShow;
     if (!signedIn) text += kLoginHint;
-    if (signedIn && stateCaption == allStates) return text + kNoContent;
-    if (stateCaption == downloadingState) text += kNothingDownloading;
-    if (stateCaption == downloadedState) text += kDownloadHint;
-    if (signedIn && stateCaption == availableState) text += std::string(kNoContent) + "\n";
+    if (signedIn && stateCaption == kAllStates) return text + kNoContent;
+    if (stateCaption == kDownloadingState) text += kNothingDownloading;
+    if (stateCaption == kDownloadedState) text += kDownloadHint;
+    if (signedIn && stateCaption == kAvailableState) text += std::string(kNoContent) + "\n";
     return text;
 }
 

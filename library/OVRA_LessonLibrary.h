@@ -36,11 +36,11 @@ namespace OVRA {
 
 class OVRA_LessonLibrary : public Component {
 public:
-    static constexpr const char* allStates = "All States";
-    static constexpr const char* availableState = "Available";
-    static constexpr const char* downloadingState = "Downloading";
-    static constexpr const char* downloadedState = "Downloaded";
-    static constexpr const char* allApps = "All Apps";
+    static constexpr const char* kAllStates = "All States";
+    static constexpr const char* kAvailableState = "Available";
+    static constexpr const char* kDownloadingState = "Downloading";
+    static constexpr const char* kDownloadedState = "Downloaded";
+    static constexpr const char* kAllApps = "All Apps";
 
     Ref<ScrollRect> view;
     Ref<GridLayoutGroup> content;

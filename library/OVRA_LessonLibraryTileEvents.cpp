@@ -82,7 +82,7 @@ void OVRA_LessonLibrary::FinishDownloadEvent(std::shared_ptr<LessonData> data) {
         ChangeTileStateHandlers(tile, TileStates::Local);
         return;
     }
-    if (StateCaption() != allStates) RegenerateTiles();
+    if (StateCaption() != kAllStates) RegenerateTiles();
 }
 
 void OVRA_LessonLibrary::ChangeTileStateHandlers(LessonTile* tile, TileStates newState) {

@@ -15,7 +15,7 @@
 #include <utility>
 
 namespace {
-constexpr const char* tag = "[VideoPlayer] ";
+constexpr const char* kTag = "[VideoPlayer] ";
 
 // While a video is prepared its file carries the ".mp4" name; whatever ends the task
 // (the rename back, a stop from outside, a failed preparation) gives it its ".ovra"
@@ -48,7 +48,7 @@ std::optional<std::string> VideoSequence::VideoPath(int number) const {
 
 std::string VideoSequence::VideoName(int number) const {
     return (activeLesson ? activeLesson->safetitle : std::string()) + "_" + std::to_string(number) +
-           OVRA::StorageLayout::videoEnding;
+           OVRA::StorageLayout::kVideoEnding;
 }
 
 // A ".mp4" left behind gets its ".ovra" name back before the file is looked for.
@@ -69,7 +69,7 @@ void VideoSequence::PlayLesson(std::shared_ptr<OVRA::LessonData> data, int index
         isPlaying = false;
         return;
     }
-    Log::Info(std::string(tag) + "Playing: " + *VideoPath(index));
+    Log::Info(std::string(kTag) + "Playing: " + *VideoPath(index));
     isPlaying = showPlayer;
     UpdateMenus(false);
     StartPlaybackAfterPrep();
@@ -92,7 +92,7 @@ void VideoSequence::_Play() {
         RaisePlayMode(false);
         return;
     }
-    Log::Info(std::string(tag) + "Playing: " + VideoName(currentIndex));
+    Log::Info(std::string(kTag) + "Playing: " + VideoName(currentIndex));
     if (VideoPlayer* player = videoPlayer.Get()) {
         player->controlledAudioTrackCount = 1;
         player->EnableAudioTrack(0, true);
@@ -115,9 +115,9 @@ Task<> VideoSequence::PrepairAndPlayRoutine() {
         player->SetFrame(0);
         player->controlledAudioTrackCount = 1;
     }
-    Log::Info(std::string(tag) + "Playing: " + VideoName(currentIndex));
+    Log::Info(std::string(kTag) + "Playing: " + VideoName(currentIndex));
     if (!stored || !OVRA::VideoFileNames::Recover(*stored) || !player) {
-        Log::Info(std::string(tag) + "Failed!");
+        Log::Info(std::string(kTag) + "Failed!");
         co_return;
     }
     std::string preparing = OVRA::VideoFileNames::PreparingName(*stored);
@@ -183,12 +183,12 @@ void VideoSequence::ClosePlayer() {
 
 void VideoSequence::LogPrep(VideoPlayer& vp) {
     (void)vp;
-    Log::Info(std::string(tag) + "Prep completed!");
+    Log::Info(std::string(kTag) + "Prep completed!");
 }
 
 void VideoSequence::LogError(VideoPlayer& vp, const std::string& msg) {
     (void)vp;
-    Log::Info(std::string(tag) + "Error: " + msg);
+    Log::Info(std::string(kTag) + "Error: " + msg);
 }
 
 void VideoSequence::UpdateMenus(bool showDetailMenu) {
@@ -204,7 +204,7 @@ void VideoSequence::UpdateMenus(bool showDetailMenu) {
     for (const Ref<Camera>& reference : cameras) {
         Camera* camera = reference.Get();
         if (!camera) continue;
-        if (camera->Object().tag == videoCameraTag) {
+        if (camera->Object().tag == kVideoCameraTag) {
             if (camera->IsEnabled() != isPlaying) UpdateRenderMode();
             camera->SetEnabled(isPlaying);
         } else {
@@ -242,7 +242,7 @@ void VideoSequence::OnCreate() {
 void VideoSequence::BindPlayer() {
     VideoPlayer* player = videoPlayer.Get();
     if (!player) {
-        Log::Warning(std::string(tag) + "No video player on " + Object().name);
+        Log::Warning(std::string(kTag) + "No video player on " + Object().name);
         return;
     }
     player->playOnAwake = false;

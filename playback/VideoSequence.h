@@ -49,7 +49,7 @@ public:
     using OnChangePlayMode = CallbackList<bool>;
     using TimeSpan = std::chrono::milliseconds;
 
-    static constexpr const char* videoCameraTag = "Video Camera";
+    static constexpr const char* kVideoCameraTag = "Video Camera";
     static constexpr int kRenderTextureSize = 512;
 
     Ref<VideoPlayer> videoPlayer;

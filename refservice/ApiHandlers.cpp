@@ -85,11 +85,11 @@ Reply ApiHandlers::Media(const std::string& requestPath) const {
 }
 
 std::string ApiHandlers::BearerToken(const std::string& authorization) {
-    static const std::string scheme = "Bearer ";
-    if (authorization.compare(0, scheme.size(), scheme) != 0) {
+    static const std::string kScheme = "Bearer ";
+    if (authorization.compare(0, kScheme.size(), kScheme) != 0) {
         return {};
     }
-    return authorization.substr(scheme.size());
+    return authorization.substr(kScheme.size());
 }
 
 Reply ApiHandlers::SignedIn(const CatalogueAccount& account, const std::string& msg) const {

@@ -12,13 +12,13 @@ std::optional<std::uint64_t> ParseNumber(const std::string& text) {
     if (text.empty()) {
         return std::nullopt;
     }
-    constexpr std::uint64_t ceiling = std::uint64_t{1} << 62;
+    constexpr std::uint64_t kCeiling = std::uint64_t{1} << 62;
     std::uint64_t value = 0;
     for (const char c : text) {
         if (c < '0' || c > '9') {
             return std::nullopt;
         }
-        value = std::min(ceiling, value * 10 + static_cast<std::uint64_t>(c - '0'));
+        value = std::min(kCeiling, value * 10 + static_cast<std::uint64_t>(c - '0'));
     }
     return value;
 }
@@ -33,11 +33,11 @@ std::string Trim(const std::string& text) {
 }
 
 bool StartsWithBytesUnit(const std::string& text) {
-    static const std::string unit = "bytes=";
-    if (text.size() < unit.size()) {
+    static const std::string kUnit = "bytes=";
+    if (text.size() < kUnit.size()) {
         return false;
     }
-    return std::equal(unit.begin(), unit.end(), text.begin(),
+    return std::equal(kUnit.begin(), kUnit.end(), text.begin(),
                       [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
 }
 

@@ -28,9 +28,9 @@ int Integer(const json& object, const char* key) {
 }
 
 const json& List(const json& object, const char* key) {
-    static const json empty = json::array();
+    static const json kEmpty = json::array();
     const auto found = object.find(key);
-    return found != object.end() && found->is_array() ? *found : empty;
+    return found != object.end() && found->is_array() ? *found : kEmpty;
 }
 
 CatalogueApp ReadApp(const json& object) {
@@ -142,12 +142,12 @@ std::string Extension(const std::string& file) {
 }
 
 std::string ContentTypeOf(const std::string& file) {
-    static const std::map<std::string, std::string> types = {
+    static const std::map<std::string, std::string> kTypes = {
         {".png", "image/png"}, {".jpg", "image/jpeg"}, {".jpeg", "image/jpeg"},
         {".mp4", "video/mp4"}, {".m4v", "video/mp4"},  {".json", "application/json"},
     };
-    const auto found = types.find(Extension(file));
-    return found != types.end() ? found->second : "application/octet-stream";
+    const auto found = kTypes.find(Extension(file));
+    return found != kTypes.end() ? found->second : "application/octet-stream";
 }
 
 std::string MediaPrefix(const CatalogueCourse& course) { return "/media/" + course.safetitle + "/"; }
@@ -177,10 +177,10 @@ bool Catalogue::Load(const std::string& dir) {
         return false;
     }
     root = canonicalRoot.string();
-    const std::string file = root + "/" + fileName;
+    const std::string file = root + "/" + kFileName;
     std::ifstream in(file, std::ios::binary);
     if (!in) {
-        Log::Error("RefService: no " + std::string(fileName) + " in " + root);
+        Log::Error("RefService: no " + std::string(kFileName) + " in " + root);
         return false;
     }
     json document;

@@ -64,7 +64,7 @@ struct MediaFile {
 
 class Catalogue {
 public:
-    static constexpr const char* fileName = "catalogue.json";
+    static constexpr const char* kFileName = "catalogue.json";
 
     // Reads DIR/catalogue.json. False (with log lines) when the file is missing or
     // unreadable; single bad courses or accounts are skipped with a warning.

@@ -7,11 +7,11 @@
 
 namespace {
 
-constexpr int glyphWidth = 5;
-constexpr int glyphHeight = 7;
+constexpr int kGlyphWidth = 5;
+constexpr int kGlyphHeight = 7;
 
 // One row per byte, the five low bits left to right.
-constexpr std::uint8_t digitGlyphs[10][glyphHeight] = {
+constexpr std::uint8_t kDigitGlyphs[10][kGlyphHeight] = {
     {0x0E, 0x11, 0x13, 0x15, 0x19, 0x11, 0x0E}, // 0
     {0x04, 0x0C, 0x04, 0x04, 0x04, 0x04, 0x0E}, // 1
     {0x0E, 0x11, 0x01, 0x02, 0x04, 0x08, 0x1F}, // 2
@@ -53,9 +53,9 @@ public:
     }
 
     void Glyph(int digit, int left, int top, int scale, Rgb ink) {
-        for (int row = 0; row < glyphHeight; ++row) {
-            for (int column = 0; column < glyphWidth; ++column) {
-                if ((digitGlyphs[digit][row] >> (glyphWidth - 1 - column)) & 1) {
+        for (int row = 0; row < kGlyphHeight; ++row) {
+            for (int column = 0; column < kGlyphWidth; ++column) {
+                if ((kDigitGlyphs[digit][row] >> (kGlyphWidth - 1 - column)) & 1) {
                     Block(left + column * scale, top + row * scale, scale, ink);
                 }
             }
@@ -80,17 +80,17 @@ void DrawText(Canvas& canvas, const std::string& text, Rgb ink) {
         return;
     }
     const int cells = static_cast<int>(text.size());
-    const int byHeight = canvas.height / 2 / glyphHeight;
-    const int byWidth = canvas.width * 8 / 10 / (cells * (glyphWidth + 1));
+    const int byHeight = canvas.height / 2 / kGlyphHeight;
+    const int byWidth = canvas.width * 8 / 10 / (cells * (kGlyphWidth + 1));
     const int scale = std::max(1, std::min(byHeight, byWidth));
-    const int textWidth = (cells * (glyphWidth + 1) - 1) * scale;
+    const int textWidth = (cells * (kGlyphWidth + 1) - 1) * scale;
     int left = (canvas.width - textWidth) / 2;
-    const int top = (canvas.height - glyphHeight * scale) / 2;
+    const int top = (canvas.height - kGlyphHeight * scale) / 2;
     for (const char c : text) {
         if (c >= '0' && c <= '9') {
             canvas.Glyph(c - '0', left, top, scale, ink);
         }
-        left += (glyphWidth + 1) * scale;
+        left += (kGlyphWidth + 1) * scale;
     }
 }
 

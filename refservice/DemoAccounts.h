@@ -4,12 +4,12 @@
 
 struct DemoAccounts {
     // Owns every course but two (and the large benchmark course when present).
-    static constexpr const char* demoEmail = "demo@example.com";
-    static constexpr const char* demoPassword = "demo-password";
+    static constexpr const char* kDemoEmail = "demo@example.com";
+    static constexpr const char* kDemoPassword = "demo-password";
     // Owns three courses, one of them not owned by the demo account.
-    static constexpr const char* fewEmail = "few@example.com";
-    static constexpr const char* fewPassword = "few-password";
+    static constexpr const char* kFewEmail = "few@example.com";
+    static constexpr const char* kFewPassword = "few-password";
     // Owns no course.
-    static constexpr const char* noneEmail = "none@example.com";
-    static constexpr const char* nonePassword = "none-password";
+    static constexpr const char* kNoneEmail = "none@example.com";
+    static constexpr const char* kNonePassword = "none-password";
 };

@@ -23,8 +23,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const partialTag = ".partial-";
-const char* const retiredTag = ".retired-";
+const char* const kPartialTag = ".partial-";
+const char* const kRetiredTag = ".retired-";
 
 bool ProcessIsGone(const std::string& pidText) {
     try {
@@ -42,7 +42,7 @@ void RemoveLeftovers(const fs::path& target) {
     const std::string name = target.filename().string();
     for (const auto& entry : fs::directory_iterator(target.parent_path(), error)) {
         const std::string other = entry.path().filename().string();
-        for (const std::string tag : {partialTag, retiredTag}) {
+        for (const std::string tag : {kPartialTag, kRetiredTag}) {
             const std::string prefix = name + tag;
             if (other.rfind(prefix, 0) == 0 && ProcessIsGone(other.substr(prefix.size()))) {
                 fs::remove_all(entry.path(), error);
@@ -53,13 +53,13 @@ void RemoveLeftovers(const fs::path& target) {
 }
 
 bool HasMarker(const fs::path& dir) {
-    std::ifstream in(dir / DemoCatalogue::markerFile);
+    std::ifstream in(dir / DemoCatalogue::kMarkerFile);
     if (!in) {
         return false;
     }
     try {
         const auto marker = nlohmann::json::parse(in);
-        return marker.value("format", 0) == DemoCatalogue::format;
+        return marker.value("format", 0) == DemoCatalogue::kFormat;
     } catch (const std::exception&) {
         return false;
     }
@@ -73,7 +73,7 @@ bool HoldsForeignFiles(const fs::path& dir) {
     if (!fs::is_directory(dir, error)) {
         return true;
     }
-    return !fs::is_empty(dir, error) && !fs::exists(dir / DemoCatalogue::markerFile, error);
+    return !fs::is_empty(dir, error) && !fs::exists(dir / DemoCatalogue::kMarkerFile, error);
 }
 
 bool WriteText(const fs::path& path, const std::string& text) {
@@ -170,12 +170,12 @@ bool WriteCatalogue(const fs::path& root, unsigned seed, bool large, const Catal
     if (!encoded || !pictures || count.Cancelled()) {
         return false;
     }
-    if (!WriteText(root / Catalogue::fileName, DemoContent::CatalogueJson(plan).dump(2) + "\n")) {
-        Log::Error("RefService: cannot write " + (root / Catalogue::fileName).string());
+    if (!WriteText(root / Catalogue::kFileName, DemoContent::CatalogueJson(plan).dump(2) + "\n")) {
+        Log::Error("RefService: cannot write " + (root / Catalogue::kFileName).string());
         return false;
     }
-    const nlohmann::ordered_json marker = {{"format", DemoCatalogue::format}, {"seed", seed}, {"large", large}};
-    return WriteText(root / DemoCatalogue::markerFile, marker.dump() + "\n");
+    const nlohmann::ordered_json marker = {{"format", DemoCatalogue::kFormat}, {"seed", seed}, {"large", large}};
+    return WriteText(root / DemoCatalogue::kMarkerFile, marker.dump() + "\n");
 }
 
 // Puts the finished folder at `target`. An earlier demo catalogue there is moved
@@ -188,7 +188,7 @@ bool MoveIntoPlace(const fs::path& built, const fs::path& target, bool replaceCo
         fs::remove_all(built, error);
         return true;
     }
-    const fs::path retired = target.string() + retiredTag + std::to_string(::getpid());
+    const fs::path retired = target.string() + kRetiredTag + std::to_string(::getpid());
     const bool replacing = fs::exists(target, error);
     if (replacing) {
         fs::rename(target, retired, error);
@@ -228,7 +228,7 @@ bool MakeCatalogue(const std::string& dir, unsigned seed, bool large, bool repla
     }
     fs::create_directories(target.parent_path(), error);
     RemoveLeftovers(target);
-    const fs::path built = target.string() + partialTag + std::to_string(::getpid());
+    const fs::path built = target.string() + kPartialTag + std::to_string(::getpid());
     fs::remove_all(built, error);
     if (!fs::create_directory(built, error)) {
         Log::Error("RefService: cannot create " + built.string() + ": " + error.message());
@@ -258,12 +258,12 @@ bool MakeDemoCatalogue(const std::string& dir, unsigned seed, bool large, const 
 bool IsDemoCatalogueComplete(const std::string& dir) {
     std::error_code error;
     const fs::path root(dir);
-    return HasMarker(root) && fs::is_regular_file(root / Catalogue::fileName, error);
+    return HasMarker(root) && fs::is_regular_file(root / Catalogue::kFileName, error);
 }
 
 bool EnsureDemoCatalogue(const std::string& dir, const CatalogueMaking& making) {
     if (IsDemoCatalogueComplete(dir)) {
         return true;
     }
-    return MakeCatalogue(dir, DemoCatalogue::defaultSeed, false, false, making);
+    return MakeCatalogue(dir, DemoCatalogue::kDefaultSeed, false, false, making);
 }

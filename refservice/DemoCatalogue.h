@@ -11,9 +11,9 @@
 
 class DemoCatalogue {
 public:
-    static constexpr const char* markerFile = ".ovra-demo-catalogue";
-    static constexpr int format = 1;
-    static constexpr unsigned defaultSeed = 1;
+    static constexpr const char* kMarkerFile = ".ovra-demo-catalogue";
+    static constexpr int kFormat = 1;
+    static constexpr unsigned kDefaultSeed = 1;
 };
 
 // What the maker of a catalogue tells while it works, and how it is stopped. The

@@ -10,20 +10,20 @@
 
 namespace {
 
-constexpr int courseCount = 32;
-constexpr int firstCourseId = 101;
-constexpr int largeCourseId = 900;
-constexpr int coverWidth = 480;
-constexpr int coverHeight = 270;
-constexpr int thumbnailWidth = 320;
-constexpr int thumbnailHeight = 180;
+constexpr int kCourseCount = 32;
+constexpr int kFirstCourseId = 101;
+constexpr int kLargeCourseId = 900;
+constexpr int kCoverWidth = 480;
+constexpr int kCoverHeight = 270;
+constexpr int kThumbnailWidth = 320;
+constexpr int kThumbnailHeight = 180;
 
 struct Product {
     CatalogueApp app;
     std::array<const char*, 8> topics;
 };
 
-const std::array<Product, 5> products = {{
+const std::array<Product, 5> kProducts = {{
     {{"Vectra", "vectra", "Illustration", "Studiora"},
      {"Brushes and Strokes", "Shapes and Paths", "Colour Theory", "Typography", "Layers and Masks", "Logo Design",
       "Pattern Making", "Print Export"}},
@@ -41,11 +41,11 @@ const std::array<Product, 5> products = {{
       "Exporting Loops"}},
 }};
 
-const std::array<const char*, 3> difficulties = {"Beginner", "Intermediate", "Advanced"};
-const std::array<const char*, 12> lessonWords = {"Overview",    "Setting Up", "First Steps",     "A Closer Look",
-                                                 "Practice",    "Shortcuts",  "Common Mistakes", "Going Further",
-                                                 "Fine Tuning", "Review",     "Project",         "Wrap-Up"};
-const std::array<int, 6> clipSeconds = {2, 3, 4, 5, 6, 4};
+const std::array<const char*, 3> kDifficulties = {"Beginner", "Intermediate", "Advanced"};
+const std::array<const char*, 12> kLessonWords = {"Overview",    "Setting Up", "First Steps",     "A Closer Look",
+                                                  "Practice",    "Shortcuts",  "Common Mistakes", "Going Further",
+                                                  "Fine Tuning", "Review",     "Project",         "Wrap-Up"};
+const std::array<int, 6> kClipSeconds = {2, 3, 4, 5, 6, 4};
 
 // The standard engine is fixed by the language; the reduction is ours, so a seed
 // gives the same catalogue with any standard library.
@@ -89,11 +89,11 @@ Rgb InkFor(Rgb field) {
 
 std::vector<DemoClip> PlanClips() {
     std::vector<DemoClip> clips;
-    for (std::size_t i = 0; i < clipSeconds.size(); ++i) {
+    for (std::size_t i = 0; i < kClipSeconds.size(); ++i) {
         DemoClip clip;
         clip.file = "media/clips/clip-" + std::to_string(i + 1) + ".mp4";
         clip.thumbnail = "media/clips/clip-" + std::to_string(i + 1) + ".png";
-        clip.spec.seconds = clipSeconds[i];
+        clip.spec.seconds = kClipSeconds[i];
         clip.spec.pattern = static_cast<int>(i);
         clip.spec.toneHz = 220.0 * (1.0 + 0.25 * double(i));
         clips.push_back(clip);
@@ -120,7 +120,7 @@ std::vector<CatalogueChapter> PlanChapters(SeededPick& pick, const std::vector<D
                 const DemoClip& clip = clips[std::size_t(pick.Below(int(clips.size())))];
                 CatalogueVideo video;
                 video.id = nextVideoId++;
-                video.title = std::string(lessonWords[std::size_t(pick.Below(int(lessonWords.size())))]) + " " +
+                video.title = std::string(kLessonWords[std::size_t(pick.Below(int(kLessonWords.size())))]) + " " +
                               std::to_string(placed + inChapter + v + 1);
                 video.file = clip.file;
                 video.thumbnail = clip.thumbnail;
@@ -136,15 +136,15 @@ std::vector<CatalogueChapter> PlanChapters(SeededPick& pick, const std::vector<D
 }
 
 CatalogueCourse PlanCourse(SeededPick& pick, int index, const std::vector<DemoClip>& clips, int& nextVideoId) {
-    const Product& product = products[std::size_t(index) % products.size()];
+    const Product& product = kProducts[std::size_t(index) % kProducts.size()];
     const std::string topic = product.topics[std::size_t(pick.Below(int(product.topics.size())))];
     CatalogueCourse course;
-    course.id = firstCourseId + index;
+    course.id = kFirstCourseId + index;
     course.number = std::to_string(course.id);
     course.title = product.app.name + ": " + topic;
     course.safetitle = Slug(product.app.name + " " + topic) + "-" + course.number;
     course.safeurl = course.safetitle;
-    course.difficulty = difficulties[std::size_t(pick.Below(int(difficulties.size())))];
+    course.difficulty = kDifficulties[std::size_t(pick.Below(int(kDifficulties.size())))];
     course.blurb = "Learn " + topic + " in " + product.app.name + ", step by step.";
     course.description = "A short " + std::string(course.difficulty) + " course on " + topic + " for " +
                          product.app.genre + " with " + product.app.name +
@@ -157,16 +157,16 @@ CatalogueCourse PlanCourse(SeededPick& pick, int index, const std::vector<DemoCl
 
 CatalogueCourse PlanLargeCourse(const DemoClip& clip, int videoId) {
     CatalogueCourse course;
-    course.id = largeCourseId;
-    course.number = std::to_string(largeCourseId);
-    course.safetitle = DemoContent::largeCourse;
+    course.id = kLargeCourseId;
+    course.number = std::to_string(kLargeCourseId);
+    course.safetitle = DemoContent::kLargeCourse;
     course.safeurl = course.safetitle;
     course.title = "Large Sample Video";
     course.difficulty = "Beginner";
     course.blurb = "One long video for download benchmarks.";
     course.description = "A single large lesson used to measure download speed.";
     course.cover = "media/covers/" + course.safetitle + ".png";
-    course.app = products[2].app;
+    course.app = kProducts[2].app;
     CatalogueVideo video;
     video.id = videoId;
     video.title = "Large Sample";
@@ -177,16 +177,16 @@ CatalogueCourse PlanLargeCourse(const DemoClip& clip, int videoId) {
 }
 
 std::vector<CatalogueAccount> PlanAccounts(const std::vector<CatalogueCourse>& courses, bool large) {
-    CatalogueAccount demo{1, DemoAccounts::demoEmail, DemoContent::PasswordDigest(DemoAccounts::demoPassword), {}};
-    CatalogueAccount few{2, DemoAccounts::fewEmail, DemoContent::PasswordDigest(DemoAccounts::fewPassword), {}};
-    CatalogueAccount none{3, DemoAccounts::noneEmail, DemoContent::PasswordDigest(DemoAccounts::nonePassword), {}};
-    for (int i = 0; i < courseCount - 2; ++i) {
+    CatalogueAccount demo{1, DemoAccounts::kDemoEmail, DemoContent::PasswordDigest(DemoAccounts::kDemoPassword), {}};
+    CatalogueAccount few{2, DemoAccounts::kFewEmail, DemoContent::PasswordDigest(DemoAccounts::kFewPassword), {}};
+    CatalogueAccount none{3, DemoAccounts::kNoneEmail, DemoContent::PasswordDigest(DemoAccounts::kNonePassword), {}};
+    for (int i = 0; i < kCourseCount - 2; ++i) {
         demo.courses.push_back(courses[std::size_t(i)].safetitle);
     }
     if (large) {
-        demo.courses.push_back(DemoContent::largeCourse);
+        demo.courses.push_back(DemoContent::kLargeCourse);
     }
-    few.courses = {courses[0].safetitle, courses[1].safetitle, courses[std::size_t(courseCount - 1)].safetitle};
+    few.courses = {courses[0].safetitle, courses[1].safetitle, courses[std::size_t(kCourseCount - 1)].safetitle};
     return {demo, few, none};
 }
 
@@ -235,13 +235,13 @@ DemoPlan DemoContent::Plan(unsigned seed, bool large) {
     DemoPlan plan;
     plan.clips = PlanClips();
     int nextVideoId = 1001;
-    for (int index = 0; index < courseCount; ++index) {
+    for (int index = 0; index < kCourseCount; ++index) {
         plan.courses.push_back(PlanCourse(pick, index, plan.clips, nextVideoId));
     }
     for (std::size_t i = 0; i < plan.clips.size(); ++i) {
         const Rgb field = ColourOf(pick);
         plan.pictures.push_back(
-            {plan.clips[i].thumbnail, thumbnailWidth, thumbnailHeight, field, InkFor(field), std::to_string(i + 1)});
+            {plan.clips[i].thumbnail, kThumbnailWidth, kThumbnailHeight, field, InkFor(field), std::to_string(i + 1)});
     }
     if (large) {
         DemoClip clip;
@@ -249,15 +249,15 @@ DemoPlan DemoContent::Plan(unsigned seed, bool large) {
         clip.thumbnail = "media/large/large.png";
         clip.spec.pattern = 7;
         clip.spec.noisy = true;
-        clip.spec.minBytes = largeVideoBytes;
+        clip.spec.minBytes = kLargeVideoBytes;
         plan.clips.push_back(clip);
-        plan.pictures.push_back({clip.thumbnail, thumbnailWidth, thumbnailHeight, Rgb{90, 40, 40}, Rgb{245, 245, 245},
-                                 std::to_string(largeCourseId)});
+        plan.pictures.push_back({clip.thumbnail, kThumbnailWidth, kThumbnailHeight, Rgb{90, 40, 40}, Rgb{245, 245, 245},
+                                 std::to_string(kLargeCourseId)});
         plan.courses.push_back(PlanLargeCourse(clip, nextVideoId++));
     }
     for (const auto& course : plan.courses) {
-        const Rgb field = course.id == largeCourseId ? Rgb{90, 40, 40} : ColourOf(pick);
-        plan.pictures.push_back({course.cover, coverWidth, coverHeight, field, InkFor(field), course.number});
+        const Rgb field = course.id == kLargeCourseId ? Rgb{90, 40, 40} : ColourOf(pick);
+        plan.pictures.push_back({course.cover, kCoverWidth, kCoverHeight, field, InkFor(field), course.number});
     }
     plan.accounts = PlanAccounts(plan.courses, large);
     return plan;
@@ -304,11 +304,11 @@ std::string DemoContent::PasswordDigest(const std::string& password) {
     if (EVP_Digest(password.data(), password.size(), digest, &length, EVP_md5(), nullptr) != 1) {
         return {};
     }
-    static const char digits[] = "0123456789abcdef";
+    static const char kDigits[] = "0123456789abcdef";
     std::string text;
     for (unsigned int i = 0; i < length; ++i) {
-        text.push_back(digits[digest[i] >> 4]);
-        text.push_back(digits[digest[i] & 0x0f]);
+        text.push_back(kDigits[digest[i] >> 4]);
+        text.push_back(kDigits[digest[i] & 0x0f]);
     }
     return text;
 }

@@ -36,8 +36,8 @@ struct DemoPlan {
 
 class DemoContent {
 public:
-    static constexpr const char* largeCourse = "large-sample";
-    static constexpr std::uint64_t largeVideoBytes = 300ull * 1024 * 1024;
+    static constexpr const char* kLargeCourse = "large-sample";
+    static constexpr std::uint64_t kLargeVideoBytes = 300ull * 1024 * 1024;
 
     // Video durations are left empty: they are known once the clips are encoded.
     static DemoPlan Plan(unsigned seed, bool large);

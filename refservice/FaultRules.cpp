@@ -18,11 +18,11 @@ const char* BodyName(FaultBody body) {
 
 bool ReadBody(const json& value, FaultRule& rule, std::string& error) {
     const std::string name = value.get<std::string>();
-    static const std::pair<const char*, FaultBody> names[] = {{"keep", FaultBody::Keep},
-                                                              {"empty", FaultBody::Empty},
-                                                              {"malformed", FaultBody::Malformed},
-                                                              {"text", FaultBody::Text}};
-    for (const auto& [text, body] : names) {
+    static const std::pair<const char*, FaultBody> kNames[] = {{"keep", FaultBody::Keep},
+                                                               {"empty", FaultBody::Empty},
+                                                               {"malformed", FaultBody::Malformed},
+                                                               {"text", FaultBody::Text}};
+    for (const auto& [text, body] : kNames) {
         if (name == text) {
             rule.body = body;
             return true;
@@ -34,9 +34,9 @@ bool ReadBody(const json& value, FaultRule& rule, std::string& error) {
 
 // Every number of a rule within its field's meaning; JSON numbers outside the
 // field's type are refused, never wrapped.
-constexpr std::int64_t maxDelayMs = 60 * 60 * 1000; // an hour
-constexpr std::int64_t maxBytes = std::int64_t{1} << 50;
-constexpr std::int64_t maxTimes = std::numeric_limits<int>::max();
+constexpr std::int64_t kMaxDelayMs = 60 * 60 * 1000; // an hour
+constexpr std::int64_t kMaxBytes = std::int64_t{1} << 50;
+constexpr std::int64_t kMaxTimes = std::numeric_limits<int>::max();
 
 template <typename Number>
 bool ReadNumber(const json& value, const char* key, std::int64_t minimum, std::int64_t maximum, Number& out,
@@ -84,13 +84,13 @@ bool ReadField(const std::string& key, const json& value, FaultRule& rule, std::
         return true;
     }
     if (key == "delayMs") {
-        return ReadNumber(value, "delayMs", 0, maxDelayMs, rule.delayMs, error);
+        return ReadNumber(value, "delayMs", 0, kMaxDelayMs, rule.delayMs, error);
     }
     if (key == "throttleBps") {
-        return ReadNumber(value, "throttleBps", 0, maxBytes, rule.throttleBps, error);
+        return ReadNumber(value, "throttleBps", 0, kMaxBytes, rule.throttleBps, error);
     }
     if (key == "cutAfterBytes") {
-        return ReadNumber(value, "cutAfterBytes", -1, maxBytes, rule.cutAfterBytes, error);
+        return ReadNumber(value, "cutAfterBytes", -1, kMaxBytes, rule.cutAfterBytes, error);
     }
     if (key == "status") {
         if (!ReadNumber(value, "status", 0, 599, rule.status, error) || (rule.status != 0 && rule.status < 100)) {
@@ -100,7 +100,7 @@ bool ReadField(const std::string& key, const json& value, FaultRule& rule, std::
         return true;
     }
     if (key == "times") {
-        return ReadNumber(value, "times", -1, maxTimes, rule.times, error);
+        return ReadNumber(value, "times", -1, kMaxTimes, rule.times, error);
     }
     error = "unknown key \"" + key + "\"";
     return false;

@@ -35,7 +35,7 @@ struct FaultRule {
 
 class FaultRules {
 public:
-    static constexpr const char* malformedBody = "{\"status\":\"success\",\"msg\":<<malformed";
+    static constexpr const char* kMalformedBody = "{\"status\":\"success\",\"msg\":<<malformed";
 
     // Reads {"rules":[...]} or a bare array of rule objects. Unknown keys are errors,
     // so a misspelt fault never silently does nothing.

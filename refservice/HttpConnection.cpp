@@ -21,17 +21,17 @@ namespace {
 
 // Large enough that loopback transfers run at memory speed, small enough that many
 // parallel downloads stay far below the service's memory budget.
-constexpr std::uint64_t pieceBytes = 256 * 1024;
+constexpr std::uint64_t kPieceBytes = 256 * 1024;
 // The start of a file leaves with the headers from a buffer of at most this much, so
 // a cover goes out in one write; the rest of a file needs no buffer (sendfile).
-constexpr std::uint64_t firstPieceBytes = 64 * 1024;
+constexpr std::uint64_t kFirstPieceBytes = 64 * 1024;
 // A throttled body leaves in pieces of about this share of a second.
-constexpr std::int64_t throttleSlicesPerSecond = 20;
+constexpr std::int64_t kThrottleSlicesPerSecond = 20;
 // A connection being closed after a refused request reads (and drops) what the peer
 // still sends for this long, so the peer sees the reply instead of a reset.
-constexpr auto lingerTime = std::chrono::seconds(2);
-constexpr std::size_t lingerBytes = 4096;
-constexpr const char* continueLine = "HTTP/1.1 100 Continue\r\n\r\n";
+constexpr auto kLingerTime = std::chrono::seconds(2);
+constexpr std::size_t kLingerBytes = 4096;
+constexpr const char* kContinueLine = "HTTP/1.1 100 Continue\r\n\r\n";
 
 bool SameText(beast::string_view a, const char* b) { return beast::iequals(a, beast::string_view(b)); }
 
@@ -98,7 +98,7 @@ void HttpConnection::OnHeader(ErrorCode error) {
         ReadBody();
         return;
     }
-    asio::async_write(stream, asio::buffer(continueLine, std::char_traits<char>::length(continueLine)),
+    asio::async_write(stream, asio::buffer(kContinueLine, std::char_traits<char>::length(kContinueLine)),
                       [self = shared_from_this()](ErrorCode written, std::size_t) {
                           if (written) {
                               self->Drop();
@@ -209,10 +209,10 @@ std::uint64_t HttpConnection::NextPieceBytes() const {
     if (reply.cutAfterBytes >= 0) {
         limit = std::min(limit, static_cast<std::uint64_t>(reply.cutAfterBytes));
     }
-    std::uint64_t count = std::min(limit - std::min(limit, sent), pieceBytes);
+    std::uint64_t count = std::min(limit - std::min(limit, sent), kPieceBytes);
     if (reply.throttleBps > 0) {
         count = std::min(
-            count, static_cast<std::uint64_t>(std::max<std::int64_t>(1, reply.throttleBps / throttleSlicesPerSecond)));
+            count, static_cast<std::uint64_t>(std::max<std::int64_t>(1, reply.throttleBps / kThrottleSlicesPerSecond)));
     }
     return count;
 }
@@ -226,7 +226,7 @@ void HttpConnection::SendPiece(bool withHead) {
         return;
     }
     if (reply.file) {
-        count = std::min(count, firstPieceBytes);
+        count = std::min(count, kFirstPieceBytes);
     }
     std::vector<asio::const_buffer> buffers;
     if (withHead) {
@@ -328,7 +328,7 @@ void HttpConnection::OnWritten(ErrorCode error, std::size_t pieceCount) {
 
 void HttpConnection::Finish() {
     reply = ServerReply{};
-    if (piece.capacity() > lingerBytes) {
+    if (piece.capacity() > kLingerBytes) {
         piece = std::vector<char>();
     }
     if (keepAlive) {
@@ -341,8 +341,8 @@ void HttpConnection::Finish() {
 void HttpConnection::Linger() {
     ErrorCode ignored;
     stream.socket().shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
-    stream.expires_after(lingerTime);
-    piece.resize(lingerBytes);
+    stream.expires_after(kLingerTime);
+    piece.resize(kLingerBytes);
     Drain();
 }
 

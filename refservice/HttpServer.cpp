@@ -21,10 +21,10 @@ using tcp = asio::ip::tcp;
 
 namespace {
 
-constexpr int listenBacklog = 1024;
+constexpr int kListenBacklog = 1024;
 // When accepting fails (no descriptor left), the next attempt waits this long
 // instead of spinning.
-constexpr auto acceptRetry = std::chrono::milliseconds(50);
+constexpr auto kAcceptRetry = std::chrono::milliseconds(50);
 
 using WorkGuard = asio::executor_work_guard<asio::io_context::executor_type>;
 
@@ -73,7 +73,7 @@ void HttpServer::Impl::OnAccepted(boost::system::error_code error, tcp::socket s
             Log::Warning("RefService: accepting a connection failed: " + error.message());
             reportedAcceptFailure = true;
         }
-        retry->expires_after(acceptRetry);
+        retry->expires_after(kAcceptRetry);
         retry->async_wait([this](boost::system::error_code waited) {
             if (!waited) {
                 Accept();
@@ -119,7 +119,7 @@ bool HttpServer::Listen(const std::string& host, int port, std::string& error) {
         acceptor.bind(endpoint, code);
     }
     if (!code) {
-        acceptor.listen(listenBacklog, code);
+        acceptor.listen(kListenBacklog, code);
     }
     if (!code) {
         impl->port = acceptor.local_endpoint(code).port();

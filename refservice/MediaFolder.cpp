@@ -16,7 +16,7 @@ namespace {
 
 // O_NONBLOCK keeps a FIFO put in a file's place from blocking the open; reads of
 // regular files ignore it.
-constexpr int fileFlags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+constexpr int kFileFlags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
 
 } // namespace
 
@@ -62,7 +62,7 @@ std::shared_ptr<OpenFile> MediaFolder::OpenMedia(const std::string& relativePath
 // outside the folder.
 int MediaFolder::OpenBeneath(const std::string& relativePath) const {
     open_how how{};
-    how.flags = static_cast<std::uint64_t>(fileFlags);
+    how.flags = static_cast<std::uint64_t>(kFileFlags);
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
     return static_cast<int>(::syscall(SYS_openat2, rootFd, relativePath.c_str(), &how, sizeof(how)));
 }
@@ -79,7 +79,7 @@ int MediaFolder::OpenByComponents(const std::string& relativePath) const {
         const int next = name.empty() || name == "." || name == ".."
                              ? (errno = EACCES, -1)
                              : ::openat(folder, name.c_str(),
-                                        last ? fileFlags : O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                                        last ? kFileFlags : O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         const int saved = errno;
         if (folder != rootFd) {
             ::close(folder);

@@ -337,7 +337,7 @@ ServerReply RefService::State::Handle(const ServerRequest& request) {
 }
 
 Reply RefService::State::Route(const ServerRequest& request) const {
-    static const std::string coursePrefix = "/apiv2/course/";
+    static const std::string kCoursePrefix = "/apiv2/course/";
     const std::string& path = request.path;
     const bool get = request.method == "GET" || request.method == "HEAD";
     if (request.method == "POST" && path == "/apiv2/authenticate") {
@@ -346,8 +346,8 @@ Reply RefService::State::Route(const ServerRequest& request) const {
     if (get && path == "/apiv2/reauthenticate") {
         return api->Reauthenticate(request.Header("X-Authorization"));
     }
-    if (get && path.rfind(coursePrefix, 0) == 0) {
-        return api->Course(request.Header("X-Authorization"), path.substr(coursePrefix.size()));
+    if (get && path.rfind(kCoursePrefix, 0) == 0) {
+        return api->Course(request.Header("X-Authorization"), path.substr(kCoursePrefix.size()));
     }
     if (get && (path.rfind("/media/", 0) == 0 || path.rfind("/video/", 0) == 0)) {
         return api->Media(path);

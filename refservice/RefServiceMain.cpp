@@ -28,11 +28,11 @@ struct Arguments {
     int port = 0;
     std::string faults;
     std::string tokens;
-    unsigned seed = DemoCatalogue::defaultSeed;
+    unsigned seed = DemoCatalogue::kDefaultSeed;
     bool large = false;
 };
 
-const char* const usage =
+const char* const kUsage =
     "usage: ovra-refservice --catalogue DIR [--host 127.0.0.1] [--port N] [--faults FILE] [--tokens FILE]\n"
     "       ovra-refservice --make-demo DIR [--seed N] [--large]\n"
     "       ovra-refservice --version | --help\n";
@@ -51,7 +51,7 @@ std::optional<long> ParseNumber(const std::string& text, long low, long high) {
 }
 
 bool Fail(const std::string& message) {
-    std::fprintf(stderr, "ovra-refservice: %s\n%s", message.c_str(), usage);
+    std::fprintf(stderr, "ovra-refservice: %s\n%s", message.c_str(), kUsage);
     return false;
 }
 
@@ -86,9 +86,9 @@ bool ParseOption(const std::string& name, const std::string& value, Arguments& a
 
 // The options that take a value (ParseOption reads them); flags are matched before.
 bool TakesValue(const std::string& name) {
-    static const char* const names[] = {"--catalogue", "--make-demo", "--host", "--port",
-                                        "--faults",    "--tokens",    "--seed"};
-    return std::find(std::begin(names), std::end(names), name) != std::end(names);
+    static const char* const kNames[] = {"--catalogue", "--make-demo", "--host", "--port",
+                                         "--faults",    "--tokens",    "--seed"};
+    return std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
 }
 
 bool ParseArguments(int argc, char** argv, Arguments& arguments) {
@@ -99,7 +99,7 @@ bool ParseArguments(int argc, char** argv, Arguments& arguments) {
             continue;
         }
         if (words[i] == "--help" || words[i] == "-h") {
-            std::fputs(usage, stdout);
+            std::fputs(kUsage, stdout);
             std::exit(0);
         }
         if (words[i] == "--version") {
@@ -127,7 +127,7 @@ int MakeDemo(const Arguments& arguments) {
     if (!MakeDemoCatalogue(arguments.makeDemo, arguments.seed, arguments.large)) {
         return 1;
     }
-    Log::Info(std::string("Demo account: ") + DemoAccounts::demoEmail + " / " + DemoAccounts::demoPassword);
+    Log::Info(std::string("Demo account: ") + DemoAccounts::kDemoEmail + " / " + DemoAccounts::kDemoPassword);
     return 0;
 }
 

@@ -84,7 +84,7 @@ void ReplySender::ApplyFault(const FaultRule& fault, ServerReply& out) {
     switch (fault.body) {
     case FaultBody::Keep: break;
     case FaultBody::Empty: SetText(out, {}); break;
-    case FaultBody::Malformed: SetText(out, FaultRules::malformedBody); break;
+    case FaultBody::Malformed: SetText(out, FaultRules::kMalformedBody); break;
     case FaultBody::Text: SetText(out, fault.bodyText); break;
     }
 }

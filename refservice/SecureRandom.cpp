@@ -17,12 +17,12 @@ std::optional<std::string> SecureRandom::HexToken(std::size_t byteCount) {
         }
         filled += static_cast<std::size_t>(got);
     }
-    static const char digits[] = "0123456789abcdef";
+    static const char kDigits[] = "0123456789abcdef";
     std::string text;
     text.reserve(byteCount * 2);
     for (const unsigned char byte : bytes) {
-        text.push_back(digits[byte >> 4]);
-        text.push_back(digits[byte & 0x0f]);
+        text.push_back(kDigits[byte >> 4]);
+        text.push_back(kDigits[byte & 0x0f]);
     }
     return text;
 }

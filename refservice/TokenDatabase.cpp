@@ -15,14 +15,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* schema =
+constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS grants ("
     " sha256 TEXT PRIMARY KEY NOT NULL, kind TEXT NOT NULL, account INTEGER NOT NULL, expires INTEGER NOT NULL"
     ") WITHOUT ROWID;"
     "CREATE INDEX IF NOT EXISTS grants_by_expiry ON grants (expires);";
-constexpr const char* sqliteMagic = "SQLite format 3";
-constexpr const char* temporaryInfix = ".tmp-";
-constexpr int busyMilliseconds = 2000;
+constexpr const char* kSqliteMagic = "SQLite format 3";
+constexpr const char* kTemporaryInfix = ".tmp-";
+constexpr int kBusyMilliseconds = 2000;
 
 const char* KindName(StoredGrant::Kind kind) { return kind == StoredGrant::Kind::Access ? "access" : "refresh"; }
 
@@ -61,7 +61,7 @@ bool StartsWithMagic(const std::string& path) {
     const ssize_t got = ::read(fd, head, sizeof(head));
     ::close(fd);
     return got == static_cast<ssize_t>(sizeof(head)) &&
-           std::memcmp(head, sqliteMagic, std::strlen(sqliteMagic) + 1) == 0;
+           std::memcmp(head, kSqliteMagic, std::strlen(kSqliteMagic) + 1) == 0;
 }
 
 // Temporary files are named after the store (FILE.tmp-XXXXXX, and SQLite's journal
@@ -69,7 +69,7 @@ bool StartsWithMagic(const std::string& path) {
 void RemoveStaleTemporaries(const std::string& path) {
     const fs::path file(path);
     const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
-    const std::string prefix = file.filename().string() + temporaryInfix;
+    const std::string prefix = file.filename().string() + kTemporaryInfix;
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(folder, error)) {
         const std::string name = entry.path().filename().string();
@@ -131,7 +131,7 @@ std::unique_ptr<TokenDatabase> TokenDatabase::Open(const std::string& path) {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) !=
             SQLITE_OK ||
-        sqlite3_exec(db, schema, nullptr, nullptr, nullptr) != SQLITE_OK) {
+        sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK) {
         Log::Error("RefService: cannot keep tokens in memory: " + std::string(sqlite3_errmsg(db)));
         sqlite3_close(db);
         return nullptr;
@@ -155,10 +155,10 @@ sqlite3* TokenDatabase::OpenFile(const std::string& path, std::string& problem) 
     ::close(created);
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK) {
-        sqlite3_busy_timeout(db, busyMilliseconds);
+        sqlite3_busy_timeout(db, kBusyMilliseconds);
         if (sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr) ==
                 SQLITE_OK &&
-            sqlite3_exec(db, schema, nullptr, nullptr, nullptr) == SQLITE_OK &&
+            sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr) == SQLITE_OK &&
             sqlite3_exec(db, "SELECT count(*) FROM grants;", nullptr, nullptr, nullptr) == SQLITE_OK) {
             return db;
         }
@@ -182,7 +182,7 @@ sqlite3* TokenDatabase::OpenFile(const std::string& path, std::string& problem) 
 // The new database is made whole beside the file and renamed over it, so a kill
 // leaves the old file (read again next time) or the new database.
 bool TokenDatabase::BuildFile(const std::string& path, const std::vector<StoredGrant>& grants, std::string& problem) {
-    std::string temporary = path + temporaryInfix + "XXXXXX";
+    std::string temporary = path + kTemporaryInfix + "XXXXXX";
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) {
         problem = std::string("cannot create a temporary file: ") + std::strerror(errno);
@@ -194,7 +194,7 @@ bool TokenDatabase::BuildFile(const std::string& path, const std::vector<StoredG
               SQLITE_OK;
     {
         TokenDatabase built(raw, temporary);
-        ok = ok && built.Exec(schema) && built.Exec("BEGIN");
+        ok = ok && built.Exec(kSchema) && built.Exec("BEGIN");
         for (const StoredGrant& grant : grants) {
             ok = ok && built.Insert(grant);
         }

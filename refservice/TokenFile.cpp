@@ -17,9 +17,9 @@
 
 namespace {
 
-constexpr int fileFormat = 1;
-constexpr const char* accessKind = "access";
-constexpr const char* refreshKind = "refresh";
+constexpr int kFileFormat = 1;
+constexpr const char* kAccessKind = "access";
+constexpr const char* kRefreshKind = "refresh";
 
 std::string ErrnoText() { return std::strerror(errno); }
 
@@ -79,9 +79,9 @@ std::optional<StoredGrant> ParseGrant(const nlohmann::json& entry, std::string& 
     }
     StoredGrant grant;
     const auto kind = entry.find("kind");
-    if (kind != entry.end() && *kind == accessKind) {
+    if (kind != entry.end() && *kind == kAccessKind) {
         grant.kind = StoredGrant::Kind::Access;
-    } else if (kind != entry.end() && *kind == refreshKind) {
+    } else if (kind != entry.end() && *kind == kRefreshKind) {
         grant.kind = StoredGrant::Kind::Refresh;
     } else {
         problem = "a grant has no known kind";
@@ -146,7 +146,7 @@ std::optional<std::vector<StoredGrant>> TokenFile::Parse(const std::string& text
         return std::nullopt;
     }
     const auto format = document.find("format");
-    if (format == document.end() || *format != fileFormat) {
+    if (format == document.end() || *format != kFileFormat) {
         problem = "unknown format";
         return std::nullopt;
     }

@@ -9,7 +9,7 @@
 
 namespace {
 // 256 bits each: far beyond guessing, and still a short header.
-constexpr std::size_t tokenBytes = 32;
+constexpr std::size_t kTokenBytes = 32;
 } // namespace
 
 TokenStore::TokenStore(std::chrono::seconds accessLifetime, std::chrono::seconds refreshLifetime,
@@ -35,8 +35,8 @@ void TokenStore::AdvanceClock(std::chrono::seconds amount) {
 // The pair is handed out only once the store holds it, so a crash right after the
 // reply cannot forget a sign-in the client already stored.
 std::optional<TokenPair> TokenStore::Issue(int accountId) {
-    auto access = SecureRandom::HexToken(tokenBytes);
-    auto refresh = SecureRandom::HexToken(tokenBytes);
+    auto access = SecureRandom::HexToken(kTokenBytes);
+    auto refresh = SecureRandom::HexToken(kTokenBytes);
     if (!access || !refresh) {
         return std::nullopt;
     }

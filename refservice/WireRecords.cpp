@@ -84,9 +84,9 @@ Json UserDataRecord(const TokenPair& tokens, Json user, Json courses) {
 
 std::int64_t FileTime(std::chrono::system_clock::time_point when) {
     // Seconds between 1601-01-01 and 1970-01-01 (369 years with 89 leap days).
-    constexpr std::int64_t epochOffsetSeconds = 11644473600LL;
+    constexpr std::int64_t kEpochOffsetSeconds = 11644473600LL;
     const auto sinceUnix = std::chrono::duration_cast<std::chrono::nanoseconds>(when.time_since_epoch()).count();
-    return epochOffsetSeconds * 10'000'000LL + sinceUnix / 100;
+    return kEpochOffsetSeconds * 10'000'000LL + sinceUnix / 100;
 }
 
 Json App(const CatalogueApp& app) {

@@ -5,6 +5,7 @@
 
 namespace OVRA {
 
+// NOLINTBEGIN(readability-identifier-naming): the names are the table's own.
 struct ConstantStrings {
     static constexpr const char* CoverFileName = "CoverArt.jpg";
     static constexpr const char* Cover1024FileName = "CoverArt_1024.jpg";
@@ -15,5 +16,6 @@ struct ConstantStrings {
     static constexpr const char* platformKey = "TargetPlatformIndex";
     static constexpr const char* simulationKey = "UserSimulationMode";
 };
+// NOLINTEND(readability-identifier-naming)
 
 } // namespace OVRA

@@ -252,7 +252,7 @@ bool CourseDownloads::ReplaceFile(const std::string& path, std::string_view cont
 // by the HTTP client itself.
 Task<> CourseDownloads::FetchVideoRoutine(std::string url, std::string path, FetchOutcome* outcome) {
     *outcome = FetchOutcome::Failed;
-    const std::string part = path + StorageLayout::partialEnding;
+    const std::string part = path + StorageLayout::kPartialEnding;
     std::string failure;
     bool connectionFailed = false;
     for (int attempt = 0; attempt < 2 && failure.empty(); ++attempt) {

@@ -33,7 +33,7 @@ bool IsUnreserved(unsigned char c) {
 // can neither leave the segment ("/", "?", "#") nor be read as "." or "..", which
 // an HTTP client folds into the path before it.
 std::string PathSegment(const std::string& name) {
-    static const char digits[] = "0123456789ABCDEF";
+    static const char kDigits[] = "0123456789ABCDEF";
     bool onlyDots = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) { return c == '.'; });
     std::string encoded;
     for (char c : name) {
@@ -42,8 +42,8 @@ std::string PathSegment(const std::string& name) {
             encoded += c;
         } else {
             encoded += '%';
-            encoded += digits[byte >> 4];
-            encoded += digits[byte & 0x0F];
+            encoded += kDigits[byte >> 4];
+            encoded += kDigits[byte & 0x0F];
         }
     }
     return encoded;
@@ -92,7 +92,7 @@ Task<> CourseFetcher::RequestDataRoutine(std::shared_ptr<LessonSource> src) {
 std::string CourseFetcher::FailureLine(const HttpOperation& operation, bool signedIn) {
     const std::string lead = "Could not load this course: ";
     if (!signedIn) return lead + "the sign-in has ended.";
-    if (operation.Status() == 0) return lead + unreachableReason;
+    if (operation.Status() == 0) return lead + kUnreachableReason;
     if (operation.Status() < 200 || operation.Status() >= 300)
         return lead + "the service answered " + std::to_string(operation.Status()) + ".";
     return lead + "the service's reply was not a course.";

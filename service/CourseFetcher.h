@@ -28,7 +28,7 @@ class CourseFetcher {
 public:
     // The reason a fetch gives when the service cannot be reached (also shown while
     // the client is not connected).
-    static constexpr const char* unreachableReason = "the service could not be reached.";
+    static constexpr const char* kUnreachableReason = "the service could not be reached.";
 
     // Requests go to the session's service with its access token; received course
     // data is kept in `library`. `ready` says whether requests may go out (connected

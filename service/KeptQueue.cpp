@@ -13,7 +13,7 @@ namespace {
 constexpr int kFormat = 1;
 } // namespace
 
-std::string KeptQueue::FileOf(const std::string& root) { return root.empty() ? std::string() : root + "/" + fileName; }
+std::string KeptQueue::FileOf(const std::string& root) { return root.empty() ? std::string() : root + "/" + kFileName; }
 
 std::string KeptQueue::ToText(const KeptQueueRecord& record) {
     nlohmann::ordered_json document = {

@@ -21,7 +21,7 @@ struct KeptQueueRecord {
 
 class KeptQueue {
 public:
-    static constexpr const char* fileName = "downloads.json";
+    static constexpr const char* kFileName = "downloads.json";
 
     // root + "/downloads.json"; empty for an empty root.
     static std::string FileOf(const std::string& root);

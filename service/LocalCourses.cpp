@@ -36,7 +36,7 @@ bool LocalCourses::Scan() {
 
 void LocalCourses::ScanCourseFolder(const std::string& folder, bool& anyComplete) {
     for (const FolderEntry& entry : Files::List(folder)) {
-        if (entry.isFolder || !Files::EndsWithIgnoringCase(entry.name, StorageLayout::courseDataEnding)) continue;
+        if (entry.isFolder || !Files::EndsWithIgnoringCase(entry.name, StorageLayout::kCourseDataEnding)) continue;
         std::shared_ptr<LessonData> data = ReadCourseDataFile(entry.path);
         if (!data) continue;
         LinkScannedData(data);

@@ -55,7 +55,7 @@ public:
     using FreeSpaceQuery = CourseDownloads::FreeSpaceQuery;
     using DownloadTaskState = CourseDownloads::TaskState;
 
-    static constexpr const char* lastLogStateKey = SignInSession::lastLogStateKey;
+    static constexpr const char* kLastLogStateKey = SignInSession::kLastLogStateKey;
 
     OVRA_ServiceLayer();
     // One hub per scene: its fields name its parts' state, so it is not copied (a

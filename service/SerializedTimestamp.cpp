@@ -16,7 +16,7 @@ SerializedTimestamp SerializedTimestamp::FromValue(std::int64_t ticks) {
 std::optional<SerializedTimestamp> SerializedTimestamp::FromTime(FileTimePoint point) {
     std::int64_t sinceUnix = point.time_since_epoch().count();
     std::int64_t ticks = 0;
-    if (__builtin_add_overflow(sinceUnix, unixEpochTicks, &ticks) || ticks < 0) return std::nullopt;
+    if (__builtin_add_overflow(sinceUnix, kUnixEpochTicks, &ticks) || ticks < 0) return std::nullopt;
     return FromValue(ticks);
 }
 
@@ -34,7 +34,7 @@ SerializedTimestamp SerializedTimestamp::Convert(FileTimePoint point) {
 
 FileTimePoint SerializedTimestamp::ToTime() const {
     std::int64_t sinceUnix = 0;
-    if (__builtin_sub_overflow(value, unixEpochTicks, &sinceUnix)) return FileTimePoint::min();
+    if (__builtin_sub_overflow(value, kUnixEpochTicks, &sinceUnix)) return FileTimePoint::min();
     return FileTimePoint(FileTimeTicks(sinceUnix));
 }
 

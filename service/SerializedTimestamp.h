@@ -20,7 +20,7 @@ using FileTimePoint = std::chrono::time_point<std::chrono::system_clock, FileTim
 
 struct SerializedTimestamp {
     // Ticks from 1601-01-01 to the Unix epoch.
-    static constexpr std::int64_t unixEpochTicks = 116'444'736'000'000'000;
+    static constexpr std::int64_t kUnixEpochTicks = 116'444'736'000'000'000;
 
     std::int64_t value = 0;
 

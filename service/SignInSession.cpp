@@ -45,7 +45,7 @@ std::string UnusableSuccess(const UserResponse& reply, long httpStatus) {
 void SignInSession::ReadLoginFile() {
     keptRecordRead = false;
     std::optional<std::string> path = StorageLayout::LoginFile(library.root);
-    if (!path || Preferences::GetInt(lastLogStateKey) != 1) return;
+    if (!path || Preferences::GetInt(kLastLogStateKey) != 1) return;
     ReadProblem problem;
     std::optional<std::string> text = Files::ReadText(*path, ReadOptions{StoredFileCaps::kLoginFile, false}, problem);
     if (!text) {
@@ -79,7 +79,7 @@ void SignInSession::KeepOwnerOnly(const std::string& path) {
 }
 
 void SignInSession::Restore() {
-    if (Preferences::GetInt(lastLogStateKey) != 1) {
+    if (Preferences::GetInt(kLastLogStateKey) != 1) {
         signedIn = false;
         return;
     }
@@ -127,7 +127,7 @@ Task<> SignInSession::AuthRoutine(std::string user, std::string pass) {
     }
     operation.reset();
     if (success) {
-        Preferences::SetInt(lastLogStateKey, 1);
+        Preferences::SetInt(kLastLogStateKey, 1);
         Preferences::Save();
     }
 }
@@ -199,7 +199,7 @@ void SignInSession::WriteLoginFile() {
 
 bool SignInSession::LogOut() {
     signedIn = false;
-    Preferences::SetInt(lastLogStateKey, 0);
+    Preferences::SetInt(kLastLogStateKey, 0);
     Preferences::Save();
     return signedIn;
 }

@@ -29,7 +29,7 @@ class LocalCourses;
 class SignInSession {
 public:
     using UtcClock = std::function<Platform::TimePoint()>;
-    static constexpr const char* lastLogStateKey = "LastLogState";
+    static constexpr const char* kLastLogStateKey = "LastLogState";
 
     // `owner` runs the refresh tasks the session starts itself; both outlive it.
     SignInSession(Component& owner, LocalCourses& library, std::string apiBase = {})

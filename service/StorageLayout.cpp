@@ -81,7 +81,7 @@ std::string StorageLayout::Printable(std::string_view name) {
 
 std::optional<std::string> StorageLayout::LoginFile(const std::string& root) {
     if (root.empty()) return std::nullopt;
-    return root + "/" + loginFileName;
+    return root + "/" + kLoginFileName;
 }
 
 std::optional<std::string> StorageLayout::CourseFolder(const std::string& root, std::string_view safetitle) {
@@ -91,29 +91,29 @@ std::optional<std::string> StorageLayout::CourseFolder(const std::string& root, 
 
 std::optional<std::string> StorageLayout::CourseDataFile(const std::string& root, std::string_view safetitle) {
     if (root.empty() || !IsPlainName(safetitle)) return std::nullopt;
-    return Folder(root, safetitle) + "/" + std::string(safetitle) + courseDataEnding;
+    return Folder(root, safetitle) + "/" + std::string(safetitle) + kCourseDataEnding;
 }
 
 std::optional<std::string> StorageLayout::CoverFile(const std::string& root, std::string_view safetitle) {
     if (root.empty() || !IsPlainName(safetitle)) return std::nullopt;
-    return Folder(root, safetitle) + "/" + coverFileName;
+    return Folder(root, safetitle) + "/" + kCoverFileName;
 }
 
 std::optional<std::string> StorageLayout::VideoFile(const std::string& root, std::string_view safetitle,
                                                     std::int32_t number) {
     if (root.empty() || !IsPlainName(safetitle)) return std::nullopt;
-    return Folder(root, safetitle) + "/" + std::string(safetitle) + "_" + std::to_string(number) + videoEnding;
+    return Folder(root, safetitle) + "/" + std::string(safetitle) + "_" + std::to_string(number) + kVideoEnding;
 }
 
 std::optional<std::string> StorageLayout::PartialVideoFile(const std::string& root, std::string_view safetitle,
                                                            std::int32_t number) {
     std::optional<std::string> video = VideoFile(root, safetitle, number);
     if (!video) return std::nullopt;
-    return *video + partialEnding;
+    return *video + kPartialEnding;
 }
 
 bool StorageLayout::IsVideoFileName(std::string_view fileName) {
-    std::string_view ending = videoEnding;
+    std::string_view ending = kVideoEnding;
     return fileName.size() > ending.size() && fileName.substr(fileName.size() - ending.size()) == ending;
 }
 

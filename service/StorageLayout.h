@@ -43,11 +43,11 @@ public:
     // byte (an empty one, left by a full disk or a crash, is fetched again).
     static bool IsPresentVideo(const std::string& path);
 
-    static constexpr const char* loginFileName = "auth";
-    static constexpr const char* coverFileName = "cover.png";
-    static constexpr const char* courseDataEnding = ".json";
-    static constexpr const char* videoEnding = ".ovra";
-    static constexpr const char* partialEnding = ".part";
+    static constexpr const char* kLoginFileName = "auth";
+    static constexpr const char* kCoverFileName = "cover.png";
+    static constexpr const char* kCourseDataEnding = ".json";
+    static constexpr const char* kVideoEnding = ".ovra";
+    static constexpr const char* kPartialEnding = ".part";
 };
 
 } // namespace OVRA

@@ -21,11 +21,11 @@ std::string Replace(const std::string& path, std::string_view from, std::string_
 } // namespace
 
 std::string VideoFileNames::PreparingName(const std::string& videoFile) {
-    return Replace(videoFile, StorageLayout::videoEnding, preparingEnding);
+    return Replace(videoFile, StorageLayout::kVideoEnding, kPreparingEnding);
 }
 
 std::string VideoFileNames::StoredName(const std::string& preparingFile) {
-    return Replace(preparingFile, preparingEnding, StorageLayout::videoEnding);
+    return Replace(preparingFile, kPreparingEnding, StorageLayout::kVideoEnding);
 }
 
 bool VideoFileNames::IsPresent(const std::string& videoFile) {
@@ -48,7 +48,7 @@ bool VideoFileNames::Recover(const std::string& videoFile) {
 }
 
 bool VideoFileNames::IsPreparingName(std::string_view fileName, std::string_view safetitle) {
-    std::string_view ending = preparingEnding;
+    std::string_view ending = kPreparingEnding;
     if (fileName.size() <= safetitle.size() + 1 + ending.size()) return false;
     if (fileName.substr(0, safetitle.size()) != safetitle || fileName[safetitle.size()] != '_') return false;
     if (!EndsWith(fileName, ending)) return false;

@@ -12,7 +12,7 @@ namespace OVRA {
 
 class VideoFileNames {
 public:
-    static constexpr const char* preparingEnding = ".mp4";
+    static constexpr const char* kPreparingEnding = ".mp4";
 
     // The ".mp4" name of a video file path (ending in ".ovra"); empty for another path.
     static std::string PreparingName(const std::string& videoFile);

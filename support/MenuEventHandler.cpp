@@ -11,9 +11,9 @@ void MenuEventHandler::_DisableMenu() { SetState(false); }
 
 bool MenuEventHandler::IsShown() const {
     const Animator* animator = anim.Get(); // asked several times a frame: looked up once
-    return animator && animator->GetBool(stateParameter);
+    return animator && animator->GetBool(kStateParameter);
 }
 
 void MenuEventHandler::SetState(bool value) {
-    if (anim) anim->SetBool(stateParameter, value);
+    if (anim) anim->SetBool(kStateParameter, value);
 }

@@ -10,7 +10,7 @@
 
 class MenuEventHandler : public Component {
 public:
-    static constexpr const char* stateParameter = "State";
+    static constexpr const char* kStateParameter = "State";
 
     bool isDefaultMenu = false;
     Ref<Animator> anim;

@@ -6,7 +6,7 @@
 void ScreenSettings::OnStart() {
     Display& display = Screen::GetDisplay();
     isMobile = display.DeviceType() == DeviceKind::Handheld || Platform::IsMobile();
-    display.SetSleepTimeout(Display::NeverSleep);
+    display.SetSleepTimeout(Display::kNeverSleep);
     for (Ref<CanvasScaler>& scaler : scaledCanvasArray) {
         if (scaler) scaler->SetReferenceResolution(isMobile ? mobileReferenceSize : standaloneReferenceSize);
     }

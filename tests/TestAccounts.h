@@ -10,8 +10,8 @@ struct TestAccount {
     const char* password;
 };
 
-inline constexpr TestAccount kDemoAccount{DemoAccounts::demoEmail, DemoAccounts::demoPassword};
-inline constexpr TestAccount kFewAccount{DemoAccounts::fewEmail, DemoAccounts::fewPassword};
-inline constexpr TestAccount kNoneAccount{DemoAccounts::noneEmail, DemoAccounts::nonePassword};
+inline constexpr TestAccount kDemoAccount{DemoAccounts::kDemoEmail, DemoAccounts::kDemoPassword};
+inline constexpr TestAccount kFewAccount{DemoAccounts::kFewEmail, DemoAccounts::kFewPassword};
+inline constexpr TestAccount kNoneAccount{DemoAccounts::kNoneEmail, DemoAccounts::kNonePassword};
 // Owns every course of a catalogue made by the service tests' fixture, in order.
 inline constexpr TestAccount kCatalogueUser{"user@example.com", "user-password"};

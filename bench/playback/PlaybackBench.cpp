@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
     }
     Scene& scene = engine.GetScene();
     SceneObject& eye = scene.CreateObject("Video Camera");
-    eye.tag = VideoSequence::videoCameraTag;
+    eye.tag = VideoSequence::kVideoCameraTag;
     eye.AddComponent<Transform>(Vector3(0, 0, -10));
     Camera& camera = eye.AddComponent<Camera>();
     camera.SetEnabled(false);

@@ -19,9 +19,9 @@
 
 namespace {
 
-constexpr int coverCount = 60;
-constexpr std::size_t inFlight = 16;
-constexpr double goalSeconds = 0.1;
+constexpr int kCoverCount = 60;
+constexpr std::size_t kInFlight = 16;
+constexpr double kGoalSeconds = 0.1;
 
 std::vector<std::string> CoverUrls(const RefService& service) {
     std::vector<std::string> covers;
@@ -29,7 +29,7 @@ std::vector<std::string> CoverUrls(const RefService& service) {
         covers.push_back(service.BaseUrl() + Catalogue::CoverPath(course));
     }
     std::vector<std::string> urls;
-    for (int i = 0; i < coverCount && !covers.empty(); ++i) {
+    for (int i = 0; i < kCoverCount && !covers.empty(); ++i) {
         urls.push_back(covers[static_cast<std::size_t>(i) % covers.size()]);
     }
     return urls;
@@ -42,7 +42,7 @@ double FetchAll(const std::vector<std::string>& urls) {
     std::vector<Http::OperationPtr> running;
     bool failed = false;
     while (!waiting.empty() || !running.empty()) {
-        while (!waiting.empty() && running.size() < inFlight) {
+        while (!waiting.empty() && running.size() < kInFlight) {
             running.push_back(Http::Get(waiting.front()));
             waiting.pop_front();
         }
@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
     std::sort(times.begin(), times.end());
     const double median = times[times.size() / 2];
     std::printf("client cover fetches: %d covers, %zu in parallel, median %.3f s of %d rounds (goal < %.1f s)\n",
-                coverCount, inFlight, median, rounds, goalSeconds);
-    std::printf("%s\n", median < goalSeconds ? "goal met" : "GOAL MISSED");
-    return median < goalSeconds ? 0 : 1;
+                kCoverCount, kInFlight, median, rounds, kGoalSeconds);
+    std::printf("%s\n", median < kGoalSeconds ? "goal met" : "GOAL MISSED");
+    return median < kGoalSeconds ? 0 : 1;
 }

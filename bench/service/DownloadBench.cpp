@@ -47,8 +47,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
-constexpr const char* largeCourse = "large-sample";
-constexpr const char* largeVideo = "media/large/large.mp4";
+constexpr const char* kLargeCourse = "large-sample";
+constexpr const char* kLargeVideo = "media/large/large.mp4";
 
 double Seconds(Clock::duration duration) { return std::chrono::duration<double>(duration).count(); }
 
@@ -262,14 +262,14 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     Log::SetStandardOutput(false);
 
-    if (!fs::exists(fs::path(catalogue) / largeVideo)) {
+    if (!fs::exists(fs::path(catalogue) / kLargeVideo)) {
         std::printf("making the demo catalogue with the large course in %s\n", catalogue.c_str());
         if (Run({OVRA_REFSERVICE_PROGRAM, "--make-demo", catalogue, "--large"}) != 0) {
             std::fprintf(stderr, "cannot make the demo catalogue\n");
             return 1;
         }
     }
-    const std::uintmax_t size = fs::file_size(fs::path(catalogue) / largeVideo);
+    const std::uintmax_t size = fs::file_size(fs::path(catalogue) / kLargeVideo);
     ServiceProcess service;
     if (!service.Start(catalogue)) {
         std::fprintf(stderr, "cannot start the reference service\n");
@@ -283,25 +283,25 @@ int main(int argc, char** argv) {
         HeadlessClient client(work + "/profile", service.baseUrl);
         OVRA::OVRA_ServiceLayer& layer = *client.layer;
         client.FramesUntil([&] { return layer.IsConnected(); }, 10);
-        layer.SubmitCredentials(DemoAccounts::demoEmail, DemoAccounts::demoPassword);
+        layer.SubmitCredentials(DemoAccounts::kDemoEmail, DemoAccounts::kDemoPassword);
         std::shared_ptr<OVRA::LessonSource> src;
         client.FramesUntil(
             [&] {
                 for (const auto& course : layer.availableLessons)
-                    if (course->safetitle == largeCourse) src = course;
+                    if (course->safetitle == kLargeCourse) src = course;
                 return src != nullptr;
             },
             10);
         if (!src) {
-            std::fprintf(stderr, "the demo account lists no course %s\n", largeCourse);
+            std::fprintf(stderr, "the demo account lists no course %s\n", kLargeCourse);
             return 1;
         }
         // The course data once before measuring, for the video's address.
         layer.RequestLessonData(src);
         client.FramesUntil([&] { return !layer.localLessons.empty(); }, 10);
         const std::string url = layer.localLessons.at(0)->GetVideoList().at(0).hashedUrl;
-        const std::string courseFolder = work + "/profile/data/" + largeCourse;
-        const std::string clientFile = courseFolder + "/" + largeCourse + "_1.ovra";
+        const std::string courseFolder = work + "/profile/data/" + kLargeCourse;
+        const std::string clientFile = courseFolder + "/" + kLargeCourse + "_1.ovra";
         const std::string curlFile = work + "/curl.bin";
 
         std::vector<double> clientTimes, wholeTimes, curlTimes;

@@ -24,9 +24,9 @@
 
 namespace {
 
-constexpr int Courses = 1000;
-constexpr int VideosPerCourse = 40;
-constexpr int Rounds = 7;
+constexpr int kCourses = 1000;
+constexpr int kVideosPerCourse = 40;
+constexpr int kRounds = 7;
 
 using Clock = std::chrono::steady_clock;
 
@@ -44,7 +44,7 @@ OVRA::LessonData MakeCourse(int index) {
         OVRA::Chapters chapter{"Chapter " + std::to_string(c + 1), {}};
         for (int s = 0; s < 2; ++s) {
             OVRA::Sections section{"Section " + std::to_string(s + 1), {}};
-            for (int v = 0; v < VideosPerCourse / 8; ++v) {
+            for (int v = 0; v < kVideosPerCourse / 8; ++v) {
                 int number = c * 10 + s * 5 + v + 1;
                 std::string base = "https://media.example.com/" + data.safetitle + "/" + std::to_string(number);
                 section.videos.push_back({number * 7, number, "Lesson video " + std::to_string(number), "12:34",
@@ -60,7 +60,7 @@ OVRA::LessonData MakeCourse(int index) {
 
 std::vector<std::string> WriteLibrary(const std::string& root) {
     std::vector<std::string> files;
-    for (int i = 0; i < Courses; ++i) {
+    for (int i = 0; i < kCourses; ++i) {
         OVRA::LessonData data = MakeCourse(i);
         std::string folder = root + "/" + data.safetitle;
         Files::CreateFolders(folder);
@@ -116,20 +116,20 @@ int main() {
     std::size_t videos = 0, courses = 0;
     PlainLoop(files, videos); // warms the page cache for both
     std::vector<double> plain, scan;
-    for (int round = 0; round < Rounds; ++round) {
+    for (int round = 0; round < kRounds; ++round) {
         plain.push_back(PlainLoop(files, videos));
         scan.push_back(Scan(engine, courses));
     }
     std::filesystem::remove_all(root);
-    if (courses != static_cast<std::size_t>(Courses * Rounds)) {
-        std::printf("scan found %zu courses, expected %d\n", courses / Rounds, Courses);
+    if (courses != static_cast<std::size_t>(kCourses * kRounds)) {
+        std::printf("scan found %zu courses, expected %d\n", courses / kRounds, kCourses);
         return 1;
     }
     double plainMs = Median(plain), scanMs = Median(scan);
-    std::printf("course-data files: %d of %d videos, %.1f MB in all\n", Courses, VideosPerCourse,
+    std::printf("course-data files: %d of %d videos, %.1f MB in all\n", kCourses, kVideosPerCourse,
                 static_cast<double>(bytes) / 1e6);
-    std::printf("plain read + nlohmann parse: %.1f ms (median of %d)\n", plainMs, Rounds);
-    std::printf("first-activation scan:       %.1f ms (median of %d)\n", scanMs, Rounds);
+    std::printf("plain read + nlohmann parse: %.1f ms (median of %d)\n", plainMs, kRounds);
+    std::printf("first-activation scan:       %.1f ms (median of %d)\n", scanMs, kRounds);
     std::printf("ratio scan / plain loop:     %.2f (goal: at most 1.5)\n", scanMs / plainMs);
     return 0;
 }

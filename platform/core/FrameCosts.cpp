@@ -36,20 +36,20 @@ std::string Microseconds(double value, int decimals = 1) {
 } // namespace
 
 bool FrameCosts::On() {
-    static const bool on = [] {
+    static const bool kOn = [] {
         const char* value = std::getenv("OVRA_FRAME_COSTS");
         return value && *value && std::strcmp(value, "0") != 0;
     }();
-    return on;
+    return kOn;
 }
 
 int FrameCosts::ReportFrames() {
-    static const int frames = [] {
+    static const int kFrames = [] {
         const char* value = std::getenv("OVRA_FRAME_COSTS");
         int asked = value ? std::atoi(value) : 0;
         return asked >= 60 ? asked : kReportFrames;
     }();
-    return frames;
+    return kFrames;
 }
 
 FrameCosts& FrameCosts::Current() {
@@ -71,7 +71,7 @@ double FrameCosts::WallMicroseconds() {
 
 // The cost of one step clock read, the least of a few hundred back to back.
 double FrameCosts::ClockReadCost() {
-    static const double cost = [] {
+    static const double kCost = [] {
         double least = 1e9;
         for (int i = 0; i < 400; ++i) {
             double a = WallMicroseconds(), b = WallMicroseconds();
@@ -79,7 +79,7 @@ double FrameCosts::ClockReadCost() {
         }
         return least;
     }();
-    return cost;
+    return kCost;
 }
 
 void FrameCosts::BeginFrame() { last = ThreadMicroseconds(); }

@@ -2,8 +2,11 @@
 
 #include <gio/gio.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 
@@ -55,14 +58,26 @@ struct SessionBus::Worker {
     }
 };
 
+// The session bus's address: the one the environment names, else the user's bus in
+// the runtime folder. Never X11 autolaunch, which would start a bus of its own for
+// every client started without one (tests under Xvfb, a bare X session).
+std::string SessionBus::Address() {
+    if (const char* named = std::getenv("DBUS_SESSION_BUS_ADDRESS"); named && *named) return named;
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
+        struct stat info {};
+        const std::string socket = std::string(runtime) + "/bus";
+        if (stat(socket.c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) return "unix:path=" + socket;
+    }
+    return {};
+}
+
 std::unique_ptr<SessionBus> SessionBus::Connect(std::string& error) {
-    GError* failure = nullptr;
-    gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &failure);
-    if (!address) {
-        error = failure ? failure->message : "no session bus";
-        if (failure) g_error_free(failure);
+    const std::string busAddress = Address();
+    if (busAddress.empty()) {
+        error = "DBUS_SESSION_BUS_ADDRESS is not set and the runtime folder has no bus";
         return nullptr;
     }
+    const char* address = busAddress.c_str();
     std::unique_ptr<SessionBus> bus(new SessionBus());
     bus->worker = std::make_unique<Worker>();
     Worker& worker = *bus->worker;
@@ -104,7 +119,6 @@ std::unique_ptr<SessionBus> SessionBus::Connect(std::string& error) {
         }
     }
     g_object_unref(cancellable);
-    g_free(address);
     if (!worker.connection) return nullptr;
     return bus;
 }

@@ -26,6 +26,10 @@ public:
     // Posts `work` and waits until it ran (set-up and shutdown of services).
     void PostAndWait(std::function<void(GDBusConnection*)> work);
 
+    // Where Connect connects: DBUS_SESSION_BUS_ADDRESS, else $XDG_RUNTIME_DIR/bus when
+    // it is a socket; empty when there is neither (no X11 autolaunch).
+    static std::string Address();
+
     // Our name on the bus (":1.42").
     const std::string& UniqueName() const { return uniqueName; }
 

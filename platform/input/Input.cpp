@@ -23,7 +23,7 @@ void WarnUnknown(std::string_view kind, std::string_view name) {
 float PadAxis(ControllerAxis axis, bool invert) {
     float value = S().padAxes[Index(axis)];
     bool trigger = axis == ControllerAxis::LeftTrigger || axis == ControllerAxis::RightTrigger;
-    if (!trigger && std::fabs(value) < InputBindings::StickDeadZone) return 0;
+    if (!trigger && std::fabs(value) < InputBindings::kStickDeadZone) return 0;
     return invert ? -value : value;
 }
 
@@ -61,8 +61,8 @@ bool ButtonSources(const ButtonBinding& button, Edge edge) {
         if (flags[Index(pad)] || (edge == Edge::Held && s.padDown[Index(pad)])) return true;
     }
     for (ControllerAxis trigger : button.triggerAxes) {
-        bool now = s.padAxes[Index(trigger)] > InputBindings::TriggerThreshold;
-        bool before = s.previousPadAxes[Index(trigger)] > InputBindings::TriggerThreshold;
+        bool now = s.padAxes[Index(trigger)] > InputBindings::kTriggerThreshold;
+        bool before = s.previousPadAxes[Index(trigger)] > InputBindings::kTriggerThreshold;
         if ((edge == Edge::Held && now) || (edge == Edge::Down && now && !before) ||
             (edge == Edge::Up && !now && before))
             return true;

@@ -48,13 +48,13 @@ std::vector<std::string> MakeKeyNames() {
 } // namespace
 
 const std::vector<AxisBinding>& InputBindings::Axes() {
-    static const std::vector<AxisBinding> axes = MakeAxes();
-    return axes;
+    static const std::vector<AxisBinding> kAxes = MakeAxes();
+    return kAxes;
 }
 
 const std::vector<ButtonBinding>& InputBindings::Buttons() {
-    static const std::vector<ButtonBinding> buttons = MakeButtons();
-    return buttons;
+    static const std::vector<ButtonBinding> kButtons = MakeButtons();
+    return kButtons;
 }
 
 const AxisBinding* InputBindings::FindAxis(std::string_view name) {
@@ -70,8 +70,8 @@ const ButtonBinding* InputBindings::FindButton(std::string_view name) {
 }
 
 const std::vector<std::string>& InputBindings::KeyNames() {
-    static const std::vector<std::string> names = MakeKeyNames();
-    return names;
+    static const std::vector<std::string> kNames = MakeKeyNames();
+    return kNames;
 }
 
 bool InputBindings::IsKeyName(std::string_view name) {

@@ -56,8 +56,8 @@ struct ButtonBinding {
 
 class InputBindings {
 public:
-    static constexpr float StickDeadZone = 0.19f;
-    static constexpr float TriggerThreshold = 0.5f;
+    static constexpr float kStickDeadZone = 0.19f;
+    static constexpr float kTriggerThreshold = 0.5f;
 
     static const std::vector<AxisBinding>& Axes();
     static const std::vector<ButtonBinding>& Buttons();

@@ -19,22 +19,22 @@ bool Held(const InputState& s, const char* left, const char* right) {
 
 // The editing key a key name stands for with these modifiers, if any.
 bool EditKeyOf(const std::string& key, bool control, TextEditKey& out) {
-    static const std::pair<const char*, TextEditKey> plain[] = {
+    static const std::pair<const char*, TextEditKey> kPlain[] = {
         {"left", TextEditKey::Left},     {"right", TextEditKey::Right},         {"home", TextEditKey::Home},
         {"end", TextEditKey::End},       {"backspace", TextEditKey::Backspace}, {"delete", TextEditKey::Delete},
         {"return", TextEditKey::Return}, {"enter", TextEditKey::Return},        {"escape", TextEditKey::Escape},
         {"tab", TextEditKey::Tab},
     };
-    static const std::pair<const char*, TextEditKey> withControl[] = {
+    static const std::pair<const char*, TextEditKey> kWithControl[] = {
         {"a", TextEditKey::SelectAll},
         {"c", TextEditKey::Copy},
         {"x", TextEditKey::Cut},
         {"v", TextEditKey::Paste},
     };
-    for (const auto& [name, edit] : plain)
+    for (const auto& [name, edit] : kPlain)
         if (key == name) return out = edit, true;
     if (control)
-        for (const auto& [name, edit] : withControl)
+        for (const auto& [name, edit] : kWithControl)
             if (key == name) return out = edit, true;
     return false;
 }

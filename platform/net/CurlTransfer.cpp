@@ -93,9 +93,9 @@ CurlTransfer::~CurlTransfer() {
 // so every byte of the path that is not unreserved (spaces, '#', '%', UTF-8) is
 // percent-encoded, keeping the '/' separators.
 std::string CurlTransfer::LocalFileAddress(const std::string& address) {
-    constexpr std::string_view prefix = "file://";
-    std::string path = address.substr(std::min(address.size(), prefix.size()));
-    std::string encoded(prefix);
+    constexpr std::string_view kPrefix = "file://";
+    std::string path = address.substr(std::min(address.size(), kPrefix.size()));
+    std::string encoded(kPrefix);
     std::size_t start = 0;
     while (start <= path.size()) {
         std::size_t slash = std::min(path.find('/', start), path.size());

@@ -33,12 +33,12 @@ std::string Md5::HexDigest(std::string_view bytes) {
         Log::Error("MD5: OpenSSL could not compute the digest");
         return {};
     }
-    static constexpr char digits[] = "0123456789abcdef";
+    static constexpr char kDigits[] = "0123456789abcdef";
     std::string hex;
     hex.reserve(size * 2);
     for (unsigned int i = 0; i < size; ++i) {
-        hex += digits[digest[i] >> 4];
-        hex += digits[digest[i] & 0xF];
+        hex += kDigits[digest[i] >> 4];
+        hex += kDigits[digest[i] & 0xF];
     }
     return hex;
 }

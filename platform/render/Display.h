@@ -13,8 +13,8 @@
 
 class Display {
 public:
-    static constexpr int NeverSleep = -1;
-    static constexpr int SystemSleepSetting = -2;
+    static constexpr int kNeverSleep = -1;
+    static constexpr int kSystemSleepSetting = -2;
 
     virtual ~Display() = default;
 

@@ -48,6 +48,6 @@ private:
     int vSync = 1;
     int samples = 0;
     int anisotropic = 1;
-    int sleepTimeout = SystemSleepSetting;
+    int sleepTimeout = kSystemSleepSetting;
     DeviceKind device = DeviceKind::Desktop;
 };

@@ -5,8 +5,8 @@
 #include <numbers>
 
 namespace {
-constexpr float DegToRad = std::numbers::pi_v<float> / 180.0f;
-constexpr float RadToDeg = 180.0f / std::numbers::pi_v<float>;
+constexpr float kDegToRad = std::numbers::pi_v<float> / 180.0f;
+constexpr float kRadToDeg = 180.0f / std::numbers::pi_v<float>;
 
 float Wrap360(float degrees) {
     float wrapped = std::fmod(degrees, 360.0f);
@@ -19,7 +19,7 @@ float Wrap360(float degrees) {
 Quaternion Quaternion::AngleAxis(float degrees, Vector3 axis) {
     Vector3 unit = axis.Normalized();
     if (unit.SqrMagnitude() == 0) return Identity();
-    float half = degrees * DegToRad * 0.5f;
+    float half = degrees * kDegToRad * 0.5f;
     float s = std::sin(half);
     return {unit.x * s, unit.y * s, unit.z * s, std::cos(half)};
 }
@@ -49,7 +49,7 @@ Vector3 Quaternion::EulerAngles() const {
         ey = std::atan2(-r20, r00);
         ez = 0;
     }
-    return {Wrap360(ex * RadToDeg), Wrap360(ey * RadToDeg), Wrap360(ez * RadToDeg)};
+    return {Wrap360(ex * kRadToDeg), Wrap360(ey * kRadToDeg), Wrap360(ez * kRadToDeg)};
 }
 
 Quaternion Quaternion::LookRotation(Vector3 forward, Vector3 up) {
@@ -114,7 +114,7 @@ Quaternion Quaternion::Slerp(const Quaternion& a, const Quaternion& b, float t) 
 
 float Quaternion::Angle(const Quaternion& a, const Quaternion& b) {
     float d = std::min(std::fabs(Dot(a.Normalized(), b.Normalized())), 1.0f);
-    return 2.0f * std::acos(d) * RadToDeg;
+    return 2.0f * std::acos(d) * kRadToDeg;
 }
 
 Quaternion Quaternion::operator*(const Quaternion& o) const {

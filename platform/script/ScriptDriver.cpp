@@ -40,7 +40,7 @@ const std::vector<ScriptStep>& ScriptDriver::Steps() const { return run->steps; 
 bool ScriptDriver::Attach(Engine& engine) {
     if (run->status != ScriptStatus::NotStarted) return false;
     if (!run->errors.empty()) {
-        Log::Error(std::string(ScriptRunner::LogTag) + "not started: the script has errors");
+        Log::Error(std::string(ScriptRunner::kLogTag) + "not started: the script has errors");
         return false;
     }
     run->engine = &engine;
@@ -52,6 +52,6 @@ bool ScriptDriver::Attach(Engine& engine) {
 }
 
 ScriptStatus ScriptDriver::Status() const { return run->status; }
-int ScriptDriver::ExitCode() const { return run->status == ScriptStatus::Failed ? FailureExitCode : 0; }
+int ScriptDriver::ExitCode() const { return run->status == ScriptStatus::Failed ? kFailureExitCode : 0; }
 std::string ScriptDriver::FailureMessage() const { return run->failure; }
 std::size_t ScriptDriver::CurrentStep() const { return run->current; }

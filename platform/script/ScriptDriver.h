@@ -24,7 +24,7 @@ enum class ScriptStatus { NotStarted, Running, Finished, Failed };
 
 class ScriptDriver {
 public:
-    static constexpr int FailureExitCode = 3;
+    static constexpr int kFailureExitCode = 3;
 
     ScriptDriver();
     ~ScriptDriver();

@@ -17,7 +17,7 @@ bool ParseSeconds(const std::string& text, double& seconds) {
 
 // "rest less a trailing number": the number after the last single space, if any.
 void SplitTimeout(const std::string& rest, std::string& text, double& seconds) {
-    seconds = ScriptParser::DefaultTimeout;
+    seconds = ScriptParser::kDefaultTimeout;
     text = rest;
     std::size_t space = rest.rfind(' ');
     if (space == std::string::npos || space == 0) return;

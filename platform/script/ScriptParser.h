@@ -29,7 +29,7 @@ struct ScriptParseResult {
 
 class ScriptParser {
 public:
-    static constexpr double DefaultTimeout = 10;
+    static constexpr double kDefaultTimeout = 10;
     static ScriptParseResult Parse(std::string_view text);
     // One line; false with the reason in error when it is not a valid step. Comment
     // and blank lines give false with an empty error.

@@ -11,7 +11,7 @@ ScriptRun::~ScriptRun() {
 void ScriptRun::StartListening() {
     if (sink >= 0) return;
     sink = Log::AddSink([this](LogLevel, std::string_view text) {
-        if (text.starts_with(ScriptRunner::LogTag)) return;
+        if (text.starts_with(ScriptRunner::kLogTag)) return;
         std::lock_guard lock(mutex);
         lines.emplace_back(text);
     });

@@ -59,7 +59,7 @@ void ScriptRunner::Fail(const ScriptStep& step, const std::string& what) {
     run->status = ScriptStatus::Failed;
     run->failure = "script line " + std::to_string(step.lineNumber) + ": " + step.line + ": " + what;
     std::cerr << run->failure << std::endl;
-    Log::Error(LogTag + run->failure);
+    Log::Error(kLogTag + run->failure);
     if (Engine* engine = run->engine ? run->engine : Engine::Current()) engine->Quit(3);
 }
 
@@ -71,7 +71,7 @@ Task<> ScriptRunner::RunSteps() {
         if (step.command == ScriptCommand::Quit) {
             run->status = ScriptStatus::Finished;
             run->current = run->steps.size();
-            Log::Info(std::string(LogTag) + "quit at line " + std::to_string(step.lineNumber));
+            Log::Info(std::string(kLogTag) + "quit at line " + std::to_string(step.lineNumber));
             if (Engine* engine = run->engine ? run->engine : Engine::Current()) engine->Quit(0);
             co_return;
         }
@@ -209,15 +209,15 @@ Task<> ScriptRunner::WaitUntilFileStep(ScriptStep step) {
 
 Task<> ScriptRunner::ScreenshotStep(ScriptStep step) {
     if (!ScreenCapture::IsAvailable()) {
-        Log::Info(std::string(LogTag) + "screenshot skipped (no window): " + step.text);
+        Log::Info(std::string(kLogTag) + "screenshot skipped (no window): " + step.text);
         co_return;
     }
     auto request = ScreenCapture::CaptureScreenshot(step.text);
     bool written = co_await WithTimeout(WaitUntil([request] { return request->done; }, "screenshot " + step.text),
-                                        ScriptParser::DefaultTimeout, TimeScale::Unscaled);
+                                        ScriptParser::kDefaultTimeout, TimeScale::Unscaled);
     if (!written && !request->done)
         Fail(step, "the screenshot " + Quoted(step.text) + " was not written within " +
-                       Seconds(ScriptParser::DefaultTimeout));
+                       Seconds(ScriptParser::kDefaultTimeout));
     else if (!request->succeeded)
         Fail(step, "the screenshot " + Quoted(step.text) + " failed: " + request->error);
 }

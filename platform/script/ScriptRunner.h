@@ -14,7 +14,7 @@ class SceneObject;
 
 class ScriptRunner : public Component {
 public:
-    static constexpr const char* LogTag = "Script: ";
+    static constexpr const char* kLogTag = "Script: ";
 
     explicit ScriptRunner(std::shared_ptr<ScriptRun> run) : run(std::move(run)) {}
     ScriptRunner(const ScriptRunner&) = delete;

@@ -19,8 +19,8 @@ std::vector<EventSystem*>& Enabled() {
     return systems;
 }
 
-constexpr double DoubleClickTime = 0.3;
-constexpr float MoveThreshold = 0.5f;
+constexpr double kDoubleClickTime = 0.3;
+constexpr float kMoveThreshold = 0.5f;
 
 SceneObject* CommonRoot(SceneObject* a, SceneObject* b) {
     for (SceneObject* x = a; x; x = x->Parent())
@@ -162,7 +162,7 @@ bool EventSystem::SendTab() {
 
 bool EventSystem::SendMove() {
     Vector2 raw(Input::GetAxis("Horizontal"), Input::GetAxis("Vertical"));
-    Vector2 move(std::fabs(raw.x) > MoveThreshold ? raw.x : 0, std::fabs(raw.y) > MoveThreshold ? raw.y : 0);
+    Vector2 move(std::fabs(raw.x) > kMoveThreshold ? raw.x : 0, std::fabs(raw.y) > kMoveThreshold ? raw.y : 0);
     if (move.SqrMagnitude() == 0) {
         consecutiveMoves = 0;
         return false;
@@ -260,7 +260,7 @@ void EventSystem::ProcessPress(PointerEventData& data, bool pressedNow, bool rel
         SceneObject* downHandler = ExecuteEvents::GetEventHandler<PointerDownHandler>(hit);
         SceneObject* pressed = downHandler ? downHandler : ExecuteEvents::GetEventHandler<PointerClickHandler>(hit);
         double now = Time::UnscaledTime();
-        if (pressed && pressed == data.lastPress.Get() && now - data.clickTime < DoubleClickTime)
+        if (pressed && pressed == data.lastPress.Get() && now - data.clickTime < kDoubleClickTime)
             ++data.clickCount;
         else
             data.clickCount = 1;
@@ -360,13 +360,13 @@ PointerEventData EventSystem::PressAtMiddle(SceneObject* target) {
 Task<> EventSystem::SimulatedPress(Ref<SceneObject> target) {
     PointerEventData data = PressAtMiddle(target.Get());
     DeliverTo<PointerEnterHandler>(target, data, &PointerEnterHandler::OnPointerEnter);
-    co_await WaitSeconds(SimulatedPressStep);
+    co_await WaitSeconds(kSimulatedPressStep);
     DeliverTo<PointerDownHandler>(target, data, &PointerDownHandler::OnPointerDown);
-    co_await WaitSeconds(SimulatedPressStep);
+    co_await WaitSeconds(kSimulatedPressStep);
     DeliverTo<PointerClickHandler>(target, data, &PointerClickHandler::OnPointerClick);
-    co_await WaitSeconds(SimulatedPressStep);
+    co_await WaitSeconds(kSimulatedPressStep);
     DeliverTo<PointerUpHandler>(target, data, &PointerUpHandler::OnPointerUp);
-    co_await WaitSeconds(SimulatedPressStep);
+    co_await WaitSeconds(kSimulatedPressStep);
     DeliverTo<PointerExitHandler>(target, data, &PointerExitHandler::OnPointerExit);
 }
 

@@ -36,7 +36,7 @@ class Scene;
 
 class EventSystem : public Component {
 public:
-    static constexpr double SimulatedPressStep = 0.05;
+    static constexpr double kSimulatedPressStep = 0.05;
 
     Ref<SceneObject> firstSelectedSceneObject;
     bool sendNavigationEvents = true;

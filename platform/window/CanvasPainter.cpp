@@ -105,9 +105,9 @@ BatchEntry CanvasPainter::EntryOf(const UiDrawItem& item) {
         // break a batch, never the order).
         if (!entry.unbounded && labels.IsReady()) {
             entry.key.texture = reinterpret_cast<std::uintptr_t>(labels.Texture());
-            entry.bounds = Rect(entry.bounds.x - LabelCache::Margin - 1, entry.bounds.y - LabelCache::Margin - 1,
-                                entry.bounds.width + 2 * LabelCache::Margin + 2,
-                                entry.bounds.height + 2 * LabelCache::Margin + 2);
+            entry.bounds = Rect(entry.bounds.x - LabelCache::kMargin - 1, entry.bounds.y - LabelCache::kMargin - 1,
+                                entry.bounds.width + 2 * LabelCache::kMargin + 2,
+                                entry.bounds.height + 2 * LabelCache::kMargin + 2);
         }
         break;
     }

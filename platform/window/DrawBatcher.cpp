@@ -8,8 +8,8 @@
 namespace {
 // Earlier entries are found through a grid of square cells, so an entry is only
 // compared with those near it.
-constexpr float CellSize = 128;
-constexpr int MaxCells = 4096;
+constexpr float kCellSize = 128;
+constexpr int kMaxCells = 4096;
 
 auto Tie(const BatchKey& k) { return std::tie(k.texture, k.clipped, k.clip.x, k.clip.y, k.clip.width, k.clip.height); }
 
@@ -36,8 +36,8 @@ public:
             maxX = std::max(maxX, e.bounds.XMax());
             maxY = std::max(maxY, e.bounds.YMax());
         }
-        columns = std::clamp(static_cast<int>(std::ceil((maxX - minX) / CellSize)), 1, 64);
-        rows = std::clamp(static_cast<int>(std::ceil((maxY - minY) / CellSize)), 1, MaxCells / columns);
+        columns = std::clamp(static_cast<int>(std::ceil((maxX - minX) / kCellSize)), 1, 64);
+        rows = std::clamp(static_cast<int>(std::ceil((maxY - minY) / kCellSize)), 1, kMaxCells / columns);
         heads.assign(static_cast<std::size_t>(columns * rows), -1);
         links.clear();
     }

@@ -7,7 +7,7 @@
 namespace {
 // Latin with its extensions, the punctuation and symbols the screens use (bullets
 // for password masks, arrows and shapes for transport buttons).
-const ImWchar GlyphRanges[] = {
+const ImWchar kGlyphRanges[] = {
     0x0020, 0x024F, // Basic Latin to Latin Extended-B
     0x2000, 0x206F, // General Punctuation
     0x20A0, 0x20CF, // Currency Symbols
@@ -15,32 +15,32 @@ const ImWchar GlyphRanges[] = {
     0x25A0, 0x25FF, // Geometric Shapes
     0,
 };
-const ImWchar MaskRanges[] = {0x0020, 0x002A, 0x2022, 0x2022, 0};
-const char* const Bullet = "\u2022";
+const ImWchar kMaskRanges[] = {0x0020, 0x002A, 0x2022, 0x2022, 0};
+const char* const kBullet = "\u2022";
 
 std::size_t Index(float pixelSize) {
-    for (std::size_t i = 0; i < ImGuiFonts::BakedSizes.size(); ++i)
-        if (ImGuiFonts::BakedSizes[i] >= pixelSize - 0.5f) return i;
-    return ImGuiFonts::BakedSizes.size() - 1;
+    for (std::size_t i = 0; i < ImGuiFonts::kBakedSizes.size(); ++i)
+        if (ImGuiFonts::kBakedSizes[i] >= pixelSize - 0.5f) return i;
+    return ImGuiFonts::kBakedSizes.size() - 1;
 }
 } // namespace
 
 bool ImGuiFonts::Load(std::string& error) {
-    for (const char* path : {RegularPath, BoldPath}) {
+    for (const char* path : {kRegularPath, kBoldPath}) {
         if (!std::filesystem::exists(path)) {
             error = std::string("font not found: ") + path + " (install fonts-dejavu-core)";
             return false;
         }
     }
     ImFontAtlas* atlas = ImGui::GetIO().Fonts;
-    for (std::size_t i = 0; i < BakedSizes.size(); ++i) {
+    for (std::size_t i = 0; i < kBakedSizes.size(); ++i) {
         ImFontConfig config;
         // Horizontal oversampling sharpens small text; large sizes do not need it.
-        config.OversampleH = BakedSizes[i] <= 24 ? 2 : 1;
+        config.OversampleH = kBakedSizes[i] <= 24 ? 2 : 1;
         config.OversampleV = 1;
-        regular[i] = atlas->AddFontFromFileTTF(RegularPath, BakedSizes[i], &config, GlyphRanges);
-        bold[i] = atlas->AddFontFromFileTTF(BoldPath, BakedSizes[i], &config, GlyphRanges);
-        bullet[i] = atlas->AddFontFromFileTTF(RegularPath, BakedSizes[i], &config, MaskRanges);
+        regular[i] = atlas->AddFontFromFileTTF(kRegularPath, kBakedSizes[i], &config, kGlyphRanges);
+        bold[i] = atlas->AddFontFromFileTTF(kBoldPath, kBakedSizes[i], &config, kGlyphRanges);
+        bullet[i] = atlas->AddFontFromFileTTF(kRegularPath, kBakedSizes[i], &config, kMaskRanges);
         if (!regular[i] || !bold[i] || !bullet[i]) {
             error = "cannot load the DejaVu fonts";
             return false;
@@ -56,7 +56,7 @@ bool ImGuiFonts::Load(std::string& error) {
 }
 
 ImFont* ImGuiFonts::PickMask(const std::string& maskChar, float pixelSize) const {
-    return maskChar == Bullet ? bullet[Index(pixelSize)] : regular[Index(pixelSize)];
+    return maskChar == kBullet ? bullet[Index(pixelSize)] : regular[Index(pixelSize)];
 }
 
 ImFont* ImGuiFonts::Pick(bool wantBold, float pixelSize) const { return (wantBold ? bold : regular)[Index(pixelSize)]; }

@@ -13,10 +13,10 @@ struct ImFont;
 
 class ImGuiFonts {
 public:
-    static constexpr const char* RegularPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-    static constexpr const char* BoldPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
-    static constexpr float DefaultSize = 16;
-    static constexpr std::array<float, 4> BakedSizes{16, 24, 36, 56};
+    static constexpr const char* kRegularPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    static constexpr const char* kBoldPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+    static constexpr float kDefaultSize = 16;
+    static constexpr std::array<float, 4> kBakedSizes{16, 24, 36, 56};
 
     bool Load(std::string& error);
     ImFont* Pick(bool bold, float pixelSize) const;
@@ -26,7 +26,7 @@ public:
     ImFont* PickMask(const std::string& maskChar, float pixelSize) const;
 
 private:
-    std::array<ImFont*, BakedSizes.size()> regular{};
-    std::array<ImFont*, BakedSizes.size()> bold{};
-    std::array<ImFont*, BakedSizes.size()> bullet{};
+    std::array<ImFont*, kBakedSizes.size()> regular{};
+    std::array<ImFont*, kBakedSizes.size()> bold{};
+    std::array<ImFont*, kBakedSizes.size()> bullet{};
 };

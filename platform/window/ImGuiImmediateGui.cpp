@@ -10,10 +10,10 @@
 #include <algorithm>
 
 namespace {
-const ImGuiWindowFlags PassFlags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground |
-                                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
-                                   ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav |
-                                   ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoScrollWithMouse;
+const ImGuiWindowFlags kPassFlags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground |
+                                    ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
+                                    ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav |
+                                    ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoScrollWithMouse;
 
 ImVec4 Times(ImVec4 a, Color b) { return {a.x * b.r, a.y * b.g, a.z * b.b, a.w * b.a}; }
 
@@ -42,7 +42,7 @@ void ImGuiImmediateGui::Open() {
     ImGui::SetNextWindowSize(io.DisplaySize);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
-    ImGui::Begin("##ImmediateGui", nullptr, PassFlags);
+    ImGui::Begin("##ImmediateGui", nullptr, kPassFlags);
     // Behind every other ImGui window (dropdown lists, the text box of a widget being
     // edited), also when the panels appear after them.
     ImGui::BringWindowToDisplayBack(ImGui::GetCurrentWindow());
@@ -86,7 +86,7 @@ void ImGuiImmediateGui::Box(const Rect& rect, const std::string& caption) {
     list.AddRectFilled(min, max, Tinted(ImVec4(0.1f, 0.1f, 0.1f, 0.7f)), 3.0f);
     if (caption.empty()) return;
     TextStyle style;
-    style.size = ImGuiFonts::DefaultSize;
+    style.size = ImGuiFonts::kDefaultSize;
     style.alignment = TextAnchor::UpperCenter;
     style.wrap = false;
     style.truncate = false;
@@ -98,7 +98,7 @@ void ImGuiImmediateGui::Label(const Rect& rect, const std::string& value, const 
     Open();
     ImVec2 min = Min(rect), size = Size(rect);
     TextStyle style;
-    style.size = ImGuiFonts::DefaultSize;
+    style.size = ImGuiFonts::kDefaultSize;
     style.wrap = true;
     style.truncate = false;
     Color color = Color::White();
@@ -123,7 +123,7 @@ std::string ImGuiImmediateGui::Field(const Rect& rect, const std::string& value,
     Open();
     PlaceItem(rect);
     ImVec2 size = Size(rect);
-    ImFont* font = password ? fonts.PickMask(maskChar, ImGuiFonts::DefaultSize) : fonts.Default();
+    ImFont* font = password ? fonts.PickMask(maskChar, ImGuiFonts::kDefaultSize) : fonts.Default();
     ImGui::PushFont(font);
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(4, std::max(0.0f, (size.y - font->FontSize) / 2)));
     ImGui::PushStyleColor(ImGuiCol_FrameBg, Tinted(ImVec4(0.16f, 0.16f, 0.16f, 0.9f)));

@@ -11,7 +11,7 @@ LabelCache::~LabelCache() = default;
 bool LabelCache::Initialize(std::string& error) {
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, Size, Size, 0, GL_RED, GL_UNSIGNED_BYTE, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, kSize, kSize, 0, GL_RED, GL_UNSIGNED_BYTE, nullptr);
     // Pictures are drawn at whole pixels, one texel per pixel.
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
@@ -57,18 +57,18 @@ void LabelCache::BeginFrame() {
         ++generation;
     }
     pending->_ResetForNewFrame();
-    pending->PushClipRect(ImVec2(0, 0), ImVec2(Size, Size));
+    pending->PushClipRect(ImVec2(0, 0), ImVec2(kSize, kSize));
     pending->PushTextureID(ImGui::GetIO().Fonts->TexID);
     pendingEmpty = true;
 }
 
 bool LabelCache::Allocate(int width, int height, ImVec2& topLeft) {
-    if (!IsReady() || full || width <= 0 || height <= 0 || width > Size || height > Size / 4) return false;
-    if (shelfX + width > Size) {
+    if (!IsReady() || full || width <= 0 || height <= 0 || width > kSize || height > kSize / 4) return false;
+    if (shelfX + width > kSize) {
         shelfY += shelfHeight;
         shelfX = shelfHeight = 0;
     }
-    if (shelfY + height > Size) {
+    if (shelfY + height > kSize) {
         full = true;
         return false;
     }
@@ -89,7 +89,7 @@ void LabelCache::Flush() {
     data.TotalVtxCount = pending->VtxBuffer.Size;
     data.TotalIdxCount = pending->IdxBuffer.Size;
     data.DisplayPos = ImVec2(0, 0);
-    data.DisplaySize = ImVec2(Size, Size);
+    data.DisplaySize = ImVec2(kSize, kSize);
     data.FramebufferScale = ImVec2(1, 1);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     ImGui_ImplOpenGL3_RenderDrawData(&data);

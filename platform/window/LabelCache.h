@@ -16,8 +16,8 @@
 
 class LabelCache {
 public:
-    static constexpr int Size = 2048;
-    static constexpr int Margin = 2; // around each picture, for glyphs that overhang
+    static constexpr int kSize = 2048;
+    static constexpr int kMargin = 2; // around each picture, for glyphs that overhang
 
     LabelCache();
     ~LabelCache();
@@ -41,7 +41,7 @@ public:
     void Flush();
 
     ImTextureID Texture() const;
-    static ImVec2 Uv(ImVec2 pixel) { return {pixel.x / Size, 1.0f - pixel.y / Size}; }
+    static ImVec2 Uv(ImVec2 pixel) { return {pixel.x / kSize, 1.0f - pixel.y / kSize}; }
 
 private:
     GLuint texture = 0;

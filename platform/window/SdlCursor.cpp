@@ -14,12 +14,12 @@ SdlCursor::~SdlCursor() {
 
 void SdlCursor::TakeOver() {
     ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
-    static const SDL_SystemCursor system[kShapes] = {
+    static const SDL_SystemCursor kSystem[kShapes] = {
         SDL_SYSTEM_CURSOR_ARROW,    SDL_SYSTEM_CURSOR_IBEAM,  SDL_SYSTEM_CURSOR_SIZEALL,
         SDL_SYSTEM_CURSOR_SIZENS,   SDL_SYSTEM_CURSOR_SIZEWE, SDL_SYSTEM_CURSOR_SIZENESW,
         SDL_SYSTEM_CURSOR_SIZENWSE, SDL_SYSTEM_CURSOR_HAND,   SDL_SYSTEM_CURSOR_NO};
     for (int i = 0; i < kShapes; ++i)
-        if (!shapes[i]) shapes[i] = SDL_CreateSystemCursor(system[i]);
+        if (!shapes[i]) shapes[i] = SDL_CreateSystemCursor(kSystem[i]);
 }
 
 void SdlCursor::Follow() {

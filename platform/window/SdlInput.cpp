@@ -8,7 +8,7 @@
 
 namespace {
 const std::map<SDL_Keycode, std::string>& NamedKeys() {
-    static const std::map<SDL_Keycode, std::string> names = {
+    static const std::map<SDL_Keycode, std::string> kNames = {
         {SDLK_SPACE, "space"},
         {SDLK_RETURN, "return"},
         {SDLK_KP_ENTER, "enter"},
@@ -45,8 +45,12 @@ const std::map<SDL_Keycode, std::string>& NamedKeys() {
         {SDLK_F12, "f12"},
         {SDLK_LEFTBRACKET, "["},
         {SDLK_RIGHTBRACKET, "]"},
+        {SDLK_AUDIOPLAY, "audio play"},
+        {SDLK_AUDIOSTOP, "audio stop"},
+        {SDLK_AUDIONEXT, "audio next"},
+        {SDLK_AUDIOPREV, "audio prev"},
     };
-    return names;
+    return kNames;
 }
 
 // Keys that produce characters: while a text box has the keyboard they type
@@ -67,7 +71,7 @@ bool ControllerAxisOf(Uint8 axis, ControllerAxis& out) {
     }
 }
 
-const std::pair<Uint8, ControllerButton> ButtonTable[] = {
+const std::pair<Uint8, ControllerButton> kButtonTable[] = {
     {SDL_CONTROLLER_BUTTON_A, ControllerButton::A},
     {SDL_CONTROLLER_BUTTON_B, ControllerButton::B},
     {SDL_CONTROLLER_BUTTON_X, ControllerButton::X},
@@ -86,7 +90,7 @@ const std::pair<Uint8, ControllerButton> ButtonTable[] = {
 };
 
 bool ControllerButtonOf(Uint8 button, ControllerButton& out) {
-    for (const auto& [sdl, ours] : ButtonTable)
+    for (const auto& [sdl, ours] : kButtonTable)
         if (sdl == button) {
             out = ours;
             return true;
@@ -128,7 +132,7 @@ int SdlInput::KeyCode(const std::string& name) {
 }
 
 int SdlInput::SdlButton(ControllerButton button) {
-    for (const auto& [sdl, ours] : ButtonTable)
+    for (const auto& [sdl, ours] : kButtonTable)
         if (ours == button) return sdl;
     return SDL_CONTROLLER_BUTTON_INVALID;
 }

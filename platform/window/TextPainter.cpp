@@ -149,14 +149,14 @@ bool TextPainter::DrawPicture(ImDrawList& list, Layout& layout, bool changed, Im
     changed = changed || layout.generation != cache->Generation() || layout.height != height ||
               layout.lineSpacing != style.lineSpacing || layout.alignment != style.alignment;
     if (changed) {
-        int w = static_cast<int>(std::ceil(max.x - min.x)) + 2 * LabelCache::Margin;
-        int h = static_cast<int>(std::ceil(height)) + 2 * LabelCache::Margin;
+        int w = static_cast<int>(std::ceil(max.x - min.x)) + 2 * LabelCache::kMargin;
+        int h = static_cast<int>(std::ceil(height)) + 2 * LabelCache::kMargin;
         ImVec2 slot;
         layout.generation = 0;
         if (!cache->Allocate(w, h, slot)) return false;
         TextStyle white = style;
         white.color = IM_COL32_WHITE;
-        ImVec2 origin(slot.x + LabelCache::Margin, slot.y + LabelCache::Margin);
+        ImVec2 origin(slot.x + LabelCache::kMargin, slot.y + LabelCache::kMargin);
         DrawRows(cache->Pending(), layout.rows, origin, ImVec2(origin.x + max.x - min.x, origin.y + height), white);
         layout.generation = cache->Generation();
         layout.slot = slot;
@@ -165,7 +165,7 @@ bool TextPainter::DrawPicture(ImDrawList& list, Layout& layout, bool changed, Im
         layout.lineSpacing = style.lineSpacing;
         layout.alignment = style.alignment;
     }
-    ImVec2 at(std::floor(min.x) - LabelCache::Margin, std::floor(min.y) - LabelCache::Margin);
+    ImVec2 at(std::floor(min.x) - LabelCache::kMargin, std::floor(min.y) - LabelCache::kMargin);
     ImVec2 end(at.x + layout.pictureSize.x, at.y + layout.pictureSize.y);
     ImVec2 slotEnd(layout.slot.x + layout.pictureSize.x, layout.slot.y + layout.pictureSize.y);
     list.AddImage(cache->Texture(), at, end, LabelCache::Uv(layout.slot), LabelCache::Uv(slotEnd), style.color);
@@ -173,10 +173,10 @@ bool TextPainter::DrawPicture(ImDrawList& list, Layout& layout, bool changed, Im
 }
 
 void TextPainter::EndFrame() {
-    constexpr unsigned KeepFrames = 120;
-    if (++frame % KeepFrames != 0) return;
+    constexpr unsigned kKeepFrames = 120;
+    if (++frame % kKeepFrames != 0) return;
     for (auto it = layouts.begin(); it != layouts.end();)
-        it = frame - it->second.lastFrame > KeepFrames ? layouts.erase(it) : std::next(it);
+        it = frame - it->second.lastFrame > kKeepFrames ? layouts.erase(it) : std::next(it);
 }
 
 void TextPainter::DrawRows(ImDrawList& list, const std::vector<Row>& rows, ImVec2 min, ImVec2 max,

@@ -80,7 +80,7 @@ struct WindowBackend::Parts {
 };
 
 namespace {
-constexpr Uint32 VideoSystems = SDL_INIT_VIDEO | SDL_INIT_EVENTS;
+constexpr Uint32 kVideoSystems = SDL_INIT_VIDEO | SDL_INIT_EVENTS;
 
 ImVec2 PointScale() {
     ImVec2 scale = ImGui::GetIO().DisplayFramebufferScale;
@@ -144,7 +144,7 @@ bool WindowBackend::OpenWindow(const WindowOptions& options) {
         return false;
     }
 #endif
-    if (SDL_InitSubSystem(VideoSystems) != 0) {
+    if (SDL_InitSubSystem(kVideoSystems) != 0) {
         openError = std::string("no display: ") + SDL_GetError();
         return false;
     }
@@ -203,6 +203,13 @@ bool WindowBackend::OpenWindow(const WindowOptions& options) {
 
 // The icon the desktop shows in its task switcher and title bar (_NET_WM_ICON on X11).
 // A missing or unreadable file leaves the desktop's default, with one log line.
+void WindowBackend::Raise() {
+    if (!IsOpen()) return;
+    if (SDL_GetWindowFlags(parts->window) & SDL_WINDOW_MINIMIZED) SDL_RestoreWindow(parts->window);
+    SDL_ShowWindow(parts->window);
+    SDL_RaiseWindow(parts->window);
+}
+
 void WindowBackend::SetIcon(const std::string& path) {
     if (path.empty()) return;
     std::optional<std::string> bytes = Files::ReadText(path);
@@ -301,7 +308,7 @@ void WindowBackend::Close() {
         if (parts->gamepads) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
         parts.reset();
     }
-    if (videoStarted) SDL_QuitSubSystem(VideoSystems);
+    if (videoStarted) SDL_QuitSubSystem(kVideoSystems);
     videoStarted = false;
     quitAsked = false;
     if (wasOpen) Log::Info("Window closed" + frames);
@@ -550,13 +557,13 @@ void WindowBackend::WarpPointer(Vector2 pixel) {
 
 void WindowBackend::PostMouseButton(int button, bool down) {
     if (!IsOpen()) return;
-    static const Uint8 buttons[] = {SDL_BUTTON_LEFT, SDL_BUTTON_RIGHT, SDL_BUTTON_MIDDLE};
+    static const Uint8 kButtons[] = {SDL_BUTTON_LEFT, SDL_BUTTON_RIGHT, SDL_BUTTON_MIDDLE};
     if (button < 0 || button > 2) return;
     SDL_Event event{};
     event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
     event.button.windowID = SDL_GetWindowID(parts->window);
     event.button.which = 0;
-    event.button.button = buttons[button];
+    event.button.button = kButtons[button];
     event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
     event.button.clicks = 1;
     SDL_GetMouseState(&event.button.x, &event.button.y);

@@ -63,6 +63,8 @@ public:
     WindowDisplay& Display();
     GlRenderer& Renderer();
     void ToggleFullScreen();
+    // Brings the window to the front with the keyboard's focus (restored when minimized).
+    void Raise();
     // Widgets drawn in the last frame.
     std::size_t WidgetsDrawn() const;
     void RequestFrame() override { frameAsked = true; }

@@ -9,7 +9,7 @@
 
 namespace {
 int RefreshOf(const SDL_DisplayMode& mode) {
-    return mode.refresh_rate > 0 ? mode.refresh_rate : WindowDisplay::UnknownRefreshRate;
+    return mode.refresh_rate > 0 ? mode.refresh_rate : WindowDisplay::kUnknownRefreshRate;
 }
 } // namespace
 
@@ -59,7 +59,7 @@ std::vector<Resolution> WindowDisplay::SupportedResolutions() const {
 // is the window's size, so the settings screen finds the size the user chose.
 Resolution WindowDisplay::CurrentResolution() const {
     SDL_DisplayMode mode{};
-    int refresh = UnknownRefreshRate;
+    int refresh = kUnknownRefreshRate;
     if (SDL_GetCurrentDisplayMode(DisplayIndex(), &mode) == 0) refresh = RefreshOf(mode);
     return {Width(), Height(), refresh};
 }
@@ -145,7 +145,7 @@ void WindowDisplay::ApplySampling() { renderer.Resources().SetSampling(anisotrop
 
 void WindowDisplay::SetSleepTimeout(int timeout) {
     sleepTimeout = timeout;
-    if (timeout == NeverSleep)
+    if (timeout == kNeverSleep)
         SDL_DisableScreenSaver();
     else
         SDL_EnableScreenSaver();

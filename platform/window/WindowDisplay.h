@@ -37,7 +37,7 @@ public:
     int SleepTimeout() const override { return sleepTimeout; }
     void SetSleepTimeout(int timeout) override;
 
-    static constexpr int UnknownRefreshRate = 60;
+    static constexpr int kUnknownRefreshRate = 60;
 
 private:
     int DisplayIndex() const;
@@ -50,5 +50,5 @@ private:
     int quality = 2;
     int vSync = 1;
     int anisotropic = 1;
-    int sleepTimeout = SystemSleepSetting;
+    int sleepTimeout = kSystemSleepSetting;
 };

@@ -113,7 +113,7 @@ protected:
         PumpUntil(
             [&] {
                 const std::string& now = screens.accounts->outputText->GetText();
-                return now != before && now != OVRA_Accounts::waitingText;
+                return now != before && now != OVRA_Accounts::kWaitingText;
             },
             "the sign-in reply");
         Settle();
@@ -176,7 +176,7 @@ TEST_F(LibraryScreensTest, ASignInWaitingForItsReplySaysSo) {
     Type("EmailInput", kDemoAccount.email);
     Type("PasswordInput", kDemoAccount.password);
     Press("SubmitButton");
-    EXPECT_EQ(screens.accounts->outputText->GetText(), OVRA_Accounts::waitingText);
+    EXPECT_EQ(screens.accounts->outputText->GetText(), OVRA_Accounts::kWaitingText);
     PumpUntil([&] { return layer->IsSignedIn(); }, "the slow sign-in");
     Settle();
     EXPECT_EQ(screens.accounts->outputText->GetText().rfind("Signed in as: ", 0), 0u);
@@ -191,8 +191,8 @@ TEST_F(LibraryScreensTest, RefusedAndFailedSignInsShowRedAndKeepThePanel) {
     const Case cases[] = {
         {kDemoAccount.email, "wrong-password",
          std::string("Failed to sign in as: ") + kDemoAccount.email + kSignInFailure},
-        {"same@example.com", "same@example.com", OVRA_Accounts::refusedText},
-        {"", "password", OVRA_Accounts::refusedText},
+        {"same@example.com", "same@example.com", OVRA_Accounts::kRefusedText},
+        {"", "password", OVRA_Accounts::kRefusedText},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.email);
@@ -1152,7 +1152,7 @@ TEST_F(LibraryScreensTest, ASignInTheServiceEndsIsToldOnTheScreenInFront) {
     PumpUntil([&] { return !layer->IsSignedIn(); }, "the refused refresh");
     Frames(15);
     EXPECT_TRUE(screens.noticeMenu->IsShown());
-    EXPECT_EQ(screens.noticeText->GetText(), OVRA_Accounts::expiredText);
+    EXPECT_EQ(screens.noticeText->GetText(), OVRA_Accounts::kExpiredText);
     EXPECT_EQ(screens.Navigator()->FrontScreen(), "notice");
     EXPECT_EQ(screens.details->title->GetText(), src->title);
     EXPECT_EQ(screens.details->failureText->GetText(), "Could not load this course: the sign-in has ended.");

@@ -267,7 +267,7 @@ struct PlayerRig {
 
     PlayerRig(Scene& scene, bool stageActive) {
         SceneObject& videoEye = scene.CreateObject("Video Camera");
-        videoEye.tag = VideoSequence::videoCameraTag;
+        videoEye.tag = VideoSequence::kVideoCameraTag;
         Camera& videoCamera = videoEye.AddComponent<Camera>();
         videoCamera.SetEnabled(false);
         scene.CreateObject("Main Camera").AddComponent<Camera>();

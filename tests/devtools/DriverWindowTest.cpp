@@ -51,7 +51,7 @@ protected:
         // The player as the client has it: a video camera over everything while a
         // video plays in the foreground.
         SceneObject& videoEye = scene().CreateObject("Video Camera");
-        videoEye.tag = VideoSequence::videoCameraTag;
+        videoEye.tag = VideoSequence::kVideoCameraTag;
         videoEye.AddComponent<Transform>(Vector3(0, 0, -10));
         Camera& videoCamera = videoEye.AddComponent<Camera>();
         videoCamera.depth = 10;
@@ -127,10 +127,10 @@ const Rect kFirstVideo{650, 288, 482, 20};  // the lesson panel's first video
 
 TEST_F(DriverWindow, DeveloperTypesTheDemoAccountSignsInDownloadsReadsTheCourseAndPlaysAVideo) {
     ASSERT_TRUE(WaitFor([&] { return layer->IsConnected(); }));
-    Type(kUserField, DemoAccounts::demoEmail);
-    Type(kPassField, DemoAccounts::demoPassword);
-    EXPECT_EQ(panel->user, DemoAccounts::demoEmail);
-    EXPECT_EQ(panel->pass, DemoAccounts::demoPassword);
+    Type(kUserField, DemoAccounts::kDemoEmail);
+    Type(kPassField, DemoAccounts::kDemoPassword);
+    EXPECT_EQ(panel->user, DemoAccounts::kDemoEmail);
+    EXPECT_EQ(panel->pass, DemoAccounts::kDemoPassword);
     Image typed = Shot("typed.png");
     EXPECT_GT(CountDifferent(typed, Rect(270, 720 - 150, 100, 16), {30, 30, 30, 255}), 20)
         << "the masked password is drawn";
@@ -174,5 +174,5 @@ TEST_F(DriverWindow, DeveloperTypesTheDemoAccountSignsInDownloadsReadsTheCourseA
     Frames(3);
     Image closed = Shot("closed.png");
     EXPECT_TRUE(Near(At(closed, 380, 720 - 620), boxBefore, 12)) << "the panel is back";
-    EXPECT_EQ(log.Count(DemoAccounts::demoPassword), 0);
+    EXPECT_EQ(log.Count(DemoAccounts::kDemoPassword), 0);
 }

@@ -31,6 +31,16 @@ read -r number <"$work/display"
 [ -n "$number" ] || { echo "FAIL: Xvfb did not start" >&2; exit 1; }
 DISPLAY=:$number
 export DISPLAY
+# The server answers once its socket takes connections.
+tries=0
+until xwininfo -root >/dev/null 2>&1; do
+  tries=$((tries + 1))
+  if [ $tries -ge 100 ] || ! kill -0 "$xvfb_pid" 2>/dev/null; then
+    echo "FAIL: Xvfb on $DISPLAY does not answer" >&2
+    exit 1
+  fi
+  sleep 0.1
+done
 
 SDL_AUDIODRIVER=dummy "$work/prefix/bin/ovra" --profile "$work/profile" --quit-after 30 >"$work/run.log" 2>&1 &
 client_pid=$!

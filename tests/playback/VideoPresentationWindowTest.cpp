@@ -43,7 +43,7 @@ protected:
     void Build() {
         menuCamera = &AddCamera("Menu camera", {0, 0, -3}, Color::Blue());
         Camera& videoCamera = AddCamera("Video camera", {0, 0, -10}, Color::Black());
-        videoCamera.Object().tag = VideoSequence::videoCameraTag;
+        videoCamera.Object().tag = VideoSequence::kVideoCameraTag;
         videoCamera.depth = 10;
         videoCamera.SetEnabled(false);
         MeshRenderer& surface = MeshRenderer::CreatePrimitive(scene(), PrimitiveType::Cube, "Surface");

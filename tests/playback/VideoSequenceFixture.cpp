@@ -75,7 +75,7 @@ void VideoSequenceTest::BuildScene() {
     speedLabel = &scene.CreateObject("Speed", videoCanvas).AddComponent<Text>();
 
     SceneObject& videoCameraObject = scene.CreateObject("Video camera");
-    videoCameraObject.tag = VideoSequence::videoCameraTag;
+    videoCameraObject.tag = VideoSequence::kVideoCameraTag;
     videoCamera = &videoCameraObject.AddComponent<Camera>();
     SceneObject& menuCameraObject = scene.CreateObject("Menu camera");
     menuCameraObject.tag = "MainCamera";

@@ -40,7 +40,7 @@ protected:
     }
     std::future<SignedIn> SignInLater() {
         return std::async(std::launch::async,
-                          [this] { return SignIn(DemoAccounts::demoEmail, DemoAccounts::demoPassword); });
+                          [this] { return SignIn(DemoAccounts::kDemoEmail, DemoAccounts::kDemoPassword); });
     }
     HeldMaking making;
 };
@@ -65,7 +65,7 @@ TEST_F(CatalogueMadeAfterStart, RequestsWaitForTheCatalogueAndAreThenServed) {
 TEST_F(CatalogueMadeAfterStart, ACatalogueThatCouldNotBeMadeIsAnswered503) {
     making.outcome = false;
     making.released = true;
-    const SignedIn demo = SignIn(DemoAccounts::demoEmail, DemoAccounts::demoPassword);
+    const SignedIn demo = SignIn(DemoAccounts::kDemoEmail, DemoAccounts::kDemoPassword);
     EXPECT_EQ(demo.result.status, 503) << demo.result.body;
     EXPECT_FALSE(service.CatalogueReady());
 }

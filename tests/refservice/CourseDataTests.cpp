@@ -16,8 +16,8 @@ class CourseDataTest : public ServiceTest {
 protected:
     void SetUp() override {
         ServiceTest::SetUp();
-        demo = SignIn(DemoAccounts::demoEmail, DemoAccounts::demoPassword);
-        few = SignIn(DemoAccounts::fewEmail, DemoAccounts::fewPassword);
+        demo = SignIn(DemoAccounts::kDemoEmail, DemoAccounts::kDemoPassword);
+        few = SignIn(DemoAccounts::kFewEmail, DemoAccounts::kFewPassword);
         ASSERT_EQ(demo.result.status, 200);
         ASSERT_EQ(few.result.status, 200);
         owned = demo.reply["data"]["course"][0]["safetitle"];
@@ -158,7 +158,7 @@ TEST(ServiceAddressTest, RepliesNameThePortTheServiceListensOn) {
     ASSERT_NE(first.Port(), second.Port());
     for (RefService* service : {&first, &second}) {
         const HttpResult result = PostForm(service->BaseUrl() + "/apiv2/authenticate",
-                                           "email=demo%40example.com&password=" + Md5Hex(DemoAccounts::demoPassword));
+                                           "email=demo%40example.com&password=" + Md5Hex(DemoAccounts::kDemoPassword));
         const auto reply = ParseJson(result.body);
         const std::string cover = reply["data"]["course"][0]["cover"];
         EXPECT_EQ(cover.rfind("http://127.0.0.1:" + std::to_string(service->Port()) + "/media/", 0), 0u) << cover;

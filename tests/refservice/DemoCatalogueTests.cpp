@@ -154,10 +154,10 @@ TEST_F(DemoCatalogueTest, AccountsOwnMostThreeAndNoCourses) {
         std::size_t minimum;
         std::size_t maximum;
     } cases[] = {
-        {DemoAccounts::demoEmail, DemoAccounts::demoPassword, catalogue.Courses().size() - 3,
+        {DemoAccounts::kDemoEmail, DemoAccounts::kDemoPassword, catalogue.Courses().size() - 3,
          catalogue.Courses().size() - 1},
-        {DemoAccounts::fewEmail, DemoAccounts::fewPassword, 3, 3},
-        {DemoAccounts::noneEmail, DemoAccounts::nonePassword, 0, 0},
+        {DemoAccounts::kFewEmail, DemoAccounts::kFewPassword, 3, 3},
+        {DemoAccounts::kNoneEmail, DemoAccounts::kNonePassword, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.email);
@@ -256,7 +256,7 @@ TEST(DemoCatalogueMakeTest, EnsureKeepsACompleteCatalogueAndMakesAMissingOne) {
 
     // Without its marker the folder is not taken for a demo catalogue: it is
     // neither used nor overwritten.
-    fs::remove(dir + "/" + DemoCatalogue::markerFile);
+    fs::remove(dir + "/" + DemoCatalogue::kMarkerFile);
     EXPECT_FALSE(IsDemoCatalogueComplete(dir));
     EXPECT_FALSE(EnsureDemoCatalogue(dir));
     EXPECT_TRUE(fs::exists(dir + "/catalogue.json"));
@@ -306,7 +306,7 @@ TEST(DemoCatalogueMakeTest, MakeReplacesAnEarlierDemoCatalogue) {
     const std::string first = ReadWholeFile(dir + "/catalogue.json");
     ASSERT_TRUE(MakeDemoCatalogue(dir, 2, false));
     EXPECT_NE(ReadWholeFile(dir + "/catalogue.json"), first);
-    EXPECT_NE(ReadWholeFile(dir + "/" + DemoCatalogue::markerFile).find("\"seed\":2"), std::string::npos);
+    EXPECT_NE(ReadWholeFile(dir + "/" + DemoCatalogue::kMarkerFile).find("\"seed\":2"), std::string::npos);
     for (const auto& entry : fs::directory_iterator(folder.Path())) {
         EXPECT_EQ(entry.path().filename(), "demo");
     }

@@ -50,7 +50,7 @@ protected:
         ASSERT_TRUE(service.SetFaultsJson(json, &error)) << error;
     }
 
-    SignedIn SignInDemo() { return SignIn(DemoAccounts::demoEmail, DemoAccounts::demoPassword); }
+    SignedIn SignInDemo() { return SignIn(DemoAccounts::kDemoEmail, DemoAccounts::kDemoPassword); }
 
     std::string videoPath;
     std::string fileBytes;
@@ -103,7 +103,7 @@ TEST_F(FaultTest, StatusAndBodyReplacementsChangeTheReplyAsConfigured) {
     } cases[] = {
         {"status with the reply's own body", R"({"status":503})", 503, true, ""},
         {"status without a body", R"({"status":500,"body":"empty"})", 500, false, ""},
-        {"malformed body", R"({"body":"malformed"})", 200, false, FaultRules::malformedBody},
+        {"malformed body", R"({"body":"malformed"})", 200, false, FaultRules::kMalformedBody},
         {"empty body", R"({"body":"empty"})", 200, false, ""},
         {"given text", R"({"status":502,"bodyText":"<html>gateway</html>"})", 502, false, "<html>gateway</html>"},
     };
@@ -120,7 +120,7 @@ TEST_F(FaultTest, StatusAndBodyReplacementsChangeTheReplyAsConfigured) {
             EXPECT_EQ(result.result.Header("content-length"), std::to_string(c.body.size()));
         }
     }
-    EXPECT_TRUE(ParseJson(FaultRules::malformedBody).is_discarded());
+    EXPECT_TRUE(ParseJson(FaultRules::kMalformedBody).is_discarded());
 }
 
 TEST_F(FaultTest, IgnoreRangeAnswersTheWholeFile) {
@@ -292,7 +292,7 @@ TEST_F(NoFaultsTest, WithoutFaultsThereAreNoRulesAndNoAdminRoutes) {
     EXPECT_EQ(Get(Url("/admin/faults")).status, 404);
     EXPECT_EQ(Send("PUT", Url("/admin/faults"), R"([{"path":"*","status":500}])").status, 404);
     EXPECT_EQ(Get(Url("/admin/counts")).status, 404);
-    EXPECT_EQ(SignIn(DemoAccounts::demoEmail, DemoAccounts::demoPassword).result.status, 200);
+    EXPECT_EQ(SignIn(DemoAccounts::kDemoEmail, DemoAccounts::kDemoPassword).result.status, 200);
     // Counting goes on in-process all the same.
     EXPECT_EQ(service.RequestCount("/apiv2/authenticate"), 1);
 }

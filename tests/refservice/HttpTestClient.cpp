@@ -92,11 +92,11 @@ std::string DigestHex(const std::string& text, const EVP_MD* kind) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     EVP_Digest(text.data(), text.size(), digest, &length, kind, nullptr);
-    static const char digits[] = "0123456789abcdef";
+    static const char kDigits[] = "0123456789abcdef";
     std::string hex;
     for (unsigned int i = 0; i < length; ++i) {
-        hex.push_back(digits[digest[i] >> 4]);
-        hex.push_back(digits[digest[i] & 0x0f]);
+        hex.push_back(kDigits[digest[i] >> 4]);
+        hex.push_back(kDigits[digest[i] & 0x0f]);
     }
     return hex;
 }
@@ -106,15 +106,15 @@ std::string Md5Hex(const std::string& text) { return DigestHex(text, EVP_md5());
 std::string Sha256Hex(const std::string& text) { return DigestHex(text, EVP_sha256()); }
 
 std::string FormEscape(const std::string& text) {
-    static const char digits[] = "0123456789ABCDEF";
+    static const char kDigits[] = "0123456789ABCDEF";
     std::string out;
     for (const unsigned char c : text) {
         if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
             out.push_back(static_cast<char>(c));
         } else {
             out.push_back('%');
-            out.push_back(digits[c >> 4]);
-            out.push_back(digits[c & 0x0f]);
+            out.push_back(kDigits[c >> 4]);
+            out.push_back(kDigits[c & 0x0f]);
         }
     }
     return out;

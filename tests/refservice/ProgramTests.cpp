@@ -147,7 +147,7 @@ TEST(ProgramTest, MakesTheDemoThenServesItUntilTerminated) {
     const std::string base = serve.WaitForBaseUrl();
     ASSERT_FALSE(base.empty());
     const HttpResult signIn = PostForm(base + "/apiv2/authenticate",
-                                       "email=demo%40example.com&password=" + Md5Hex(DemoAccounts::demoPassword));
+                                       "email=demo%40example.com&password=" + Md5Hex(DemoAccounts::kDemoPassword));
     EXPECT_EQ(signIn.status, 200);
     EXPECT_EQ(ParseJson(signIn.body)["status"], "success");
     serve.Signal(SIGTERM);
@@ -163,8 +163,8 @@ TEST(ProgramTest, WithATokenFileASignInOutlivesTheProgram) {
         Program serve({"--catalogue", DemoCatalogueDir(), "--tokens", tokens});
         const std::string base = serve.WaitForBaseUrl();
         ASSERT_FALSE(base.empty());
-        const auto reply = ParseJson(PostForm(base + "/apiv2/authenticate",
-                                              "email=demo%40example.com&password=" + Md5Hex(DemoAccounts::demoPassword))
+        const auto reply = ParseJson(PostForm(base + "/apiv2/authenticate", "email=demo%40example.com&password=" +
+                                                                                Md5Hex(DemoAccounts::kDemoPassword))
                                          .body);
         ASSERT_EQ(reply["status"], "success");
         access = reply["data"]["tokens"]["access"];
@@ -254,7 +254,7 @@ TEST(ProgramTest, AKillDuringSignInsKeepsEveryAnsweredGrant) {
             HttpRequest request;
             request.method = "POST";
             request.url = base + "/apiv2/authenticate";
-            request.body = "email=demo%40example.com&password=" + Md5Hex(DemoAccounts::demoPassword);
+            request.body = "email=demo%40example.com&password=" + Md5Hex(DemoAccounts::kDemoPassword);
             request.hasBody = true;
             request.headers = {"Content-Type: application/x-www-form-urlencoded"};
             request.timeoutMs = 5000;

@@ -10,12 +10,12 @@
 namespace fs = std::filesystem;
 
 std::string DemoCatalogueDir() {
-    static const std::string dir = [] {
+    static const std::string kDir = [] {
         const std::string path = OVRA_TEST_DEMO_CATALOGUE;
         EnsureDemoCatalogue(path);
         return path;
     }();
-    return dir;
+    return kDir;
 }
 
 void ServiceTest::SetUp() {
@@ -45,7 +45,7 @@ HttpResult ServiceTest::CourseData(const std::string& safetitle, const std::stri
 }
 
 std::string ServiceTest::FirstVideoUrl(const std::string& safetitle) {
-    const SignedIn demo = SignIn(DemoAccounts::demoEmail, DemoAccounts::demoPassword);
+    const SignedIn demo = SignIn(DemoAccounts::kDemoEmail, DemoAccounts::kDemoPassword);
     const auto reply = ParseJson(CourseData(safetitle, demo.access).body);
     return reply["data"]["chapters"][0]["sections"][0]["videos"][0].value("hashedUrl", "");
 }

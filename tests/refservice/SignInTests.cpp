@@ -31,7 +31,7 @@ void ExpectErrorReply(const SignedIn& signedIn, const std::string& msgPart) {
 using SignInTest = ServiceTest;
 
 TEST_F(SignInTest, DemoAccountGetsTokensUserAndItsCoursesInTheRecordForm) {
-    const SignedIn demo = SignIn(DemoAccounts::demoEmail, DemoAccounts::demoPassword);
+    const SignedIn demo = SignIn(DemoAccounts::kDemoEmail, DemoAccounts::kDemoPassword);
     ASSERT_EQ(demo.result.status, 200) << demo.result.body;
     const auto& reply = demo.reply;
     EXPECT_EQ(Keys(reply), (std::vector<std::string>{"status", "id", "msg", "data", "timestamp"}));
@@ -41,7 +41,7 @@ TEST_F(SignInTest, DemoAccountGetsTokensUserAndItsCoursesInTheRecordForm) {
     EXPECT_EQ(Keys(reply["data"]["tokens"]), (std::vector<std::string>{"access", "refresh"}));
     EXPECT_EQ(Keys(reply["data"]["user"]), (std::vector<std::string>{"id", "email"}));
     EXPECT_EQ(Keys(reply["timestamp"]), (std::vector<std::string>{"value"}));
-    EXPECT_EQ(reply["data"]["user"]["email"], DemoAccounts::demoEmail);
+    EXPECT_EQ(reply["data"]["user"]["email"], DemoAccounts::kDemoEmail);
 
     // At least 128 bits each, as hexadecimal text.
     EXPECT_GE(demo.access.size(), 32u);
@@ -68,9 +68,9 @@ TEST_F(SignInTest, EachAccountListsTheCoursesItOwns) {
         std::size_t minimum;
         std::size_t maximum;
     } cases[] = {
-        {DemoAccounts::demoEmail, DemoAccounts::demoPassword, 28, 40},
-        {DemoAccounts::fewEmail, DemoAccounts::fewPassword, 3, 3},
-        {DemoAccounts::noneEmail, DemoAccounts::nonePassword, 0, 0},
+        {DemoAccounts::kDemoEmail, DemoAccounts::kDemoPassword, 28, 40},
+        {DemoAccounts::kFewEmail, DemoAccounts::kFewPassword, 3, 3},
+        {DemoAccounts::kNoneEmail, DemoAccounts::kNonePassword, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.email);
@@ -84,7 +84,7 @@ TEST_F(SignInTest, EachAccountListsTheCoursesItOwns) {
 }
 
 TEST_F(SignInTest, RefusedSignInsSayWhatWasWrong) {
-    const std::string demoDigest = Md5Hex(DemoAccounts::demoPassword);
+    const std::string demoDigest = Md5Hex(DemoAccounts::kDemoPassword);
     std::string upperDigest = demoDigest;
     for (char& c : upperDigest) {
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -115,17 +115,17 @@ TEST_F(SignInTest, RefusedSignInsSayWhatWasWrong) {
 
 TEST_F(SignInTest, CredentialsInTheAddressQueryAreNotRead) {
     const HttpResult result = PostForm(
-        Url("/apiv2/authenticate?email=demo%40example.com&password=" + Md5Hex(DemoAccounts::demoPassword)), "");
+        Url("/apiv2/authenticate?email=demo%40example.com&password=" + Md5Hex(DemoAccounts::kDemoPassword)), "");
     EXPECT_EQ(result.status, 400);
 }
 
 TEST_F(SignInTest, RefreshGivesANewPairAndRetiresTheUsedRefreshToken) {
-    const SignedIn first = SignIn(DemoAccounts::demoEmail, DemoAccounts::demoPassword);
+    const SignedIn first = SignIn(DemoAccounts::kDemoEmail, DemoAccounts::kDemoPassword);
     const HttpResult renewed = Get(Url("/apiv2/reauthenticate"), {"X-Authorization: Bearer " + first.refresh});
     ASSERT_EQ(renewed.status, 200) << renewed.body;
     const auto reply = ParseJson(renewed.body);
     EXPECT_EQ(reply["status"], "success");
-    EXPECT_EQ(reply["data"]["user"]["email"], DemoAccounts::demoEmail);
+    EXPECT_EQ(reply["data"]["user"]["email"], DemoAccounts::kDemoEmail);
     EXPECT_FALSE(reply["data"]["course"].empty());
     const std::string newAccess = reply["data"]["tokens"]["access"];
     const std::string newRefresh = reply["data"]["tokens"]["refresh"];
@@ -142,7 +142,7 @@ TEST_F(SignInTest, RefreshGivesANewPairAndRetiresTheUsedRefreshToken) {
 }
 
 TEST_F(SignInTest, RefreshWithoutALiveRefreshTokenIsRefused) {
-    const SignedIn demo = SignIn(DemoAccounts::demoEmail, DemoAccounts::demoPassword);
+    const SignedIn demo = SignIn(DemoAccounts::kDemoEmail, DemoAccounts::kDemoPassword);
     const struct {
         const char* name;
         std::vector<std::string> headers;
@@ -173,22 +173,22 @@ TEST_F(SignInTest, RefreshWithoutALiveRefreshTokenIsRefused) {
 
 TEST_F(SignInTest, RefreshTokenLivesThirtyDays) {
     const std::chrono::seconds thirtyDays = std::chrono::hours(24 * 30);
-    const SignedIn early = SignIn(DemoAccounts::demoEmail, DemoAccounts::demoPassword);
+    const SignedIn early = SignIn(DemoAccounts::kDemoEmail, DemoAccounts::kDemoPassword);
     service.AdvanceClock(thirtyDays - std::chrono::seconds(1));
     EXPECT_EQ(Get(Url("/apiv2/reauthenticate"), {"X-Authorization: Bearer " + early.refresh}).status, 200);
 
-    const SignedIn late = SignIn(DemoAccounts::demoEmail, DemoAccounts::demoPassword);
+    const SignedIn late = SignIn(DemoAccounts::kDemoEmail, DemoAccounts::kDemoPassword);
     service.AdvanceClock(thirtyDays + std::chrono::seconds(1));
     EXPECT_EQ(Get(Url("/apiv2/reauthenticate"), {"X-Authorization: Bearer " + late.refresh}).status, 401);
 }
 
 TEST_F(SignInTest, ConcurrentSignInsAllSucceedWithDistinctTokens) {
-    constexpr int count = 24;
-    std::vector<SignedIn> results(count);
+    constexpr int kCount = 24;
+    std::vector<SignedIn> results(kCount);
     std::vector<std::thread> threads;
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < kCount; ++i) {
         threads.emplace_back([this, &results, i] {
-            results[std::size_t(i)] = SignIn(DemoAccounts::demoEmail, DemoAccounts::demoPassword);
+            results[std::size_t(i)] = SignIn(DemoAccounts::kDemoEmail, DemoAccounts::kDemoPassword);
         });
     }
     for (auto& thread : threads) {
@@ -200,7 +200,7 @@ TEST_F(SignInTest, ConcurrentSignInsAllSucceedWithDistinctTokens) {
         tokens.insert(result.access);
         tokens.insert(result.refresh);
     }
-    EXPECT_EQ(tokens.size(), std::size_t(2 * count));
+    EXPECT_EQ(tokens.size(), std::size_t(2 * kCount));
 }
 
 } // namespace

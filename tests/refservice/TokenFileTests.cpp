@@ -23,7 +23,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::chrono::seconds thirtyDays = std::chrono::hours(24 * 30);
+constexpr std::chrono::seconds kThirtyDays = std::chrono::hours(24 * 30);
 
 // A token pair as a client keeps it, with a course its account owns.
 struct Pair {
@@ -120,8 +120,8 @@ protected:
     }
     bool Start(RefService& service) const { return StartOn(service, tokenFile); }
 
-    static Pair SignIn(const RefService& service, const char* email = DemoAccounts::demoEmail,
-                       const char* password = DemoAccounts::demoPassword) {
+    static Pair SignIn(const RefService& service, const char* email = DemoAccounts::kDemoEmail,
+                       const char* password = DemoAccounts::kDemoPassword) {
         return PairOf(PostForm(service.BaseUrl() + "/apiv2/authenticate",
                                "email=" + FormEscape(email) + "&password=" + Md5Hex(password)));
     }
@@ -189,7 +189,7 @@ TEST_F(TokenFileTest, TheFileHoldsDigestsWithWallClockExpiriesOwnerOnly) {
         RefService service;
         ASSERT_TRUE(Start(service));
         demo = SignIn(service);
-        few = SignIn(service, DemoAccounts::fewEmail, DemoAccounts::fewPassword);
+        few = SignIn(service, DemoAccounts::kFewEmail, DemoAccounts::kFewPassword);
         ASSERT_EQ(demo.status, 200);
         ASSERT_EQ(few.status, 200);
         // The database and its write-ahead log, as they stand while the service runs.
@@ -218,7 +218,7 @@ TEST_F(TokenFileTest, TheFileHoldsDigestsWithWallClockExpiriesOwnerOnly) {
     const auto rows = RowsInFile(tokenFile);
     ASSERT_EQ(rows.size(), 4u);
     for (const auto& [digest, row] : rows) {
-        const std::chrono::seconds lifetime = row.kind == "access" ? std::chrono::seconds(1h) : thirtyDays;
+        const std::chrono::seconds lifetime = row.kind == "access" ? std::chrono::seconds(1h) : kThirtyDays;
         EXPECT_GE(row.expires, seconds(before + lifetime) - 1);
         EXPECT_LE(row.expires, seconds(after + lifetime) + 1);
     }
@@ -345,11 +345,11 @@ TEST_F(TokenFileTest, ExpiryHoldsAcrossRestarts) {
         std::chrono::seconds refresh;
         bool setByHook;
     } cases[] = {
-        {"default lifetimes", 1h, thirtyDays, false},
+        {"default lifetimes", 1h, kThirtyDays, false},
         {"lifetimes set by the test hook", 100s, 200s, true},
     };
     // Margins well above the real time a restart takes.
-    constexpr std::chrono::seconds margin = 10s;
+    constexpr std::chrono::seconds kMargin = 10s;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove(tokenFile);
@@ -369,19 +369,19 @@ TEST_F(TokenFileTest, ExpiryHoldsAcrossRestarts) {
         {
             RefService second;
             ASSERT_TRUE(Start(second));
-            second.AdvanceClock(c.access - margin);
+            second.AdvanceClock(c.access - kMargin);
             EXPECT_EQ(CourseStatus(second, spent), 200);
-            second.AdvanceClock(2 * margin);
+            second.AdvanceClock(2 * kMargin);
             EXPECT_EQ(CourseStatus(second, spent), 401);
         }
         {
             // The clock offset belonged to the run that set it.
             RefService third;
             ASSERT_TRUE(Start(third));
-            third.AdvanceClock(c.refresh - margin);
+            third.AdvanceClock(c.refresh - kMargin);
             const Pair renewed = Refresh(third, spent);
             EXPECT_EQ(renewed.status, 200);
-            third.AdvanceClock(2 * margin);
+            third.AdvanceClock(2 * kMargin);
             EXPECT_EQ(Refresh(third, left).status, 401);
             // The issue swept the expired access grants and the refused spend the
             // expired refresh grant: only the renewed pair is left in the file.
@@ -393,13 +393,13 @@ TEST_F(TokenFileTest, ExpiryHoldsAcrossRestarts) {
 }
 
 TEST_F(TokenFileTest, ConcurrentSignInsAllReachTheFile) {
-    constexpr int count = 24;
-    std::vector<Pair> pairs(count);
+    constexpr int kCount = 24;
+    std::vector<Pair> pairs(kCount);
     {
         RefService service;
         ASSERT_TRUE(Start(service));
         std::vector<std::thread> threads;
-        for (int i = 0; i < count; ++i) {
+        for (int i = 0; i < kCount; ++i) {
             threads.emplace_back([&service, &pairs, i] { pairs[std::size_t(i)] = SignIn(service); });
         }
         for (auto& thread : threads) {

@@ -89,8 +89,8 @@ TEST_F(WireTest, OversizedBodiesAreRefusedWithoutBeingRead) {
 }
 
 TEST_F(WireTest, ABodyAwaitingContinueIsAskedForAndRead) {
-    const std::string body = "email=" + FormEscape(DemoAccounts::demoEmail) +
-                             "&password=" + Md5Hex(DemoAccounts::demoPassword);
+    const std::string body = "email=" + FormEscape(DemoAccounts::kDemoEmail) +
+                             "&password=" + Md5Hex(DemoAccounts::kDemoPassword);
     RawConnection connection(service.Port());
     ASSERT_TRUE(connection.Send(
         SignInRequest("Expect: 100-continue\r\nContent-Length: " + std::to_string(body.size()) + "\r\n", "")));

@@ -3,7 +3,8 @@
 // cannot, 2 for bad arguments). The kill suite ends it with SIGKILL in the middle
 // of a download and starts it again on the same storage.
 // With several courses (comma-separated) it queues them in order; with --kept it
-// neither signs in nor queues: the kept sign-in and the kept queue must do it.
+// neither signs in nor queues: the kept sign-in and the kept queue must do it, and
+// it ends when the queue has run empty.
 // Usage: download_probe API_BASE PROFILE_DIR SAFETITLE[,SAFETITLE...] EMAIL PASSWORD [--kept]
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -92,8 +93,11 @@ int Download(Engine& engine, OVRA_ServiceLayer& layer, const std::vector<std::st
     }
     if (!kept)
         for (const auto& src : courses) layer.RequestLessonDownload(src);
+    // Kept, the courses that finished in the run before are not queued again: the
+    // queue running empty ends the downloads.
     if (!RunUntil(
-            engine, [&] { return quitAsked || finished == courses.size(); }, "the downloads"))
+            engine, [&] { return quitAsked || finished == courses.size() || (kept && layer.QueuedCourses().empty()); },
+            "the downloads"))
         return 1;
     if (quitAsked) {
         Log::Info("download_probe: quit");

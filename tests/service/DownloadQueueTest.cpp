@@ -46,7 +46,7 @@ std::map<std::string, std::uintmax_t> Tree(const std::string& folder) {
 
 bool HasPartialFile(const std::string& folder) {
     for (const FolderEntry& entry : Files::List(folder))
-        if (Files::EndsWithIgnoringCase(entry.name, StorageLayout::partialEnding)) return true;
+        if (Files::EndsWithIgnoringCase(entry.name, StorageLayout::kPartialEnding)) return true;
     return false;
 }
 

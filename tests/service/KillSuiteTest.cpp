@@ -72,7 +72,7 @@ protected:
                     }
                 EXPECT_TRUE(known) << entry.name;
             } else {
-                EXPECT_TRUE(Files::EndsWithIgnoringCase(entry.name, StorageLayout::partialEnding) ||
+                EXPECT_TRUE(Files::EndsWithIgnoringCase(entry.name, StorageLayout::kPartialEnding) ||
                             AtomicWriter::IsTemporaryName(entry.name))
                     << "unexpected file " << entry.name;
             }

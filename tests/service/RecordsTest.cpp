@@ -354,7 +354,7 @@ TEST(SerializedTimestampTest, ConvertsBetweenPointsAndFileTime) {
     using namespace std::chrono;
     // The Unix epoch and a known later moment.
     SerializedTimestamp epoch = system_clock::time_point{};
-    EXPECT_EQ(epoch.value, SerializedTimestamp::unixEpochTicks);
+    EXPECT_EQ(epoch.value, SerializedTimestamp::kUnixEpochTicks);
     SerializedTimestamp later = sys_days{year{2024} / 3 / 1} + hours(12) + nanoseconds(150);
     EXPECT_EQ(later.value, 133537680000000001LL);
     FileTimePoint back = later;
@@ -398,5 +398,5 @@ TEST(SerializedTimestampTest, LocalTimeIsConvertedToUtcFirst) {
     ASSERT_TRUE(stamp);
     std::tm copy = local;
     time_t seconds = ::mktime(&copy);
-    EXPECT_EQ(stamp->value, SerializedTimestamp::unixEpochTicks + static_cast<long long>(seconds) * 10'000'000);
+    EXPECT_EQ(stamp->value, SerializedTimestamp::kUnixEpochTicks + static_cast<long long>(seconds) * 10'000'000);
 }

@@ -84,25 +84,25 @@ TEST(StorageLayoutTest, PathsOfTheLayout) {
 
 namespace {
 
-const std::vector<std::string> hostileNames = {"../outside",
-                                               "/abs",
-                                               "a/b",
-                                               "..",
-                                               "",
-                                               ".",
-                                               "..\\outside",
-                                               std::string("nul\0", 4),
-                                               "line\nbreak",
-                                               "rtl\xE2\x80\xAEvom.ovra"};
+const std::vector<std::string> kHostileNames = {"../outside",
+                                                "/abs",
+                                                "a/b",
+                                                "..",
+                                                "",
+                                                ".",
+                                                "..\\outside",
+                                                std::string("nul\0", 4),
+                                                "line\nbreak",
+                                                "rtl\xE2\x80\xAEvom.ovra"};
 
 } // namespace
 
 class HostileNames : public ServiceFixture {};
 
 TEST_F(HostileNames, ScanSkipsCourseDataWhoseNameIsNotPlain) {
-    for (std::size_t i = 0; i < hostileNames.size(); ++i) {
+    for (std::size_t i = 0; i < kHostileNames.size(); ++i) {
         LessonData data;
-        data.safetitle = hostileNames[i];
+        data.safetitle = kHostileNames[i];
         data.id = static_cast<int>(i) + 1;
         std::string folder = Path("folder" + std::to_string(i));
         Files::CreateFolders(folder);
@@ -115,8 +115,8 @@ TEST_F(HostileNames, ScanSkipsCourseDataWhoseNameIsNotPlain) {
     ASSERT_EQ(layer.localLessons.size(), 1u);
     EXPECT_EQ(layer.localLessons[0]->safetitle, "fine");
     ASSERT_EQ(layer.availableLessons.size(), 1u);
-    for (std::size_t i = 0; i < hostileNames.size(); ++i) {
-        SCOPED_TRACE(StorageLayout::Printable(hostileNames[i]));
+    for (std::size_t i = 0; i < kHostileNames.size(); ++i) {
+        SCOPED_TRACE(StorageLayout::Printable(kHostileNames[i]));
         EXPECT_EQ(log.Count(LogLevel::Warning, Path("folder" + std::to_string(i) + "/course.json")), 1);
     }
 }
@@ -133,7 +133,7 @@ TEST_F(HostileNames, SignInReplyNeverLooksOutsideTheRoot) {
     reply.status = "success";
     reply.data->tokens = {"access", "refresh"};
     int id = 1;
-    for (const std::string& name : hostileNames) {
+    for (const std::string& name : kHostileNames) {
         auto src = std::make_shared<LessonSource>();
         src->id = id++;
         src->safetitle = name;
@@ -145,13 +145,13 @@ TEST_F(HostileNames, SignInReplyNeverLooksOutsideTheRoot) {
     Frames(1);
     layer.SubmitCredentials("user@example.com", "pw");
     ASSERT_TRUE(PumpUntil([&] { return layer.IsSignedIn(); }, "the sign-in"));
-    ASSERT_EQ(layer.availableLessons.size(), hostileNames.size());
+    ASSERT_EQ(layer.availableLessons.size(), kHostileNames.size());
     for (const auto& src : layer.availableLessons) {
         SCOPED_TRACE(StorageLayout::Printable(src->safetitle));
         EXPECT_FALSE(src->existsLocally);
     }
     EXPECT_TRUE(Files::FileExists(Path("auth")));
-    EXPECT_EQ(log.Count(LogLevel::Warning, "not a plain name"), static_cast<int>(hostileNames.size()));
+    EXPECT_EQ(log.Count(LogLevel::Warning, "not a plain name"), static_cast<int>(kHostileNames.size()));
 }
 
 TEST_F(HostileNames, DeleteNeverRemovesAnythingOutsideTheRoot) {
@@ -160,7 +160,7 @@ TEST_F(HostileNames, DeleteNeverRemovesAnythingOutsideTheRoot) {
     Files::WriteText(profile / "victim.txt", "keep");
     OVRA_ServiceLayer& layer = AddService("http://127.0.0.1:1");
     Frames(1);
-    for (const std::string& name : hostileNames) {
+    for (const std::string& name : kHostileNames) {
         SCOPED_TRACE(StorageLayout::Printable(name));
         auto data = std::make_shared<LessonData>("N");
         data->source = std::make_shared<LessonSource>();

@@ -52,9 +52,9 @@ private:
         g_main_context_push_thread_default(context);
         GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
         GDBusNodeInfo* info = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
-        static const GDBusInterfaceVTable vtable = {&StandInPortal::OnCall, nullptr, nullptr, {}};
+        static const GDBusInterfaceVTable kVtable = {&StandInPortal::OnCall, nullptr, nullptr, {}};
         const guint object = g_dbus_connection_register_object(bus, "/org/freedesktop/portal/desktop",
-                                                               info->interfaces[0], &vtable, this, nullptr, nullptr);
+                                                               info->interfaces[0], &kVtable, this, nullptr, nullptr);
         const guint name = g_bus_own_name_on_connection(bus, "org.freedesktop.portal.Desktop",
                                                         G_BUS_NAME_OWNER_FLAGS_NONE, &StandInPortal::OnOwned, nullptr,
                                                         this, nullptr);

@@ -110,7 +110,7 @@ TEST_F(ScreenAdaptationTest, FieldOfViewFollowsTheAspectRatioWithoutClamping) {
 TEST_F(ScreenAdaptationTest, CanvasReferenceSizeByDeviceAndTheScreenKeptAwake) {
     for (DeviceKind kind : {DeviceKind::Desktop, DeviceKind::Handheld}) {
         backend.Display().SetDeviceType(kind);
-        backend.Display().SetSleepTimeout(Display::SystemSleepSetting);
+        backend.Display().SetSleepTimeout(Display::kSystemSleepSetting);
         SceneObject& canvasA = scene().CreateObject("A");
         SceneObject& canvasB = scene().CreateObject("B");
         CanvasScaler& a = canvasA.AddComponent<CanvasScaler>();
@@ -124,7 +124,7 @@ TEST_F(ScreenAdaptationTest, CanvasReferenceSizeByDeviceAndTheScreenKeptAwake) {
             EXPECT_EQ(scaler->referenceResolution.x, mobile ? 1334 : 1920);
             EXPECT_EQ(scaler->referenceResolution.y, mobile ? 750 : 1080);
         }
-        EXPECT_EQ(backend.Display().SleepTimeout(), Display::NeverSleep);
+        EXPECT_EQ(backend.Display().SleepTimeout(), Display::kNeverSleep);
     }
 }
 

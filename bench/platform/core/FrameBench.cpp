@@ -14,9 +14,9 @@
 
 namespace {
 
-constexpr int Count = 10000;
-constexpr int Frames = 300;
-constexpr int Warmup = 50;
+constexpr int kCount = 10000;
+constexpr int kFrames = 300;
+constexpr int kWarmup = 50;
 
 volatile long sink = 0;
 
@@ -50,15 +50,15 @@ double TimeMicroseconds(Body&& body) {
 // The engine side: one frame of the loop.
 class EngineSide {
 public:
-    EngineSide() : engine(std::make_unique<ManualClock>(1.0 / 60)), counters(Count, 0) {
+    EngineSide() : engine(std::make_unique<ManualClock>(1.0 / 60)), counters(kCount, 0) {
         Scene& scene = engine.GetScene();
         Ticker* owner = nullptr;
-        for (int i = 0; i < Count; ++i) {
+        for (int i = 0; i < kCount; ++i) {
             Ticker& ticker = scene.CreateObject("ticker").AddComponent<Ticker>();
             if (!owner) owner = &ticker;
         }
         engine.RunFrame();
-        for (int i = 0; i < Count; ++i) owner->StartTask(Spin(&counters[static_cast<std::size_t>(i)]), "spin");
+        for (int i = 0; i < kCount; ++i) owner->StartTask(Spin(&counters[static_cast<std::size_t>(i)]), "spin");
     }
     double Round() {
         return TimeMicroseconds([this] { engine.RunFrame(); });
@@ -73,8 +73,8 @@ private:
 // The baseline: the same number of calls through std::function.
 class DirectSide {
 public:
-    DirectSide() : counters(2 * Count, 0) {
-        for (int i = 0; i < 2 * Count; ++i) {
+    DirectSide() : counters(2 * kCount, 0) {
+        for (int i = 0; i < 2 * kCount; ++i) {
             long* counter = &counters[static_cast<std::size_t>(i)];
             targets.emplace_back([counter] { ++*counter; });
         }
@@ -98,23 +98,23 @@ private:
 int main() {
     EngineSide engine;
     DirectSide direct;
-    for (int i = 0; i < Warmup; ++i) {
+    for (int i = 0; i < kWarmup; ++i) {
         engine.Round();
         direct.Round();
     }
     // Each engine round is set against the baseline round next to it, so a burst of
     // load from elsewhere on the machine touches both sides of a ratio alike.
     std::vector<double> engineSamples, directSamples, ratios;
-    for (int frame = 0; frame < Frames; ++frame) {
+    for (int frame = 0; frame < kFrames; ++frame) {
         engineSamples.push_back(engine.Round());
         directSamples.push_back(direct.Round());
         ratios.push_back(engineSamples.back() / directSamples.back());
     }
     double frameCost = MedianMicroseconds(engineSamples);
     double directCost = MedianMicroseconds(directSamples);
-    std::printf("frame with %d per-frame steps and %d next-frame tasks: %.1f us (median of %d)\n", Count, Count,
-                frameCost, Frames);
-    std::printf("%d direct std::function calls: %.1f us\n", 2 * Count, directCost);
+    std::printf("frame with %d per-frame steps and %d next-frame tasks: %.1f us (median of %d)\n", kCount, kCount,
+                frameCost, kFrames);
+    std::printf("%d direct std::function calls: %.1f us\n", 2 * kCount, directCost);
     std::printf("ratio: %.2f (median of the paired rounds' ratios; goal: at most 1.5)\n", MedianMicroseconds(ratios));
     return 0;
 }

@@ -6,7 +6,7 @@
 
 namespace {
 
-const std::string content = PatternBytes(1 << 20);
+const std::string kContent = PatternBytes(1 << 20);
 
 // Serves `content`; httplib answers a Range itself (206 and Content-Range).
 void ServeContent(httplib::Server& routes, std::mutex& mutex, std::vector<std::string>& ranges) {
@@ -15,7 +15,7 @@ void ServeContent(httplib::Server& routes, std::mutex& mutex, std::vector<std::s
             std::lock_guard lock(mutex);
             ranges.push_back(request.get_header_value("Range"));
         }
-        response.set_content(content, "application/octet-stream");
+        response.set_content(kContent, "application/octet-stream");
     });
     // A server that does not do ranges: the whole resource, always 200.
     routes.Get("/plain", [](const httplib::Request& request, httplib::Response& response) {
@@ -23,12 +23,12 @@ void ServeContent(httplib::Server& routes, std::mutex& mutex, std::vector<std::s
         const_cast<httplib::Request&>(request).ranges.clear();
         response.set_chunked_content_provider(
             "application/octet-stream", [](std::size_t offset, httplib::DataSink& sink) {
-                if (offset >= content.size()) {
+                if (offset >= kContent.size()) {
                     sink.done();
                     return true;
                 }
-                std::size_t size = std::min<std::size_t>(64 * 1024, content.size() - offset);
-                return sink.write(content.data() + offset, size);
+                std::size_t size = std::min<std::size_t>(64 * 1024, kContent.size() - offset);
+                return sink.write(kContent.data() + offset, size);
             });
     });
     routes.Get("/missing", [](const httplib::Request&, httplib::Response& response) {
@@ -43,14 +43,14 @@ TEST_F(CurlFixture, LocalFileReadGivesTheBytesAndFullProgress) {
     std::string path = temp / "a folder #1 100%";
     std::filesystem::create_directories(path);
     path += "/cover é.png";
-    WriteWholeFile(path, content);
+    WriteWholeFile(path, kContent);
 
     auto operation = Finished(Http::GetLocalFile("file://" + path));
 
     EXPECT_EQ(operation->Error(), "");
     EXPECT_EQ(operation->Status(), 0);
-    EXPECT_TRUE(operation->Text() == content);
-    EXPECT_EQ(operation->ExpectedLength(), static_cast<std::int64_t>(content.size()));
+    EXPECT_TRUE(operation->Text() == kContent);
+    EXPECT_EQ(operation->ExpectedLength(), static_cast<std::int64_t>(kContent.size()));
     EXPECT_FLOAT_EQ(operation->Progress(), 1.0f);
 }
 
@@ -77,9 +77,9 @@ TEST_F(CurlFixture, ReplyStreamsIntoAFileWithResumeAtAnOffset) {
     const Case cases[] = {
         {"fresh download", "/video", 0, "", "", 0},
         {"fresh download over an old file", "/video", 0, std::string(5000, 'z'), "", 0},
-        {"resume drops the bytes past the offset", "/video", held, content.substr(0, held) + "junk", "bytes=300000-",
+        {"resume drops the bytes past the offset", "/video", held, kContent.substr(0, held) + "junk", "bytes=300000-",
          held},
-        {"server without ranges sends it all again", "/plain", held, content.substr(0, held), "", 0},
+        {"server without ranges sends it all again", "/plain", held, kContent.substr(0, held), "", 0},
     };
     for (const Case& item : cases) {
         SCOPED_TRACE(item.what);
@@ -97,12 +97,12 @@ TEST_F(CurlFixture, ReplyStreamsIntoAFileWithResumeAtAnOffset) {
 
         EXPECT_EQ(operation->Error(), "");
         EXPECT_FALSE(operation->HasBody());
-        EXPECT_TRUE(ReadWholeFile(path) == content) << "file size " << std::filesystem::file_size(path);
+        EXPECT_TRUE(ReadWholeFile(path) == kContent) << "file size " << std::filesystem::file_size(path);
         EXPECT_EQ(operation->ResumedFrom(), item.resumedFrom);
-        EXPECT_EQ(operation->BytesReceived(), content.size() - item.resumedFrom);
+        EXPECT_EQ(operation->BytesReceived(), kContent.size() - item.resumedFrom);
         EXPECT_FLOAT_EQ(operation->Progress(), 1.0f);
         if (std::string(item.path) == "/video") {
-            EXPECT_EQ(operation->ExpectedLength(), static_cast<std::int64_t>(content.size()));
+            EXPECT_EQ(operation->ExpectedLength(), static_cast<std::int64_t>(kContent.size()));
             std::lock_guard lock(mutex);
             ASSERT_EQ(ranges.size(), 1u);
             EXPECT_EQ(ranges[0], item.range);
@@ -138,9 +138,9 @@ TEST_F(CurlFixture, FileReplyFailuresLeaveClearErrors) {
 
 TEST_F(CurlFixture, LocalFileStreamsIntoAFileWithResume) {
     std::string source = temp / "source.bin";
-    WriteWholeFile(source, content);
+    WriteWholeFile(source, kContent);
     std::string target = temp / "copy.bin";
-    WriteWholeFile(target, content.substr(0, 1000) + "zzzz");
+    WriteWholeFile(target, kContent.substr(0, 1000) + "zzzz");
 
     auto operation = Finished(Http::Send([&] {
         HttpRequest request;
@@ -152,7 +152,7 @@ TEST_F(CurlFixture, LocalFileStreamsIntoAFileWithResume) {
     }()));
 
     EXPECT_EQ(operation->Error(), "");
-    EXPECT_TRUE(ReadWholeFile(target) == content);
+    EXPECT_TRUE(ReadWholeFile(target) == kContent);
     EXPECT_EQ(operation->ResumedFrom(), 1000u);
     EXPECT_FLOAT_EQ(operation->Progress(), 1.0f);
 }

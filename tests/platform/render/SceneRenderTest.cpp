@@ -212,8 +212,8 @@ TEST_F(RenderTest, HeadlessDisplayAnswersFixedFactsAndKeepsWhatIsSet) {
     EXPECT_EQ(Screen::Width(), 1920) << "an impossible size is ignored";
     EXPECT_EQ(display.SupportedResolutions().front().ToString(), "1280 x 720 @ 60Hz");
     EXPECT_STREQ(Display::DeviceTypeName(display.DeviceType()), "Desktop");
-    display.SetSleepTimeout(Display::NeverSleep);
-    EXPECT_EQ(display.SleepTimeout(), Display::NeverSleep);
+    display.SetSleepTimeout(Display::kNeverSleep);
+    EXPECT_EQ(display.SleepTimeout(), Display::kNeverSleep);
 }
 
 TEST_F(RenderTest, ScreenCaptureWithoutABackendIsRefusedAndSaysSo) {

@@ -25,7 +25,7 @@ struct EditCase {
 
 void Edit(TextEditing& editing, const std::string& steps, int limit) {
     using Step = std::function<void(TextEditing&)>;
-    static const std::map<std::string, Step> named = {
+    static const std::map<std::string, Step> kNamed = {
         {"L", [](TextEditing& e) { e.MoveLeft(false, false); }},
         {"R", [](TextEditing& e) { e.MoveRight(false, false); }},
         {"SL", [](TextEditing& e) { e.MoveLeft(true, false); }},
@@ -49,8 +49,8 @@ void Edit(TextEditing& editing, const std::string& steps, int limit) {
             editing.Insert(step.substr(2), limit, false);
             continue;
         }
-        auto found = named.find(step);
-        ASSERT_NE(found, named.end()) << "unknown step " << step;
+        auto found = kNamed.find(step);
+        ASSERT_NE(found, kNamed.end()) << "unknown step " << step;
         found->second(editing);
     }
 }

@@ -16,8 +16,8 @@
 #include "platform/ui/UiImage.h"
 
 namespace {
-const Rgba PanelGrey{230, 230, 230, 255};
-const Rgba HoverOrange{255, 140, 26, 255};
+const Rgba kPanelGrey{230, 230, 230, 255};
+const Rgba kHoverOrange{255, 140, 26, 255};
 
 // A 2 x 2 picture, rows top to bottom: blue, yellow / green, magenta.
 Image Checker() {
@@ -61,24 +61,24 @@ protected:
 
         scene().CreateObject("EventSystem").AddComponent<EventSystem>();
         SceneObject& canvas = MakeCanvas();
-        SceneObject& panel = MakeImage("Panel", canvas, panelRect, Color::FromBytes(230, 230, 230)).Object();
-        regular = &MakeLabel("Regular", panel, regularRect, "Label text", 24);
-        bold = &MakeLabel("Bold", panel, boldRect, "<b>Label text</b>", 24);
+        SceneObject& panel = MakeImage("Panel", canvas, kPanelRect, Color::FromBytes(230, 230, 230)).Object();
+        regular = &MakeLabel("Regular", panel, kRegularRect, "Label text", 24);
+        bold = &MakeLabel("Bold", panel, kBoldRect, "<b>Label text</b>", 24);
 
-        UiImage& buttonImage = MakeImage("Button", panel, buttonRect, Color::White());
+        UiImage& buttonImage = MakeImage("Button", panel, kButtonRect, Color::White());
         button = &buttonImage.Object().AddComponent<Button>();
         button->colors.highlightedColor = Color::FromBytes(255, 140, 26);
         Text& caption = MakeLabel("Caption", buttonImage.Object(), {60, 12, 80, 26}, "Go", 18);
         caption.alignment = TextAnchor::MiddleCenter;
 
-        UiImage& dropdownImage = MakeImage("Dropdown", panel, dropdownRect, Color::White());
+        UiImage& dropdownImage = MakeImage("Dropdown", panel, kDropdownRect, Color::White());
         dropdown = &dropdownImage.Object().AddComponent<Dropdown>();
         dropdown->captionText = Ref<Text>(&MakeLabel("Choice", dropdownImage.Object(), {10, 0, 150, 40}, "", 20));
         dropdown->captionText->alignment = TextAnchor::MiddleLeft;
         dropdown->AddOptions({"First", "Second", "Third"});
 
-        RectTransform& sliderRect = MakeRect("Slider", panel, sliderArea);
-        MakeImage("Background", sliderRect.Object(), {0, 0, sliderArea.width, sliderArea.height}, Color::Grey());
+        RectTransform& sliderRect = MakeRect("Slider", panel, kSliderArea);
+        MakeImage("Background", sliderRect.Object(), {0, 0, kSliderArea.width, kSliderArea.height}, Color::Grey());
         RectTransform& fill = *MakeImage("Fill", sliderRect.Object(), {}, Color::Green()).GetRectTransform();
         fill.anchorMin = {0, 0};
         fill.anchorMax = {0, 1};
@@ -100,14 +100,14 @@ protected:
         return camera->WorldToScreenPoint(transform.TransformPoint(local)).XY();
     }
 
-    static Rect OnPanel(const Rect& r) { return {panelRect.x + r.x, panelRect.y + r.y, r.width, r.height}; }
+    static Rect OnPanel(const Rect& r) { return {kPanelRect.x + r.x, kPanelRect.y + r.y, r.width, r.height}; }
 
-    static constexpr Rect panelRect{40, 40, 600, 300};
-    static constexpr Rect regularRect{20, 230, 260, 40};
-    static constexpr Rect boldRect{20, 175, 260, 40};
-    static constexpr Rect buttonRect{320, 220, 200, 50};
-    static constexpr Rect dropdownRect{320, 150, 200, 40};
-    static constexpr Rect sliderArea{20, 50, 400, 30};
+    static constexpr Rect kPanelRect{40, 40, 600, 300};
+    static constexpr Rect kRegularRect{20, 230, 260, 40};
+    static constexpr Rect kBoldRect{20, 175, 260, 40};
+    static constexpr Rect kButtonRect{320, 220, 200, 50};
+    static constexpr Rect kDropdownRect{320, 150, 200, 40};
+    static constexpr Rect kSliderArea{20, 50, 400, 30};
 
     Camera* camera = nullptr;
     Transform* cubeTransform = nullptr;
@@ -122,7 +122,7 @@ protected:
 TEST_F(WindowSceneTest, DrawsTheCameraAndTheWidgetsOverIt) {
     BuildScene();
     Frames(2);
-    Rect buttonOnScreen = OnPanel(buttonRect);
+    Rect buttonOnScreen = OnPanel(kButtonRect);
     Vector2 corner(buttonOnScreen.x + 8, buttonOnScreen.y + 8); // inside the button, away from its caption
     Image before = Capture();
     EXPECT_TRUE(Near(At(before, static_cast<int>(corner.x), static_cast<int>(corner.y)), {255, 255, 255, 255}))
@@ -153,23 +153,23 @@ TEST_F(WindowSceneTest, DrawsTheCameraAndTheWidgetsOverIt) {
     EXPECT_TRUE(Near(At(screen, 700, 650), {26, 26, 38, 255})) << "the camera's background";
 
     // Text: ink inside each label's rectangle, none around it; the bold face inks more.
-    Rect regularOnScreen = OnPanel(regularRect), boldOnScreen = OnPanel(boldRect);
-    int regularInk = CountDifferent(screen, regularOnScreen, PanelGrey);
-    int boldInk = CountDifferent(screen, boldOnScreen, PanelGrey);
+    Rect regularOnScreen = OnPanel(kRegularRect), boldOnScreen = OnPanel(kBoldRect);
+    int regularInk = CountDifferent(screen, regularOnScreen, kPanelGrey);
+    int boldInk = CountDifferent(screen, boldOnScreen, kPanelGrey);
     EXPECT_GT(regularInk, 150);
     EXPECT_GT(boldInk, regularInk * 6 / 5) << "the bold label should use the bold face";
-    EXPECT_EQ(CountDifferentAround(screen, regularOnScreen, 6, PanelGrey), 0);
-    EXPECT_EQ(CountDifferentAround(screen, boldOnScreen, 6, PanelGrey), 0);
+    EXPECT_EQ(CountDifferentAround(screen, regularOnScreen, 6, kPanelGrey), 0);
+    EXPECT_EQ(CountDifferentAround(screen, boldOnScreen, 6, kPanelGrey), 0);
 
     // The hovered button shows its highlight tint; its caption is drawn on it.
-    EXPECT_TRUE(Near(At(screen, static_cast<int>(corner.x), static_cast<int>(corner.y)), HoverOrange));
-    EXPECT_GT(CountDifferent(screen, OnPanel({buttonRect.x + 60, buttonRect.y + 12, 80, 26}), HoverOrange), 20);
+    EXPECT_TRUE(Near(At(screen, static_cast<int>(corner.x), static_cast<int>(corner.y)), kHoverOrange));
+    EXPECT_GT(CountDifferent(screen, OnPanel({kButtonRect.x + 60, kButtonRect.y + 12, 80, 26}), kHoverOrange), 20);
 
     // The dropdown shows its first option; the slider's fill reaches half way.
-    Rect dropdownOnScreen = OnPanel(dropdownRect);
+    Rect dropdownOnScreen = OnPanel(kDropdownRect);
     EXPECT_EQ(dropdown->CaptionText(), "First");
     EXPECT_GT(CountDifferent(screen, dropdownOnScreen, {255, 255, 255, 255}), 40);
-    Rect sliderOnScreen = OnPanel(sliderArea);
+    Rect sliderOnScreen = OnPanel(kSliderArea);
     int y = static_cast<int>(sliderOnScreen.Center().y);
     EXPECT_TRUE(
         Near(At(screen, static_cast<int>(sliderOnScreen.x + sliderOnScreen.width * 0.25f), y), {0, 255, 0, 255}));
@@ -270,16 +270,16 @@ TEST_F(WindowSceneTest, ScrollViewClipsItsContentAndTheWheelScrollsIt) {
 // same text again after another, must show at once.
 TEST_F(WindowSceneTest, ALabelShowsItsTextAsItChanges) {
     SceneObject& canvas = MakeCanvas();
-    MakeImage("Panel", canvas, panelRect, Color::FromBytes(230, 230, 230));
-    Text& label = MakeLabel("Label", canvas, OnPanel(regularRect), "i", 24);
-    Rect area = OnPanel(regularRect);
+    MakeImage("Panel", canvas, kPanelRect, Color::FromBytes(230, 230, 230));
+    Text& label = MakeLabel("Label", canvas, OnPanel(kRegularRect), "i", 24);
+    Rect area = OnPanel(kRegularRect);
     Frames(2);
-    int narrow = CountDifferent(Capture(), area, PanelGrey);
+    int narrow = CountDifferent(Capture(), area, kPanelGrey);
     label.text = "WWWWWWWW";
     Frames(1);
-    int wide = CountDifferent(Capture(), area, PanelGrey);
+    int wide = CountDifferent(Capture(), area, kPanelGrey);
     EXPECT_GT(wide, narrow * 4) << "the new text is drawn";
     label.text = "i";
     Frames(1);
-    EXPECT_EQ(CountDifferent(Capture(), area, PanelGrey), narrow) << "the first text again, as it was";
+    EXPECT_EQ(CountDifferent(Capture(), area, kPanelGrey), narrow) << "the first text again, as it was";
 }
