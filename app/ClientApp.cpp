@@ -10,6 +10,7 @@
 #include "platform/store/Files.h"
 #include "platform/store/Preferences.h"
 #include "platform/store/ProfileLock.h"
+#include "platform/store/StateStore.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -131,6 +132,12 @@ int ClientApp::Run(const CommandLine& line) {
     Engine engine(std::make_unique<RealClock>(60));
     if (line.quitAfter > 0) engine.QuitAfter(line.quitAfter);
     signals.Attach(engine);
+    // The watching state and the kept queue; its writes run on the store's own thread.
+    StateStore state(folders.platform.persistentData + "/" + StateStore::kFileName);
+    if (!state.DamagedCopy().empty())
+        std::fprintf(stderr, "ovra: the state store %s was damaged; it is kept as %s\n",
+                     Log::EscapeControls(state.Path()).c_str(), Log::EscapeControls(state.DamagedCopy()).c_str());
+    ServiceHandle stateHandle = engine.Services().InstallUnowned<StateStore>(&state);
 
     MainScene scene;
     int code = scene.Build(engine, *loaded.configuration, line);

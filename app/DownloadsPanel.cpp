@@ -214,7 +214,7 @@ DownloadsPanel& DownloadsPanel::Build(Scene& scene, SceneObject& root, OVRA::OVR
         if (self) self->Close();
     });
 
-    Button& open = kit.TextButton(menu, "DownloadsButton", Place::BottomRight(32, 100, 300, 30), "Show all downloads");
+    Button& open = kit.TextButton(menu, "DownloadsButton", Place::BottomRight(32, 124, 300, 30), "Show all downloads");
     open.onClick.Add([self] {
         if (self) self->Open();
     });

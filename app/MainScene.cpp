@@ -7,6 +7,7 @@
 #include "app/DownloadsPanel.h"
 #include "app/ExpansionGate.h"
 #include "app/FolderBrowser.h"
+#include "app/KeyHelp.h"
 #include "app/LibraryScreens.h"
 #include "app/PlayerScreen.h"
 #include "app/ScreenKit.h"
@@ -58,6 +59,7 @@ int MainScene::Build(Engine& engine, const Configuration& configuration, const C
                                        configuration.PasswordResetPage(apiBase)};
         screens = std::make_unique<LibraryScreens>(LibraryScreens::Build(engine.GetScene(), *serviceLayer, settings));
         BuildPlayer(engine);
+        KeyHelp::Build(engine.GetScene());
         SettingsScreen settingsScreen = SettingsScreen::Build(engine.GetScene(), *screens, *serviceLayer);
         BuildFolderBrowser(engine);
         BuildExpansionGate(engine, configuration.expansionKey);

@@ -18,6 +18,8 @@
 #include "support/EnableSelection.h"
 #include "support/InputBinding.h"
 
+#include <cmath>
+
 namespace {
 constexpr int kIconSize = 48;
 
@@ -37,6 +39,36 @@ std::shared_ptr<Sprite> Icon(bool pause) {
         }
     auto texture = Texture::FromImage(std::move(image));
     texture->name = pause ? "Pause icon" : "Play icon";
+    return Sprite::FromTexture(texture, texture->name);
+}
+
+// The speaker of the mute button: a box and a cone, with two waves when the sound is
+// on and a cross when it is off.
+std::shared_ptr<Sprite> SpeakerIcon(bool muted) {
+    Image image;
+    image.width = image.height = kIconSize;
+    image.pixels.assign(std::size_t(kIconSize) * kIconSize * 4, 0);
+    for (int y = 0; y < kIconSize; ++y)
+        for (int x = 0; x < kIconSize; ++x) {
+            float u = (x + 0.5f) / kIconSize, v = (y + 0.5f) / kIconSize, dv = std::abs(v - 0.5f);
+            bool box = u > 0.14f && u < 0.3f && dv < 0.12f;
+            bool cone = u >= 0.3f && u < 0.52f && dv < 0.12f + (u - 0.3f) * 1.2f;
+            bool inside = box || cone;
+            if (muted) {
+                float a = u - 0.6f, b = v - 0.34f;
+                inside = inside || (a > 0 && a < 0.3f && b > 0 && b < 0.32f &&
+                                    (std::abs(a * 1.07f - b) < 0.045f || std::abs(0.32f - a * 1.07f - b) < 0.045f));
+            } else {
+                float r = std::hypot(u - 0.5f, v - 0.5f);
+                bool right = u > 0.56f;
+                inside = inside || (right && ((r > 0.14f && r < 0.19f) || (r > 0.26f && r < 0.31f)) && dv < 0.3f);
+            }
+            if (!inside) continue;
+            std::uint8_t* p = &image.pixels[(std::size_t(y) * kIconSize + std::size_t(x)) * 4];
+            p[0] = p[1] = p[2] = p[3] = 255;
+        }
+    auto texture = Texture::FromImage(std::move(image));
+    texture->name = muted ? "Muted icon" : "Sound icon";
     return Sprite::FromTexture(texture, texture->name);
 }
 
@@ -74,6 +106,8 @@ PlayerScreen PlayerScreen::Build(Scene& scene, OVRA::OVRA_ServiceLayer& serviceL
         s.lessonMenu = screens.detailsMenu;
         s.playSprite = Icon(false);
         s.pauseSprite = Icon(true);
+        s.soundSprite = SpeakerIcon(false);
+        s.mutedSprite = SpeakerIcon(true);
         s.toggleFullScreen = std::move(toggleFullScreen);
         BuildCanvas(scene, s);
     });
@@ -136,11 +170,25 @@ SceneObject& PlayerScreen::BuildCanvas(Scene& scene, VideoSequence& sequence) {
     // The canvas is switched on for each video: the keyboard starts on play/pause.
     if (sequence.playButton) root.AddComponent<EnableSelection>().defaultSelection = &sequence.playButton->Object();
 
-    Text& speed = kit.Label(root, "Speed", Place::TopCentre(40, 240, 48), "", TypeSize::kSection, Palette::kText, true,
-                            TextAnchor::MiddleCenter);
-    speed.Object().SetActive(false);
-    sequence.speedLabel = &speed;
+    BuildNote(scene, root, sequence);
     return root;
+}
+
+// The note ("Speed 1.5x", "Volume 65 %", "+5 s") in the notice style: the surface
+// colour at 94 % with an accent edge at its left, over the top of the video.
+void PlayerScreen::BuildNote(Scene& scene, SceneObject& root, VideoSequence& sequence) {
+    ScreenKit kit(scene);
+    Color fill = Palette::kSurface;
+    fill.a = 0.94f;
+    UiImage& panel = kit.Panel(root, "Note", Place::TopCentre(40, 240, 48), fill);
+    panel.raycastTarget = false;
+    UiImage& edge = kit.Panel(panel.Object(), "Edge", Place::TopLeft(0, 0, 4, 48), Palette::kAccent);
+    edge.raycastTarget = false;
+    Text& text = kit.Label(panel.Object(), "Speed", Place::Fill(12, 0, 12, 0), "", TypeSize::kSection, Palette::kText,
+                           true, TextAnchor::MiddleCenter);
+    panel.Object().SetActive(false);
+    sequence.speedLabel = &text;
+    sequence.notePanel = &panel.Object();
 }
 
 void PlayerScreen::BuildTransportBar(Scene& scene, SceneObject& controls, VideoSequence& sequence) {
@@ -162,6 +210,7 @@ void PlayerScreen::BuildTransportBar(Scene& scene, SceneObject& controls, VideoS
     sequence.playButtonIcon = &icon;
     sequence.previousButton = &kit.TextButton(row, "PreviousButton", Place::BottomLeft(112, 24, 112, 64), "Previous");
     sequence.nextButton = &kit.TextButton(row, "NextButton", Place::BottomLeft(240, 24, 112, 64), "Next");
+    BuildVolume(scene, row, sequence);
     sequence.timeLabel = &kit.Label(row, "Time", Place::BottomRight(32, 24, 180, 64), "00:00/00:00", TypeSize::kBody,
                                     Palette::kText, true, TextAnchor::MiddleRight);
 
@@ -182,6 +231,31 @@ void PlayerScreen::BuildTransportBar(Scene& scene, SceneObject& controls, VideoS
     slider.onPointerDown += [&sequence] { sequence._SetPlayback(); };
     slider.onDrag += [&sequence] { sequence._BeginScrubbing(); };
     slider.onPointerUp += [&sequence] { sequence._EndScrubbing(); };
+}
+
+// The mute button with its speaker and the volume slider beside it.
+void PlayerScreen::BuildVolume(Scene& scene, SceneObject& row, VideoSequence& sequence) {
+    ScreenKit kit(scene);
+    Button& mute = kit.TextButton(row, "MuteButton", Place::BottomLeft(368, 24, 64, 64), "");
+    UiImage& speaker = kit.Panel(mute.Object(), "Icon", Place::Centre(40, 40), Palette::kText);
+    speaker.raycastTarget = false;
+    speaker.SetSprite(sequence.soundSprite);
+    sequence.muteButton = &mute;
+    sequence.muteIcon = &speaker;
+
+    UiImage& track = kit.Panel(row, "VolumeSlider", Place::BottomLeft(444, 50, 120, 12), Palette::kSurface);
+    Slider& slider = track.Object().AddComponent<Slider>();
+    ScreenKit::StyleControl(slider);
+    SceneObject& fillArea = kit.Object(track.Object(), "Fill Area", Place::Fill());
+    UiImage& fill = kit.Panel(fillArea, "Fill", Place::Fill(), Palette::kAccent);
+    fill.raycastTarget = false;
+    SceneObject& handleArea = kit.Object(track.Object(), "Handle Slide Area", Place::Fill());
+    UiImage& handle = kit.Panel(handleArea, "Handle", Place::Centre(20, 20), Palette::kText);
+    slider.fillRect = fill.GetComponent<RectTransform>();
+    slider.handleRect = handle.GetComponent<RectTransform>();
+    slider.targetGraphic = &handle;
+    slider.SetValueWithoutNotify(1);
+    sequence.volumeSlider = &slider;
 }
 
 void PlayerScreen::Wire(VideoSequence& sequence, OVRA::OVRA_ServiceLayer& serviceLayer, LibraryScreens& screens) {

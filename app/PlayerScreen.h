@@ -1,11 +1,11 @@
 // The video player of the main scene: the VideoSequence with its VideoPlayer, the
 // player screen (a canvas of its own over the video: close at top-left, the
 // transport bar along the bottom with play/pause, previous, next, the time label and
-// the slider, and the speed note), the camera tagged "Video Camera" that the video
+// the slider, the mute button and the volume slider, and the note), the camera tagged "Video Camera" that the video
 // fills in the foreground, and the material of the 3D background's video surfaces that shows the
 // video's render texture behind the menus. The service layer's start-up pick and the
 // details menu play through it. Script names: "ClosePlayerButton", "PlayButton",
-// "PreviousButton", "NextButton", "TimeSlider".
+// "PreviousButton", "NextButton", "TimeSlider", "MuteButton", "VolumeSlider".
 #pragma once
 
 #include "platform/core/Ref.h"
@@ -33,5 +33,7 @@ private:
     static std::shared_ptr<Material> BuildBackgroundSurface(Scene& scene);
     static SceneObject& BuildCanvas(Scene& scene, VideoSequence& sequence);
     static void BuildTransportBar(Scene& scene, SceneObject& controls, VideoSequence& sequence);
+    static void BuildVolume(Scene& scene, SceneObject& row, VideoSequence& sequence);
+    static void BuildNote(Scene& scene, SceneObject& root, VideoSequence& sequence);
     static void Wire(VideoSequence& sequence, OVRA::OVRA_ServiceLayer& serviceLayer, LibraryScreens& screens);
 };

@@ -237,6 +237,7 @@ void VideoSequence::OnCreate() {
     }
     BindPlayer();
     BindButtons();
+    BindVolumeControls();
 }
 
 void VideoSequence::BindPlayer() {
@@ -286,6 +287,11 @@ void VideoSequence::RestoreFallback() {
     if (renderMaterial) renderMaterial->SetMainTexture(fallback);
 }
 
-void VideoSequence::OnDestroy() { RestoreFallback(); }
+void VideoSequence::OnDisable() { ReleaseNavigation(); }
+
+void VideoSequence::OnDestroy() {
+    ReleaseNavigation();
+    RestoreFallback();
+}
 
 void VideoSequence::OnQuit() { RestoreFallback(); }

@@ -15,7 +15,11 @@
 // - A video whose frame rate or frame count is 0 takes its length from the
 //   container; without one the label shows 00:00/00:00 and the slider stays at 0.
 // - In the foreground `[` and `]` step the speed between 0.5x and 3x, M mutes and
-//   unmutes, F toggles full screen (through `toggleFullScreen`).
+//   unmutes, F toggles full screen (through `toggleFullScreen`), 9 and 0 and the
+//   wheel set the volume in 5 % steps (kept in the preference store), the arrows
+//   seek while the controls have faded (the focus moves only while they show),
+//   End goes to the last 5 s, `,` and `.` step a frame while paused; each change
+//   says itself in the note for a moment. An open overlay (the key help) takes them.
 #pragma once
 
 #include "platform/core/CallbackList.h"
@@ -33,6 +37,7 @@
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiImage.h"
+#include "playback/PlayerVolume.h"
 #include "service/LessonData.h"
 #include "support/MenuEventHandler.h"
 
@@ -91,8 +96,21 @@ public:
     // switch the app hands in (none headless).
     static constexpr float kSpeedSteps[] = {0.5f, 0.75f, 1.0f, 1.25f, 1.5f, 1.75f, 2.0f, 2.5f, 3.0f};
     static constexpr double kSpeedNoteSeconds = 1.5;
+    static constexpr double kArrowSeekSeconds = 5;
+    static constexpr double kLongArrowSeekSeconds = 30;
+    static constexpr double kEndSeekSeconds = 5;
+    // The note ("Speed 1.5x", "Volume 65 %", "Muted", "+5 s"): its text, and the panel
+    // shown with it (the label's own object when none is set).
     Ref<Text> speedLabel;
+    Ref<SceneObject> notePanel;
     std::function<void()> toggleFullScreen;
+    // The volume control of the transport bar, the mute button and its icon.
+    Ref<Slider> volumeSlider;
+    Ref<Button> muteButton;
+    Ref<UiImage> muteIcon;
+    std::shared_ptr<Sprite> soundSprite;
+    std::shared_ptr<Sprite> mutedSprite;
+    PlayerVolume volume;
 
     // Offered to other components.
     void PlayLesson(std::shared_ptr<OVRA::LessonData> data, int index, bool showPlayer);
@@ -122,6 +140,7 @@ public:
     void OnCreate() override;
     void OnStart() override;
     void OnUpdate() override;
+    void OnDisable() override;
     void OnDestroy() override;
     void OnQuit() override;
 
@@ -159,7 +178,30 @@ private:
     void ShowBackgroundPicture();
     void HandleExtraKeys();
     void StepSpeed(int direction);
+    void ShowNote(const std::string& text);
+    void ShowNotes();
+
+    // The learner's keys, volume and seeks (VideoSequenceKeys.cpp).
+    void BindVolumeControls();
+    void ApplyVolume();
+    void ChangeVolume(int direction);
+    void ToggleMute();
+    void SetVolumeFromSlider(float value);
+    void HandleVolumeInput();
+    void HandleSeekKeys(VideoPlayer& player);
+    void SeekBy(VideoPlayer& player, double seconds);
+    void StepFrame(VideoPlayer& player, int direction);
+    void FollowTimeSliderStep();
+    void FollowShift();
+    bool SeeksWhileHidden() const;
+    void HoldNavigationWhileHidden();
+    void ReleaseNavigation();
+    bool ControlsHidden() const;
+    bool InForeground() const;
 
     float chosenSpeed = 1; // the speed of [ and ], the axis's rest
     double speedNoteUntil = -1;
+    bool hiddenAtFrameStart = false;    // the controls had faded out before this frame's input
+    bool hiddenAsShiftWentDown = false; // ... before the Shift held now went down
+    bool navigationHeld = false;        // this component turned the event system's navigation off
 };

@@ -4,6 +4,7 @@
 #include "platform/core/Numeric.h"
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
+#include "platform/ui/ModalOverlay.h"
 
 #include <algorithm>
 #include <cmath>
@@ -50,6 +51,7 @@ float VideoSequence::ControlsAlpha(float secondsSinceInput) {
 }
 
 void VideoSequence::OnUpdate() {
+    hiddenAtFrameStart = ControlsHidden();
     TrackActivity();
     ShowIcon();
     FadeControls();
@@ -57,6 +59,7 @@ void VideoSequence::OnUpdate() {
     if (Input::GetKeyDown("space")) TogglePause();
     HandleExtraKeys();
     ShowBackgroundPicture();
+    HoldNavigationWhileHidden();
 }
 
 void VideoSequence::TrackActivity() {
@@ -111,8 +114,10 @@ void VideoSequence::SeekByInput(VideoPlayer& player) {
     float aux = Input::GetAxis("AuxHorizontal");
     if (Input::GetButtonDown("LeftTrigger")) {
         player.SetTime(std::max(0.0f, time - 10.0f));
+        ShowNote("-10 s");
     } else if (Input::GetButtonDown("RightTrigger")) {
         player.SetTime(std::min(total, time + 10.0f));
+        ShowNote("+10 s");
     } else if (aux > kAxisRest) {
         player.SetPlaybackSpeed(2.0f * aux);
     } else if (aux >= -kAxisRest) {
@@ -145,16 +150,17 @@ void VideoSequence::ShowBackgroundPicture() {
     renderMaterial->SetMainTexture(idle ? fallback : std::static_pointer_cast<Texture>(rt));
 }
 
-// Only in the foreground presentation.
+// Only in the foreground presentation, and not while an overlay has the keys.
 void VideoSequence::HandleExtraKeys() {
-    if (Text* note = speedLabel.Get())
-        note->Object().SetActive(speedNoteUntil >= 0 && Time::UnscaledTime() < speedNoteUntil);
+    ShowNotes();
     VideoPlayer* player = videoPlayer.Get();
-    if (!player || !isPlaying || !videoCanvas || !videoCanvas->ActiveSelf()) return;
+    if (!player || !InForeground() || ModalOverlay::IsOpen()) return;
     if (Input::GetKeyDown("[")) StepSpeed(-1);
     if (Input::GetKeyDown("]")) StepSpeed(+1);
-    if (Input::GetKeyDown("m")) player->SetDirectAudioMute(0, !player->GetDirectAudioMute(0));
+    if (Input::GetKeyDown("m")) ToggleMute();
     if (Input::GetKeyDown("f") && toggleFullScreen) toggleFullScreen();
+    HandleVolumeInput();
+    HandleSeekKeys(*player);
 }
 
 void VideoSequence::StepSpeed(int direction) {
@@ -168,11 +174,20 @@ void VideoSequence::StepSpeed(int direction) {
     if (VideoPlayer* player = videoPlayer.Get()) player->SetPlaybackSpeed(chosenSpeed);
     char text[32];
     std::snprintf(text, sizeof(text), "Speed %gx", static_cast<double>(chosenSpeed));
-    if (Text* note = speedLabel.Get()) {
-        note->SetText(text);
-        note->Object().SetActive(true);
-    }
+    ShowNote(text);
+}
+
+// The note shows for kSpeedNoteSeconds after its last change.
+void VideoSequence::ShowNote(const std::string& text) {
+    if (Text* note = speedLabel.Get()) note->SetText(text);
     speedNoteUntil = Time::UnscaledTime() + kSpeedNoteSeconds;
+    ShowNotes();
+}
+
+void VideoSequence::ShowNotes() {
+    SceneObject* panel = notePanel.Get();
+    if (!panel && speedLabel) panel = &speedLabel->Object();
+    if (panel) panel->SetActive(speedNoteUntil >= 0 && Time::UnscaledTime() < speedNoteUntil);
 }
 
 void VideoSequence::_Hide() {

@@ -3,11 +3,13 @@
 #include "platform/input/Input.h"
 #include "platform/ui/Dropdown.h"
 #include "platform/ui/EventSystem.h"
+#include "platform/ui/ModalOverlay.h"
 
 namespace {
-// An open dropdown list takes "Cancel" first (it closes the list); the back control
-// must not act on the same press.
+// An open dropdown list, or an open overlay, takes "Cancel" first (it closes the
+// list); the back control must not act on the same press.
 bool AnyDropdownListOpen() {
+    if (ModalOverlay::IsOpen()) return true; // the key help closes on it, the same way
     EventSystem* events = EventSystem::Current();
     if (!events) return false;
     SceneObject* selected = events->CurrentSelectedSceneObject();

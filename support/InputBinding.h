@@ -1,7 +1,8 @@
 // Binds the back input to a button: in every frame in which "Cancel" is held, a
 // simulated press of the button starts (a hold of several frames starts one press a
 // frame, side by side). The presses are tasks of this component. A dropdown list
-// that is open takes the back input first: that hold presses nothing.
+// or an overlay (ModalOverlay) that is open takes the back input first: that hold
+// presses nothing.
 #pragma once
 
 #include "platform/core/Component.h"

@@ -7,7 +7,9 @@
 // - the drift between the picture clock and the sound being heard at the end (goal
 //   under 40 ms);
 // - the time from PlayLesson to the first picture shown (goal under 150 ms);
-// - the peak memory the playback added over the open window (goal under 200 MiB).
+// - the peak memory the playback added over the open window (goal under 200 MiB);
+// - the frames the window drew per picture presented (goal at most 1.05) and the
+//   process's CPU seconds per second of video.
 // Usage: bench_playback [--display] [--seconds N] [--file PATH]
 #include "platform/core/Engine.h"
 #include "platform/core/Platform.h"
@@ -33,6 +35,8 @@
 #include <set>
 #include <string>
 
+#include <sys/resource.h>
+
 namespace {
 using Steady = std::chrono::steady_clock;
 
@@ -43,6 +47,14 @@ long StatusKb(const char* key) {
     while (std::getline(status, line))
         if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + std::strlen(key));
     return 0;
+}
+
+// The process's CPU time (every thread), user and system.
+double CpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 // Resets the peak so it counts from now (Linux 4.0 and later).
@@ -108,6 +120,8 @@ int main(int argc, char** argv) {
     long baseline = StatusKb("VmRSS:");
     ResetPeak();
     auto asked = Steady::now();
+    std::uint64_t drawnBefore = window.FramesDrawn();
+    double cpuBefore = CpuSeconds();
     sequence.PlayLesson(data, 1, true);
     double firstShownMs = -1;
     std::set<std::int64_t> onTime;
@@ -127,11 +141,17 @@ int main(int argc, char** argv) {
         if (auto heard = player.HeardTime()) drift = player.GetTime() - *heard;
     }
     long peak = StatusKb("VmHWM:");
+    double cpu = CpuSeconds() - cpuBefore;
+    double played = player.GetTime();
+    std::uint64_t drawn = window.FramesDrawn() - drawnBefore;
     std::uint64_t total = player.FrameCount();
     std::printf("renderer: %s\n", window.RendererName().c_str());
-    std::printf("frames drawn: %ld, pictures presented: %llu, dropped: %llu\n", frames,
-                static_cast<unsigned long long>(player.presentedFrames),
+    std::printf("loop frames: %ld, frames drawn: %llu, pictures presented: %llu, dropped: %llu\n", frames,
+                static_cast<unsigned long long>(drawn), static_cast<unsigned long long>(player.presentedFrames),
                 static_cast<unsigned long long>(player.droppedFrames));
+    std::printf("frames drawn per picture: %.3f (goal <= 1.05)\n",
+                player.presentedFrames ? double(drawn) / double(player.presentedFrames) : 0.0);
+    std::printf("CPU seconds per second of video: %.3f\n", played > 0 ? cpu / played : 0.0);
     std::printf("pictures shown on time: %zu of %llu (%.2f %%, goal >= 99 %%)\n", onTime.size(),
                 static_cast<unsigned long long>(total), total ? 100.0 * double(onTime.size()) / double(total) : 0.0);
     std::printf("audio-to-video drift at the end: %.1f ms (goal < 40 ms)\n", drift * 1000.0);

@@ -37,10 +37,10 @@ std::vector<std::string> MakeKeyNames() {
     std::vector<std::string> names;
     for (char c = 'a'; c <= 'z'; ++c) names.emplace_back(1, c);
     for (char c = '0'; c <= '9'; ++c) names.emplace_back(1, c);
-    for (const char* name :
-         {"space",      "return",      "enter",     "escape",     "tab",      "backspace", "delete", "insert",
-          "home",       "end",         "page up",   "page down",  "up",       "down",      "left",   "right",
-          "left shift", "right shift", "left ctrl", "right ctrl", "left alt", "right alt", "[",      "]"})
+    for (const char* name : {"space",     "return", "enter",      "escape",      "tab",       "backspace",  "delete",
+                             "insert",    "home",   "end",        "page up",     "page down", "up",         "down",
+                             "left",      "right",  "left shift", "right shift", "left ctrl", "right ctrl", "left alt",
+                             "right alt", "[",      "]",          ",",           ".",         "/",          "?"})
         names.emplace_back(name);
     for (int i = 1; i <= 12; ++i) names.push_back("f" + std::to_string(i));
     return names;

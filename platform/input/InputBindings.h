@@ -2,7 +2,9 @@
 // case: letters "a".."z", digits "0".."9", "space", "return", "enter" (keypad),
 // "escape", "tab", "backspace", "delete", "insert", "home", "end", "page up",
 // "page down", "up", "down", "left", "right", "left shift", "right shift",
-// "left ctrl", "right ctrl", "left alt", "right alt", "[", "]", "f1".."f12".
+// "left ctrl", "right ctrl", "left alt", "right alt", "[", "]", ",", ".", "/", "?"
+// (a layout that has its own key for it; elsewhere `?` arrives as typed text),
+// "f1".."f12".
 //
 //   name            kind    keyboard                  mouse          controller
 //   Horizontal      axis    left -1 / right +1        -              left stick x, d-pad left/right

@@ -186,7 +186,7 @@ void VideoPlayer::TakeWorkerNews() {
 // drawn towards the sample being heard (a jump when they are far apart).
 void VideoPlayer::AdvanceClock() {
     double now = Time::UnscaledTime();
-    if (playing && !awaitingPicture) {
+    if (playing && !awaitingPicture && seen) {
         clock += (now - lastWall) * playbackSpeed;
         if (IsSoundAudible())
             if (std::optional<double> heard = sound->PlayedTime()) {

@@ -99,6 +99,15 @@ public:
     int Width() const { return prepared ? info.width : 0; }
     int Height() const { return prepared ? info.height : 0; }
 
+    // Whether its pictures are shown anywhere. The window backend clears it for a
+    // player drawing into a texture that no surface drawn this frame shows (3D off,
+    // its theme hidden, the window minimized); headless, every player counts as seen.
+    // Unseen, the clock holds: nothing is presented, the decoder stops once its queue
+    // is full, and the video goes on from the same picture when it shows again. The
+    // transport (playing or paused, looping, the events) is not touched.
+    void SetSeen(bool value) { seen = value; }
+    bool IsSeen() const { return seen; }
+
     float PlaybackSpeed() const { return playbackSpeed; }
     void SetPlaybackSpeed(float speed);
 
@@ -159,6 +168,7 @@ private:
     bool prepared = false;
     bool playing = false;
     bool playWhenPrepared = false;
+    bool seen = true;
     bool awaitingPicture = false; // a start or seek waits for its first picture
     bool ended = false;           // stopped at the end of a video that does not loop
     double passEnd = 0;           // when the presented picture's time is over

@@ -106,7 +106,7 @@ void Slider::OnMove(AxisEventData& data) {
         Selectable::OnMove(data);
         return;
     }
-    float step = wholeNumbers ? 1.0f : (maxValue - minValue) * 0.1f;
+    float step = moveStep > 0 ? moveStep : wholeNumbers ? 1.0f : (maxValue - minValue) * 0.1f;
     bool horizontalMove = data.moveDir == MoveDirection::Left || data.moveDir == MoveDirection::Right;
     if (horizontalMove != IsHorizontal() || data.moveDir == MoveDirection::None) {
         Selectable::OnMove(data);

@@ -1,5 +1,5 @@
 // A value between minValue and maxValue set by pressing or dragging along the
-// slider's rectangle, or by moves along its direction while selected. It places its
+// slider's rectangle, or by moves along its direction while selected (moveStep). It places its
 // fill rectangle (anchors 0..value) and its handle (anchored at the value) whenever
 // the value changes. onValueChanged runs for every change not made WithoutNotify;
 // onPointerDown, onDrag and onPointerUp run for the pointer's events on it.
@@ -20,6 +20,9 @@ public:
     SliderDirection direction = SliderDirection::LeftToRight;
     Ref<RectTransform> fillRect;
     Ref<RectTransform> handleRect;
+    // What one move changes while selected; 0 takes a tenth of the range (one for
+    // whole numbers).
+    float moveStep = 0;
 
     CallbackList<float> onValueChanged;
     CallbackList<> onPointerDown;

@@ -58,13 +58,15 @@ float CanvasPainter::PixelScale(const UiDrawItem& item) const {
 }
 
 ImTextureID CanvasPainter::TextureOf(const Texture* texture) {
-    return reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(resources.TextureId(texture)));
+    if (texture && texture->IsRenderTexture() && !Painted(texture)) liveTextures.push_back(texture);
+    return reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(resources.WidgetTextureId(texture)));
 }
 
 void CanvasPainter::Paint(const Scene& scene, float height, ImVec2 scale) {
     screenHeight = height;
     pointScale = scale;
     drawn = 0;
+    liveTextures.clear();
     labels.BeginFrame();
     const std::vector<UiDrawItem>& items = UiDrawList::ForFrame(scene);
     shown.clear();

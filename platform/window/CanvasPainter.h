@@ -17,6 +17,8 @@
 
 #include <imgui.h>
 
+#include <algorithm>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +40,15 @@ public:
     void Paint(const Scene& scene, float screenHeight, ImVec2 pointScale);
     // Widgets drawn in the last Paint (for tests and the benchmark).
     std::size_t DrawnCount() const { return drawn; }
+    // Whether the last Paint drew a render texture (its pixels change with no upload,
+    // so a kept picture of the widgets would go stale), and the label cache's
+    // generation (its places hold other labels after a start-over).
+    bool PaintedLiveTextures() const { return !liveTextures.empty(); }
+    // Whether the last Paint drew this render texture.
+    bool Painted(const Texture* texture) const {
+        return std::find(liveTextures.begin(), liveTextures.end(), texture) != liveTextures.end();
+    }
+    unsigned LabelGeneration() const { return labels.Generation(); }
     // Pixels a line of plain text takes at this size.
     float Width(std::string_view text, float pixelSize) const override;
 
@@ -71,4 +82,5 @@ private:
     float screenHeight = 0;
     ImVec2 pointScale{1, 1};
     std::size_t drawn = 0;
+    std::vector<const Texture*> liveTextures; // the render textures painted
 };

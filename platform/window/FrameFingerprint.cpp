@@ -121,7 +121,8 @@ std::uint64_t Gui(const ImDrawData* lists) {
 
 bool VideoPlaying(const ::Scene& scene) {
     for (VideoPlayer* player : scene.FindAll<VideoPlayer>())
-        if (player->IsEnabled() && player->IsPlaying()) return true;
+        if (player->IsEnabled() && player->IsPlaying() && player->renderMode == VideoRenderMode::CameraNearPlane)
+            return true;
     return false;
 }
 

@@ -44,6 +44,7 @@ namespace FrameFingerprint {
 std::uint64_t Scene(const ::Scene& scene, const std::vector<Camera*>& cameras, const std::vector<MeshDraw>& meshes,
                     int width, int height);
 std::uint64_t Gui(const ImDrawData* lists);
-// Whether an enabled video player is playing (its pictures move on by themselves).
+// Whether an enabled video player is playing on a camera's near plane (the player's
+// pictures move on by themselves; one on a surface of the scene moves with it).
 bool VideoPlaying(const ::Scene& scene);
 } // namespace FrameFingerprint

@@ -18,6 +18,7 @@ bool FramePacer::Draws(const Frame& frame) const {
     if (frame.fingerprint == lastFingerprint) return false;
     // A little under the interval, so a 60 Hz loop draws every second frame rather
     // than every third when the frame times jitter.
-    bool throttled = !focused && frame.sceneMoved && !frame.videoPlaying;
+    bool behind = !focused || (frame.covered && !frame.widgetsMoved);
+    bool throttled = behind && frame.sceneMoved && !frame.videoPlaying;
     return !throttled || frame.time - lastDrawTime >= kUnfocusedInterval * 0.9;
 }

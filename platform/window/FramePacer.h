@@ -5,8 +5,9 @@
 //   - a frame asked for (a screenshot, a test, input, a window event: shown,
 //     exposed, resized, focus) is drawn;
 //   - a frame whose fingerprint equals the last drawn one is not drawn;
-//   - while the window is unfocused, a moving 3D background with no video playing
-//     is drawn at most every kUnfocusedInterval;
+//   - while the window is unfocused, or while the widgets cover most of it and hold
+//     still, a moving 3D background with no video playing in the foreground is drawn
+//     at most every kUnfocusedInterval (the last picture stays between);
 //   - anything else that changed is drawn.
 // A skipped change is never lost: the next frame compares with the last frame drawn.
 #pragma once
@@ -19,8 +20,10 @@ public:
         double time = 0;               // unscaled seconds since the start
         std::uint64_t fingerprint = 0; // of everything the picture shows
         bool sceneMoved = false;       // the 3D part changed since the last drawn frame
-        bool videoPlaying = false;     // a video player is presenting pictures
+        bool videoPlaying = false;     // a video player is presenting pictures on the screen
         bool asked = false;            // input, window events, screenshots, requests
+        bool widgetsMoved = false;     // the widgets changed since the last drawn frame
+        bool covered = false;          // the widgets cover most of the window
     };
 
     static constexpr double kUnfocusedInterval = 1.0 / 30;

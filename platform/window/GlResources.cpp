@@ -45,18 +45,26 @@ void GlResources::Initialize() {
     alive = std::make_shared<bool>(true);
     if (ExtensionPresent("GL_EXT_texture_filter_anisotropic") || ExtensionPresent("GL_ARB_texture_filter_anisotropic"))
         glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maxAnisotropy);
-    const unsigned char whitePixel[4] = {255, 255, 255, 255};
-    glGenTextures(1, &white);
-    glBindTexture(GL_TEXTURE_2D, white);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, whitePixel);
+    white = OnePixel(255);
+    clear = OnePixel(0);
+}
+
+GLuint GlResources::OnePixel(unsigned char value) {
+    const unsigned char pixel[4] = {value, value, value, value};
+    GLuint id = 0;
+    glGenTextures(1, &id);
+    glBindTexture(GL_TEXTURE_2D, id);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glBindTexture(GL_TEXTURE_2D, 0);
+    return id;
 }
 
 void GlResources::Release() {
     if (white) glDeleteTextures(1, &white);
-    white = 0;
+    if (clear) glDeleteTextures(1, &clear);
+    white = clear = 0;
     // Copies still held by textures see the token fall and skip their GL calls; the
     // context that owns their names is about to go, which frees them.
     *alive = false;
@@ -106,6 +114,7 @@ GlResources::GlTexture* GlResources::Refreshed(const Texture* texture) {
             Upload(*texture, *gpu);
         texture->backendVersion = texture->Version();
         ++uploads;
+        uploadedBytes += static_cast<std::size_t>(texture->Width()) * static_cast<std::size_t>(texture->Height()) * 4;
     }
     if (!gpu->texture) return nullptr;
     if (gpu->sampling != samplingVersion) ApplySampling(*texture, *gpu);
@@ -115,6 +124,16 @@ GlResources::GlTexture* GlResources::Refreshed(const Texture* texture) {
 GLuint GlResources::TextureId(const Texture* texture) {
     GlTexture* gpu = Refreshed(texture);
     return gpu ? gpu->texture : white;
+}
+
+GLuint GlResources::WidgetTextureId(const Texture* texture) {
+    bool due = texture && !texture->IsRenderTexture() && texture->Width() > 0 && texture->Height() > 0 &&
+               (!Current(texture->backendData) || texture->backendVersion != texture->Version());
+    if (due && uploadedBytes >= kWidgetUploadBudget) {
+        ++waited;
+        return clear;
+    }
+    return TextureId(texture);
 }
 
 std::array<GLuint, 3> GlResources::PlaneIds(const Texture* texture) {

@@ -15,6 +15,7 @@
 #include "platform/window/GlApi.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -38,6 +39,19 @@ public:
     // texture for none or an empty one.
     GLuint TextureId(const Texture* texture);
     GLuint WhiteTexture() const { return white; }
+    // For widgets: TextureId, except that an image texture still to be uploaded waits
+    // for a later frame once this frame's uploads passed kWidgetUploadBudget bytes (the
+    // first upload of a frame always goes), showing nothing (a clear texture)
+    // meanwhile; a page of covers arriving together spreads over a few frames instead
+    // of making one long one.
+    static constexpr std::size_t kWidgetUploadBudget = std::size_t(1) << 20;
+    GLuint WidgetTextureId(const Texture* texture);
+    // Starts a frame's upload budget; how many widget textures waited in this frame.
+    void BeginFrame() {
+        uploadedBytes = 0;
+        waited = 0;
+    }
+    int Waited() const { return waited; }
     // The Y, U and V plane textures of a Yuv420p texture (for a converting shader),
     // uploaded or refreshed as needed; all 0 for another format or an empty texture.
     // TextureId of such a texture is its Y plane, so a plain draw shows it in grey.
@@ -72,6 +86,7 @@ private:
     void ApplySampling(const Texture& texture, GlTexture& gpu);
     void ApplySampling(const Texture& texture, GLuint id, bool mipmaps);
     std::shared_ptr<void> NewTexture();
+    static GLuint OnePixel(unsigned char value);
 
     std::shared_ptr<bool> alive;
     GLuint white = 0;
@@ -80,4 +95,7 @@ private:
     bool lowQuality = false;
     unsigned samplingVersion = 1;
     std::uint64_t uploads = 0;
+    GLuint clear = 0;
+    std::size_t uploadedBytes = 0; // this frame's
+    int waited = 0;
 };

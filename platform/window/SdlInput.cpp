@@ -45,6 +45,10 @@ const std::map<SDL_Keycode, std::string>& NamedKeys() {
         {SDLK_F12, "f12"},
         {SDLK_LEFTBRACKET, "["},
         {SDLK_RIGHTBRACKET, "]"},
+        {SDLK_COMMA, ","},
+        {SDLK_PERIOD, "."},
+        {SDLK_SLASH, "/"},
+        {SDLK_QUESTION, "?"},
         {SDLK_AUDIOPLAY, "audio play"},
         {SDLK_AUDIOSTOP, "audio stop"},
         {SDLK_AUDIONEXT, "audio next"},
@@ -56,7 +60,8 @@ const std::map<SDL_Keycode, std::string>& NamedKeys() {
 // Keys that produce characters: while a text box has the keyboard they type
 // instead of acting as input.
 bool IsCharacterKey(SDL_Keycode key) {
-    return key == SDLK_SPACE || (key >= SDLK_a && key <= SDLK_z) || (key >= SDLK_0 && key <= SDLK_9);
+    return key == SDLK_SPACE || (key >= SDLK_a && key <= SDLK_z) || (key >= SDLK_0 && key <= SDLK_9) ||
+           key == SDLK_COMMA || key == SDLK_PERIOD || key == SDLK_SLASH || key == SDLK_QUESTION;
 }
 
 bool ControllerAxisOf(Uint8 axis, ControllerAxis& out) {

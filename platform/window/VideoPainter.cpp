@@ -81,12 +81,20 @@ void VideoPainter::PaintTextures(Scene& scene, GlResources& resources) {
     for (VideoPlayer* player : scene.FindAll<VideoPlayer>()) {
         if (!player->IsEnabled() || player->renderMode != VideoRenderMode::RenderTexture || !player->targetTexture)
             continue;
+        // A texture keeps its picture: drawn again only for a new one (or a new target),
+        // and not at all while nobody sees it.
+        if (!player->IsSeen()) continue;
         const RenderTexture& target = *player->targetTexture;
         GLuint framebuffer = resources.Framebuffer(target);
         if (!framebuffer || !player->Picture()) continue;
+        Painted& painted = paintedInto[player];
+        if (painted.frame == player->currentFrame.get() && painted.framebuffer == framebuffer &&
+            painted.version == target.Version())
+            continue;
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
         glViewport(0, 0, target.Width(), target.Height());
-        Draw(*player, resources, -1, -1, 1, 1);
+        if (Draw(*player, resources, -1, -1, 1, 1))
+            painted = {player->currentFrame.get(), framebuffer, target.Version()};
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
@@ -137,5 +145,8 @@ bool VideoPainter::Draw(VideoPlayer& player, GlResources& resources, float left,
     }
     glUseProgram(0);
     ++drawn;
+    const void*& last = lastPicture[&player];
+    if (last != player.currentFrame.get()) ++newPictures;
+    last = player.currentFrame.get();
     return true;
 }

@@ -12,7 +12,9 @@
 #include "platform/window/GlApi.h"
 #include "platform/window/GlProgram.h"
 
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 
 class Camera;
 class GlResources;
@@ -28,8 +30,10 @@ public:
     void PaintTextures(Scene& scene, GlResources& resources);
     // The camera's target is bound and its viewport set (x, y, w, h in pixels).
     void PaintOnCamera(Scene& scene, Camera& camera, GlResources& resources, int x, int y, int w, int h);
-    // Pictures drawn since the start (for tests and benchmarks).
+    // Pictures drawn since the start, and of those the ones a player had not had
+    // drawn before (for tests and benchmarks: frames drawn per picture).
     unsigned long long DrawnCount() const { return drawn; }
+    unsigned long long NewPictures() const { return newPictures; }
 
 private:
     // Draws the picture into the rectangle (normalised device coordinates).
@@ -39,4 +43,12 @@ private:
     GLuint vertexArray = 0;
     GLint uRect = -1, uPlanes[3] = {-1, -1, -1}, uMatrix = -1, uOffset = -1;
     unsigned long long drawn = 0;
+    unsigned long long newPictures = 0;
+    std::unordered_map<const VideoPlayer*, const void*> lastPicture;
+    struct Painted {
+        const void* frame = nullptr;
+        GLuint framebuffer = 0;
+        std::uint64_t version = 0;
+    };
+    std::unordered_map<const VideoPlayer*, Painted> paintedInto; // what each target holds
 };

@@ -1,6 +1,7 @@
 #include "platform/window/WindowBackend.h"
 
 #include "platform/core/Engine.h"
+#include "platform/core/FrameCosts.h"
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
 #include "platform/gui/Gui.h"
@@ -8,7 +9,10 @@
 #include "platform/input/Input.h"
 #include "platform/input/TextEntryFocus.h"
 #include "platform/media/ImageDecoder.h"
+#include "platform/media/VideoPlayer.h"
 #include "platform/render/Camera.h"
+#include "platform/render/Material.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/render/RenderDevice.h"
 #include "platform/render/Screen.h"
 #include "platform/render/ScreenCapture.h"
@@ -19,6 +23,7 @@
 #include "platform/window/FramePacer.h"
 #include "platform/window/GlApi.h"
 #include "platform/window/GlRenderer.h"
+#include "platform/window/GuiLayer.h"
 #include "platform/window/ImGuiFonts.h"
 #include "platform/window/ImGuiImmediateGui.h"
 #include "platform/window/PngWriter.h"
@@ -72,11 +77,16 @@ struct WindowBackend::Parts {
     bool pointerCaptured = false;
     bool gamepads = false;
     VideoPainter video;
+    GuiLayer layer;
+    std::uint64_t guiKey = 0;      // this frame's widgets and panels, for the layer
+    std::uint64_t drawUploads = 0; // uploads made while drawing (the pictures decided on)
     std::shared_ptr<SdlAudioOutput> audio;
     ServiceHandle audioHandle;
     FramePacer pacer;
     std::vector<Camera*> cameras; // this frame's, in drawing order
+    std::vector<VideoPlayer*> players;
     std::uint64_t drawnScene = 0; // the 3D part's fingerprint in the last frame drawn
+    std::uint64_t drawnGui = 0;   // and the widgets' key
 };
 
 namespace {
@@ -107,6 +117,8 @@ std::size_t WindowBackend::WidgetsDrawn() const { return parts && parts->painter
 std::uint64_t WindowBackend::FramesDrawn() const { return parts ? parts->pacer.FramesDrawn() : 0; }
 
 std::uint64_t WindowBackend::FramesSkipped() const { return parts ? parts->pacer.FramesSkipped() : 0; }
+
+const GuiLayer& WindowBackend::Layer() const { return parts->layer; }
 
 std::string WindowBackend::RendererName() const {
     if (!IsOpen()) return {};
@@ -194,6 +206,10 @@ bool WindowBackend::OpenWindow(const WindowOptions& options) {
     }
     if (!parts->video.Initialize(error)) {
         openError = "the video shader does not build: " + error;
+        return false;
+    }
+    if (!parts->layer.Initialize(error)) {
+        openError = "the widget layer's shader does not build: " + error;
         return false;
     }
     parts->input = std::make_unique<SdlInput>(parts->window, Input::Feed());
@@ -302,6 +318,7 @@ void WindowBackend::Close() {
         if (parts->imgui) ImGui::DestroyContext(parts->imgui);
         parts->input.reset();
         if (parts->context) parts->video.Release();
+        if (parts->context) parts->layer.Release();
         if (parts->context) parts->renderer.Release();
         if (parts->context) SDL_GL_DeleteContext(parts->context);
         if (parts->window) SDL_DestroyWindow(parts->window);
@@ -417,8 +434,32 @@ void WindowBackend::Render(Scene& scene) {
         if (camera->HasObject()) scene.RunCameraRendered(*camera);
     // After the steps, which may move what the cameras show.
     parts->renderer.CollectFrame(scene);
+    parts->renderer.Resources().BeginFrame();
     if (parts->pacer.Visible() || ScreenCapture::HasPending())
         parts->painter->Paint(scene, static_cast<float>(parts->display->Height()), PointScale());
+    FollowVideoSight(scene);
+}
+
+// A video drawing into a texture is seen when a mesh drawn this frame or a widget
+// shows that texture; one nobody sees holds still (VideoPlayer::SetSeen), so with 3D
+// off, its theme hidden or the window minimized it decodes and uploads nothing.
+void WindowBackend::FollowVideoSight(Scene& scene) {
+    bool anyCamera = std::any_of(parts->cameras.begin(), parts->cameras.end(),
+                                 [](const Camera* camera) { return camera->IsEnabled(); });
+    bool shows = parts->pacer.Visible() && anyCamera;
+    scene.FindAll(parts->players);
+    for (VideoPlayer* player : parts->players) {
+        const Texture* target = player->targetTexture.get();
+        if (player->renderMode != VideoRenderMode::RenderTexture || !target) {
+            player->SetSeen(true);
+            continue;
+        }
+        bool onMesh = std::any_of(
+            parts->renderer.FrameMeshes().begin(), parts->renderer.FrameMeshes().end(), [target](const MeshDraw& draw) {
+                return draw.renderer->material && draw.renderer->material->mainTexture.get() == target;
+            });
+        player->SetSeen(shows && (onMesh || parts->painter->Painted(target)));
+    }
 }
 
 void WindowBackend::BeginGui() {
@@ -442,7 +483,7 @@ void WindowBackend::EndGui() {
     parts->pointerCaptured = parts->immediate->CapturesPointer();
     RenderImGuiFrame();
     parts->cursor.Follow();
-    if (DecideToDraw()) DrawFrame();
+    if (DecideToDraw()) DrawFrame(true);
 }
 
 bool WindowBackend::DecideToDraw() {
@@ -453,20 +494,34 @@ bool WindowBackend::DecideToDraw() {
     int width = parts->display->Width(), height = parts->display->Height();
     std::uint64_t scene = FrameFingerprint::Scene(*frameScene, parts->cameras, parts->renderer.FrameMeshes(), width,
                                                   height);
+    // Uploads made while drawing follow from what was decided (a video's new picture)
+    // and change nothing the next frame shows; the others (a widget's texture in the
+    // layout) may give the same lists new pixels.
+    FrameHash gui;
+    gui.AddValue(FrameFingerprint::Gui(ImGui::GetDrawData()));
+    gui.AddValue(parts->renderer.Resources().Uploads() - parts->drawUploads);
+    gui.AddValue(parts->painter->LabelGeneration());
+    parts->guiKey = gui.Value();
     FrameHash whole;
     whole.AddValue(scene);
-    whole.AddValue(FrameFingerprint::Gui(ImGui::GetDrawData()));
-    whole.AddValue(parts->renderer.Resources().Uploads());
-    FramePacer::Frame frame{Time::UnscaledTime(), whole.Value(), scene != parts->drawnScene,
-                            FrameFingerprint::VideoPlaying(*frameScene), asked};
+    whole.AddValue(parts->guiKey);
+    FramePacer::Frame frame{Time::UnscaledTime(),
+                            whole.Value(),
+                            scene != parts->drawnScene,
+                            FrameFingerprint::VideoPlaying(*frameScene),
+                            asked,
+                            parts->guiKey != parts->drawnGui,
+                            parts->layer.Covers(width, height)};
     if (!parts->pacer.ShouldDraw(frame)) return false;
     parts->drawnScene = scene;
+    parts->drawnGui = parts->guiKey;
     return true;
 }
 
-void WindowBackend::DrawFrame() {
+void WindowBackend::DrawFrame(bool decided) {
     Scene& scene = *frameScene;
     int width = parts->display->Width(), height = parts->display->Height();
+    std::uint64_t uploadsBefore = parts->renderer.Resources().Uploads();
     // Videos drawing into textures first, so this frame's cameras show their pictures.
     parts->video.PaintTextures(scene, parts->renderer.Resources());
     parts->renderer.BeginFrame(width, height);
@@ -477,13 +532,16 @@ void WindowBackend::DrawFrame() {
     parts->renderer.drawOverCamera = nullptr;
     parts->renderer.FinishCameras();
     glViewport(0, 0, width, height);
-    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    bool fresh = !decided || parts->painter->PaintedLiveTextures();
+    parts->layer.Draw(ImGui::GetDrawData(), parts->guiKey, fresh, width, height);
+    parts->drawUploads += parts->renderer.Resources().Uploads() - uploadsBefore;
     frameDrawn = true;
 }
 
 void WindowBackend::EndFrame() {
     if (!IsOpen()) return;
     if (imguiFrameOpen) EndGui();
+    if (FrameCosts::On()) ReportDrawing();
     // A screenshot asked for after the decision (in an end-of-frame step) gets this
     // frame drawn now; what was destroyed meanwhile is gone from the lists.
     if (!frameDrawn && frameScene && ScreenCapture::HasPending()) {
@@ -494,7 +552,7 @@ void WindowBackend::EndFrame() {
         }
         parts->cameras = Camera::AllCameras(*frameScene);
         parts->renderer.CollectFrame(*frameScene);
-        DrawFrame();
+        DrawFrame(false); // lists made after the decision: no key stands for them
     }
     parts->cameras.clear();
     if (!frameDrawn) return;
@@ -504,6 +562,19 @@ void WindowBackend::EndFrame() {
     parts->presentedSincePump = true;
     if (!firstFramePresented) Log::Info("Window: first frame drawn");
     firstFramePresented = true;
+}
+
+// With the frame costs: how many of the loop's frames were drawn and how many new
+// video pictures they showed, so a benchmark can tell frames drawn per picture.
+void WindowBackend::ReportDrawing() {
+    if (++reportFrames < FrameCosts::ReportFrames()) return;
+    std::uint64_t drawn = FramesDrawn();
+    unsigned long long pictures = parts->video.NewPictures();
+    Log::Info("Window: " + std::to_string(reportFrames) + " frames, " + std::to_string(drawn - reportDrawn) +
+              " drawn, " + std::to_string(pictures - reportPictures) + " new video pictures");
+    reportFrames = 0;
+    reportDrawn = drawn;
+    reportPictures = pictures;
 }
 
 void WindowBackend::ServeCaptures() {

@@ -37,6 +37,7 @@ class Engine;
 class Scene;
 class WindowDisplay;
 class GlRenderer;
+class GuiLayer;
 struct SDL_Window;
 
 class WindowBackend : public FrameBackend {
@@ -71,6 +72,9 @@ public:
     // Frames drawn and presented, and frames that were not, since Open.
     std::uint64_t FramesDrawn() const;
     std::uint64_t FramesSkipped() const;
+    // The widgets' kept picture (for tests and benchmarks: how often it was drawn,
+    // composited or skipped for lists still moving).
+    const GuiLayer& Layer() const;
     // The OpenGL renderer's name (for logs and benchmarks).
     std::string RendererName() const;
 
@@ -104,8 +108,10 @@ private:
     void ServeCaptures();
     void FollowWindowState();
     bool DecideToDraw();
-    void DrawFrame();
+    void DrawFrame(bool decided);
     bool RenderEnlarged(int scale, Image& out);
+    void ReportDrawing();
+    void FollowVideoSight(Scene& scene);
 
     Engine& engine;
     std::unique_ptr<Parts> parts;
@@ -118,4 +124,7 @@ private:
     bool frameDrawn = false;
     bool firstFramePresented = false;
     Scene* frameScene = nullptr;
+    int reportFrames = 0;
+    std::uint64_t reportDrawn = 0;
+    unsigned long long reportPictures = 0;
 };

@@ -57,7 +57,9 @@ TEST(ClientProcess, StartsTheEmbeddedServiceAndPassesTheConnectionTestWhileTheCa
     ASSERT_NE(ready, std::string::npos) << *log;
     EXPECT_LT(passed, ready) << "the connection test waited for the catalogue";
     EXPECT_TRUE(Files::FolderExists(profile / "cache/catalogue")) << "the demo catalogue lives in the cache";
-    EXPECT_TRUE(Files::List(profile / "data").empty()) << "nothing of the service in the storage root";
+    // The client's own state store is all there is in the storage root.
+    for (const FolderEntry& entry : Files::List(profile / "data"))
+        EXPECT_EQ(entry.name.rfind("state.db", 0), 0u) << entry.name << ": nothing of the service in the storage root";
 }
 
 TEST(ClientProcess, BadOptionsAndConfigurationEndWithExitCodeTwo) {

@@ -7,6 +7,7 @@
 #include "platform/core/Numeric.h"
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
+#include "platform/media/AudioSource.h"
 
 #include <chrono>
 #include <cmath>
@@ -290,11 +291,18 @@ TEST_F(ControlsTest, BracketsStepTheSpeedMMutesAndFSwitchesFullScreenInTheForegr
     EXPECT_FALSE(speedLabel->Object().ActiveSelf());
     EXPECT_FLOAT_EQ(player->PlaybackSpeed(), 0.5f);
 
-    EXPECT_FALSE(player->GetDirectAudioMute(0));
+    // M is the learner's mute: on the audio source the direct output goes through,
+    // so a new video or presentation keeps it.
+    AudioSource* source = player->GetTargetAudioSource(0);
+    ASSERT_TRUE(source);
+    EXPECT_FALSE(source->mute);
     Press("m");
-    EXPECT_TRUE(player->GetDirectAudioMute(0));
+    EXPECT_TRUE(source->mute);
+    EXPECT_FALSE(player->IsSoundAudible());
+    EXPECT_EQ(speedLabel->GetText(), "Muted");
     Press("m");
-    EXPECT_FALSE(player->GetDirectAudioMute(0));
+    EXPECT_FALSE(source->mute);
+    EXPECT_EQ(speedLabel->GetText(), "Volume 100 %");
     Press("f");
     EXPECT_EQ(fullScreenToggles, 1);
 }

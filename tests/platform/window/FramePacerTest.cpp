@@ -13,6 +13,7 @@ struct Step {
     bool sceneMoved, video, asked;
     bool visible, focused;
     bool drawn;
+    bool widgetsMoved = false, covered = false;
 };
 
 struct Case {
@@ -55,6 +56,16 @@ TEST(FramePacerTest, DrawsWhatChangedAndWhatWasAskedSkipsTheRest) {
          {{0, 1, false, false, false, true, false, true},
           {kFrame, 2, false, false, false, true, false, true},
           {2 * kFrame, 3, false, false, false, true, false, true}}},
+        {"widgets covering most of the window over a moving scene: every second frame",
+         {{0, 1, true, false, false, true, true, true, false, true},
+          {kFrame, 2, true, false, false, true, true, false, false, true},
+          {2 * kFrame, 3, true, false, false, true, true, true, false, true},
+          {3 * kFrame, 4, true, false, false, true, true, false, false, true}}},
+        {"covering widgets that change, or a foreground video: every frame",
+         {{0, 1, true, false, false, true, true, true, true, true},
+          {kFrame, 2, true, false, false, true, true, true, true, true},
+          {2 * kFrame, 3, true, true, false, true, true, true, false, true},
+          {3 * kFrame, 4, true, true, false, true, true, true, false, true}}},
         {"a change skipped while throttled is drawn next time, not lost",
          {{0, 1, true, false, false, true, false, true},
           {kFrame, 2, true, false, false, true, false, false},
@@ -67,7 +78,8 @@ TEST(FramePacerTest, DrawsWhatChangedAndWhatWasAskedSkipsTheRest) {
             const Step& step = c.steps[i];
             pacer.SetVisible(step.visible);
             pacer.SetFocused(step.focused);
-            bool drawn = pacer.ShouldDraw({step.time, step.fingerprint, step.sceneMoved, step.video, step.asked});
+            bool drawn = pacer.ShouldDraw({step.time, step.fingerprint, step.sceneMoved, step.video, step.asked,
+                                           step.widgetsMoved, step.covered});
             EXPECT_EQ(drawn, step.drawn) << c.name << ", frame " << i;
         }
     }

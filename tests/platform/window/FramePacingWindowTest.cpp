@@ -3,6 +3,7 @@
 
 #include "platform/core/Scene.h"
 #include "platform/gui/Gui.h"
+#include "platform/media/VideoPlayer.h"
 #include "platform/render/Camera.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/ScreenCapture.h"
@@ -11,10 +12,17 @@
 #include "platform/ui/RawImage.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/UiImage.h"
+#include "platform/window/GlRenderer.h"
+#include "platform/window/GuiLayer.h"
+#include "tests/fixtures/TestClips.h"
 
 #include <SDL.h>
 
+#include <chrono>
 #include <functional>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -152,4 +160,100 @@ TEST_F(FramePacingWindowTest, AHiddenWindowDrawsNothingYetItsScreenshotsShowTheL
     Frames(3);
     EXPECT_GT(backend->FramesDrawn(), drawn) << "shown again, it draws";
     EXPECT_GT(watcher.withGui, 0);
+}
+
+// A 30-picture-a-second video in a 60-frame-a-second loop: each new picture is
+// drawn once, and the frames between, which would look the same, are not (drawing a
+// picture uploads its planes, which must not count as a change of its own).
+TEST_F(FramePacingWindowTest, AVideoIsDrawnOncePerPicture) {
+    Camera& camera = AddCamera("Video camera", {0, 0, -5}, Color::Blue());
+    VideoPlayer& player = scene().CreateObject("Video player").AddComponent<VideoPlayer>();
+    player.playOnAwake = false;
+    player.url = TestClips::Solid(81, 90, 240, 3);
+    player.targetCamera = camera;
+    player.audioOutputMode = VideoAudioOutputMode::None;
+    player.Play();
+    ASSERT_TRUE(FramesUntil(
+        [&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            return player.presentedFrames > 0;
+        },
+        2000));
+    std::uint64_t drawn = backend->FramesDrawn(), presented = player.presentedFrames;
+    for (int i = 0; i < 60; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(4)); // the decoder keeps ahead
+        Frames(1);
+    }
+    std::uint64_t pictures = player.presentedFrames - presented;
+    EXPECT_GE(pictures, 20u) << "the video went on";
+    EXPECT_LE(backend->FramesDrawn() - drawn, pictures + 1) << "pictures: " << pictures;
+}
+
+// Widgets that hold still over a camera that moves every frame are drawn into the
+// kept picture once and composited after; what shows is what drawing them straight
+// onto the screen shows (a translucent panel blended over the camera's colour), and a
+// change of a widget shows at once.
+TEST_F(FramePacingWindowTest, StillWidgetsOverAMovingSceneAreKeptAndShowTheirLatestState) {
+    Camera& camera = AddCamera("Camera", {0, 0, -6}, Color(0.0f, 0.0f, 1.0f, 1.0f));
+    SceneObject& canvas = MakeCanvas();
+    UiImage& panel = MakeImage("Panel", canvas, {20, 20, 100, 60}, Color(1.0f, 0.0f, 0.0f, 0.5f));
+    MakeImage("Solid", canvas, {200, 20, 60, 60}, Color::Green());
+    auto move = [&](int frames) {
+        for (int i = 0; i < frames; ++i) {
+            Vector3 at = camera.GetComponent<Transform>()->LocalPosition();
+            camera.GetComponent<Transform>()->SetLocalPosition({at.x + 0.001f, 0, -6});
+            Frames(1);
+        }
+    };
+    move(4);
+    const GuiLayer& layer = backend->Layer();
+    std::uint64_t renders = layer.Renders(), composites = layer.Composites();
+    move(20);
+    EXPECT_EQ(layer.Renders() - renders, 0u) << "the picture kept from the first still frame";
+    EXPECT_GE(layer.Composites() - composites, 20u);
+    Image kept = Capture();
+    EXPECT_TRUE(Near(At(kept, 60, 50), {128, 0, 128, 255}, 6)) << "half red over blue";
+    EXPECT_TRUE(Near(At(kept, 230, 50), {0, 255, 0, 255}, 4));
+    EXPECT_TRUE(Near(At(kept, 400, 50), {0, 0, 255, 255}, 4)) << "nothing kept beside the widgets";
+
+    panel.color = Color(1.0f, 1.0f, 1.0f, 0.25f);
+    move(1);
+    Image changed = Capture();
+    EXPECT_TRUE(Near(At(changed, 60, 50), {64, 64, 255, 255}, 6)) << "a quarter white over blue";
+    move(3);
+    EXPECT_TRUE(Near(At(Capture(), 60, 50), {64, 64, 255, 255}, 6)) << "kept again after the change";
+}
+
+// Many new widget pictures in one frame (a page of covers arriving together) are
+// uploaded a few a frame, within the frame's budget, and each shows once uploaded;
+// within a few frames every one shows, and the frames they show in are drawn.
+TEST_F(FramePacingWindowTest, ManyNewWidgetPicturesAreUploadedAFewAFrameAndAllShowSoon) {
+    AddCamera("Camera", {0, 0, -6}, Color::Black());
+    SceneObject& canvas = MakeCanvas();
+    Frames(3);
+    constexpr int kPictures = 6;
+    std::vector<std::shared_ptr<Texture>> textures;
+    for (int i = 0; i < kPictures; ++i) {
+        Image image;
+        image.width = image.height = 512; // a mebibyte each: one a frame
+        image.pixels.assign(std::size_t(512) * 512 * 4, 255);
+        for (std::size_t p = 0; p < image.pixels.size(); p += 4) image.pixels[p + 1] = image.pixels[p + 2] = 0;
+        textures.push_back(Texture::FromImage(image));
+        RawImage& raw = MakeRect("Cover " + std::to_string(i), canvas, {10.0f + 60.0f * float(i), 10, 50, 50})
+                            .Object()
+                            .AddComponent<RawImage>();
+        raw.texture = textures.back();
+    }
+    std::uint64_t uploads = backend->Renderer().Resources().Uploads();
+    Frames(1);
+    std::uint64_t first = backend->Renderer().Resources().Uploads() - uploads;
+    EXPECT_GE(first, 1u);
+    EXPECT_LT(first, std::uint64_t(kPictures)) << "not all in one frame";
+    std::uint64_t drawn = backend->FramesDrawn();
+    Frames(kPictures + 1);
+    EXPECT_EQ(backend->Renderer().Resources().Uploads() - uploads, std::uint64_t(kPictures));
+    EXPECT_GE(backend->FramesDrawn() - drawn, 2u) << "the frames they arrive in are drawn";
+    Image screen = Capture();
+    for (int i = 0; i < kPictures; ++i)
+        EXPECT_TRUE(Near(At(screen, 35 + 60 * i, 35), {255, 0, 0, 255}, 6)) << "cover " << i;
 }

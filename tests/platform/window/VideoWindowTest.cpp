@@ -113,3 +113,46 @@ TEST_F(VideoWindowTest, TheSoundDeviceOpensAndTheClockFollowsIt) {
 }
 
 } // namespace
+
+// A video playing into a texture that no surface drawn shows (its surface hidden, as
+// with 3D off) holds its picture and its time, still playing, and goes on from there
+// once the surface shows again.
+TEST_F(VideoWindowTest, AVideoNobodySeesHoldsStillAndGoesOnWhenItShowsAgain) {
+    AddCamera("Menu camera", {0, 0, -3}, Color::Blue());
+    auto target = RenderTexture::Create(512, 512, 0);
+    MeshRenderer& surface = MeshRenderer::CreatePrimitive(scene(), PrimitiveType::Cube, "Surface");
+    surface.material = Material::Create(Color::White(), target);
+    VideoPlayer& player = MakePlayer(TestClips::Solid(145, 54, 34, 3));
+    player.renderMode = VideoRenderMode::RenderTexture;
+    player.targetTexture = target;
+    player.isLooping = true;
+    player.audioOutputMode = VideoAudioOutputMode::None;
+    player.Play();
+    ASSERT_TRUE(UntilShown(player));
+    auto run = [&](int frames) {
+        for (int i = 0; i < frames; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+            Frames(1);
+        }
+    };
+    run(10);
+    EXPECT_TRUE(player.IsSeen());
+
+    surface.Object().SetActive(false);
+    run(2);
+    EXPECT_FALSE(player.IsSeen());
+    double heldAt = player.GetTime();
+    std::uint64_t presented = player.presentedFrames, drawn = backend->FramesDrawn();
+    run(40);
+    EXPECT_DOUBLE_EQ(player.GetTime(), heldAt);
+    EXPECT_EQ(player.presentedFrames, presented);
+    EXPECT_LE(backend->FramesDrawn() - drawn, 1u) << "nothing moved on the screen";
+    EXPECT_TRUE(player.IsPlaying()) << "held, not paused";
+
+    surface.Object().SetActive(true);
+    run(20);
+    EXPECT_TRUE(player.IsSeen());
+    EXPECT_GT(player.GetTime(), heldAt);
+    EXPECT_LT(player.GetTime(), heldAt + 0.5) << "from where it was held";
+    EXPECT_GT(player.presentedFrames, presented);
+}

@@ -1,0 +1,137 @@
+#include "app/KeyHelp.h"
+
+#include "app/ScreenKit.h"
+#include "platform/core/Scene.h"
+#include "platform/input/Input.h"
+#include "platform/input/TextEntryFocus.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/CanvasScaler.h"
+#include "platform/ui/EventSystem.h"
+#include "platform/ui/ModalOverlay.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/UiImage.h"
+
+namespace {
+constexpr float kPanelWidth = 520;
+constexpr float kRowHeight = 19;
+constexpr float kHeadingHeight = 30;
+constexpr float kPadding = 24;
+constexpr float kKeysWidth = 170;
+
+float PanelHeight() {
+    const float rows = float(KeyHelp::PlayerRows().size() + KeyHelp::MenuRows().size());
+    return 2 * kPadding + 40 + 2 * kHeadingHeight + rows * kRowHeight;
+}
+
+// A heading, then one line per row: the keys in bold, what they do beside them.
+float AddSection(ScreenKit& kit, SceneObject& panel, float y, const char* heading,
+                 const std::vector<KeyHelpRow>& rows) {
+    kit.Label(panel, std::string(heading) + " heading", Place::TopLeft(kPadding, y, 300, kHeadingHeight), heading,
+              TypeSize::kBody, Palette::kAccent, true, TextAnchor::MiddleLeft);
+    y += kHeadingHeight;
+    for (const KeyHelpRow& row : rows) {
+        kit.Label(panel, std::string("Keys ") + row.keys, Place::TopLeft(kPadding, y, kKeysWidth, kRowHeight), row.keys,
+                  TypeSize::kSmall, Palette::kText, true, TextAnchor::MiddleLeft);
+        kit.Label(panel, std::string("Does ") + row.keys,
+                  Place::TopLeft(kPadding + kKeysWidth, y, kPanelWidth - 2 * kPadding - kKeysWidth, kRowHeight),
+                  row.action, TypeSize::kSmall, Palette::kQuiet, false, TextAnchor::MiddleLeft);
+        y += kRowHeight;
+    }
+    return y;
+}
+} // namespace
+
+const std::vector<KeyHelpRow>& KeyHelp::PlayerRows() {
+    static const std::vector<KeyHelpRow> rows = {
+        {"Space", "pause and play"},
+        {"Left / Right", "5 s back / on (controls hidden, or the time slider)"},
+        {"Shift+Left / Right", "30 s back / on"},
+        {"PageDown / PageUp", "10 s back / on"},
+        {"End", "the last 5 s"},
+        {", / .", "one frame back / on, while paused"},
+        {"[ / ]", "slower / faster (0.5x to 3x)"},
+        {"J / L (held)", "step back / play faster"},
+        {"9 / 0, wheel", "volume down / up"},
+        {"M", "sound off and on"},
+        {"F, F11", "full screen"},
+        {"Escape", "close the player"},
+    };
+    return rows;
+}
+
+const std::vector<KeyHelpRow>& KeyHelp::MenuRows() {
+    static const std::vector<KeyHelpRow> rows = {
+        {"Arrows", "move between controls"},
+        {"Tab / Shift+Tab", "next / previous control"},
+        {"Return", "press"},
+        {"Escape", "back"},
+        {"I / K", "scroll a list"},
+        {"F11", "full screen"},
+        {"? or F1", "this help (Escape closes it)"},
+    };
+    return rows;
+}
+
+KeyHelp& KeyHelp::Build(Scene& scene) {
+    SceneObject& root = scene.CreateObject("Key Help Canvas");
+    root.AddComponent<RectTransform>();
+    root.AddComponent<Canvas>().sortingOrder = 40; // over the player (20), under the focus ring
+    CanvasScaler& scaler = root.AddComponent<CanvasScaler>();
+    scaler.uiScaleMode = CanvasScaleMode::ScaleWithScreenSize;
+    scaler.referenceResolution = {1280, 720};
+    scaler.matchWidthOrHeight = 1;
+
+    ScreenKit kit(scene);
+    UiImage& dim = kit.Panel(root, "KeyHelp", Place::Fill(), Palette::kDim);
+    UiImage& card = kit.Panel(dim.Object(), "Panel", Place::Centre(kPanelWidth, PanelHeight()), Palette::kPanel);
+    kit.Label(card.Object(), "Title", Place::TopLeft(kPadding, kPadding, 300, 36), "Keys", TypeSize::kSection,
+              Palette::kText, true, TextAnchor::MiddleLeft);
+    float y = kPadding + 40;
+    y = AddSection(kit, card.Object(), y, "Player", PlayerRows());
+    AddSection(kit, card.Object(), y, "Menus", MenuRows());
+    dim.Object().SetActive(false);
+
+    KeyHelp& help = root.AddComponent<KeyHelp>();
+    help.panel = &dim.Object();
+    return help;
+}
+
+// F1, or `?` as typed (whichever key makes it on the keyboard's layout), unless a
+// field has the keyboard.
+bool KeyHelp::AskedForHelp() {
+    if (Input::GetKeyDown("f1")) return true;
+    if (TextEntryFocus::Active()) return false;
+    return Input::GetKeyDown("?") || Input::TextEntered().find('?') != std::string::npos;
+}
+
+void KeyHelp::OnUpdate() {
+    if (open && Input::GetButtonDown("Cancel")) {
+        Close();
+        return;
+    }
+    if (AskedForHelp()) open ? Close() : Open();
+}
+
+void KeyHelp::Open() {
+    if (open) return;
+    open = true;
+    ModalOverlay::Open(this);
+    if (EventSystem* events = EventSystem::Current()) {
+        navigationBefore = events->sendNavigationEvents;
+        events->sendNavigationEvents = false;
+    }
+    if (SceneObject* shown = panel.Get()) shown->SetActive(true);
+}
+
+void KeyHelp::Close() {
+    if (!open) return;
+    open = false;
+    ModalOverlay::Close(this);
+    if (EventSystem* events = EventSystem::Current()) events->sendNavigationEvents = navigationBefore;
+    if (SceneObject* shown = panel.Get()) shown->SetActive(false);
+}
+
+void KeyHelp::OnDisable() { Close(); }
+
+void KeyHelp::OnDestroy() { Close(); }

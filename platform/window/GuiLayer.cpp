@@ -1,0 +1,168 @@
+#include "platform/window/GuiLayer.h"
+
+#include <backends/imgui_impl_opengl3.h>
+#include <imgui.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+// A quad over uRect (device coordinates) that copies the kept picture pixel for
+// pixel: the texture has the screen's size, so gl_FragCoord addresses it directly.
+const char* VertexSource = R"(#version 330 core
+uniform vec4 uRect; // left, bottom, right, top
+void main() {
+    vec2 corner = vec2(float(gl_VertexID & 1), float((gl_VertexID >> 1) & 1));
+    gl_Position = vec4(mix(uRect.xy, uRect.zw, corner), 0.0, 1.0);
+}
+)";
+
+const char* FragmentSource = R"(#version 330 core
+uniform sampler2D uTexture;
+out vec4 fragColor;
+void main() { fragColor = texelFetch(uTexture, ivec2(gl_FragCoord.xy), 0); }
+)";
+} // namespace
+
+GuiLayer::~GuiLayer() = default;
+
+bool GuiLayer::Initialize(std::string& error) {
+    if (!program.Build(VertexSource, FragmentSource, error)) return false;
+    uTexture = program.Uniform("uTexture");
+    uRect = program.Uniform("uRect");
+    glGenVertexArrays(1, &vertexArray);
+    return true;
+}
+
+void GuiLayer::Release() {
+    if (framebuffer) glDeleteFramebuffers(1, &framebuffer);
+    if (texture) glDeleteTextures(1, &texture);
+    if (vertexArray) glDeleteVertexArrays(1, &vertexArray);
+    framebuffer = texture = vertexArray = 0;
+    targetWidth = targetHeight = 0;
+    valid = false;
+    program.Release();
+}
+
+void GuiLayer::Draw(ImDrawData* lists, std::uint64_t key, bool live, int width, int height) {
+    bool steady = lastKeySet && key == lastKey;
+    bool keyMoved = !lastKeySet || key != lastKey;
+    lastKey = key;
+    lastKeySet = true;
+    if (!lists || !lists->Valid || lists->TotalVtxCount == 0 || width <= 0 || height <= 0) {
+        bounds = {};
+        return;
+    }
+    if (keyMoved || bounds.IsEmpty()) bounds = BoundsOf(lists, width, height);
+    bool held = valid && key == heldKey && !live && width == targetWidth && height == targetHeight;
+    if (!held) {
+        valid = false;
+        // Lists still moving are drawn once, onto the screen: caching them would cost a
+        // second pass for a picture the next frame throws away.
+        if (!steady || live || !program.Id() || !EnsureTarget(width, height)) {
+            ImGui_ImplOpenGL3_RenderDrawData(lists);
+            ++direct;
+            return;
+        }
+        Render(lists, width, height);
+        heldKey = key;
+        valid = true;
+    }
+    Composite(width, height);
+}
+
+bool GuiLayer::EnsureTarget(int width, int height) {
+    if (framebuffer && width == targetWidth && height == targetHeight) return true;
+    if (!texture) glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    GLint screen = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &screen);
+    if (!framebuffer) glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(screen));
+    targetWidth = complete ? width : 0;
+    targetHeight = complete ? height : 0;
+    return complete;
+}
+
+// Into a cleared texture with ImGui's blending (colour by its alpha, alpha by one),
+// the texture holds the lists' colour premultiplied and their coverage: drawn over a
+// picture with (1, 1 - alpha) it gives what the lists drawn over it give.
+void GuiLayer::Render(ImDrawData* lists, int width, int height) {
+    GLint screen = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &screen);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glViewport(0, 0, width, height);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ImGui_ImplOpenGL3_RenderDrawData(lists);
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(screen));
+    ++renders;
+}
+
+void GuiLayer::Composite(int width, int height) {
+    if (bounds.IsEmpty()) return;
+    auto ndcX = [width](int x) { return 2.0f * static_cast<float>(x) / static_cast<float>(width) - 1.0f; };
+    auto ndcY = [height](int y) { return 2.0f * static_cast<float>(y) / static_cast<float>(height) - 1.0f; };
+    glViewport(0, 0, width, height);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_SCISSOR_TEST);
+    glEnable(GL_BLEND);
+    glBlendEquation(GL_FUNC_ADD);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(program.Id());
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glUniform1i(uTexture, 0);
+    glUniform4f(uRect, ndcX(bounds.x), ndcY(bounds.y), ndcX(bounds.x + bounds.width), ndcY(bounds.y + bounds.height));
+    glBindVertexArray(vertexArray);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glBindVertexArray(0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glUseProgram(0);
+    glDisable(GL_BLEND);
+    ++composites;
+}
+
+// The pixels the lists' triangles can touch: each list's vertex extent inside the
+// union of its commands' clip rectangles, in framebuffer pixels from the bottom-left.
+GuiLayer::Bounds GuiLayer::BoundsOf(const ImDrawData* lists, int width, int height) {
+    float minX = 1e30f, minY = 1e30f, maxX = -1e30f, maxY = -1e30f;
+    for (int i = 0; i < lists->CmdListsCount; ++i) {
+        const ImDrawList& list = *lists->CmdLists[i];
+        float clipX0 = 1e30f, clipY0 = 1e30f, clipX1 = -1e30f, clipY1 = -1e30f;
+        for (const ImDrawCmd& command : list.CmdBuffer) {
+            if (command.ElemCount == 0) continue;
+            clipX0 = std::min(clipX0, command.ClipRect.x);
+            clipY0 = std::min(clipY0, command.ClipRect.y);
+            clipX1 = std::max(clipX1, command.ClipRect.z);
+            clipY1 = std::max(clipY1, command.ClipRect.w);
+        }
+        float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+        for (const ImDrawVert& vertex : list.VtxBuffer) {
+            x0 = std::min(x0, vertex.pos.x);
+            y0 = std::min(y0, vertex.pos.y);
+            x1 = std::max(x1, vertex.pos.x);
+            y1 = std::max(y1, vertex.pos.y);
+        }
+        minX = std::min(minX, std::max(x0, clipX0));
+        minY = std::min(minY, std::max(y0, clipY0));
+        maxX = std::max(maxX, std::min(x1, clipX1));
+        maxY = std::max(maxY, std::min(y1, clipY1));
+    }
+    if (maxX <= minX || maxY <= minY) return {};
+    const ImVec2 origin = lists->DisplayPos, scale = lists->FramebufferScale;
+    int left = std::clamp(static_cast<int>(std::floor((minX - origin.x) * scale.x)) - 1, 0, width);
+    int right = std::clamp(static_cast<int>(std::ceil((maxX - origin.x) * scale.x)) + 1, 0, width);
+    int top = std::clamp(static_cast<int>(std::floor((minY - origin.y) * scale.y)) - 1, 0, height);
+    int bottom = std::clamp(static_cast<int>(std::ceil((maxY - origin.y) * scale.y)) + 1, 0, height);
+    return {left, height - bottom, right - left, bottom - top};
+}

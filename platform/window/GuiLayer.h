@@ -1,0 +1,76 @@
+// The widgets and developer panels (ImGui's lists) kept as one picture between
+// frames, so a frame whose 3D scene or video moves under unchanged menus draws the
+// menus as one textured quad instead of every widget again (a software renderer pays
+// per pixel of each blended triangle). The picture is drawn into a texture of the
+// screen's size when its key (the lists' fingerprint, the uploads that may have
+// changed the textures they sample) moved on, with premultiplied colour, and
+// composited over the screen inside the bounds of what it holds. Lists that change
+// frame after frame (a fade, a scroll, a spinner) are drawn straight onto the screen
+// instead, and cached again once they hold still for a frame.
+#pragma once
+
+#include "platform/window/GlApi.h"
+#include "platform/window/GlProgram.h"
+
+#include <cstdint>
+#include <string>
+
+struct ImDrawData;
+
+class GuiLayer {
+public:
+    struct Bounds {
+        int x = 0, y = 0, width = 0, height = 0; // pixels, origin bottom-left
+        bool IsEmpty() const { return width <= 0 || height <= 0; }
+        long long Area() const { return IsEmpty() ? 0 : static_cast<long long>(width) * height; }
+    };
+
+    GuiLayer() = default;
+    ~GuiLayer();
+    GuiLayer(const GuiLayer&) = delete;
+    GuiLayer& operator=(const GuiLayer&) = delete;
+
+    // With the context current.
+    bool Initialize(std::string& error);
+    void Release();
+
+    // Draws the lists over what the bound framebuffer (the screen) holds, through the
+    // kept picture when they did not change since the last frame. `key` stands for
+    // everything the lists show; `live` says they sample a texture whose pixels change
+    // without an upload (a render texture), so they are drawn anew each time.
+    void Draw(ImDrawData* lists, std::uint64_t key, bool live, int width, int height);
+    // Forgets the picture (the context's objects stay).
+    void Invalidate() { valid = false; }
+
+    // Whether the lists of the last Draw spread over most of a screen of this size
+    // (their extent: the menus' panels, bars and grid around what lies behind).
+    static constexpr double kCoveringShare = 0.7;
+    bool Covers(int width, int height) const {
+        return static_cast<double>(bounds.Area()) >= kCoveringShare * static_cast<double>(width) * height;
+    }
+    // The screen rectangle the lists drew into in the last Draw (empty for none).
+    const Bounds& LastBounds() const { return bounds; }
+    // Counters for tests and benchmarks: pictures drawn into the texture, frames
+    // drawn straight onto the screen, composites of a kept picture.
+    std::uint64_t Renders() const { return renders; }
+    std::uint64_t Direct() const { return direct; }
+    std::uint64_t Composites() const { return composites; }
+
+private:
+    bool EnsureTarget(int width, int height);
+    void Render(ImDrawData* lists, int width, int height);
+    void Composite(int width, int height);
+    static Bounds BoundsOf(const ImDrawData* lists, int width, int height);
+
+    GlProgram program;
+    GLint uTexture = -1, uRect = -1;
+    GLuint vertexArray = 0;
+    GLuint framebuffer = 0, texture = 0;
+    int targetWidth = 0, targetHeight = 0;
+    bool valid = false;        // the texture holds the lists of `heldKey`
+    std::uint64_t heldKey = 0; // what the texture holds
+    std::uint64_t lastKey = 0; // the lists of the last Draw
+    bool lastKeySet = false;
+    Bounds bounds;
+    std::uint64_t renders = 0, direct = 0, composites = 0;
+};
