@@ -6,6 +6,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/RealClock.h"
+#include "platform/core/ServiceRegistry.h"
 #include "platform/desktop/InstanceChannel.h"
 #include "platform/store/Files.h"
 #include "platform/store/Preferences.h"
@@ -127,7 +128,7 @@ int ClientApp::Run(const CommandLine& line) {
         std::fprintf(stderr, "ovra: the preference file %s was corrupt; it is kept as %s\n",
                      Log::EscapeControls(folders.preferencesFile).c_str(),
                      Log::EscapeControls(preferences.CorruptCopy()).c_str());
-    Preferences::Install(&preferences);
+    ServiceHandle preferencesHandle = ServiceRegistry::Process().InstallUnowned<PreferenceStore>(&preferences);
 
     Engine engine(std::make_unique<RealClock>(60));
     if (line.quitAfter > 0) engine.QuitAfter(line.quitAfter);
@@ -145,7 +146,7 @@ int ClientApp::Run(const CommandLine& line) {
     scene.TearDown();
 
     Preferences::Save();
-    Preferences::Install(nullptr);
+    preferencesHandle.Reset();
     Log::Info("OVRA client stopped (exit code " + std::to_string(code) + ")");
     Log::CloseFile();
     return code;

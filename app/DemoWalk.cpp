@@ -72,40 +72,32 @@ void DemoWalk::Fail(const std::string& why) {
     if (Engine* engine = Engine::Current()) engine->Quit(kFailureExitCode);
 }
 
-Task<> DemoWalk::WaitFor(std::function<bool()> condition, double seconds, std::string what, bool* held) {
-    double until = Time::UnscaledTime() + seconds;
-    while (!condition()) {
-        if (Time::UnscaledTime() > until) {
-            Fail("timed out waiting for " + what);
-            *held = false;
-            co_return;
-        }
-        co_await NextFrame();
-    }
-    *held = true;
+Task<bool> DemoWalk::WaitFor(std::function<bool()> condition, double seconds, std::string what) {
+    const bool held = co_await WithTimeout(WaitUntil(std::move(condition), what), seconds, TimeScale::Unscaled);
+    if (!held) Fail("timed out waiting for " + what);
+    co_return held;
 }
 
 // Presses a named control as a user would, through the event system.
-static Task<> PressNamed(Scene& scene, const std::string& name, bool* found) {
+// False when there is no control of that name.
+static Task<bool> PressNamed(Scene& scene, const std::string& name) {
     SceneObject* target = scene.FindObject(name);
-    *found = target != nullptr;
-    if (target) co_await EventSystem::SimulatedPress(Ref<SceneObject>(target));
+    if (!target) co_return false;
+    co_await EventSystem::SimulatedPress(Ref<SceneObject>(target));
+    co_return true;
 }
 
 Task<> DemoWalk::Walk() {
-    bool ok = false;
     Say("Ovra demo: the client's own walk of a new user (the window shows the same steps).");
-    co_await WaitFor([this] { return serviceLayer && serviceLayer->IsConnected() && serviceLayer->IsPopulated(); },
-                     kSignInSeconds, "the course service", &ok);
-    if (!ok) co_return;
+    if (!co_await WaitFor([this] { return serviceLayer && serviceLayer->IsConnected() && serviceLayer->IsPopulated(); },
+                          kSignInSeconds, "the course service"))
+        co_return;
     Say("Connected to the course service at " + serviceLayer->apiBase + ".");
     if (catalogueMaking && catalogueMaking->running)
         Say("The demo courses are being made (first start); the sign-in waits for them.");
-    co_await SignIn(&ok);
-    if (!ok) co_return;
-
-    co_await WaitFor([this] { return !screens.library->IsGenerating(); }, kStepSeconds, "the library grid", &ok);
-    if (!ok) co_return;
+    if (!co_await SignIn()) co_return;
+    if (!co_await WaitFor([this] { return !screens.library->IsGenerating(); }, kStepSeconds, "the library grid"))
+        co_return;
     const std::size_t listed = serviceLayer->availableLessons.size();
     Say("Library: " + std::to_string(listed) + " courses listed, " + std::to_string(screens.library->tiles.size()) +
         " on the first page.");
@@ -121,13 +113,11 @@ Task<> DemoWalk::Walk() {
     if (!course) {
         Say("Every course is already on this device; nothing to download.");
     } else {
-        co_await Download(course, &ok);
-        if (!ok) co_return;
+        if (!co_await Download(course)) co_return;
         bytes = BytesOnDevice(course->safetitle, &files);
         Say("Downloaded \"" + course->title + "\": " + std::to_string(files) + " files, " + Megabytes(bytes) + ".");
         co_await PlayFirstVideo();
-        bool found = false;
-        co_await PressNamed(GetScene(), "BackButton", &found);
+        co_await PressNamed(GetScene(), "BackButton");
         co_await WaitSeconds(0.5);
         Say("Back on the library.");
     }
@@ -137,55 +127,50 @@ Task<> DemoWalk::Walk() {
     if (Engine* engine = Engine::Current()) engine->Quit(0);
 }
 
-Task<> DemoWalk::SignIn(bool* ok) {
-    *ok = true;
+Task<bool> DemoWalk::SignIn() {
     if (serviceLayer->IsSignedIn()) {
         Say("Already signed in as " + serviceLayer->userQuery->data->user.email + ".");
-        co_return;
+        co_return true;
     }
     Say("Signing in as " + email + " (the demo account) through the account panel.");
-    bool found = false;
-    co_await PressNamed(GetScene(), "AccountButton", &found);
+    co_await PressNamed(GetScene(), "AccountButton");
     co_await WaitSeconds(0.3);
     screens.accounts->userInput->SetText(email);
     screens.accounts->passInput->SetText(password);
-    co_await PressNamed(GetScene(), "SubmitButton", &found);
-    co_await WaitFor(
-        [this] { return serviceLayer->IsSignedIn() || screens.accounts->outputText->color == OVRA_Accounts::Red(); },
-        kSignInSeconds, "the sign-in reply", ok);
-    if (!*ok) co_return;
+    co_await PressNamed(GetScene(), "SubmitButton");
+    if (!co_await WaitFor(
+            [this] {
+                return serviceLayer->IsSignedIn() || screens.accounts->outputText->color == OVRA_Accounts::Red();
+            },
+            kSignInSeconds, "the sign-in reply"))
+        co_return false;
     if (!serviceLayer->IsSignedIn()) {
         Fail("the sign-in was refused: " + screens.accounts->outputText->GetText());
-        *ok = false;
-        co_return;
+        co_return false;
     }
     Say("Signed in: \"" + serviceLayer->userQuery->msg + "\"");
+    co_return true;
 }
 
-Task<> DemoWalk::Download(std::shared_ptr<OVRA::LessonSource> src, bool* ok) {
+Task<bool> DemoWalk::Download(std::shared_ptr<OVRA::LessonSource> src) {
     Say("Opening \"" + src->title + "\" (" + src->number + ").");
-    bool found = false;
-    co_await PressNamed(GetScene(), "Tile " + src->safetitle, &found);
-    if (!found) {
+    if (!co_await PressNamed(GetScene(), "Tile " + src->safetitle)) {
         Fail("the course's tile is not on the first page");
-        *ok = false;
-        co_return;
+        co_return false;
     }
-    co_await WaitFor(
-        [this, src] { return screens.details->data && screens.details->data->safetitle == src->safetitle; },
-        kStepSeconds, "the course data", ok);
-    if (!*ok) co_return;
+    if (!co_await WaitFor(
+            [this, src] { return screens.details->data && screens.details->data->safetitle == src->safetitle; },
+            kStepSeconds, "the course data"))
+        co_return false;
     co_await WaitSeconds(0.3);
     Say("Downloading its " + std::to_string(screens.details->data->GetVideoCount()) + " videos:");
-    co_await PressNamed(GetScene(), "ResumeButton", &found);
-    co_await WaitFor([src] { return src->isDownloading; }, kStepSeconds, "the download to start", ok);
-    if (!*ok) co_return;
+    co_await PressNamed(GetScene(), "ResumeButton");
+    if (!co_await WaitFor([src] { return src->isDownloading; }, kStepSeconds, "the download to start")) co_return false;
     double until = Time::UnscaledTime() + kDownloadSeconds;
     while (src->isDownloading) {
         if (Time::UnscaledTime() > until) {
             Fail("the download took too long");
-            *ok = false;
-            co_return;
+            co_return false;
         }
         int files = 0;
         float progress = serviceLayer->CurrentRequestSource() == src ? serviceLayer->GetRequestProgress() : 0;
@@ -194,26 +179,24 @@ Task<> DemoWalk::Download(std::shared_ptr<OVRA::LessonSource> src, bool* ok) {
     }
     if (src->downloadMessage != "Finished!") {
         Fail("the download did not finish: " + src->downloadMessage);
-        *ok = false;
-        co_return;
+        co_return false;
     }
     int files = 0;
     ShowProgress(1, BytesOnDevice(src->safetitle, &files));
-    *ok = true;
+    co_return true;
 }
 
 Task<> DemoWalk::PlayFirstVideo() {
-    if (!screens.details->videoPlayer || !screens.details->playLesson) {
+    if (!screens.details->playLesson) {
         Say("This build has no video player yet; skipping playback.");
         co_return;
     }
     Say("Playing its first video for a few seconds.");
-    bool found = false;
-    co_await PressNamed(GetScene(), "Video 1", &found);
+    co_await PressNamed(GetScene(), "Video 1");
     co_await WaitSeconds(kPlaySeconds);
     // The close button fades out with the controls; the player's back control stays.
-    co_await PressNamed(GetScene(), "ClosePlayerButton", &found);
-    if (!found) co_await PressNamed(GetScene(), "PlayerBackControl", &found);
+    bool found = co_await PressNamed(GetScene(), "ClosePlayerButton");
+    if (!found) found = co_await PressNamed(GetScene(), "PlayerBackControl");
     co_await WaitSeconds(0.5);
     if (found) Say("Closed the player.");
 }

@@ -33,9 +33,11 @@ public:
 
 private:
     Task<> Walk();
-    Task<> WaitFor(std::function<bool()> condition, double seconds, std::string what, bool* held);
-    Task<> SignIn(bool* ok);
-    Task<> Download(std::shared_ptr<OVRA::LessonSource> src, bool* ok);
+    // The condition within that many seconds of unscaled time; false (and the walk
+    // stopped with the reason) when the time ran out.
+    Task<bool> WaitFor(std::function<bool()> condition, double seconds, std::string what);
+    Task<bool> SignIn();
+    Task<bool> Download(std::shared_ptr<OVRA::LessonSource> src);
     Task<> PlayFirstVideo();
     void Say(const std::string& line);
     void ShowProgress(float progress, std::uint64_t bytes);

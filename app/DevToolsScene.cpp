@@ -7,6 +7,7 @@
 #include "devtools/DebugProc.h"
 #include "devtools/DebugUI_FPS.h"
 #include "devtools/FFmpegConfig.h"
+#include "devtools/LiveTasksPanel.h"
 #include "devtools/LogoController.h"
 #include "devtools/OVRA_DriverUI.h"
 #include "devtools/TextFilter.h"
@@ -91,6 +92,7 @@ PlayerScreen DevToolsScene::Build(Scene& scene, OVRA::OVRA_ServiceLayer& layer, 
     SceneObject& tools = scene.CreateObject("Developer Tools");
     tools.AddComponent<DebugUI_FPS>().showInAnyBuild = true;
     tools.AddComponent<DebugProc>();
+    tools.AddComponent<LiveTasksPanel>();
     VideoProcessingLayer& videoTest = tools.AddComponent<VideoProcessingLayer>();
     videoTest.indicator = &indicator;
     DevToolsKeys& keys = tools.AddComponent<DevToolsKeys>();

@@ -43,7 +43,7 @@ float AddSection(ScreenKit& kit, SceneObject& panel, float y, const char* headin
 } // namespace
 
 const std::vector<KeyHelpRow>& KeyHelp::PlayerRows() {
-    static const std::vector<KeyHelpRow> rows = {
+    static const std::vector<KeyHelpRow> kRows = {
         {"Space", "pause and play"},
         {"Left / Right", "5 s back / on (controls hidden, or the time slider)"},
         {"Shift+Left / Right", "30 s back / on"},
@@ -57,11 +57,11 @@ const std::vector<KeyHelpRow>& KeyHelp::PlayerRows() {
         {"F, F11", "full screen"},
         {"Escape", "close the player"},
     };
-    return rows;
+    return kRows;
 }
 
 const std::vector<KeyHelpRow>& KeyHelp::MenuRows() {
-    static const std::vector<KeyHelpRow> rows = {
+    static const std::vector<KeyHelpRow> kRows = {
         {"Arrows", "move between controls"},
         {"Tab / Shift+Tab", "next / previous control"},
         {"Return", "press"},
@@ -70,7 +70,7 @@ const std::vector<KeyHelpRow>& KeyHelp::MenuRows() {
         {"F11", "full screen"},
         {"? or F1", "this help (Escape closes it)"},
     };
-    return rows;
+    return kRows;
 }
 
 KeyHelp& KeyHelp::Build(Scene& scene) {

@@ -50,6 +50,7 @@ Canvas& BuildCanvas(Scene& scene) {
     // Matching the height keeps text legible on small windows; the grid takes the
     // columns the width allows.
     scaler.matchWidthOrHeight = 1;
+    scaler.narrowestWidth = kNarrowestCanvas;
     return canvas;
 }
 

@@ -252,8 +252,7 @@ bool MainScene::ResolveApiBase(const Configuration& configuration) {
 
 void MainScene::InstallHttp(Engine& engine) {
     transport = std::make_shared<CurlTransport>();
-    Http::SetTransport(transport);
-    (void)engine; // the transport hands its news over through the engine's completion queue
+    transportHandle = engine.Services().Install<HttpTransport>(transport);
 }
 
 void MainScene::BuildServiceLayer(Engine& engine) {
@@ -275,9 +274,7 @@ void MainScene::TearDown() {
     script.reset();
     instanceChannel.reset(); // before the window it raises
     backend.reset();
-    if (transport) {
-        Http::SetTransport(nullptr);
-        transport.reset();
-    }
+    transportHandle.Reset();
+    transport.reset();
     embedded.Stop();
 }

@@ -68,6 +68,7 @@ private:
     std::unique_ptr<ScriptDriver> script;
     EmbeddedService embedded;
     std::shared_ptr<HttpTransport> transport;
+    ServiceHandle transportHandle;
     OVRA::OVRA_ServiceLayer* serviceLayer = nullptr;
     std::unique_ptr<LibraryScreens> screens;
     std::unique_ptr<DesktopFolderChooser> folderChooser;

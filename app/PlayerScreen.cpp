@@ -148,6 +148,7 @@ SceneObject& PlayerScreen::BuildCanvas(Scene& scene, VideoSequence& sequence) {
     scaler.uiScaleMode = CanvasScaleMode::ScaleWithScreenSize;
     scaler.referenceResolution = {1280, 720};
     scaler.matchWidthOrHeight = 1;
+    scaler.narrowestWidth = kNarrowestCanvas;
     root.SetActive(false);
     sequence.videoCanvas = &root;
 
@@ -259,14 +260,11 @@ void PlayerScreen::BuildVolume(Scene& scene, SceneObject& row, VideoSequence& se
 }
 
 void PlayerScreen::Wire(VideoSequence& sequence, OVRA::OVRA_ServiceLayer& serviceLayer, LibraryScreens& screens) {
-    OVRA::OVRA_ServiceLayer::PlayLessonHook play = [](Component& player, const std::shared_ptr<OVRA::LessonData>& data,
-                                                      int number, bool show) {
-        if (auto* target = dynamic_cast<VideoSequence*>(&player)) target->PlayLesson(data, number, show);
-    };
-    serviceLayer.sequenceController = &sequence;
+    // Bound to the player by reference: once it is gone the hook plays nothing.
+    OVRA::OVRA_ServiceLayer::PlayLessonHook play =
+        [player = Ref<VideoSequence>(&sequence)](std::shared_ptr<OVRA::LessonData> data, int number, bool show) {
+            if (VideoSequence* target = player.Get()) target->PlayLesson(std::move(data), number, show);
+        };
     serviceLayer.playLesson = play;
-    if (Menu_LessonDetails* details = screens.details.Get()) {
-        details->videoPlayer = &sequence;
-        details->playLesson = play;
-    }
+    if (Menu_LessonDetails* details = screens.details.Get()) details->playLesson = play;
 }

@@ -40,6 +40,10 @@ constexpr int kBody = 15;
 constexpr int kSmall = 13;
 } // namespace TypeSize
 
+// The fewest canvas units across the screens are laid out for: the desktop's scale and
+// the text size enlarge them only as far as this still fits the window.
+constexpr float kNarrowestCanvas = 1120;
+
 struct Place {
     // x, y from the parent's top-left corner (y down), a fixed size.
     static RectLayout TopLeft(float x, float y, float width, float height);

@@ -44,6 +44,7 @@ const std::vector<Row> kRows = {
     {"Disable3DSetting", "3D background off", eSettingsType::Disable3D, 1, 2, false},
     {"ReduceMotionSetting", "Reduce motion", eSettingsType::ReduceMotion, 1, 3, false},
     {"DownloadSpeedSetting", "Download speed", eSettingsType::DownloadSpeed, 0, 4, false},
+    {"TextSizeSetting", "Text size", eSettingsType::TextSize, 1, 4, false},
 };
 constexpr int kLines = 5;
 

@@ -197,8 +197,8 @@ void Menu_LessonDetails::SetProgress(float newProgress) {
 }
 
 void Menu_LessonDetails::PlayVideo(int i) {
-    if (!data || !videoPlayer || !playLesson) return;
-    playLesson(*videoPlayer, data, i, true);
+    if (!data || !playLesson) return;
+    playLesson(data, i, true);
 }
 
 void Menu_LessonDetails::ResumeRequest() {

@@ -34,8 +34,7 @@ public:
     Ref<VerticalLayoutGroup> layout;
     Ref<SceneObject> buttonPrototype;
     Ref<SceneObject> videoPlayerCamera;
-    // The scene's video player, and how to ask it to play (the player hands both in).
-    Ref<Component> videoPlayer;
+    // How to ask the scene's video player to play (the player's screen hands it in).
     OVRA::OVRA_ServiceLayer::PlayLessonHook playLesson;
     Ref<OVRA::OVRA_ServiceLayer> serviceLayer;
     Ref<RawImage> cover;

@@ -83,7 +83,7 @@ Task<> OVRA_LessonLibrary::GenerateTilesRoutine() {
     UpdatePageButtons();
     if (serviceLayer) serviceLayer->SortLessons();
     co_await EndOfFrame();
-    while (!serviceLayer || !serviceLayer->IsPopulated()) co_await EndOfFrame();
+    co_await WaitUntil([this] { return serviceLayer && serviceLayer->IsPopulated(); }, "the start-up scan");
     ShowEmptyMessage(false);
     if (appFilterSelection) RebuildValidAndApps();
 

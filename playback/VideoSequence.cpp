@@ -3,6 +3,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Platform.h"
 #include "platform/core/Scene.h"
+#include "platform/core/UndoGuard.h"
 #include "platform/core/Waits.h"
 #include "platform/media/AudioSource.h"
 #include "platform/media/VideoPrepareWait.h"
@@ -17,27 +18,6 @@
 namespace {
 constexpr const char* kTag = "[VideoPlayer] ";
 
-// While a video is prepared its file carries the ".mp4" name; whatever ends the task
-// (the rename back, a stop from outside, a failed preparation) gives it its ".ovra"
-// name back here, never over another file.
-class PreparingName {
-public:
-    PreparingName(std::string stored, std::string preparing)
-        : stored(std::move(stored)), preparing(std::move(preparing)) {}
-    PreparingName(const PreparingName&) = delete;
-    PreparingName& operator=(const PreparingName&) = delete;
-    ~PreparingName() { RenameBack(); }
-
-    void RenameBack() {
-        if (done) return;
-        done = true;
-        if (Files::FileExists(preparing) && !Files::Exists(stored)) Files::MoveNoReplace(preparing, stored);
-    }
-
-private:
-    std::string stored, preparing;
-    bool done = false;
-};
 } // namespace
 
 std::optional<std::string> VideoSequence::VideoPath(int number) const {
@@ -123,7 +103,12 @@ Task<> VideoSequence::PrepairAndPlayRoutine() {
     std::string preparing = OVRA::VideoFileNames::PreparingName(*stored);
     std::string source = preparing;
     if (!Files::MoveNoReplace(*stored, preparing)) source = *stored; // the stored name still plays
-    PreparingName name(*stored, preparing);
+    // While the video is prepared its file carries the ".mp4" name; whatever ends the
+    // task (the rename back, a stop from outside, a failed preparation) gives it its
+    // ".ovra" name back, never over another file.
+    UndoGuard name([stored = *stored, preparing] {
+        if (Files::FileExists(preparing) && !Files::Exists(stored)) Files::MoveNoReplace(preparing, stored);
+    });
     Ref<VideoPlayer> watched(player);
     player->url = source;
     player->Prepare();
@@ -135,7 +120,7 @@ Task<> VideoSequence::PrepairAndPlayRoutine() {
     // Back to its own name at the end of the next frame: one frame after playing began.
     co_await NextFrame();
     co_await EndOfFrame();
-    name.RenameBack();
+    name.Undo();
 }
 
 void VideoSequence::NextVideo() {

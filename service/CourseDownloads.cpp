@@ -162,7 +162,7 @@ Task<> CourseDownloads::Routine() {
         }
         FetchOutcome outcome = FetchOutcome::Failed;
         for (int failures = 0;;) {
-            co_await std::move(FetchVideoRoutine(video.hashedUrl, path, &outcome)).Named("FetchVideoRoutine");
+            outcome = co_await std::move(FetchVideoRoutine(video.hashedUrl, path)).Named("FetchVideoRoutine");
             if (outcome == FetchOutcome::Paused)
                 co_await WaitUntil([this] { return MayGoOut(); }, "the downloads to be resumed");
             else if (outcome == FetchOutcome::ServiceGone)
@@ -250,8 +250,7 @@ bool CourseDownloads::ReplaceFile(const std::string& path, std::string_view cont
 // reply that starts elsewhere, a length that does not add up) the video is fetched
 // once more from the start. A 200 to the ranged request is written from the start
 // by the HTTP client itself.
-Task<> CourseDownloads::FetchVideoRoutine(std::string url, std::string path, FetchOutcome* outcome) {
-    *outcome = FetchOutcome::Failed;
+Task<CourseDownloads::FetchOutcome> CourseDownloads::FetchVideoRoutine(std::string url, std::string path) {
     const std::string part = path + StorageLayout::kPartialEnding;
     std::string failure;
     bool connectionFailed = false;
@@ -269,8 +268,7 @@ Task<> CourseDownloads::FetchVideoRoutine(std::string url, std::string path, Fet
         if (!operation->IsDone()) {
             // Paused: the transfer goes and what it received stays in the part.
             operation.reset();
-            *outcome = FetchOutcome::Paused;
-            co_return;
+            co_return FetchOutcome::Paused;
         }
         progress = VideoProgress(*operation);
 
@@ -300,24 +298,22 @@ Task<> CourseDownloads::FetchVideoRoutine(std::string url, std::string path, Fet
         if (size == 0) {
             // A reply without bytes writes no video file; the video counts as done.
             Files::Delete(part);
-            *outcome = FetchOutcome::Fetched;
-            co_return;
+            co_return FetchOutcome::Fetched;
         }
         if (!Files::Move(part, path)) {
             failure = "cannot rename " + part + " to " + path;
             break;
         }
-        *outcome = FetchOutcome::Fetched;
-        co_return;
+        co_return FetchOutcome::Fetched;
     }
     if (failure.empty()) failure = "the video could not be fetched";
     if (connectionFailed && !(co_await HostAnswersRoutine(url))) {
-        *outcome = FetchOutcome::ServiceGone;
         Log::Warning("OVRA: " + url + " broke off and its host no longer answers: " + failure);
         if (connectionLost) connectionLost(failure);
-        co_return;
+        co_return FetchOutcome::ServiceGone;
     }
     Log::Warning(url + " : " + failure);
+    co_return FetchOutcome::Failed;
 }
 
 // A broken connection to a host that still takes connections was the reply's fault

@@ -97,7 +97,7 @@ private:
     // Receives one video into its ".part" file and renames it. A fetch that failed
     // (the warning is logged) counts as the service gone when its connection failed
     // and the video's host no longer takes connections.
-    Task<> FetchVideoRoutine(std::string url, std::string path, FetchOutcome* outcome);
+    Task<FetchOutcome> FetchVideoRoutine(std::string url, std::string path);
     Task<> FetchCourseDataRoutine(const std::shared_ptr<LessonSource>& src);
     // The waits before the next attempt after `failures` attempts found the service
     // gone: 2, 4, 8 ... 60 s, then until requests may go out again.

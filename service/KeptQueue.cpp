@@ -1,75 +1,55 @@
 #include "service/KeptQueue.h"
 
 #include "platform/core/Log.h"
-#include "platform/store/AtomicWriter.h"
-#include "platform/store/Files.h"
+#include "platform/store/StateStore.h"
 #include "service/StorageLayout.h"
 
 #include <nlohmann/json.hpp>
 
 namespace OVRA {
 
-namespace {
-constexpr int kFormat = 1;
-} // namespace
-
-std::string KeptQueue::FileOf(const std::string& root) { return root.empty() ? std::string() : root + "/" + kFileName; }
-
-std::string KeptQueue::ToText(const KeptQueueRecord& record) {
-    nlohmann::ordered_json document = {
-        {"format", kFormat}, {"account", record.account}, {"paused", record.paused}, {"courses", record.courses}};
-    return document.dump();
+bool KeptQueue::Define(StateStore& store) {
+    return store.Define("CREATE TABLE IF NOT EXISTS download_queue (account TEXT PRIMARY KEY NOT NULL, "
+                        "paused INTEGER NOT NULL, courses TEXT NOT NULL) WITHOUT ROWID");
 }
 
-// Only a whole record of the known format is taken; a course name that is not a
-// plain name is left out (it could name no course folder anyway).
-std::optional<KeptQueueRecord> KeptQueue::FromText(const std::string& text) {
+std::string KeptQueue::CoursesText(const std::vector<std::string>& courses) { return nlohmann::json(courses).dump(); }
+
+std::optional<std::vector<std::string>> KeptQueue::CoursesFromText(const std::string& text) {
     nlohmann::json document = nlohmann::json::parse(text, nullptr, false);
-    if (!document.is_object() || document.value("format", 0) != kFormat) return std::nullopt;
-    const auto account = document.find("account");
-    const auto paused = document.find("paused");
-    const auto courses = document.find("courses");
-    if (account == document.end() || !account->is_string() || paused == document.end() || !paused->is_boolean() ||
-        courses == document.end() || !courses->is_array())
-        return std::nullopt;
-    KeptQueueRecord record;
-    record.account = account->get<std::string>();
-    record.paused = paused->get<bool>();
-    record.courses.reserve(courses->size());
-    for (const auto& course : *courses) {
+    if (!document.is_array()) return std::nullopt;
+    std::vector<std::string> courses;
+    courses.reserve(document.size());
+    for (const auto& course : document) {
         if (!course.is_string()) return std::nullopt;
         std::string name = course.get<std::string>();
         if (StorageLayout::IsPlainName(name))
-            record.courses.push_back(std::move(name));
+            courses.push_back(std::move(name));
         else
             Log::Warning("OVRA: the kept download queue names " + StorageLayout::LogName(name) +
                          ", which is not a plain name; left out");
     }
-    return record;
+    return courses;
 }
 
-std::optional<KeptQueueRecord> KeptQueue::Read(const std::string& root) {
-    const std::string path = FileOf(root);
-    if (path.empty() || !Files::Exists(path)) return std::nullopt;
-    ReadProblem problem;
-    std::optional<std::string> text = Files::ReadText(path, ReadOptions{Files::kSmallFileCap, false}, problem);
-    std::optional<KeptQueueRecord> record = text ? FromText(*text) : std::nullopt;
-    if (!record) {
-        Log::Warning("OVRA: the kept download queue " + path +
-                     (text ? std::string(" is not a queue") : " cannot be read: " + problem.text) +
-                     "; it is set aside and the queue starts empty");
-        Files::Move(path, path + ".unreadable");
+std::optional<KeptQueueRecord> KeptQueue::Read(StateStore& store, const std::string& account) {
+    const StateStore::Rows rows = store.ReadNow("SELECT paused, courses FROM download_queue WHERE account = ?",
+                                                {account});
+    if (rows.empty() || rows.front().size() < 2) return std::nullopt;
+    std::optional<std::vector<std::string>> courses = CoursesFromText(StateStore::Text(rows.front()[1]));
+    if (!courses) {
+        Log::Warning("OVRA: the kept download queue of the account is not a list of courses; the queue starts empty");
+        return std::nullopt;
     }
-    return record;
+    return KeptQueueRecord{account, StateStore::Integer(rows.front()[0]) != 0, std::move(*courses)};
 }
 
-bool KeptQueue::Write(const std::string& root, const KeptQueueRecord& record) {
-    const std::string path = FileOf(root);
-    if (path.empty()) return false;
-    std::string failure = AtomicWriter::Write(path, ToText(record), 0600, WriteSync::NotSynced);
-    if (failure.empty()) return true;
-    Log::Warning("OVRA: the download queue could not be kept: " + failure);
-    return false;
+void KeptQueue::Write(StateStore& store, const KeptQueueRecord& record) {
+    store.Write("INSERT OR REPLACE INTO download_queue (account, paused, courses) VALUES (?, ?, ?)",
+                {record.account, static_cast<std::int64_t>(record.paused ? 1 : 0), CoursesText(record.courses)},
+                [](bool committed) {
+                    if (!committed) Log::Warning("OVRA: the download queue could not be kept");
+                });
 }
 
 } // namespace OVRA

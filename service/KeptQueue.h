@@ -1,13 +1,16 @@
-// The download queue kept across runs: the account it belongs to, whether the user
-// paused it, and its courses by safetitle in the queue's order (the running one
-// first). One small JSON file beside the login file, replaced whole on each change
-// (a kill leaves the old queue or the new one), read once at start. Names read back
+// The download queue kept across runs, per account: whether the user paused it and
+// its courses by safetitle in the queue's order (the running one first), as one row
+// of the client state store's table "download_queue". Each change replaces the
+// account's row in one statement, so a kill leaves the queue before the change or
+// after it, never a part; it is read once the account is signed in. Names read back
 // are checked like any name from outside before they find a course.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
+
+class StateStore;
 
 namespace OVRA {
 
@@ -21,18 +24,20 @@ struct KeptQueueRecord {
 
 class KeptQueue {
 public:
-    static constexpr const char* kFileName = "downloads.json";
+    static constexpr const char* kTable = "download_queue";
 
-    // root + "/downloads.json"; empty for an empty root.
-    static std::string FileOf(const std::string& root);
-    // The kept record; none when there is no file (said in the log when the file is
-    // there but cannot be read or is not a queue, and then moved aside).
-    static std::optional<KeptQueueRecord> Read(const std::string& root);
-    // False (and a warning) when the file could not be replaced.
-    static bool Write(const std::string& root, const KeptQueueRecord& record);
+    // The table, made when missing; false (and a log line) when it cannot be.
+    static bool Define(StateStore& store);
+    // The account's kept queue; none when it has none (a row that is not a queue is
+    // said in the log and taken as none).
+    static std::optional<KeptQueueRecord> Read(StateStore& store, const std::string& account);
+    // Replaces the account's row; queued on the store's thread.
+    static void Write(StateStore& store, const KeptQueueRecord& record);
 
-    static std::string ToText(const KeptQueueRecord& record);
-    static std::optional<KeptQueueRecord> FromText(const std::string& text);
+    // The courses column: a JSON array of names; a name that is not a plain name
+    // is left out when read.
+    static std::string CoursesText(const std::vector<std::string>& courses);
+    static std::optional<std::vector<std::string>> CoursesFromText(const std::string& text);
 };
 
 } // namespace OVRA

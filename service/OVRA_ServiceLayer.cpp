@@ -2,9 +2,11 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
+#include "platform/core/ServiceRegistry.h"
 #include "platform/core/Waits.h"
 #include "platform/net/Reachability.h"
 #include "platform/store/Files.h"
+#include "platform/store/StateStore.h"
 #include "service/ServiceAddress.h"
 #include "service/StorageLayout.h"
 
@@ -28,6 +30,8 @@ void OVRA_ServiceLayer::OnCreate() {
     if (!baseURL.empty()) Files::CreateFolders(baseURL);
     connectionTest = StartTask(TestConnection(), "TestConnection");
     StartTask(FollowConnectionRoutine(), "FollowConnectionRoutine");
+    stateStore = ServiceRegistry::Current().Get<StateStore>();
+    if (stateStore && !(stateStore->IsOpen() && KeptQueue::Define(*stateStore))) stateStore.reset();
     InitializeService();
 }
 
@@ -104,15 +108,15 @@ void OVRA_ServiceLayer::ConnectionLost(const std::string& why) {
 void OVRA_ServiceLayer::OnStart() {
     session.Restore();
     if (library.Scan()) PlayRandomLocalLesson();
-    keptQueue = KeptQueue::Read(baseURL);
+    restorePending = stateStore != nullptr;
     isPopulated = true;
 }
 
 void OVRA_ServiceLayer::PlayRandomLocalLesson() {
-    if (!sequenceController || !playLesson || localLessons.empty()) return;
+    if (!playLesson || localLessons.empty()) return;
     int index = Random::Range(0, static_cast<int>(localLessons.size()));
     if (index < 0 || static_cast<std::size_t>(index) >= localLessons.size() || !localLessons[index]) return;
-    playLesson(*sequenceController, localLessons[static_cast<std::size_t>(index)], 1, false);
+    playLesson(localLessons[static_cast<std::size_t>(index)], 1, false);
 }
 
 void OVRA_ServiceLayer::OnUpdate() {
@@ -127,23 +131,20 @@ std::string OVRA_ServiceLayer::AccountEmail() const {
     return userQuery && userQuery->data ? userQuery->data->user.email : std::string();
 }
 
-// Once signed in, the queue of the last run comes back in its order, the running
-// course first; courses the account no longer has leave it, each with a line.
+// Once signed in, the account's queue of the last run comes back in its order, the
+// running course first; courses the account no longer has leave it, each with a line.
 void OVRA_ServiceLayer::RestoreKeptQueue() {
-    if (!keptQueue || !IsSignedIn()) return;
-    KeptQueueRecord kept = std::move(*keptQueue);
-    keptQueue.reset();
-    keptAccount = kept.account;
-    if (kept.account != AccountEmail()) {
-        if (!kept.courses.empty())
-            Log::Info("OVRA: the kept download queue belongs to another account; it is not resumed");
-        return;
-    }
-    if (!kept.courses.empty())
-        Log::Info("OVRA: resuming the download queue of the last run (" + std::to_string(kept.courses.size()) +
+    if (!restorePending || !IsSignedIn()) return;
+    restorePending = false;
+    keptAccount = AccountEmail();
+    keptVersion = ~queue.Version(); // written again: without those that left, with what came meanwhile
+    std::optional<KeptQueueRecord> kept = KeptQueue::Read(*stateStore, keptAccount);
+    if (!kept) return;
+    if (!kept->courses.empty())
+        Log::Info("OVRA: resuming the download queue of the last run (" + std::to_string(kept->courses.size()) +
                   " courses)");
-    queue.SetPaused(kept.paused);
-    for (const std::string& name : kept.courses) {
+    queue.SetPaused(kept->paused);
+    for (const std::string& name : kept->courses) {
         std::shared_ptr<LessonSource> src = library.FindBySafetitle(name);
         // A course listed only from local storage is not the account's any more.
         if (!src || src->safeurl.empty()) {
@@ -153,22 +154,23 @@ void OVRA_ServiceLayer::RestoreKeptQueue() {
         }
         RequestLessonDownload(src);
     }
-    keptVersion = ~queue.Version(); // written again without those that left
 }
 
 // Written when the queue changed since the last write, from the per-frame step only
-// (so the teardown at quit, which ends the running task, writes nothing). Before the
-// last run's queue is back nothing is written over it.
+// (so the teardown at quit, which ends the running task, writes nothing), for the
+// account signed in (or the last one). Before that account's queue of the last run
+// is back nothing is written over it.
 void OVRA_ServiceLayer::KeepQueue() {
-    if (keptQueue || queue.Version() == keptVersion) return;
-    keptVersion = queue.Version();
+    if (!stateStore || restorePending || queue.Version() == keptVersion) return;
     if (IsSignedIn()) keptAccount = AccountEmail();
+    if (keptAccount.empty()) return;
+    keptVersion = queue.Version();
     KeptQueueRecord record;
     record.account = keptAccount;
     record.paused = queue.Paused();
     for (const auto& src : queue.Queued())
         if (StorageLayout::IsPlainName(src->safetitle)) record.courses.push_back(src->safetitle);
-    KeptQueue::Write(baseURL, record);
+    KeptQueue::Write(*stateStore, record);
 }
 
 std::vector<std::shared_ptr<LessonSource>> OVRA_ServiceLayer::QueuedCourses() const { return queue.Queued(); }

@@ -41,6 +41,7 @@
 #include <vector>
 
 class Reachability;
+class StateStore;
 
 namespace OVRA {
 
@@ -48,9 +49,9 @@ class OVRA_ServiceLayer : public Component {
 public:
     using OnAuthResponse = CallbackList<>;
     // Asks the scene's video player to play video `number` of a course, shown or not.
-    // The player is a component of another folder; it hands this in with itself.
-    using PlayLessonHook =
-        std::function<void(Component& player, const std::shared_ptr<LessonData>& data, int number, bool show)>;
+    // The player is a component of a folder above this one: the scene hands in a hook
+    // bound to it (empty: no player, nothing plays).
+    using PlayLessonHook = std::function<void(std::shared_ptr<LessonData> data, int number, bool show)>;
     using UtcClock = SignInSession::UtcClock;
     using FreeSpaceQuery = CourseDownloads::FreeSpaceQuery;
     using DownloadTaskState = CourseDownloads::TaskState;
@@ -77,9 +78,7 @@ public:
     std::vector<std::shared_ptr<LessonSource>>& availableLessons = library.availableLessons;
     std::vector<std::shared_ptr<LessonData>>& localLessons = library.localLessons;
     std::int32_t placeholderAmount = 100;
-    // The scene's video player and how to ask it to play; both must be set for the
-    // start-up pick to play anything.
-    Ref<Component> sequenceController;
+    // How to ask the scene's video player to play: the start-up pick plays through it.
     PlayLessonHook playLesson;
 
     // The storage root: the program's persistent data folder, taken as a value in the
@@ -181,7 +180,8 @@ public:
     bool MoveUpInQueue(const std::shared_ptr<LessonSource>& src);
     // "Pause all" / "Resume all": paused, nothing downloads and the running course
     // waits first in line with its part kept. The queue, its order and the pause are
-    // kept across runs (KeptQueue) and come back once the same account is signed in.
+    // kept across runs per account (KeptQueue, in the client state store) and come
+    // back once that account is signed in.
     void PauseDownloads(bool paused);
     bool DownloadsPaused() const;
 
@@ -200,7 +200,10 @@ private:
     bool isPopulated = false;
     TaskHandle connectionTest;
     std::shared_ptr<Reachability> reachability;
-    std::optional<KeptQueueRecord> keptQueue; // the last run's, until it is back
+    // The client state store (from the engine's services) that keeps the queue per
+    // account; without one the queue is not kept.
+    std::shared_ptr<StateStore> stateStore;
+    bool restorePending = false; // the signed-in account's kept queue is still to come back
     std::uint64_t keptVersion = 0;
     std::string keptAccount;
 };

@@ -26,6 +26,7 @@ void AppSettings::OnCreate() {
     // choice stores what the user saw.
     ShowLocation(data.userSelectedLibraryLocation);
     ApplyDownloadSpeed();
+    ApplyTextSize();
     Log::Info(std::to_string(display.QualityLevel()));
 }
 
@@ -45,6 +46,7 @@ std::vector<std::string> AppSettings::GetOptions(eSettingsType type) const {
     case eSettingsType::ReduceMotion: return {"Off", "On"};
     case eSettingsType::LibraryLocation: return {"Default", "Custom"};
     case eSettingsType::DownloadSpeed: return {"Unlimited", "1 MB/s", "2 MB/s", "5 MB/s", "10 MB/s"};
+    case eSettingsType::TextSize: return {"Small", "Normal", "Large", "Larger"};
     }
     return {};
 }
@@ -61,6 +63,7 @@ void AppSettings::GetOptionSetting(eSettingsType type, int& i) const {
     case eSettingsType::ReduceMotion: i = data.reduceMotion; return;
     case eSettingsType::LibraryLocation: i = data.hasCustomLibraryLocation; return;
     case eSettingsType::DownloadSpeed: i = data.downloadSpeed; return;
+    case eSettingsType::TextSize: i = data.textSize; return;
     }
     i = -1;
 }
@@ -79,6 +82,11 @@ void AppSettings::SetOption(eSettingsType type, int i) {
     case eSettingsType::AnisotropicFiltering: data.anisotropicFiltering = i; return;
     case eSettingsType::Disable3D: data.disable3D = i; return;
     case eSettingsType::ReduceMotion: data.reduceMotion = i; return;
+    case eSettingsType::TextSize:
+        if (!AppSettingsData::TextScale(i)) return;
+        data.textSize = i;
+        ApplyTextSize();
+        return;
     case eSettingsType::DownloadSpeed:
         if (!AppSettingsData::DownloadSpeedLimit(i)) return;
         data.downloadSpeed = i;
@@ -151,6 +159,11 @@ void AppSettings::ApplyDownloadSpeed() {
     const std::uint64_t limit = AppSettingsData::DownloadSpeedLimit(data.downloadSpeed).value_or(0);
     Http::SetReceiveLimit(limit);
     if (limit > 0) Log::Info("AppSettings: downloads limited to " + std::to_string(limit / 1'000'000) + " MB/s");
+}
+
+// Every screen grows or shrinks at once, on top of the desktop's own scale.
+void AppSettings::ApplyTextSize() {
+    Screen::GetDisplay().SetTextScale(AppSettingsData::TextScale(data.textSize).value_or(1.0f));
 }
 
 std::string AppSettings::StorageRoot() const {

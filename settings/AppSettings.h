@@ -61,6 +61,7 @@ private:
     void ShowLocation(const std::string& text);
     void ShowStatus(const std::string& text, bool warning);
     void ApplyDownloadSpeed();
+    void ApplyTextSize();
     Task<> ChooseFolderRoutine();
 
     TaskHandle chooser;

@@ -29,6 +29,7 @@ std::vector<std::pair<std::string, std::int32_t AppSettingsData::*>> IntegerFiel
         {Key(eSettingsType::Disable3D), &AppSettingsData::disable3D},
         {HasKey(eSettingsType::LibraryLocation), &AppSettingsData::hasCustomLibraryLocation},
         {Key(eSettingsType::DownloadSpeed), &AppSettingsData::downloadSpeed},
+        {Key(eSettingsType::TextSize), &AppSettingsData::textSize},
     };
 }
 
@@ -64,6 +65,7 @@ const char* SettingsTypeName(eSettingsType type) {
     case eSettingsType::ReduceMotion: return "ReduceMotion";
     case eSettingsType::LibraryLocation: return "LibraryLocation";
     case eSettingsType::DownloadSpeed: return "DownloadSpeed";
+    case eSettingsType::TextSize: return "TextSize";
     }
     return "";
 }
@@ -87,6 +89,7 @@ void AppSettingsData::Reset(const Display& display, const std::string& storageRo
     reduceMotion = 0;
     hasCustomLibraryLocation = 0;
     downloadSpeed = 0;
+    textSize = kNormalTextSize;
     userSelectedLibraryLocation = storageRoot;
 }
 
@@ -95,6 +98,19 @@ void AppSettingsData::Load() {
     userSelectedLibraryLocation = Preferences::GetString(Key(eSettingsType::LibraryLocation), "");
     // A choice from outside the list (a hand-edited store) is no limit.
     if (!DownloadSpeedLimit(downloadSpeed)) downloadSpeed = 0;
+    // Normal until chosen (a store from before the setting has no key), and for a
+    // choice from outside the list.
+    if (!Preferences::HasKey(Key(eSettingsType::TextSize)) || !TextScale(textSize)) textSize = kNormalTextSize;
+}
+
+std::optional<float> AppSettingsData::TextScale(std::int32_t choice) {
+    switch (choice) {
+    case 0: return 0.85f;
+    case 1: return 1.0f;
+    case 2: return 1.2f;
+    case 3: return 1.4f;
+    }
+    return std::nullopt;
 }
 
 std::optional<std::uint64_t> AppSettingsData::DownloadSpeedLimit(std::int32_t choice) {

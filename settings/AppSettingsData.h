@@ -26,6 +26,10 @@ public:
     // "Download speed": 0 unlimited, then 1, 2, 5 and 10 MB/s (a megabyte being
     // 1,000,000 bytes); applied to the running download at once, not in Apply.
     std::int32_t downloadSpeed = 0;
+    // "Text size": Small, Normal, Large, Larger, on top of the desktop's own scale;
+    // shown at once, not in Apply.
+    static constexpr std::int32_t kNormalTextSize = 1;
+    std::int32_t textSize = kNormalTextSize;
     std::string userSelectedLibraryLocation;
 
     // Fills the record from the display and the fixed defaults; storageRoot becomes
@@ -43,4 +47,6 @@ public:
     static int AntiAliasingSamples(std::int32_t choice);
     // Bytes per second of a download speed choice (0: no limit); empty outside the list.
     static std::optional<std::uint64_t> DownloadSpeedLimit(std::int32_t choice);
+    // How much a text size choice enlarges the screens; empty outside the list.
+    static std::optional<float> TextScale(std::int32_t choice);
 };

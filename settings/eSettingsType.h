@@ -16,6 +16,7 @@ enum class eSettingsType : std::int32_t {
     ReduceMotion = 7,
     LibraryLocation = 8,
     DownloadSpeed = 9,
+    TextSize = 10,
 };
 
 // The member's name ("WindowMode", "vSync", ...), or "" for a value outside the list.

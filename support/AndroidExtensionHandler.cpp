@@ -58,8 +58,9 @@ Task<> AndroidExtensionHandler::WaitForMainFile() {
     ExpansionFiles& store = ExpansionFiles::Installed();
     mainPath = store.MainExpansionFile(expPath);
     if (mainPath.empty()) store.Fetch();
-    while (mainPath.empty()) {
-        co_await EndOfFrame();
+    if (mainPath.empty()) {
+        co_await WaitUntil([this, &store] { return !store.MainExpansionFile(expPath).empty(); },
+                           "the main expansion file");
         mainPath = store.MainExpansionFile(expPath);
     }
     Log::Info("[OBBLoader] Main OBB: " + mainPath);

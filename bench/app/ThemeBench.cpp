@@ -13,6 +13,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/ManualClock.h"
 #include "platform/core/Platform.h"
+#include "platform/core/ServiceRegistry.h"
 #include "platform/render/Screen.h"
 #include "platform/store/PreferenceStore.h"
 #include "platform/store/Preferences.h"
@@ -105,7 +106,7 @@ int main(int argc, char** argv) {
     folders.cache = profile / "cache";
     Platform::Configure(folders);
     PreferenceStore store(profile / "prefs.json");
-    Preferences::Install(&store);
+    ServiceHandle preferencesHandle = ServiceRegistry::Process().InstallUnowned<PreferenceStore>(&store);
 
     Engine engine(std::make_unique<ManualClock>(1.0 / 60.0));
     Configuration configuration;
@@ -168,6 +169,6 @@ int main(int argc, char** argv) {
     std::printf("applying a windowed size, with the two frames after it: %.1f ms (goal < 100 ms: %s)\n", apply,
                 apply < 100 ? "met" : "MISSED");
     scene.TearDown();
-    Preferences::Install(nullptr);
+    preferencesHandle.Reset();
     return 0;
 }

@@ -14,6 +14,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/ManualClock.h"
 #include "platform/core/Platform.h"
+#include "platform/core/ServiceRegistry.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/net/CurlTransport.h"
 #include "platform/net/Http.h"
@@ -184,7 +185,7 @@ int main(int argc, char** argv) {
         WriteCover(folders.persistentData + "/" + CourseName(i) + "/cover.png", i % 256);
     }
     PreferenceStore store(root + "/prefs.json");
-    Preferences::Install(&store);
+    ServiceHandle preferencesHandle = ServiceRegistry::Process().InstallUnowned<PreferenceStore>(&store);
 
     XvfbServer server;
     bool window = XvfbServer::IsInstalled() && server.Start(1280, 720);
@@ -201,7 +202,8 @@ int main(int argc, char** argv) {
     slow.path = "*.mp4";
     slow.throttleBps = 1'000'000; // the download lasts through the measured frames
     service.SetFaults({slow});
-    Http::SetTransport(std::make_shared<CurlTransport>());
+    ServiceHandle transportHandle = ServiceRegistry::Process().Install<HttpTransport>(
+        std::make_shared<CurlTransport>());
     {
         Engine engine(std::make_unique<ManualClock>(1.0 / 60.0));
         std::unique_ptr<FrameBackend> backend;
@@ -277,9 +279,9 @@ int main(int argc, char** argv) {
         std::printf("ratio grid / empty:             %.2f (goal < 2)\n", grid.mean / empty);
         engine.Shutdown();
     }
-    Http::SetTransport(nullptr);
+    transportHandle.Reset();
     service.Stop();
-    Preferences::Install(nullptr);
+    preferencesHandle.Reset();
     std::filesystem::remove_all(root);
     return 0;
 }

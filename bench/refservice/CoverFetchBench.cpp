@@ -2,6 +2,7 @@
 // client's own HTTP transport, at most 16 in flight, as a page of the library grid
 // asks for them. Prints the median time of several rounds and the goal.
 //   BUILD/bench/refservice/bench_refservice_covers [catalogue folder] [rounds]
+#include "platform/core/ServiceRegistry.h"
 #include "platform/net/CurlTransport.h"
 #include "platform/net/Http.h"
 #include "refservice/Catalogue.h"
@@ -73,7 +74,8 @@ int main(int argc, char** argv) {
     if (!service.Start(options)) {
         return 1;
     }
-    Http::SetTransport(std::make_shared<CurlTransport>());
+    ServiceHandle transportHandle = ServiceRegistry::Process().Install<HttpTransport>(
+        std::make_shared<CurlTransport>());
     const auto urls = CoverUrls(service);
     std::vector<double> times;
     for (int round = 0; round < rounds; ++round) {
@@ -84,7 +86,7 @@ int main(int argc, char** argv) {
         }
         times.push_back(seconds);
     }
-    Http::SetTransport(nullptr);
+    transportHandle.Reset();
     std::sort(times.begin(), times.end());
     const double median = times[times.size() / 2];
     std::printf("client cover fetches: %d covers, %zu in parallel, median %.3f s of %d rounds (goal < %.1f s)\n",

@@ -16,6 +16,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/ManualClock.h"
 #include "platform/core/Platform.h"
+#include "platform/core/ServiceRegistry.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/net/CurlTransport.h"
 #include "platform/net/Http.h"
@@ -166,9 +167,9 @@ public:
         folders.cache = profile + "/cache";
         Platform::Configure(folders);
         Files::CreateFolders(folders.persistentData);
-        Preferences::Install(&store);
+        preferencesHandle = ServiceRegistry::Process().InstallUnowned<PreferenceStore>(&store);
         transport = std::make_shared<CurlTransport>();
-        Http::SetTransport(transport);
+        transportHandle = ServiceRegistry::Process().Install<HttpTransport>(transport);
         engine = std::make_unique<Engine>(std::make_unique<ManualClock>(1.0 / 60.0));
         backend = std::make_unique<HeadlessBackend>(*engine);
         SceneObject& object = engine->GetScene().CreateObject("ServiceLayer");
@@ -179,8 +180,8 @@ public:
         engine->Shutdown();
         backend.reset();
         engine.reset();
-        Http::SetTransport(nullptr);
-        Preferences::Install(nullptr);
+        transportHandle.Reset();
+        preferencesHandle.Reset();
     }
 
     // Runs paced frames until the condition holds or the time is up; false then.
@@ -211,6 +212,8 @@ private:
     std::shared_ptr<CurlTransport> transport;
     std::unique_ptr<Engine> engine;
     std::unique_ptr<HeadlessBackend> backend;
+    ServiceHandle preferencesHandle;
+    ServiceHandle transportHandle;
 };
 
 struct ClientRound {

@@ -1,15 +1,18 @@
 // The kept download queue of 1,000 courses brought back at start: the service
 // layer's first frame (the login file of an account with 1,000 courses, the scan,
-// the kept sign-in, the queue read, every course queued with its task, the queue
-// written again), with the kept queue and, in the same run, without it. Prints the median of each and their
+// the kept sign-in, the queue read from the client state store, every course queued
+// with its task, the queue written again), with the kept queue and, in the same
+// run, without it. Prints the median of each and their
 // difference, the queue's own cost; the goal is under 50 ms for the whole load.
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/ManualClock.h"
 #include "platform/core/Platform.h"
+#include "platform/core/ServiceRegistry.h"
 #include "platform/store/Files.h"
 #include "platform/store/PreferenceStore.h"
 #include "platform/store/Preferences.h"
+#include "platform/store/StateStore.h"
 #include "service/JsonMapper.h"
 #include "service/KeptQueue.h"
 #include "service/OVRA_ServiceLayer.h"
@@ -82,25 +85,32 @@ int main() {
     folders.config = profile;
     Platform::Configure(folders);
     PreferenceStore store(profile + "/prefs.json");
-    Preferences::Install(&store);
+    ServiceHandle preferencesHandle = ServiceRegistry::Process().InstallUnowned<PreferenceStore>(&store);
     store.SetInt("LastLogState", 1);
     WriteLoginFile(root);
 
     Engine engine(std::make_unique<ManualClock>(1.0 / 60.0));
+    StateStore state(root + "/" + StateStore::kFileName);
+    ServiceHandle stateHandle = engine.Services().InstallUnowned<StateStore>(&state);
+    OVRA::KeptQueue::Define(state);
     std::vector<double> with, without;
     std::size_t queuedWith = 0, queuedWithout = 0;
     for (int round = 0; round < Rounds; ++round) {
-        OVRA::KeptQueue::Write(root, Queue());
+        OVRA::KeptQueue::Write(state, Queue());
+        state.Flush();
         with.push_back(Start(engine, queuedWith));
-        std::filesystem::remove(OVRA::KeptQueue::FileOf(root));
+        state.Flush();
+        state.Write("DELETE FROM download_queue", {});
+        state.Flush();
         without.push_back(Start(engine, queuedWithout));
+        state.Flush();
     }
     const double a = Median(with), b = Median(without);
     std::printf("start with a kept queue of %d courses: %.2f ms (%zu queued)\n", Courses, a, queuedWith);
     std::printf("start without a kept queue:          %.2f ms (%zu queued)\n", b, queuedWithout);
     std::printf("the queue's own load: %.2f ms (goal < 50 ms for the whole start: %s)\n", a - b,
                 a < 50 ? "met" : "missed");
-    Preferences::Install(nullptr);
+    preferencesHandle.Reset();
     std::filesystem::remove_all(profile);
     return a < 50 && queuedWith == Courses ? 0 : 1;
 }

@@ -5,10 +5,10 @@
 // - Install puts a service in front of what was there and returns a handle; when
 //   the handle goes (or is reset) the service leaves and the one before shows again,
 //   whatever was installed or removed in between.
-// - Set replaces the front service of a registry without a handle. The static setters
-//   (Http::SetTransport, Preferences::Install, Screen::Install, ...) set the process
-//   registry's, one per process as they always were; a service an engine installed
-//   shows in front of it while that engine is current.
+// - Install is the one way in: whoever installs holds the handle, and the service
+//   stays exactly as long as the handle does. A program without an engine (a tool,
+//   a test) installs in the process registry; a service an engine installed shows
+//   in front of the process's while that engine is current.
 // - Main thread only. A handle outliving its registry does nothing when it goes.
 #pragma once
 
@@ -79,21 +79,6 @@ public:
     template <class T>
     [[nodiscard]] ServiceHandle InstallUnowned(T* service) {
         return Install(std::shared_ptr<T>(std::shared_ptr<T>(), service));
-    }
-
-    template <class T>
-    void Set(std::shared_ptr<T> service) {
-        ++KeyOf<T>()->changes;
-        auto& entries = slots->byType[KeyOf<T>()];
-        std::shared_ptr<void> value = std::static_pointer_cast<void>(std::move(service));
-        if (entries.empty())
-            entries.push_back({++slots->lastId, std::move(value)});
-        else
-            entries.back().service = std::move(value);
-    }
-    template <class T>
-    void SetUnowned(T* service) {
-        Set(std::shared_ptr<T>(std::shared_ptr<T>(), service));
     }
 
     // This registry's front service of the type, else the process registry's; null

@@ -19,5 +19,3 @@ FolderChooser& FolderChooser::Installed() {
     FolderChooser* chooser = ServiceRegistry::Current().Find<FolderChooser>();
     return chooser ? *chooser : standIn;
 }
-
-void FolderChooser::Install(FolderChooser* chooser) { ServiceRegistry::Process().SetUnowned(chooser); }

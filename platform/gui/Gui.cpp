@@ -2,7 +2,6 @@
 
 #include "platform/core/ServiceRegistry.h"
 
-void Gui::Install(ImmediateGui* gui) { ServiceRegistry::Process().SetUnowned(gui); }
 ImmediateGui* Gui::Current() { return ServiceRegistry::Current().Find<ImmediateGui>(); }
 
 void Gui::Box(const Rect& rect, const std::string& caption) {

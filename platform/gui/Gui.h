@@ -17,7 +17,6 @@ public:
     static void SetColor(Color tint);
     static Color GetColor();
 
-    // The backend's implementation for the GUI pass (not owned); null removes it.
-    static void Install(ImmediateGui* gui);
+    // The backend's implementation for the GUI pass, installed for the pass with a handle.
     static ImmediateGui* Current();
 };

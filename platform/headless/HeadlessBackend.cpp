@@ -10,16 +10,13 @@
 #include "platform/render/ScreenCapture.h"
 
 HeadlessBackend::HeadlessBackend(Engine& engine, int width, int height) : engine(engine), display(width, height) {
-    Screen::Install(&display);
-    ScreenCapture::SetAvailable(false);
+    displayHandle = engine.Services().InstallUnowned<::Display>(&display);
     Input::Feed().Reset();
     engine.SetBackend(this);
 }
 
 HeadlessBackend::~HeadlessBackend() {
     if (engine.Backend() == this) engine.SetBackend(nullptr);
-    if (&Screen::GetDisplay() == &display) Screen::Install(nullptr);
-    if (Gui::Current() == &recorder) Gui::Install(nullptr);
 }
 
 bool HeadlessBackend::PollInput() {
@@ -39,13 +36,13 @@ void HeadlessBackend::Render(Scene& scene) {
 }
 
 void HeadlessBackend::BeginGui() {
-    Gui::Install(&recorder);
+    guiHandle = engine.Services().InstallUnowned<ImmediateGui>(&recorder);
     recorder.BeginPass();
 }
 
 void HeadlessBackend::EndGui() {
     recorder.EndPass();
-    Gui::Install(nullptr);
+    guiHandle.Reset();
 }
 
 // Requests that came in after availability was checked are refused here.

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "platform/core/FrameBackend.h"
+#include "platform/core/ServiceRegistry.h"
 #include "platform/gui/GuiRecorder.h"
 #include "platform/render/HeadlessDisplay.h"
 
@@ -45,6 +46,8 @@ private:
     Engine& engine;
     HeadlessDisplay display;
     GuiRecorder recorder;
+    ServiceHandle displayHandle;
+    ServiceHandle guiHandle; // during a GUI pass only
     std::vector<std::string> tappedSincePoll;
     std::vector<std::string> releaseNextFrame;
 };

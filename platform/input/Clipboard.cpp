@@ -1,5 +1,7 @@
 #include "platform/input/Clipboard.h"
 
+#include "platform/core/ServiceRegistry.h"
+
 namespace {
 class LocalClipboard : public ClipboardProvider {
 public:
@@ -14,11 +16,11 @@ LocalClipboard& Local() {
     static LocalClipboard local;
     return local;
 }
-
-ClipboardProvider* installed = nullptr;
 } // namespace
 
-ClipboardProvider* Clipboard::Current() { return installed ? installed : &Local(); }
+ClipboardProvider* Clipboard::Current() {
+    ClipboardProvider* installed = ServiceRegistry::Current().Find<ClipboardProvider>();
+    return installed ? installed : &Local();
+}
 std::string Clipboard::GetText() { return Current()->GetText(); }
 void Clipboard::SetText(const std::string& text) { Current()->SetText(text); }
-void Clipboard::Install(ClipboardProvider* provider) { installed = provider; }

@@ -1,6 +1,7 @@
 // The system clipboard's text, for cut, copy and paste in text fields. The window
-// backend installs the desktop's clipboard; without one (headless) the text stays in
-// this process, so a copy and a paste still meet.
+// backend installs the desktop's clipboard as a ClipboardProvider of its engine's
+// registry; without one (headless) the text stays in this process, so a copy and a
+// paste still meet.
 #pragma once
 
 #include <string>
@@ -16,8 +17,6 @@ class Clipboard {
 public:
     static std::string GetText();
     static void SetText(const std::string& text);
-    // Null goes back to the in-process clipboard. The caller keeps the provider alive
-    // while it is installed.
-    static void Install(ClipboardProvider* provider);
+    // The installed provider, else the in-process clipboard.
     static ClipboardProvider* Current();
 };

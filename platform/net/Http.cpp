@@ -52,10 +52,6 @@ Http::OperationPtr Http::Send(HttpRequest request) {
     return operation;
 }
 
-void Http::SetTransport(std::shared_ptr<HttpTransport> transport) {
-    ServiceRegistry::Process().Set<HttpTransport>(std::move(transport));
-}
-
 std::shared_ptr<HttpTransport> Http::Transport() { return ServiceRegistry::Current().Get<HttpTransport>(); }
 
 void Http::PumpMainThread() {

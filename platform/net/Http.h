@@ -31,9 +31,8 @@ public:
                                   HttpHeaders headers = {});
     static OperationPtr Send(HttpRequest request);
 
-    // The process-wide transport (ServiceRegistry::Process); an engine's registry may
-    // install one in front of it: engine.Services().Install<HttpTransport>(transport).
-    static void SetTransport(std::shared_ptr<HttpTransport> transport);
+    // The transport of the current registry (ServiceRegistry::Current), installed by
+    // its owner: ServiceHandle h = engine.Services().Install<HttpTransport>(transport).
     static std::shared_ptr<HttpTransport> Transport();
     // For tools without a frame loop: hands the current transport's news over now.
     static void PumpMainThread();

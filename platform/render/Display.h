@@ -49,6 +49,16 @@ public:
     virtual int SleepTimeout() const = 0; // NeverSleep keeps the screen on
     virtual void SetSleepTimeout(int timeout) = 0;
 
+    // How much larger than their designed size the desktop shows programs (2 on a 2x
+    // desktop): from GDK_SCALE or the X resource Xft.dpi; 1 where it does not say.
+    virtual float ContentScale() const { return 1; }
+    // The user's "Text size" on top of it (1 is Normal).
+    float TextScale() const { return textScale; }
+    void SetTextScale(float scale) { textScale = scale > 0 ? scale : 1; }
+
     // "Unknown", "Handheld", "Console" or "Desktop".
     static const char* DeviceTypeName(DeviceKind kind);
+
+private:
+    float textScale = 1;
 };

@@ -5,8 +5,6 @@
 
 RenderDevice* RenderDevice::Current() { return ServiceRegistry::Current().Find<RenderDevice>(); }
 
-void RenderDevice::Install(RenderDevice* device) { ServiceRegistry::Process().SetUnowned(device); }
-
 bool RenderDevice::ReadTexturePixels(const RenderTexture& texture, Image& out) {
     RenderDevice* current = Current();
     if (!current) {

@@ -19,7 +19,6 @@ public:
     virtual bool ReadPixels(const RenderTexture& texture, Image& out) = 0;
 
     static RenderDevice* Current();
-    static void Install(RenderDevice* device);
     // ReadPixels through the current device; false with a log line when there is none.
     static bool ReadTexturePixels(const RenderTexture& texture, Image& out);
 };

@@ -28,5 +28,3 @@ Display& Screen::GetDisplay() {
     if (kept.registry != &current || kept.changes != changes) kept = {&current, changes, current.Find<Display>()};
     return kept.display ? *kept.display : BuiltIn();
 }
-
-void Screen::Install(Display* display) { ServiceRegistry::Process().SetUnowned(display); }

@@ -11,5 +11,4 @@ public:
     static int Height() { return GetDisplay().Height(); }
     static Display& GetDisplay();
     // The backend's display (not owned); null puts the built-in headless one back.
-    static void Install(Display* display);
 };

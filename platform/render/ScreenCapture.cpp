@@ -54,16 +54,6 @@ std::shared_ptr<CaptureRequest> ScreenCapture::CaptureScreenshot(const std::stri
 
 bool ScreenCapture::IsAvailable() { return CurrentQueue() != nullptr; }
 
-void ScreenCapture::SetAvailable(bool value) {
-    std::shared_ptr<Queue> previous = ServiceRegistry::Process().Get<Queue>();
-    if (value) {
-        if (!previous) ServiceRegistry::Process().Set(std::make_shared<Queue>());
-        return;
-    }
-    ServiceRegistry::Process().Set<Queue>(nullptr);
-    if (previous) previous->FailAll("capture no longer available");
-}
-
 bool ScreenCapture::HasPending() {
     std::shared_ptr<Queue> queue = CurrentQueue();
     return queue && !queue->Empty();

@@ -2,8 +2,8 @@
 // backend after the frame has been drawn (the window backend reads the frame and
 // encodes it); where no backend can capture (headless), a request is refused at once
 // with a log line, and done reads true with succeeded false. A backend that can
-// capture provides a ScreenCapture::Queue in the service registry: SetAvailable(true)
-// sets one in the process registry, or engine.Services().Install(queue) for an engine.
+// capture installs a ScreenCapture::Queue in its engine's registry and holds the
+// handle (engine.Services().Install(queue)); withdrawing it, it fails what waits.
 #pragma once
 
 #include "platform/render/CaptureRequest.h"
@@ -18,8 +18,7 @@ public:
     static std::shared_ptr<CaptureRequest> CaptureScreenshot(const std::string& path, int superSize = 1);
     static bool IsAvailable();
 
-    // For backends: declare whether captures are served, and take the pending ones.
-    static void SetAvailable(bool available);
+    // For backends: take the pending requests.
     static std::vector<std::shared_ptr<CaptureRequest>> TakePending();
     // Whether a request waits (a backend that skips unchanged frames draws for it).
     static bool HasPending();

@@ -6,7 +6,6 @@ namespace {
 PreferenceStore* Store() { return ServiceRegistry::Current().Find<PreferenceStore>(); }
 } // namespace
 
-void Preferences::Install(PreferenceStore* store) { ServiceRegistry::Process().SetUnowned(store); }
 PreferenceStore* Preferences::Installed() { return Store(); }
 
 bool Preferences::HasKey(const std::string& key) {

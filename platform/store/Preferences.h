@@ -1,7 +1,7 @@
 // The program's preference store, as the logic calls it: the PreferenceStore of the
-// service registry. The program installs one store at start (Install sets the
-// process's; engine.Services().Install gives a handle that restores the previous); with none installed, reads give
-// their fallbacks and writes are kept nowhere.
+// service registry, installed by its owner with a handle
+// (ServiceRegistry::Process().InstallUnowned<PreferenceStore>(&store)); with none
+// installed, reads give their fallbacks and writes are kept nowhere.
 #pragma once
 
 #include "platform/store/PreferenceStore.h"
@@ -10,7 +10,6 @@
 
 class Preferences {
 public:
-    static void Install(PreferenceStore* store);
     static PreferenceStore* Installed();
 
     static bool HasKey(const std::string& key);

@@ -30,7 +30,9 @@ float Canvas::ScaleFactor() const {
     Rect pixels = PixelRect();
     auto* scaler = HasObject() ? Object().GetComponent<CanvasScaler>() : nullptr;
     if (!scaler || !scaler->IsEnabled()) return 1;
-    return scaler->ComputeScaleFactor(pixels.width, pixels.height);
+    const Display& display = Screen::GetDisplay();
+    return scaler->WithDesktopScale(scaler->ComputeScaleFactor(pixels.width, pixels.height), display.ContentScale(),
+                                    display.TextScale(), pixels.width);
 }
 
 Vector2 Canvas::CanvasSize() const {

@@ -16,8 +16,16 @@ public:
     Vector2 referenceResolution{800, 600};
     ScreenMatchMode screenMatchMode = ScreenMatchMode::MatchWidthOrHeight;
     float matchWidthOrHeight = 0;
+    // The desktop's scale and the text size enlarge the canvas only while it keeps at
+    // least this many units across (0: no such bound), so a screen laid out for that
+    // width never overlaps itself; the fitted factor alone is never cut.
+    float narrowestWidth = 0;
 
     void SetReferenceResolution(Vector2 value) { referenceResolution = value; }
     // The factor for a screen of this size (pure).
     float ComputeScaleFactor(float screenWidth, float screenHeight) const;
+    // The factor a canvas uses: the fitted one, never below the desktop's scale where
+    // the desktop is scaled up (so text has the physical size of other programs'), times
+    // the user's text size (pure).
+    float WithDesktopScale(float fitted, float desktopScale, float textScale, float screenWidth) const;
 };

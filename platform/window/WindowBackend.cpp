@@ -81,7 +81,13 @@ struct WindowBackend::Parts {
     std::uint64_t guiKey = 0;      // this frame's widgets and panels, for the layer
     std::uint64_t drawUploads = 0; // uploads made while drawing (the pictures decided on)
     std::shared_ptr<SdlAudioOutput> audio;
+    std::shared_ptr<ScreenCapture::Queue> captures = std::make_shared<ScreenCapture::Queue>();
     ServiceHandle audioHandle;
+    ServiceHandle displayHandle;
+    ServiceHandle deviceHandle;
+    ServiceHandle capturesHandle;
+    ServiceHandle clipboardHandle;
+    ServiceHandle guiHandle; // during a GUI pass only
     FramePacer pacer;
     std::vector<Camera*> cameras; // this frame's, in drawing order
     std::vector<VideoPlayer*> players;
@@ -277,11 +283,11 @@ bool WindowBackend::OpenGui() {
 
 void WindowBackend::Install() {
     Input::Feed().Reset();
-    Screen::Install(parts->display.get());
-    RenderDevice::Install(&parts->renderer);
-    ScreenCapture::SetAvailable(true);
+    parts->displayHandle = engine.Services().InstallUnowned<::Display>(parts->display.get());
+    parts->deviceHandle = engine.Services().InstallUnowned<RenderDevice>(&parts->renderer);
+    parts->capturesHandle = engine.Services().Install<ScreenCapture::Queue>(parts->captures);
     TextMetrics::Install(parts->painter.get());
-    Clipboard::Install(&parts->clipboard);
+    parts->clipboardHandle = engine.Services().InstallUnowned<ClipboardProvider>(&parts->clipboard);
     // The sound device opens with the first video that plays.
     parts->audio = std::make_shared<SdlAudioOutput>();
     parts->audioHandle = engine.Services().Install<AudioOutput>(parts->audio);
@@ -292,12 +298,13 @@ void WindowBackend::Uninstall() {
     if (engine.Backend() == this) engine.SetBackend(nullptr);
     if (!parts) return;
     parts->audioHandle.Reset();
-    if (parts->display && &Screen::GetDisplay() == parts->display.get()) Screen::Install(nullptr);
-    if (RenderDevice::Current() == &parts->renderer) RenderDevice::Install(nullptr);
-    if (Gui::Current() == parts->immediate.get()) Gui::Install(nullptr);
-    ScreenCapture::SetAvailable(false);
+    parts->displayHandle.Reset();
+    parts->deviceHandle.Reset();
+    parts->guiHandle.Reset();
+    parts->captures->FailAll("capture no longer available");
+    parts->capturesHandle.Reset();
     TextMetrics::Install(nullptr);
-    if (Clipboard::Current() == &parts->clipboard) Clipboard::Install(nullptr);
+    parts->clipboardHandle.Reset();
 }
 
 void WindowBackend::Close() {
@@ -467,7 +474,7 @@ void WindowBackend::BeginGui() {
     if (!imguiFrameOpen && WantsImGuiFrame()) BeginImGuiFrame();
     if (!imguiFrameOpen) return;
     parts->immediate->BeginPass(PointScale());
-    Gui::Install(parts->immediate.get());
+    parts->guiHandle = engine.Services().InstallUnowned<ImmediateGui>(parts->immediate.get());
 }
 
 // The whole picture is drawn here (when it is drawn), so the frame's end-of-frame
@@ -479,7 +486,7 @@ void WindowBackend::EndGui() {
         return;
     }
     parts->immediate->EndPass();
-    if (Gui::Current() == parts->immediate.get()) Gui::Install(nullptr);
+    parts->guiHandle.Reset();
     parts->pointerCaptured = parts->immediate->CapturesPointer();
     RenderImGuiFrame();
     parts->cursor.Follow();

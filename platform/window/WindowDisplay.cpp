@@ -1,6 +1,7 @@
 #include "platform/window/WindowDisplay.h"
 
 #include "platform/core/Log.h"
+#include "platform/window/DesktopScale.h"
 #include "platform/window/GlRenderer.h"
 
 #include <SDL.h>
@@ -14,6 +15,8 @@ int RefreshOf(const SDL_DisplayMode& mode) {
 } // namespace
 
 WindowDisplay::WindowDisplay(SDL_Window* window, GlRenderer& renderer) : window(window), renderer(renderer) {
+    contentScale = DesktopScale::Of(window);
+    if (contentScale != 1) Log::Info("Window: the desktop scales programs by " + std::to_string(contentScale));
     vSync = SDL_GL_GetSwapInterval();
     if (vSync < 0) vSync = 1; // adaptive sync counts as every frame
 }

@@ -36,6 +36,7 @@ public:
     DeviceKind DeviceType() const override { return DeviceKind::Desktop; }
     int SleepTimeout() const override { return sleepTimeout; }
     void SetSleepTimeout(int timeout) override;
+    float ContentScale() const override { return contentScale; }
 
     static constexpr int kUnknownRefreshRate = 60;
 
@@ -51,4 +52,5 @@ private:
     int vSync = 1;
     int anisotropic = 1;
     int sleepTimeout = kSystemSleepSetting;
+    float contentScale = 1; // the desktop's, read when the window opens
 };

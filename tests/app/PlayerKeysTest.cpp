@@ -10,6 +10,7 @@
 #include "platform/core/ManualClock.h"
 #include "platform/core/Platform.h"
 #include "platform/core/Scene.h"
+#include "platform/core/ServiceRegistry.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/input/Input.h"
 #include "platform/input/TextEntryFocus.h"
@@ -56,7 +57,7 @@ protected:
     void Start() {
         store = std::make_unique<PreferenceStore>(root / "prefs.json");
         store->Load();
-        Preferences::Install(store.get());
+        preferencesHandle = ServiceRegistry::Process().InstallUnowned<PreferenceStore>(store.get());
         auto manual = std::make_unique<ManualClock>(1.0 / 60.0);
         clock = manual.get();
         engine = std::make_unique<Engine>(std::move(manual));
@@ -77,7 +78,7 @@ protected:
         Preferences::Save(); // as the client does at quit
         backend.reset();
         engine.reset();
-        Preferences::Install(nullptr);
+        preferencesHandle.Reset();
         store.reset();
     }
     void Play() {
@@ -155,6 +156,7 @@ protected:
     TempFolder root;
     std::shared_ptr<OVRA::LessonData> data = std::make_shared<OVRA::LessonData>();
     std::unique_ptr<PreferenceStore> store;
+    ServiceHandle preferencesHandle;
     ManualClock* clock = nullptr;
     std::unique_ptr<Engine> engine;
     std::unique_ptr<HeadlessBackend> backend;

@@ -33,6 +33,7 @@ TEST(SettingsWalk, ChoicesAreAppliedStoredAndBackAfterARestart) {
     EXPECT_EQ(stored.value("Disable3D", -1), 1);
     EXPECT_EQ(stored.value("ReduceMotion", -1), 1);
     EXPECT_EQ(stored.value("DownloadSpeed", -1), 2);
+    EXPECT_EQ(stored.value("TextSize", -1), 2);
     EXPECT_EQ(CountOccurrences(first.output, "AppSettings: downloads limited to 2 MB/s"), 1) << "at once, once";
     EXPECT_EQ(stored.value("HasLibraryLocation", -1), 0) << "the cancelled folder dialog changed nothing";
     EXPECT_EQ(stored.value("LibraryLocation", std::string()), profile / "data");

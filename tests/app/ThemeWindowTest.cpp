@@ -4,6 +4,7 @@
 #include "tests/platform/window/WindowFixture.h"
 
 #include "app/ThemeStage.h"
+#include "platform/core/ServiceRegistry.h"
 #include "platform/render/Material.h"
 #include "platform/render/Screen.h"
 #include "platform/render/Texture.h"
@@ -67,7 +68,7 @@ protected:
         WindowTest::SetUp();
         if (IsSkipped()) return;
         store = std::make_unique<PreferenceStore>(*folder / "prefs.json");
-        Preferences::Install(store.get());
+        preferencesHandle = ServiceRegistry::Process().InstallUnowned<PreferenceStore>(store.get());
         AppSettings& settings = scene().CreateObject("Settings").AddComponent<AppSettings>();
         SceneObject& menu = scene().CreateObject("Menu");
         stage = ThemeStage::Build(scene(), settings, nullptr, KnownColourSurface(), {&menu});
@@ -76,13 +77,14 @@ protected:
         for (const auto& theme : Themes()) theme->SetActive(false);
     }
     void TearDown() override {
-        Preferences::Install(nullptr);
+        preferencesHandle.Reset();
         WindowTest::TearDown();
     }
     const std::vector<std::shared_ptr<SceneObject>>& Themes() const { return stage.controller->Object().Children(); }
 
     std::unique_ptr<PreferenceStore> store;
     ThemeStage stage;
+    ServiceHandle preferencesHandle;
 };
 
 TEST_F(ThemeWindowTest, EveryThemeLooksItsOwnAndShowsTheVideoSurface) {

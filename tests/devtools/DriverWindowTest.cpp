@@ -6,6 +6,7 @@
 #include "platform/core/LogCapture.h"
 #include "platform/core/Platform.h"
 #include "platform/core/Scene.h"
+#include "platform/core/ServiceRegistry.h"
 #include "platform/media/VideoPlayer.h"
 #include "platform/net/CurlTransport.h"
 #include "platform/net/Http.h"
@@ -38,8 +39,8 @@ protected:
         Platform::Configure(folders);
         Files::CreateFolders(folders.persistentData);
         store = std::make_unique<PreferenceStore>(folder->Path() + "/prefs.json");
-        Preferences::Install(store.get());
-        Http::SetTransport(std::make_shared<CurlTransport>());
+        preferencesHandle = ServiceRegistry::Process().InstallUnowned<PreferenceStore>(store.get());
+        transportHandle = ServiceRegistry::Process().Install<HttpTransport>(std::make_shared<CurlTransport>());
         ASSERT_TRUE(EnsureDemoCatalogue(OVRA_TEST_DEMO_CATALOGUE));
         RefServiceOptions options;
         options.catalogueDir = OVRA_TEST_DEMO_CATALOGUE;
@@ -73,9 +74,9 @@ protected:
     }
     void TearDown() override {
         WindowTest::TearDown();
-        Http::SetTransport(nullptr);
+        transportHandle.Reset();
         service.Stop();
-        Preferences::Install(nullptr);
+        preferencesHandle.Reset();
     }
 
     // A click at the middle of a rectangle of the panel (GUI pixels, top-left origin).
@@ -114,6 +115,8 @@ protected:
     OVRA_DriverUI* panel = nullptr;
     VideoSequence* sequence = nullptr;
     LogCapture log;
+    ServiceHandle preferencesHandle;
+    ServiceHandle transportHandle;
 };
 
 // Rectangles of the signed-out panel on a 1280 x 720 screen.

@@ -1,6 +1,7 @@
 // The player's volume: 5 % steps from any value, the slider's whole percents, the
 // note's text, and what a damaged or missing preference reads as.
 #include "playback/PlayerVolume.h"
+#include "platform/core/ServiceRegistry.h"
 #include "platform/store/PreferenceStore.h"
 #include "platform/store/Preferences.h"
 
@@ -61,7 +62,7 @@ TEST(PlayerVolume, TheSliderGivesWholePercentsWithinTheRange) {
 
 TEST(PlayerVolume, StoredValuesOutsideTheRangeAreClampedAndMissingOnesAreTheDefault) {
     PreferenceStore store;
-    Preferences::Install(&store);
+    ServiceHandle preferencesHandle = ServiceRegistry::Process().InstallUnowned<PreferenceStore>(&store);
     PlayerVolume volume;
     volume.Load();
     EXPECT_EQ(volume.Percent(), PlayerVolume::kDefault);
@@ -78,6 +79,5 @@ TEST(PlayerVolume, StoredValuesOutsideTheRangeAreClampedAndMissingOnesAreTheDefa
     volume.Store();
     EXPECT_EQ(store.GetInt(PlayerVolume::kVolumeKey), 35);
     EXPECT_EQ(store.GetInt(PlayerVolume::kMutedKey), 1);
-    Preferences::Install(nullptr);
 }
 } // namespace

@@ -8,6 +8,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/LogCapture.h"
 #include "platform/core/ManualClock.h"
+#include "platform/core/ServiceRegistry.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/store/PreferenceStore.h"
 #include "platform/store/Preferences.h"
@@ -23,7 +24,7 @@ class ThemeControllerTest : public ::testing::Test {
 protected:
     ThemeControllerTest() {
         store.Load();
-        Preferences::Install(&store);
+        preferencesHandle = ServiceRegistry::Process().InstallUnowned<PreferenceStore>(&store);
         settings = &scene().CreateObject("Settings").AddComponent<AppSettings>();
         SceneObject& videoObject = scene().CreateObject("Video");
         video = &videoObject.AddComponent<VideoSequence>();
@@ -34,7 +35,7 @@ protected:
         backup = &scene().CreateObject("Backup Camera");
         controllerObject = &scene().CreateObject("Themes");
     }
-    ~ThemeControllerTest() override { Preferences::Install(nullptr); }
+    ~ThemeControllerTest() override { preferencesHandle.Reset(); }
 
     Scene& scene() { return engine.GetScene(); }
 
@@ -87,6 +88,7 @@ protected:
     SceneObject* backup = nullptr;
     SceneObject* controllerObject = nullptr;
     ThemeController* controller = nullptr;
+    ServiceHandle preferencesHandle;
 };
 } // namespace
 

@@ -10,10 +10,12 @@
 #include "platform/core/Log.h"
 #include "platform/core/Platform.h"
 #include "platform/core/RealClock.h"
+#include "platform/core/ServiceRegistry.h"
 #include "platform/net/CurlTransport.h"
 #include "platform/net/Http.h"
 #include "platform/store/Files.h"
 #include "platform/store/Preferences.h"
+#include "platform/store/StateStore.h"
 #include "service/OVRA_ServiceLayer.h"
 
 #include <algorithm>
@@ -126,18 +128,23 @@ int main(int argc, char** argv) {
     Log::OpenFile(profile + "/probe.log");
     PreferenceStore store(profile + "/prefs.json");
     store.Load();
-    Preferences::Install(&store);
-    Http::SetTransport(std::make_shared<CurlTransport>());
+    ServiceHandle preferencesHandle = ServiceRegistry::Process().InstallUnowned<PreferenceStore>(&store);
+    ServiceHandle transportHandle = ServiceRegistry::Process().Install<HttpTransport>(
+        std::make_shared<CurlTransport>());
     int code = 1;
     {
         Engine engine(std::make_unique<RealClock>(200));
+        // The client state store keeps the queue, as the client's start installs it.
+        Files::CreateFolders(profile + "/data");
+        StateStore state(profile + "/data/" + StateStore::kFileName);
+        ServiceHandle stateHandle = engine.Services().InstallUnowned<StateStore>(&state);
         SceneObject& object = engine.GetScene().CreateObject("Service");
         auto& layer = object.AddComponent<OVRA_ServiceLayer>([&](OVRA_ServiceLayer& l) { l.apiBase = argv[1]; });
         code = Download(engine, layer, Names(argv[3]), argv[4], argv[5], kept);
         engine.Shutdown();
     }
-    Http::SetTransport(nullptr);
-    Preferences::Install(nullptr);
+    transportHandle.Reset();
+    preferencesHandle.Reset();
     Log::CloseFile();
     return code;
 }

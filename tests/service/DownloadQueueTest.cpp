@@ -121,7 +121,7 @@ TEST_F(DownloadQueue, ProgressCountsTheCourseDataAndEachVideo) {
         SCOPED_TRACE(c.name);
         ClearScene();
         auto scripted = std::make_shared<ScriptedTransport>();
-        Http::SetTransport(scripted);
+        transportHandle = ServiceRegistry::Process().Install<HttpTransport>(scripted);
         const std::string name = "course" + std::to_string(&c - cases.data());
         LessonData data = *WriteCourse(name, 1, c.videos, c.present);
         Files::Delete(Path(name + "/" + name + ".json"));
@@ -162,7 +162,7 @@ TEST_F(DownloadQueue, ProgressCountsTheCourseDataAndEachVideo) {
 TEST_F(DownloadQueue, TooLittleFreeSpaceFailsTheFetchAndSaysHowMuchIsMissing) {
     StartService({});
     auto scripted = std::make_shared<ScriptedTransport>();
-    Http::SetTransport(scripted);
+    transportHandle = ServiceRegistry::Process().Install<HttpTransport>(scripted);
     LessonData data = *WriteCourse("course", 1, 1);
     Files::Delete(Path("course"));
     const std::string url = "http://media.test/course/1.mp4";
@@ -591,7 +591,7 @@ TEST_F(DownloadQueue, HostileNamesAndAddressesReachNothingOutsideTheStorageRoot)
         ClearScene();
         Files::Delete(Path("good"));
         auto scripted = std::make_shared<ScriptedTransport>();
-        Http::SetTransport(scripted);
+        transportHandle = ServiceRegistry::Process().Install<HttpTransport>(scripted);
         LessonData data("N-1");
         data.safetitle = c.safetitle;
         data.cover = c.cover;
@@ -609,9 +609,7 @@ TEST_F(DownloadQueue, HostileNamesAndAddressesReachNothingOutsideTheStorageRoot)
         scripted->Reply("http://media.test/c.png", PngOfOneShade(4, 4, 0x80));
         WriteLoginFile(5min);
         SetLastLogState(1);
-        // The kept download queue beside the login file is the client's own.
-        auto before = Tree(profile.Path());
-        before.erase("data/downloads.json");
+        const auto before = Tree(profile.Path());
         const bool absBefore = Files::Exists("/abs");
         const bool xBefore = Files::Exists(outside + "/x");
 
@@ -634,10 +632,8 @@ TEST_F(DownloadQueue, HostileNamesAndAddressesReachNothingOutsideTheStorageRoot)
         EXPECT_EQ(Files::Exists(outside + "/x"), xBefore);
         EXPECT_EQ(Files::Exists(profile / "x"), false);
         auto after = Tree(profile.Path());
-        // The allowed course folder, and the kept download queue beside the login file.
         for (auto it = after.begin(); it != after.end();)
-            it = it->first.rfind("data/good", 0) == 0 || it->first == "data/downloads.json" ? after.erase(it)
-                                                                                            : std::next(it);
+            it = it->first.rfind("data/good", 0) == 0 ? after.erase(it) : std::next(it);
         EXPECT_EQ(after, before) << "files appeared or changed outside the allowed course folder";
         if (c.kept) {
             EXPECT_EQ(src->downloadMessage, "Finished!");
@@ -695,7 +691,7 @@ TEST_F(DownloadQueue, AStoppedDownloadLeavesNoCourseMarkedAndNoProgressBehind) {
         }
         ClearScene();
         auto scripted = std::make_shared<ScriptedTransport>();
-        Http::SetTransport(scripted);
+        transportHandle = ServiceRegistry::Process().Install<HttpTransport>(scripted);
         const std::string name = how == Stop::Deactivate ? "paused" : "quitting";
         LessonData data = *WriteCourse(name, 1, 2);
         Files::Delete(Path(name + "/" + name + ".json"));

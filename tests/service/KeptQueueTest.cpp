@@ -1,10 +1,12 @@
-// The download queue kept across runs: its file, read back or set aside; the queue
-// coming back in its order with its pause once the same account is signed in, and
-// not before; a course the account no longer has, or one deleted, leaving it with a
-// line; and the quit's teardown writing nothing over it.
+// The download queue kept across runs in the client state store: its row, read back
+// or taken as none; the queue coming back in its order with its pause once the same
+// account is signed in; a course the account no longer has, or one deleted, leaving
+// it with a line; another account's queue kept apart; and the quit's teardown
+// writing nothing over it.
 #include "ServiceFixture.h"
 
 #include "platform/store/Files.h"
+#include "platform/store/StateStore.h"
 #include "service/KeptQueue.h"
 #include "service/StorageLayout.h"
 
@@ -18,40 +20,54 @@ std::vector<std::string> Names(const std::vector<std::shared_ptr<LessonSource>>&
     return names;
 }
 
+// The client's state store in the storage root, installed as the client installs it.
 class KeptQueueTest : public ServiceFixture {
 protected:
-    std::optional<KeptQueueRecord> Kept() { return KeptQueue::FromText(ReadFile(KeptQueue::FileOf(Root()))); }
+    KeptQueueTest() {
+        store = std::make_unique<StateStore>(Root() + "/" + StateStore::kFileName);
+        handle = engine->Services().InstallUnowned<StateStore>(store.get());
+        KeptQueue::Define(*store);
+    }
+    ~KeptQueueTest() override {
+        ClearScene();
+        handle.Reset();
+    }
+    std::optional<KeptQueueRecord> Kept(const std::string& account = kCatalogueUser.email) {
+        store->Flush();
+        return KeptQueue::Read(*store, account);
+    }
+    std::unique_ptr<StateStore> store;
+    ServiceHandle handle;
     bool Ended(const LessonSource& src) { return !src.isDownloading && src.request.IsEmpty(); }
 };
 
 } // namespace
 
-TEST_F(KeptQueueTest, TheFileReadsBackAndAnythingElseIsSetAside) {
+TEST_F(KeptQueueTest, TheRowReadsBackAndAListThatIsNoneIsTakenAsNone) {
     KeptQueueRecord record{"a@example.com", true, {"one", "two-2"}};
-    ASSERT_TRUE(KeptQueue::Write(Root(), record));
-    EXPECT_EQ(KeptQueue::Read(Root()), record);
-    EXPECT_EQ(ModeOf(KeptQueue::FileOf(Root())), 0600u);
+    KeptQueue::Write(*store, record);
+    EXPECT_EQ(Kept("a@example.com"), record);
+    EXPECT_EQ(Kept("b@example.com"), std::nullopt);
 
     struct Case {
         const char* name;
         std::string text;
-        std::optional<std::vector<std::string>> courses; // none: set aside
+        std::optional<std::vector<std::string>> courses; // none: not a queue
     };
     const std::vector<Case> cases = {
-        {"not JSON", "{\"format\":1,", std::nullopt},
-        {"another format", R"({"format":2,"account":"","paused":false,"courses":[]})", std::nullopt},
-        {"a field missing", R"({"format":1,"account":"","courses":[]})", std::nullopt},
-        {"a name that is no name", R"({"format":1,"account":"","paused":false,"courses":["ok","../up","a/b"]})",
-         std::vector<std::string>{"ok"}},
+        {"not JSON", "[\"one\",", std::nullopt},
+        {"not a list", R"({"courses":[]})", std::nullopt},
+        {"not names", R"(["one",2])", std::nullopt},
+        {"a name that is no name", R"(["ok","../up","a/b"])", std::vector<std::string>{"ok"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Files::Delete(KeptQueue::FileOf(Root()) + ".unreadable");
-        Files::WriteText(KeptQueue::FileOf(Root()), c.text);
-        std::optional<KeptQueueRecord> read = KeptQueue::Read(Root());
+        EXPECT_EQ(KeptQueue::CoursesFromText(c.text), c.courses);
+        store->Write("INSERT OR REPLACE INTO download_queue (account, paused, courses) VALUES (?, 0, ?)",
+                     {std::string("c@example.com"), c.text});
+        std::optional<KeptQueueRecord> read = Kept("c@example.com");
         ASSERT_EQ(read.has_value(), c.courses.has_value());
         if (read) EXPECT_EQ(read->courses, *c.courses);
-        EXPECT_EQ(Files::Exists(KeptQueue::FileOf(Root()) + ".unreadable"), !c.courses.has_value());
     }
 }
 
@@ -111,7 +127,7 @@ TEST_F(KeptQueueTest, ACourseTheAccountNoLongerHasOrOneDeletedLeavesTheQueueWith
     ASSERT_TRUE(service.SetFaults({hold}));
     WriteCourse("deleted", 2, 1);
     WriteCourse("gone", 3, 1); // on the device, no longer the account's
-    ASSERT_TRUE(KeptQueue::Write(Root(), {kCatalogueUser.email, false, {"gone", "kept", "deleted"}}));
+    KeptQueue::Write(*store, {kCatalogueUser.email, false, {"gone", "kept", "deleted"}});
     OVRA_ServiceLayer& layer = AddService(service.BaseUrl());
     Frames(1);
     SignInToService(layer);
@@ -130,13 +146,20 @@ TEST_F(KeptQueueTest, ACourseTheAccountNoLongerHasOrOneDeletedLeavesTheQueueWith
     EXPECT_EQ(Kept()->courses, (std::vector<std::string>{"kept"}));
 }
 
-TEST_F(KeptQueueTest, AnotherAccountsQueueIsNotResumed) {
-    StartService({{"kept", "", 1, 1, 1000, true}});
-    ASSERT_TRUE(KeptQueue::Write(Root(), {"someone-else@example.com", false, {"kept"}}));
+TEST_F(KeptQueueTest, AnotherAccountsQueueIsKeptApartAndNotResumed) {
+    StartService({{"kept", "", 1, 1, 1000, true}, {"other", "", 2, 1, 1000, true}}, true);
+    FaultRule hold;
+    hold.path = "*.mp4";
+    hold.delayMs = 600000;
+    ASSERT_TRUE(service.SetFaults({hold}));
+    KeptQueue::Write(*store, {"someone-else@example.com", false, {"kept"}});
     OVRA_ServiceLayer& layer = AddService(service.BaseUrl());
     Frames(1);
     SignInToService(layer);
     Frames(2);
     EXPECT_TRUE(layer.QueuedCourses().empty());
-    EXPECT_EQ(log.Count("OVRA: the kept download queue belongs to another account; it is not resumed"), 1);
+    layer.RequestLessonDownload(Listed(layer, "other"));
+    Frames(2);
+    EXPECT_EQ(Kept()->courses, (std::vector<std::string>{"other"}));
+    EXPECT_EQ(Kept("someone-else@example.com")->courses, (std::vector<std::string>{"kept"}));
 }

@@ -216,7 +216,7 @@ TEST_F(LessonDataFetch, TheRequestCarriesTheAccessTokenAndAnEncodedName) {
     };
     StartService({}); // only reachable: the replies come from the script
     auto scripted = std::make_shared<ScriptedTransport>();
-    Http::SetTransport(scripted);
+    transportHandle = ServiceRegistry::Process().Install<HttpTransport>(scripted);
     WriteLoginFile(5min, {}, "the-access", "the-refresh");
     SetLastLogState(1);
     OVRA_ServiceLayer& layer = AddService(service.BaseUrl());
@@ -435,7 +435,7 @@ TEST_F(CoverWrite, TheFramesGoOnWhileTheCoverIsWrittenAndTheLineFollowsTheWrite)
 
 TEST_F(CoverWrite, TwoFetchesAnsweredInTheSameFrameWriteTheCoverOnce) {
     auto scripted = std::make_shared<ScriptedTransport>();
-    Http::SetTransport(scripted);
+    transportHandle = ServiceRegistry::Process().Install<HttpTransport>(scripted);
     const std::string url = "http://covers.example/course.png";
     const std::string png = PngOfOneShade(480, 270, 0x60);
     scripted->Reply(url, png);

@@ -252,14 +252,12 @@ TEST_F(LocalLibrary, StartUpPlaysVideoOneOfALocalCourseWhenOneIsComplete) {
         Files::CreateFolders(Root());
         WriteCourse("partial", 1, 2, 1);
         WriteCourse("other", 2, 1, c.completeCourses > 0 ? 1 : 0);
-        auto& player = engine->GetScene().CreateObject("Player").AddComponent<Component>();
         std::vector<PlayCall> calls;
         OVRA_ServiceLayer& layer = AddService(unreachableBase);
-        if (c.player) layer.sequenceController = &player;
-        layer.playLesson = [&](Component& target, const std::shared_ptr<LessonData>& data, int number, bool show) {
-            EXPECT_EQ(&target, &player);
-            calls.push_back({data, number, show});
-        };
+        if (c.player)
+            layer.playLesson = [&](std::shared_ptr<LessonData> data, int number, bool show) {
+                calls.push_back({std::move(data), number, show});
+            };
         Random::Seed(4);
         Frames(1);
         ASSERT_EQ(calls.size(), c.playedExpected ? 1u : 0u);

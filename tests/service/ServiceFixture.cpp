@@ -83,8 +83,8 @@ ServiceFixture::ServiceFixture() : store(profile / "prefs.json") {
     folders.cache = profile / "cache";
     Platform::Configure(folders);
     Files::CreateFolders(Root());
-    Preferences::Install(&store);
-    Http::SetTransport(std::make_shared<CurlTransport>());
+    preferencesHandle = ServiceRegistry::Process().InstallUnowned<PreferenceStore>(&store);
+    transportHandle = ServiceRegistry::Process().Install<HttpTransport>(std::make_shared<CurlTransport>());
     auto manual = std::make_unique<ManualClock>(1.0 / 60.0);
     clock = manual.get();
     engine = std::make_unique<Engine>(std::move(manual));
@@ -94,9 +94,9 @@ ServiceFixture::~ServiceFixture() {
     if (HasFailure()) std::cerr << "---- log of the failed test ----\n" << log.Joined() << "\n";
     engine->Shutdown();
     engine.reset();
-    Http::SetTransport(nullptr);
+    transportHandle.Reset();
     service.Stop();
-    Preferences::Install(nullptr);
+    preferencesHandle.Reset();
 }
 
 OVRA_ServiceLayer& ServiceFixture::AddService(const std::string& apiBase) {

@@ -7,6 +7,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/LogCapture.h"
 #include "platform/core/ManualClock.h"
+#include "platform/core/ServiceRegistry.h"
 #include "platform/store/PreferenceStore.h"
 #include "refservice/RefService.h"
 #include "service/LessonData.h"
@@ -107,4 +108,6 @@ protected:
     std::unique_ptr<Engine> engine;
     RefService service;
     LogCapture log;
+    ServiceHandle preferencesHandle;
+    ServiceHandle transportHandle;
 };

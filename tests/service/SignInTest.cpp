@@ -399,7 +399,7 @@ TEST_F(SignIn, LogOutSignsOutAndForgetsOnlyTheFlag) {
 
 TEST_F(SignIn, RefreshCredentialsSendsTheRefreshToken) {
     auto scripted = std::make_shared<ScriptedTransport>();
-    Http::SetTransport(scripted);
+    transportHandle = ServiceRegistry::Process().Install<HttpTransport>(scripted);
     scripted->Reply("http://api.test/apiv2/reauthenticate", "");
     OVRA_ServiceLayer& layer = AddService("http://api.test/");
     layer.userQuery->data->tokens = {"the-access", "the-refresh"};
@@ -414,7 +414,7 @@ TEST_F(SignIn, RefreshCredentialsSendsTheRefreshToken) {
 
 TEST_F(SignIn, TheFormCarriesTheAddressAsTypedAndThePasswordDigest) {
     auto scripted = std::make_shared<ScriptedTransport>();
-    Http::SetTransport(scripted);
+    transportHandle = ServiceRegistry::Process().Install<HttpTransport>(scripted);
     const std::string url = "http://api.test/apiv2/authenticate";
     scripted->Reply(url, "");
     OVRA_ServiceLayer& layer = AddService("http://api.test");

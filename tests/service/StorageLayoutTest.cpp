@@ -123,7 +123,7 @@ TEST_F(HostileNames, ScanSkipsCourseDataWhoseNameIsNotPlain) {
 
 TEST_F(HostileNames, SignInReplyNeverLooksOutsideTheRoot) {
     auto scripted = std::make_shared<ScriptedTransport>();
-    Http::SetTransport(scripted);
+    transportHandle = ServiceRegistry::Process().Install<HttpTransport>(scripted);
     // Each name's would-be course-data file outside the root exists, so a lookup
     // that escaped the root would mark the course local.
     Files::WriteText(profile / "outside.json", "{}");

@@ -2,6 +2,7 @@
 // changed as soon as a choice is made, stored under its own key and applied again
 // at the next start; a stored value outside the list is no limit.
 #include "SettingsFixture.h"
+#include "platform/core/ServiceRegistry.h"
 #include "platform/net/Http.h"
 #include "platform/net/HttpTransport.h"
 
@@ -21,9 +22,10 @@ public:
 
 class DownloadSpeed : public SettingsTest {
 protected:
-    DownloadSpeed() { Http::SetTransport(recorder); }
-    ~DownloadSpeed() override { Http::SetTransport(nullptr); }
+    DownloadSpeed() { transportHandle = ServiceRegistry::Process().Install<HttpTransport>(recorder); }
+    ~DownloadSpeed() override { transportHandle.Reset(); }
     std::shared_ptr<CapRecorder> recorder = std::make_shared<CapRecorder>();
+    ServiceHandle transportHandle;
 };
 
 } // namespace
@@ -53,7 +55,7 @@ TEST_F(DownloadSpeed, EachChoiceCapsTheRunningDownloadAtOnceAndIsStoredUnderItsK
     EXPECT_EQ(Preferences::GetInt("DownloadSpeed", -1), 2);
 
     Restart();
-    Http::SetTransport(recorder);
+    transportHandle = ServiceRegistry::Process().Install<HttpTransport>(recorder);
     recorder->caps.clear();
     MakeSettings();
     Frames(1);

@@ -3,6 +3,7 @@
 // rows and the library location's folder dialog.
 #include "SettingsFixture.h"
 
+#include "platform/core/ServiceRegistry.h"
 #include "platform/dialog/FolderChooser.h"
 #include "settings/SettingsSupportHandler.h"
 
@@ -100,7 +101,7 @@ public:
 
 TEST_F(SettingsTest, TheLibraryLocationAsksTheFolderDialogWithoutHoldingFrames) {
     HeldChooser chooser;
-    FolderChooser::Install(&chooser);
+    ServiceHandle chooserHandle = ServiceRegistry::Process().InstallUnowned<FolderChooser>(&chooser);
     AppSettings& settings = MakeSettings();
     SettingsDropdown& binding = MakeDropdown(settings, eSettingsType::LibraryLocation);
     Frames(2);
@@ -129,14 +130,14 @@ TEST_F(SettingsTest, TheLibraryLocationAsksTheFolderDialogWithoutHoldingFrames) 
 
     settings.ApplyOptions();
     EXPECT_EQ(Preferences::GetString("LibraryLocation"), Platform::PersistentDataPath());
-    FolderChooser::Install(nullptr);
+    chooserHandle.Reset();
 }
 
 // A second press while the dialog is open neither opens another nor drops the open
 // one's answer.
 TEST_F(SettingsTest, PressesWhileTheFolderDialogIsOpenLeaveItsAnswerStanding) {
     HeldChooser chooser;
-    FolderChooser::Install(&chooser);
+    ServiceHandle chooserHandle = ServiceRegistry::Process().InstallUnowned<FolderChooser>(&chooser);
     AppSettings& settings = MakeSettings();
     Frames(2);
     settings.SetOption(eSettingsType::LibraryLocation, 1);
@@ -150,5 +151,5 @@ TEST_F(SettingsTest, PressesWhileTheFolderDialogIsOpenLeaveItsAnswerStanding) {
     Frames(2);
     EXPECT_EQ(location->GetText(), "/srv/lessons");
     EXPECT_EQ(settings.Data().hasCustomLibraryLocation, 1);
-    FolderChooser::Install(nullptr);
+    chooserHandle.Reset();
 }

@@ -8,6 +8,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/LogCapture.h"
 #include "platform/core/ManualClock.h"
+#include "platform/core/ServiceRegistry.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/store/PreferenceStore.h"
 #include "platform/store/Preferences.h"
@@ -25,7 +26,7 @@
 class SettingsTest : public ::testing::Test {
 protected:
     SettingsTest() { OpenStore(); }
-    ~SettingsTest() override { Preferences::Install(nullptr); }
+    ~SettingsTest() override { preferencesHandle.Reset(); }
 
     // A fresh engine and store over the same file, as a restart of the program gives.
     void Restart() {
@@ -37,7 +38,7 @@ protected:
     void OpenStore() {
         store = std::make_unique<PreferenceStore>(folder / "prefs.json");
         store->Load();
-        Preferences::Install(store.get());
+        preferencesHandle = ServiceRegistry::Process().InstallUnowned<PreferenceStore>(store.get());
         engine = std::make_unique<Engine>(std::make_unique<ManualClock>(1.0 / 60.0));
         backend = std::make_unique<HeadlessBackend>(*engine, 1280, 720);
     }
@@ -72,4 +73,5 @@ protected:
     std::unique_ptr<Engine> engine;
     std::unique_ptr<HeadlessBackend> backend;
     Text* location = nullptr;
+    ServiceHandle preferencesHandle;
 };

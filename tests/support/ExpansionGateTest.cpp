@@ -43,14 +43,14 @@ protected:
         PlatformFolders folders = Platform::DefaultFolders();
         folders.assets = assets.Path();
         Platform::Configure(folders);
-        Http::SetTransport(std::make_shared<CurlTransport>());
+        transportHandle = ServiceRegistry::Process().Install<HttpTransport>(std::make_shared<CurlTransport>());
         errorMenu = &engine.GetScene().CreateObject("Error Menu");
         errorMenu->SetActive(false);
         gate = &engine.GetScene().CreateObject("Gate").AddComponent<AndroidExtensionHandler>();
         gate->errorMenu = errorMenu;
         gate->key = "configured-key";
     }
-    ~ExpansionGateTest() override { Http::SetTransport(nullptr); }
+    ~ExpansionGateTest() override { transportHandle.Reset(); }
 
     void WriteMarker(const std::string& text) { std::ofstream(assets / "publisher") << text; }
     // Frames on the manual clock; the HTTP client's file reads finish on its own thread.
@@ -71,6 +71,7 @@ protected:
     SceneObject* errorMenu = nullptr;
     AndroidExtensionHandler* gate = nullptr;
     LogCapture log;
+    ServiceHandle transportHandle;
 };
 } // namespace
 

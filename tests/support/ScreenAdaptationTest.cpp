@@ -4,6 +4,7 @@
 #include "TempFolder.h"
 #include "platform/core/Engine.h"
 #include "platform/core/ManualClock.h"
+#include "platform/core/ServiceRegistry.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/input/Input.h"
 #include "platform/render/Camera.h"
@@ -29,9 +30,9 @@ class ScreenAdaptationTest : public ::testing::Test {
 protected:
     ScreenAdaptationTest() : engine(std::make_unique<ManualClock>(1.0 / 60.0)), backend(engine, 1280, 720) {
         store.Load();
-        Preferences::Install(&store);
+        preferencesHandle = ServiceRegistry::Process().InstallUnowned<PreferenceStore>(&store);
     }
-    ~ScreenAdaptationTest() override { Preferences::Install(nullptr); }
+    ~ScreenAdaptationTest() override { preferencesHandle.Reset(); }
 
     Scene& scene() { return engine.GetScene(); }
     void Frames(int count) {
@@ -43,6 +44,7 @@ protected:
     PreferenceStore store{folder / "prefs.json"};
     Engine engine;
     HeadlessBackend backend;
+    ServiceHandle preferencesHandle;
 };
 
 // A looping 4-second clip on layer 0, as the background camera's animation has.

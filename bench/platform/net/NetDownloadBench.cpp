@@ -3,6 +3,7 @@
 // into a file, in alternating rounds; the best times and their ratio are printed.
 // Usage: bench_net_download [megabytes] [rounds]
 #include "platform/core/Log.h"
+#include "platform/core/ServiceRegistry.h"
 #include "platform/net/CurlTransport.h"
 #include "platform/net/Http.h"
 
@@ -94,7 +95,7 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(folder);
     std::string url = "http://127.0.0.1:" + std::to_string(port) + "/big";
     auto transport = std::make_shared<CurlTransport>();
-    Http::SetTransport(transport);
+    ServiceHandle transportHandle = ServiceRegistry::Process().Install<HttpTransport>(transport);
 
     double bestCurl = 1e9, bestClient = 1e9;
     bool ok = true;
@@ -124,7 +125,7 @@ int main(int argc, char** argv) {
         bestCurl = std::min(bestCurl, curlTime);
         bestClient = std::min(bestClient, clientTime);
     }
-    Http::SetTransport(nullptr);
+    transportHandle.Reset();
     transport.reset();
     server.stop();
     serving.join();

@@ -115,7 +115,7 @@ TEST_F(EngineTest, AnInstallHandleRestoresThePreviousServiceWhenItGoes) {
     ServiceRegistry& services = engine->Services();
     EXPECT_EQ(&ServiceRegistry::Current(), &services);
     EXPECT_EQ(services.Get<Greeter>(), nullptr);
-    ServiceRegistry::Process().Set(std::make_shared<Greeter>(Greeter{"process"}));
+    ServiceHandle process = ServiceRegistry::Process().Install(std::make_shared<Greeter>(Greeter{"process"}));
     EXPECT_EQ(services.Get<Greeter>()->word, "process") << "the process registry answers behind the engine's";
     {
         ServiceHandle first = services.Install(std::make_shared<Greeter>(Greeter{"first"}));
@@ -130,7 +130,7 @@ TEST_F(EngineTest, AnInstallHandleRestoresThePreviousServiceWhenItGoes) {
         EXPECT_EQ(services.Get<Greeter>()->word, "second") << "a moved handle keeps its service";
     }
     EXPECT_EQ(services.Get<Greeter>()->word, "process");
-    ServiceRegistry::Process().Set<Greeter>(nullptr);
+    process.Reset();
     EXPECT_EQ(services.Get<Greeter>(), nullptr);
 }
 

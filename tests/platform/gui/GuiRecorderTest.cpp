@@ -1,6 +1,7 @@
 // The headless immediate GUI: what a pass drew, clicks and typing played into the
 // next pass, scroll views and tints.
 #include "platform/gui/GuiRecorder.h"
+#include "platform/core/ServiceRegistry.h"
 #include "platform/gui/Gui.h"
 
 #include "platform/core/LogCapture.h"
@@ -33,14 +34,15 @@ struct Panel {
 class GuiRecorderTest : public ::testing::Test {
 protected:
     void Pass() {
-        Gui::Install(&recorder);
+        guiHandle = ServiceRegistry::Process().InstallUnowned<ImmediateGui>(&recorder);
         recorder.BeginPass();
         panel.Draw();
         recorder.EndPass();
-        Gui::Install(nullptr);
+        guiHandle.Reset();
     }
     GuiRecorder recorder;
     Panel panel;
+    ServiceHandle guiHandle;
 };
 
 TEST_F(GuiRecorderTest, RecordsEveryControlWithItsRectangleCaptionAndTint) {
@@ -101,7 +103,6 @@ TEST_F(GuiRecorderTest, ScrollingMovesTheContentOnScreen) {
 }
 
 TEST(Gui, WithoutABackendDrawsNothingAndChangesNothing) {
-    Gui::Install(nullptr);
     EXPECT_FALSE(Gui::Button({0, 0, 10, 10}, "x"));
     EXPECT_EQ(Gui::TextField({0, 0, 10, 10}, "kept"), "kept");
     EXPECT_EQ(Gui::BeginScrollView({0, 0, 1, 1}, {3, 4}, {}), Vector2(3, 4));

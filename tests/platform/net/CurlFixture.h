@@ -4,6 +4,7 @@
 
 #include "LoopbackServer.h"
 #include "NetTestSupport.h"
+#include "platform/core/ServiceRegistry.h"
 #include "platform/net/CurlTransport.h"
 #include "platform/net/Http.h"
 #include "tests/TempFolder.h"
@@ -17,12 +18,12 @@ protected:
     void SetUp() override { Use(CurlTransportOptions{}); }
     void TearDown() override {
         gate.Open();
-        Http::SetTransport(nullptr);
+        transportHandle.Reset();
     }
 
     void Use(CurlTransportOptions options) {
         transport = std::make_shared<CurlTransport>(options);
-        Http::SetTransport(transport);
+        transportHandle = ServiceRegistry::Process().Install<HttpTransport>(transport);
     }
     void StartServer() { ASSERT_TRUE(server.Start()) << "the loopback server did not start"; }
 
@@ -39,4 +40,5 @@ protected:
     LoopbackServer server;
     LoopbackServer other; // a second origin, for redirects
     std::shared_ptr<CurlTransport> transport;
+    ServiceHandle transportHandle;
 };

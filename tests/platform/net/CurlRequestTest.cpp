@@ -223,7 +223,7 @@ TEST_F(CurlFixture, RefusedRequestsFailWithoutReachingTheNetwork) {
 TEST_F(CurlFixture, ShuttingTheClientDownFailsWhatStillRuns) {
     SilentListener silent;
     auto operation = Http::Get("http://127.0.0.1:" + std::to_string(silent.Port()) + "/x");
-    Http::SetTransport(nullptr);
+    transportHandle.Reset();
     transport.reset();
     EXPECT_TRUE(operation->IsDone());
     EXPECT_EQ(operation->Error(), "the HTTP client was shut down");

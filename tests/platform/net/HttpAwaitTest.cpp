@@ -4,6 +4,7 @@
 #include "NetTestSupport.h"
 #include "platform/core/Engine.h"
 #include "platform/core/ManualClock.h"
+#include "platform/core/ServiceRegistry.h"
 #include "platform/core/Time.h"
 #include "platform/net/Http.h"
 #include "platform/net/HttpWait.h"
@@ -38,7 +39,7 @@ protected:
     HttpAwaitTest() : engine(std::make_unique<ManualClock>(0.25)) {}
     ~HttpAwaitTest() override {
         engine.Shutdown();
-        Http::SetTransport(nullptr);
+        transportHandle.Reset();
     }
     Host& MakeHost() { return engine.GetScene().CreateObject("host").AddComponent<Host>(); }
 
@@ -51,13 +52,14 @@ protected:
     }
 
     Engine engine;
+    ServiceHandle transportHandle;
 };
 
 } // namespace
 
 TEST_F(HttpAwaitTest, TaskGoesOnInTheFrameWhosePumpFoundTheOperationDone) {
     auto transport = std::make_shared<ScriptedTransport>();
-    Http::SetTransport(transport);
+    transportHandle = ServiceRegistry::Process().Install<HttpTransport>(transport);
     transport->Script("http://service/course", Stepped({0.3f, 0.6f}, "course data"));
     Host& host = MakeHost();
     engine.RunFrame();
@@ -80,7 +82,7 @@ TEST_F(HttpAwaitTest, TaskGoesOnInTheFrameWhosePumpFoundTheOperationDone) {
 
 TEST_F(HttpAwaitTest, AnOperationAlreadyDoneDoesNotWait) {
     auto transport = std::make_shared<ScriptedTransport>();
-    Http::SetTransport(transport);
+    transportHandle = ServiceRegistry::Process().Install<HttpTransport>(transport);
     transport->Reply("http://service/a", "a");
     Host& host = MakeHost();
     engine.RunFrame();
@@ -99,7 +101,7 @@ TEST_F(HttpAwaitTest, AnOperationAlreadyDoneDoesNotWait) {
 
 TEST_F(HttpAwaitTest, StoppingTheWaitingTaskCancelsItsOperation) {
     auto transport = std::make_shared<ScriptedTransport>();
-    Http::SetTransport(transport);
+    transportHandle = ServiceRegistry::Process().Install<HttpTransport>(transport);
     HttpScript stalled;
     stalled.stall = true;
     transport->Script("http://service/video", stalled);
@@ -125,7 +127,7 @@ TEST_F(HttpAwaitTest, TaskAwaitsARealTransferOverLoopback) {
     });
     ASSERT_TRUE(server.Start());
     auto transport = std::make_shared<CurlTransport>();
-    Http::SetTransport(transport);
+    transportHandle = ServiceRegistry::Process().Install<HttpTransport>(transport);
     Host& host = MakeHost();
     engine.RunFrame();
 
@@ -139,14 +141,14 @@ TEST_F(HttpAwaitTest, TaskAwaitsARealTransferOverLoopback) {
 
     EXPECT_TRUE(outcome.wasDone);
     EXPECT_EQ(outcome.text, "hello from loopback");
-    Http::SetTransport(nullptr);
+    transportHandle.Reset();
 }
 
 // Frames come every 0.25 s: a reply in the third frame beats a 1 s timeout, a
 // stalled one loses to it in the fourth, and the dropped operation is cancelled.
 TEST_F(HttpAwaitTest, AnOperationAwaitedWithATimeoutEndsWithItsReplyOrTheTime) {
     auto transport = std::make_shared<ScriptedTransport>();
-    Http::SetTransport(transport);
+    transportHandle = ServiceRegistry::Process().Install<HttpTransport>(transport);
     transport->Script("http://service/slow", Stepped({0.5f, 0.9f}, "in time"));
     HttpScript stalled;
     stalled.stall = true;

@@ -1,6 +1,7 @@
 // The scripted transport that unit tests of the logic use in place of the network.
 #include "platform/net/ScriptedTransport.h"
 #include "NetTestSupport.h"
+#include "platform/core/ServiceRegistry.h"
 #include "platform/net/Http.h"
 #include "tests/TempFolder.h"
 
@@ -8,11 +9,12 @@
 
 class ScriptedTransportTest : public ::testing::Test {
 protected:
-    void SetUp() override { Http::SetTransport(transport); }
-    void TearDown() override { Http::SetTransport(nullptr); }
+    void SetUp() override { transportHandle = ServiceRegistry::Process().Install<HttpTransport>(transport); }
+    void TearDown() override { transportHandle.Reset(); }
 
     std::shared_ptr<ScriptedTransport> transport = std::make_shared<ScriptedTransport>();
     TempFolder temp;
+    ServiceHandle transportHandle;
 };
 
 TEST_F(ScriptedTransportTest, ProgressMovesOneStepPerPumpThenTheReplyArrives) {
@@ -164,7 +166,6 @@ TEST_F(ScriptedTransportTest, LocalFileAddressesNeedTheLocalFileCall) {
 }
 
 TEST(HttpWithoutTransport, FailsAtOnce) {
-    Http::SetTransport(nullptr);
     auto operation = Http::Get("http://service/x");
     EXPECT_TRUE(operation->IsDone());
     EXPECT_EQ(operation->Error(), "no HTTP transport installed");

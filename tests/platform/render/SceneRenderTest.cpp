@@ -3,6 +3,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/LogCapture.h"
 #include "platform/core/ManualClock.h"
+#include "platform/core/ServiceRegistry.h"
 #include "platform/render/Camera.h"
 #include "platform/render/HeadlessDisplay.h"
 #include "platform/render/Mesh.h"
@@ -24,8 +25,9 @@ void ExpectNear(Vector3 actual, Vector3 expected, float tolerance = 1e-3f) {
 
 class RenderTest : public ::testing::Test {
 protected:
-    RenderTest() : engine(std::make_unique<ManualClock>()) { Screen::Install(&display); }
-    ~RenderTest() override { Screen::Install(nullptr); }
+    RenderTest() : engine(std::make_unique<ManualClock>()) {
+        displayHandle = engine.Services().InstallUnowned<Display>(&display);
+    }
     Scene& scene() { return engine.GetScene(); }
 
     Camera& MakeCamera(Vector3 position, Vector3 euler = {}) {
@@ -37,6 +39,7 @@ protected:
 
     Engine engine;
     HeadlessDisplay display{1280, 720};
+    ServiceHandle displayHandle;
 };
 } // namespace
 
@@ -218,16 +221,14 @@ TEST_F(RenderTest, HeadlessDisplayAnswersFixedFactsAndKeepsWhatIsSet) {
 
 TEST_F(RenderTest, ScreenCaptureWithoutABackendIsRefusedAndSaysSo) {
     LogCapture log;
-    ScreenCapture::SetAvailable(false);
     auto request = ScreenCapture::CaptureScreenshot("EditorScreenshot.png", 2);
     EXPECT_TRUE(request->done);
     EXPECT_FALSE(request->succeeded);
     EXPECT_TRUE(log.Contains("Screen capture skipped (no window): EditorScreenshot.png"));
-    ScreenCapture::SetAvailable(true);
+    ServiceHandle offered = ServiceRegistry::Current().Install(std::make_shared<ScreenCapture::Queue>());
     auto queued = ScreenCapture::CaptureScreenshot("shot.png");
     EXPECT_FALSE(queued->done);
     auto pending = ScreenCapture::TakePending();
     ASSERT_EQ(pending.size(), 1u);
     EXPECT_EQ(pending[0]->path, "shot.png");
-    ScreenCapture::SetAvailable(false);
 }

@@ -15,36 +15,36 @@ std::unique_ptr<Engine> MakeEngine() { return std::make_unique<Engine>(std::make
 } // namespace
 
 TEST(ScreenTest, FollowsTheDisplayInForceThroughInstallsHandlesAndEngines) {
-    Screen::Install(nullptr);
+    ServiceRegistry& process = ServiceRegistry::Process();
     Display* builtIn = &Screen::GetDisplay(); // with none installed
 
-    HeadlessDisplay process(640, 480);
-    Screen::Install(&process);
-    EXPECT_EQ(&Screen::GetDisplay(), &process);
+    HeadlessDisplay processOwn(640, 480);
+    ServiceHandle processHandle = process.InstallUnowned<Display>(&processOwn);
+    EXPECT_EQ(&Screen::GetDisplay(), &processOwn);
     EXPECT_EQ(Screen::Width(), 640);
-    process.SetResolution(800, 600, false);
+    processOwn.SetResolution(800, 600, false);
     EXPECT_EQ(Screen::Height(), 600) << "the display's own size is read live";
 
     {
         auto outer = MakeEngine();
-        EXPECT_EQ(&Screen::GetDisplay(), &process) << "an engine without a display shows the process's";
+        EXPECT_EQ(&Screen::GetDisplay(), &processOwn) << "an engine without a display shows the process's";
         HeadlessDisplay engineOwn(320, 200);
         ServiceHandle handle = outer->Services().InstallUnowned<Display>(&engineOwn);
         EXPECT_EQ(&Screen::GetDisplay(), &engineOwn);
         {
             auto inner = MakeEngine();
-            EXPECT_EQ(&Screen::GetDisplay(), &process) << "the newest engine is current and has none";
+            EXPECT_EQ(&Screen::GetDisplay(), &processOwn) << "the newest engine is current and has none";
         }
         EXPECT_EQ(&Screen::GetDisplay(), &engineOwn) << "the outer engine is current again";
         HeadlessDisplay replaced(100, 100);
-        Screen::Install(&replaced);
+        ServiceHandle replacedHandle = process.InstallUnowned<Display>(&replaced);
         EXPECT_EQ(&Screen::GetDisplay(), &engineOwn) << "the engine's display stays in front of the process's";
         handle.Reset();
         EXPECT_EQ(&Screen::GetDisplay(), &replaced);
-        Screen::Install(&process);
-        EXPECT_EQ(&Screen::GetDisplay(), &process);
+        replacedHandle.Reset();
+        EXPECT_EQ(&Screen::GetDisplay(), &processOwn) << "the process's earlier display shows again";
     }
-    EXPECT_EQ(&Screen::GetDisplay(), &process) << "with no engine, the process's";
-    Screen::Install(nullptr);
+    EXPECT_EQ(&Screen::GetDisplay(), &processOwn) << "with no engine, the process's";
+    processHandle.Reset();
     EXPECT_EQ(&Screen::GetDisplay(), builtIn);
 }

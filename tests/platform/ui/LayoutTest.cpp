@@ -172,6 +172,48 @@ TEST_F(UiTest, AScaledCanvasHasFewerUnitsButStillCoversTheScreen) {
     ExpectRect(box.ScreenRect(), {640, 360, 200, 100}, "a box in reference units");
 }
 
+TEST(CanvasScalerDesktop, TheDesktopsScaleIsAFloorAndTheTextSizeAFactorWhileTheCanvasKeepsItsWidth) {
+    struct Case {
+        float fitted, desktop, text, screenWidth, expected;
+        const char* what;
+    };
+    const Case cases[] = {
+        {1.0f, 1.0f, 1.0f, 1280, 1.0f, "a 1x desktop keeps the fitted factor"},
+        {0.83f, 1.0f, 1.0f, 800, 0.83f, "also below 1 (a small window), not cut by the narrowest width"},
+        {1.5f, 2.0f, 1.0f, 3840, 2.0f, "a 2x desktop: never smaller than other programs' text"},
+        {2.5f, 2.0f, 1.0f, 3840, 2.5f, "a large window on it fits as before"},
+        {1.5f, 1.25f, 1.0f, 1920, 1.5f, "a fractional scale below the fit"},
+        {1.5f, 1.0f, 1.4f, 3840, 2.1f, "Larger"},
+        {1.5f, 2.0f, 0.85f, 3840, 1.7f, "Small on a 2x desktop"},
+        {1.0f, 1.0f, 0.85f, 1280, 0.85f, "Small shrinks below the fit"},
+        {1.0f, 0.5f, 1.0f, 1280, 1.0f, "a desktop below 1x does not shrink the fit"},
+        {1.0f, 1.0f, 0.0f, 1280, 1.0f, "no text scale counts as Normal"},
+        {1.0f, 1.0f, 1.4f, 1280, 1280 / 1100.0f, "Larger in a small window: only as far as 1100 units fit"},
+        {1.0f, 2.0f, 1.0f, 1280, 1280 / 1100.0f, "a 2x desktop with a small window: the same bound"},
+    };
+    CanvasScaler scaler;
+    scaler.narrowestWidth = 1100;
+    for (const Case& c : cases)
+        EXPECT_NEAR(scaler.WithDesktopScale(c.fitted, c.desktop, c.text, c.screenWidth), c.expected, 1e-4f) << c.what;
+    scaler.narrowestWidth = 0;
+    EXPECT_NEAR(scaler.WithDesktopScale(1.0f, 1.0f, 1.4f, 1280), 1.4f, 1e-5f) << "without a bound";
+}
+
+TEST_F(UiTest, TheDisplaysTextScaleEnlargesAScaledCanvas) {
+    SceneObject& canvas = MakeCanvas();
+    auto& scaler = canvas.AddComponent<CanvasScaler>();
+    scaler.uiScaleMode = CanvasScaleMode::ScaleWithScreenSize;
+    scaler.SetReferenceResolution({1280, 720});
+    auto* root = canvas.GetComponent<RectTransform>();
+    EXPECT_NEAR(root->Height(), 720, 1e-3f);
+    backend.Display().SetTextScale(1.2f);
+    EXPECT_NEAR(root->Height(), 600, 1e-3f) << "everything a fifth larger: fewer units fit";
+    EXPECT_NEAR(root->Width(), 1280 / 1.2f, 1e-2f);
+    ExpectRect(root->ScreenRect(), {0, 0, 1280, 720}, "still the whole screen");
+    backend.Display().SetTextScale(1);
+    EXPECT_NEAR(root->Height(), 720, 1e-3f);
+}
+
 TEST_F(UiTest, GridPlacesActiveChildrenRowByRowSkippingInactiveOnes) {
     SceneObject& canvas = MakeCanvas();
     RectTransform& gridRect = MakeRect("Grid", canvas, At(0, 0, 350, 400));
