@@ -20,6 +20,7 @@
 #include "platform/ui/ContentSizeFitter.h"
 #include "platform/ui/Dropdown.h"
 #include "platform/ui/GridLayoutGroup.h"
+#include "platform/ui/HorizontalLayoutGroup.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/RawImage.h"
 #include "platform/ui/RectMask.h"
@@ -110,6 +111,13 @@ LibraryScreens LibraryScreens::Build(Scene& scene, OVRA::OVRA_ServiceLayer& serv
     return screens;
 }
 
+Button& LibraryScreens::AddTopBarButton(ScreenKit& kit, const std::string& name, const std::string& text, float width) {
+    Button& button = kit.TextButton(*topBarActions, name, Place::TopLeft(0, 0, width, 40), text);
+    // Made last, it goes before the last one there: the account button keeps the corner.
+    button.Object().SetSiblingIndex(button.Object().SiblingIndex() - 1);
+    return button;
+}
+
 ScreenNavigator* LibraryScreens::Navigator() const {
     return canvas ? canvas->GetComponent<ScreenNavigator>() : nullptr;
 }
@@ -127,16 +135,18 @@ void LibraryScreens::BuildMainMenu(Scene& scene, SceneObject& root, OVRA::OVRA_S
     SceneObject& top = bar.Object();
     kit.Label(top, "Title", Place::TopLeft(kMargin, 18, 160, 36), "Ovra", TypeSize::kScreenTitle, Palette::kText, true,
               TextAnchor::MiddleLeft);
-    Button& account = kit.TextButton(top, "AccountButton", Place::TopRight(kMargin, 16, 112, 40), "Log In", true);
+    // The controls at the right, left to right in a row that grows to the left: a
+    // screen that adds its button (AddTopBarButton) moves the others over.
+    SceneObject& actions = kit.Row(top, "TopBarActions", Place::TopBand(16, 40, kMargin, kMargin), 2 * Spacing::kUnit,
+                                   TextAnchor::MiddleRight)
+                               .Object();
+    topBarActions = &actions;
+    lib.onlineFilterSelection = &kit.Choice(actions, "StateFilter", Place::TopLeft(0, 0, 160, 40));
+    lib.appFilterSelection = &kit.Choice(actions, "AppFilter", Place::TopLeft(0, 0, 170, 40));
+    lib.searchInput = &kit.Field(actions, "SearchInput", Place::TopLeft(0, 0, 210, 40), "Search courses");
+    Button& account = kit.TextButton(actions, "AccountButton", Place::TopLeft(0, 0, 112, 40), "Log In", true);
     account.Object().GetComponentInChildren<Text>()->SetText("Log In");
     menuObject.AddComponent<EnableSelection>().defaultSelection = &account.Object();
-    // The settings screen puts its button between the account button and the search.
-    const float settingsRoom = 116;
-    lib.searchInput = &kit.Field(top, "SearchInput", Place::TopRight(kMargin + 128 + settingsRoom, 16, 210, 40),
-                                 "Search courses");
-    lib.appFilterSelection = &kit.Choice(top, "AppFilter", Place::TopRight(kMargin + 354 + settingsRoom, 16, 170, 40));
-    lib.onlineFilterSelection = &kit.Choice(top, "StateFilter",
-                                            Place::TopRight(kMargin + 540 + settingsRoom, 16, 160, 40));
 
     SceneObject& viewObject = kit.Object(menuObject, "LibraryView",
                                          Place::Fill(kMargin, kGridTop, kMargin - 8, kGridBottom));

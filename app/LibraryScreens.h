@@ -16,8 +16,10 @@
 
 #include <string>
 
+class Button;
 class Scene;
 class SceneObject;
+class ScreenKit;
 class ScreenNavigator;
 
 struct LibraryScreenSettings {
@@ -38,6 +40,11 @@ struct LibraryScreens {
     // with a way to sign in again.
     Ref<MenuEventHandler> noticeMenu;
     Ref<Text> noticeText;
+    // The row of the top bar's controls (filters, search, account), right-aligned.
+    Ref<SceneObject> topBarActions;
+    // A button in that row just before the account button, `width` wide; the row
+    // makes room for it. The main menu must have been built.
+    Button& AddTopBarButton(ScreenKit& kit, const std::string& name, const std::string& text, float width);
     // The navigator is on the canvas's object.
     ScreenNavigator* Navigator() const;
 

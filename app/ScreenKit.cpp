@@ -8,10 +8,13 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Dropdown.h"
+#include "platform/ui/HorizontalLayoutGroup.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/ResponsiveGridGroup.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiImage.h"
+#include "platform/ui/VerticalLayoutGroup.h"
 #include "support/ButtonExtension.h"
 #include "support/DropdownExtension.h"
 #include "support/InputFieldExtension.h"
@@ -96,6 +99,32 @@ Text& ScreenKit::Label(SceneObject& parent, const std::string& name, const RectL
     label.alignment = alignment;
     label.raycastTarget = false;
     return label;
+}
+
+HorizontalLayoutGroup& ScreenKit::Row(SceneObject& parent, const std::string& name, const RectLayout& where,
+                                      float spacing, TextAnchor alignment) {
+    auto& row = Object(parent, name, where).AddComponent<HorizontalLayoutGroup>();
+    row.spacing = spacing;
+    row.childAlignment = alignment;
+    row.childForceExpandHeight = false;
+    return row;
+}
+
+VerticalLayoutGroup& ScreenKit::Column(SceneObject& parent, const std::string& name, const RectLayout& where,
+                                       float spacing, TextAnchor alignment) {
+    auto& column = Object(parent, name, where).AddComponent<VerticalLayoutGroup>();
+    column.spacing = spacing;
+    column.childAlignment = alignment;
+    return column;
+}
+
+ResponsiveGridGroup& ScreenKit::Grid(SceneObject& parent, const std::string& name, const RectLayout& where,
+                                     float textHeight) {
+    auto& grid = Object(parent, name, where).AddComponent<ResponsiveGridGroup>();
+    grid.spacing = {Spacing::kGap, Spacing::kGap};
+    grid.cellAspect = 9.0f / 16.0f;
+    grid.cellExtraHeight = textHeight;
+    return grid;
 }
 
 UiImage& ScreenKit::Panel(SceneObject& parent, const std::string& name, const RectLayout& where, Color color) {

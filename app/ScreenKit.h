@@ -11,6 +11,9 @@
 #include <string>
 
 class Button;
+class HorizontalLayoutGroup;
+class ResponsiveGridGroup;
+class VerticalLayoutGroup;
 class Dropdown;
 class InputField;
 class MenuEventHandler;
@@ -43,6 +46,14 @@ constexpr int kSmall = 13;
 // The fewest canvas units across the screens are laid out for: the desktop's scale and
 // the text size enlarge them only as far as this still fits the window.
 constexpr float kNarrowestCanvas = 1120;
+
+// The style guide's 8 px grid: every space between and around controls is one of these.
+namespace Spacing {
+constexpr float kUnit = 8;
+constexpr float kControlPadding = 12; // inside controls
+constexpr float kGap = 24;            // between tiles and between groups of controls
+constexpr float kMargin = 32;         // from a screen's or panel's edge
+} // namespace Spacing
 
 struct Place {
     // x, y from the parent's top-left corner (y down), a fixed size.
@@ -80,6 +91,17 @@ public:
     Dropdown& Choice(SceneObject& parent, const std::string& name, const RectLayout& where);
     // A panel shown and hidden by its MenuEventHandler with a short fade and slide.
     MenuEventHandler& Menu(SceneObject& object, bool isDefault, float slide = 16);
+
+    // Containers: what is made under them is placed by them, in the order made, so a
+    // control that comes (or a taller one) moves the rest with no arithmetic. Their
+    // children keep their own size across (a row's widths, a column's heights); `where`
+    // places the container itself.
+    HorizontalLayoutGroup& Row(SceneObject& parent, const std::string& name, const RectLayout& where,
+                               float spacing = Spacing::kUnit, TextAnchor alignment = TextAnchor::MiddleLeft);
+    VerticalLayoutGroup& Column(SceneObject& parent, const std::string& name, const RectLayout& where,
+                                float spacing = Spacing::kUnit, TextAnchor alignment = TextAnchor::UpperLeft);
+    // Tiles of a 16:9 picture over `textHeight` of text, 3, 4 or 6 a row by the width.
+    ResponsiveGridGroup& Grid(SceneObject& parent, const std::string& name, const RectLayout& where, float textHeight);
 
     // The tints every control uses: brighter on hover and focus, darker pressed,
     // 40 % opacity disabled.

@@ -129,8 +129,8 @@ SettingsScreen SettingsScreen::Build(Scene& scene, LibraryScreens& screens, OVRA
         if (menu) menu->_DisableMenu();
     });
 
-    if (SceneObject* bar = screens.mainMenu->Object().FindDescendant("TopBar")) {
-        Button& open = kit.TextButton(*bar, "SettingsButton", Place::TopRight(32 + 112 + 12, 16, 104, 40), "Settings");
+    if (screens.topBarActions) {
+        Button& open = screens.AddTopBarButton(kit, "SettingsButton", "Settings", 104);
         open.onClick.Add([menu] {
             if (menu) menu->_EnableMenu();
         });

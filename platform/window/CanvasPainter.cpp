@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <cstdint>
 
 namespace {
@@ -67,6 +68,7 @@ void CanvasPainter::Paint(const Scene& scene, float height, ImVec2 scale) {
     pointScale = scale;
     drawn = 0;
     liveTextures.clear();
+    opaque.clear();
     labels.BeginFrame();
     const std::vector<UiDrawItem>& items = UiDrawList::ForFrame(scene);
     shown.clear();
@@ -136,7 +138,10 @@ void CanvasPainter::DrawItem(ImDrawList& list, const UiDrawItem& item) {
     case UiDrawKind::Text: DrawText(list, item, static_cast<const Text&>(*item.graphic)); break;
     case UiDrawKind::Label: DrawLabel(list, item); break;
     case UiDrawKind::Arrow: DrawArrow(list, item); break;
-    case UiDrawKind::Rect: list.AddRectFilled(Min(item.screenRect), Max(item.screenRect), ToColor(item.color)); break;
+    case UiDrawKind::Rect:
+        list.AddRectFilled(Min(item.screenRect), Max(item.screenRect), ToColor(item.color));
+        NoteOpaque(item, item.screenRect, nullptr);
+        break;
     }
 }
 
@@ -144,10 +149,12 @@ void CanvasPainter::DrawImage(ImDrawList& list, const UiDrawItem& item, const Ui
     ImU32 color = ToColor(item.color);
     const std::shared_ptr<Sprite>& sprite = item.sprite;
     if (!sprite || !sprite->texture) {
-        if (image.type == ImageType::Filled)
+        if (image.type == ImageType::Filled) {
             DrawFilled(list, item, image, nullptr, Rect(0, 0, 1, 1), color);
-        else
+        } else {
             list.AddRectFilled(Min(item.screenRect), Max(item.screenRect), color);
+            NoteOpaque(item, item.screenRect, nullptr);
+        }
         return;
     }
     ImTextureID texture = TextureOf(sprite->texture.get());
@@ -174,6 +181,7 @@ void CanvasPainter::DrawImage(ImDrawList& list, const UiDrawItem& item, const Ui
         }
     }
     list.AddImage(texture, Min(area), Max(area), ImVec2(uv.x, uv.YMax()), ImVec2(uv.XMax(), uv.y), color);
+    NoteOpaque(item, area, sprite->texture.get());
 }
 
 // Nine pieces: the corners keep their size, the edges stretch along one axis, the
@@ -236,16 +244,30 @@ void CanvasPainter::DrawFilled(ImDrawList& list, const UiDrawItem& item, const U
         list.AddRectFilled(Min(area), Max(area), color);
     else
         list.AddImage(texture, Min(area), Max(area), ImVec2(uv.x, uv.YMax()), ImVec2(uv.XMax(), uv.y), color);
+    NoteOpaque(item, area, texture && item.sprite ? item.sprite->texture.get() : nullptr);
 }
 
 void CanvasPainter::DrawRawImage(ImDrawList& list, const UiDrawItem& item, const RawImage& image) {
     if (!image.texture) {
         list.AddRectFilled(Min(item.screenRect), Max(item.screenRect), ToColor(item.color));
+        NoteOpaque(item, item.screenRect, nullptr);
         return;
     }
     const Rect& uv = image.uvRect;
     list.AddImage(TextureOf(image.texture.get()), Min(item.screenRect), Max(item.screenRect), ImVec2(uv.x, uv.YMax()),
                   ImVec2(uv.XMax(), uv.y), ToColor(item.color));
+    NoteOpaque(item, item.screenRect, image.texture.get());
+}
+
+// A picture at full alpha whose texture (if any) has no transparent pixel, inside its
+// clip, taken in by a pixel on each side so its edges' blending never shows the
+// scene's clear colour.
+void CanvasPainter::NoteOpaque(const UiDrawItem& item, const Rect& area, const Texture* texture) {
+    if (item.color.a < 1.0f || (texture && !resources.IsOpaque(texture))) return;
+    Rect covered = item.clipped ? item.clipRect.Intersection(area) : area;
+    covered = Rect(std::ceil(covered.x) + 1, std::ceil(covered.y) + 1, std::floor(covered.width) - 2,
+                   std::floor(covered.height) - 2);
+    if (covered.width >= 8 && covered.height >= 8) opaque.push_back(covered);
 }
 
 void CanvasPainter::DrawText(ImDrawList& list, const UiDrawItem& item, const Text& label) {

@@ -49,6 +49,10 @@ public:
         return std::find(liveTextures.begin(), liveTextures.end(), texture) != liveTextures.end();
     }
     unsigned LabelGeneration() const { return labels.Generation(); }
+    // Screen rectangles (pixels, origin bottom-left) the last Paint covered with
+    // fully opaque pictures (plain rectangles, opaque textures at full alpha): what
+    // lies under them is hidden, so the renderer need not shade it.
+    const std::vector<Rect>& OpaqueAreas() const { return opaque; }
     // Pixels a line of plain text takes at this size.
     float Width(std::string_view text, float pixelSize) const override;
 
@@ -83,4 +87,6 @@ private:
     ImVec2 pointScale{1, 1};
     std::size_t drawn = 0;
     std::vector<const Texture*> liveTextures; // the render textures painted
+    std::vector<Rect> opaque;
+    void NoteOpaque(const UiDrawItem& item, const Rect& area, const Texture* texture);
 };

@@ -305,6 +305,24 @@ void GlRenderer::Clear(Camera& camera, int x, int y, int w, int h, int targetWid
     if (partial) glDisable(GL_SCISSOR_TEST);
 }
 
+// The nearest depth where opaque widgets will lie: the depth test (less or equal)
+// then turns away every fragment of the scene there before it is shaded.
+void GlRenderer::HideCovered(int x, int y, int w, int h) {
+    glEnable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glClearDepth(0);
+    for (const Rect& area : *coveredAreas) {
+        int left = std::max(x, static_cast<int>(area.x)), bottom = std::max(y, static_cast<int>(area.y));
+        int right = std::min(x + w, static_cast<int>(area.XMax())),
+            top = std::min(y + h, static_cast<int>(area.YMax()));
+        if (right <= left || top <= bottom) continue;
+        glScissor(left, bottom, right - left, top - bottom);
+        glClear(GL_DEPTH_BUFFER_BIT);
+    }
+    glClearDepth(1);
+    glDisable(GL_SCISSOR_TEST);
+}
+
 void GlRenderer::RenderCamera(Camera& camera) {
     if (!program.Id()) return;
     Target target = Bind(camera);
@@ -315,6 +333,7 @@ void GlRenderer::RenderCamera(Camera& camera) {
         if (w > 0 && h > 0) {
             glViewport(x, y, w, h);
             Clear(camera, x, y, w, h, target.width, target.height);
+            if (coveredAreas && !camera.targetTexture && !screenFramebuffer) HideCovered(x, y, w, h);
             glEnable(GL_DEPTH_TEST);
             glDepthFunc(GL_LEQUAL);
             glEnable(GL_CULL_FACE);

@@ -12,6 +12,7 @@
 
 #include "platform/core/Image.h"
 #include "platform/render/Matrix4x4.h"
+#include "platform/render/Rect.h"
 #include "platform/render/RenderDevice.h"
 #include "platform/window/FrameFingerprint.h"
 #include "platform/window/GlProgram.h"
@@ -65,6 +66,11 @@ public:
     // Runs inside each camera's pass, after its scene, with its target bound and its
     // viewport (x, y, w, h in pixels) set: what draws over the camera's picture.
     std::function<void(Camera&, int, int, int, int)> drawOverCamera;
+    // Screen rectangles (pixels, origin bottom-left) that widgets drawn over the
+    // cameras will cover with opaque pictures: each screen camera's pass fills its
+    // depth there right after its clear, so nothing behind them is shaded. Null for
+    // none; set for the frame's cameras only.
+    const std::vector<Rect>* coveredAreas = nullptr;
 
 private:
     static void ClearTarget(int width, int height);
@@ -77,6 +83,7 @@ private:
     Target Bind(Camera& camera);
     bool EnsureMultisampleBuffer(int width, int height);
     void Clear(Camera& camera, int x, int y, int w, int h, int targetWidth, int targetHeight);
+    void HideCovered(int x, int y, int w, int h);
     void DrawRenderers(Camera& camera, bool translucent);
     void SetLighting(Camera& camera);
     void Draw(const MeshDraw& draw);

@@ -16,6 +16,7 @@ struct GlResources::GlTexture {
     int width = 0;
     int height = 0;
     bool mipmaps = false;
+    bool opaque = false; // every pixel's alpha is full (an image texture)
     unsigned sampling = 0;
 };
 
@@ -126,6 +127,11 @@ GLuint GlResources::TextureId(const Texture* texture) {
     return gpu ? gpu->texture : white;
 }
 
+bool GlResources::IsOpaque(const Texture* texture) const {
+    const GlTexture* gpu = texture ? Current(texture->backendData) : nullptr;
+    return gpu && gpu->opaque && texture->backendVersion == texture->Version();
+}
+
 GLuint GlResources::WidgetTextureId(const Texture* texture) {
     bool due = texture && !texture->IsRenderTexture() && texture->Width() > 0 && texture->Height() > 0 &&
                (!Current(texture->backendData) || texture->backendVersion != texture->Version());
@@ -144,6 +150,7 @@ std::array<GLuint, 3> GlResources::PlaneIds(const Texture* texture) {
 }
 
 void GlResources::Upload(const Texture& texture, GlTexture& gpu) {
+    gpu.opaque = false;
     const Image& image = texture.Pixels();
     if (!image.IsComplete()) {
         Log::Warning("Texture '" + texture.name + "' has no pixels to upload");
@@ -182,6 +189,8 @@ void GlResources::UploadRgba(const Texture& texture, GlTexture& gpu) {
     gpu.height = image.height;
     gpu.mipmaps = texture.filterMode == FilterMode::Trilinear;
     if (gpu.mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
+    gpu.opaque = true;
+    for (std::size_t i = 3; i < image.pixels.size() && gpu.opaque; i += 4) gpu.opaque = image.pixels[i] == 255;
 }
 
 namespace {

@@ -52,6 +52,9 @@ public:
         waited = 0;
     }
     int Waited() const { return waited; }
+    // Whether an uploaded image texture has no transparent pixel (false for one not
+    // uploaded yet, a render texture or a planar picture).
+    bool IsOpaque(const Texture* texture) const;
     // The Y, U and V plane textures of a Yuv420p texture (for a converting shader),
     // uploaded or refreshed as needed; all 0 for another format or an empty texture.
     // TextureId of such a texture is its Y plane, so a plain draw shows it in grey.

@@ -535,7 +535,9 @@ void WindowBackend::DrawFrame(bool decided) {
     parts->renderer.drawOverCamera = [this, &scene](Camera& camera, int x, int y, int w, int h) {
         parts->video.PaintOnCamera(scene, camera, parts->renderer.Resources(), x, y, w, h);
     };
+    parts->renderer.coveredAreas = &parts->painter->OpaqueAreas();
     parts->renderer.RenderFrameCameras(parts->cameras);
+    parts->renderer.coveredAreas = nullptr;
     parts->renderer.drawOverCamera = nullptr;
     parts->renderer.FinishCameras();
     glViewport(0, 0, width, height);
@@ -577,11 +579,17 @@ void WindowBackend::ReportDrawing() {
     if (++reportFrames < FrameCosts::ReportFrames()) return;
     std::uint64_t drawn = FramesDrawn();
     unsigned long long pictures = parts->video.NewPictures();
+    const GuiLayer& layer = parts->layer;
     Log::Info("Window: " + std::to_string(reportFrames) + " frames, " + std::to_string(drawn - reportDrawn) +
-              " drawn, " + std::to_string(pictures - reportPictures) + " new video pictures");
+              " drawn, " + std::to_string(pictures - reportPictures) + " new video pictures; widgets kept " +
+              std::to_string(layer.Renders() - reportLayer[0]) + " times, drawn straight " +
+              std::to_string(layer.Direct() - reportLayer[1]) + ", composited " +
+              std::to_string(layer.Composites() - reportLayer[2]) + ", " +
+              std::to_string(parts->painter->OpaqueAreas().size()) + " opaque areas");
     reportFrames = 0;
     reportDrawn = drawn;
     reportPictures = pictures;
+    reportLayer = {layer.Renders(), layer.Direct(), layer.Composites()};
 }
 
 void WindowBackend::ServeCaptures() {

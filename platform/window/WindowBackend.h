@@ -29,6 +29,7 @@
 #include "platform/render/Vector2.h"
 #include "platform/window/WindowOptions.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -127,4 +128,5 @@ private:
     int reportFrames = 0;
     std::uint64_t reportDrawn = 0;
     unsigned long long reportPictures = 0;
+    std::array<std::uint64_t, 3> reportLayer{};
 };

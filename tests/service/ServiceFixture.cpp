@@ -1,4 +1,5 @@
 #include "ServiceFixture.h"
+#include "tests/Deadline.h"
 
 #include "platform/core/Log.h"
 #include "platform/core/Platform.h"
@@ -119,15 +120,8 @@ void ServiceFixture::ClearScene() {
 
 bool ServiceFixture::PumpUntil(const std::function<bool()>& condition, const std::string& what,
                                std::chrono::milliseconds deadline) {
-    auto end = std::chrono::steady_clock::now() + deadline;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) {
-            ADD_FAILURE() << "timed out waiting for " << what;
-            return false;
-        }
-        engine->RunFrame();
-    }
-    return true;
+    return WaitWithDeadline(
+        condition, what, [this] { engine->RunFrame(); }, deadline);
 }
 
 std::shared_ptr<LessonData> ServiceFixture::WriteCourse(const std::string& safetitle, int id, int videos, int present,

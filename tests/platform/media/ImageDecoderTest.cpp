@@ -10,6 +10,7 @@
 #include "platform/render/Texture.h"
 #include "tests/platform/media/PicturePattern.h"
 
+#include "tests/Deadline.h"
 #include <gtest/gtest.h>
 #include <stb_image_write.h>
 
@@ -35,15 +36,7 @@ std::string Encoded(const Image& image, bool jpeg) {
 }
 
 bool AwaitDone(const ImageDecodeOperation& operation) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!operation.IsDone()) {
-        if (std::chrono::steady_clock::now() > end) {
-            ADD_FAILURE() << "timed out waiting for the decode of " << operation.What();
-            return false;
-        }
-        std::this_thread::yield();
-    }
-    return true;
+    return WaitWithDeadline([&] { return operation.IsDone(); }, "the decode of " + operation.What());
 }
 
 struct CoverShown {
@@ -114,11 +107,7 @@ TEST(ImageDecoder, AFrameTaskAwaitsTheDecodeAndMakesTheTextureOnTheMainThread) {
     Image picture = PicturePattern(400, 300);
     owner.StartTask(ShowCover(Encoded(picture, false), &shown), "cover");
     EXPECT_FALSE(shown.ended) << "the decode is not done inside the start";
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!shown.ended) {
-        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the task never went on";
-        engine.RunFrame();
-    }
+    ASSERT_TRUE(WaitWithDeadline([&] { return shown.ended; }, "the task to go on", [&] { engine.RunFrame(); }));
     EXPECT_GE(shown.framesWaited, 1) << "frames went on meanwhile";
     ASSERT_TRUE(shown.texture);
     EXPECT_EQ(shown.texture->Width(), 400);

@@ -10,6 +10,7 @@
 #include "tests/platform/media/PicturePattern.h"
 #include "tests/platform/media/WorkerGate.h"
 
+#include "tests/Deadline.h"
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
@@ -38,15 +39,7 @@ std::vector<std::string> Names(const std::string& folder) {
 
 // Waits on the wall clock for the worker, failing the test at the deadline.
 bool AwaitDone(const ImageWriteOperation& operation, std::chrono::seconds deadline = std::chrono::seconds(10)) {
-    auto end = std::chrono::steady_clock::now() + deadline;
-    while (!operation.IsDone()) {
-        if (std::chrono::steady_clock::now() > end) {
-            ADD_FAILURE() << "timed out waiting for the write of " << operation.Path();
-            return false;
-        }
-        std::this_thread::yield();
-    }
-    return true;
+    return WaitWithDeadline([&] { return operation.IsDone(); }, "the write of " + operation.Path(), {}, deadline);
 }
 
 } // namespace

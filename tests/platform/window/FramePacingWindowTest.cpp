@@ -257,3 +257,37 @@ TEST_F(FramePacingWindowTest, ManyNewWidgetPicturesAreUploadedAFewAFrameAndAllSh
     for (int i = 0; i < kPictures; ++i)
         EXPECT_TRUE(Near(At(screen, 35 + 60 * i, 35), {255, 0, 0, 255}, 6)) << "cover " << i;
 }
+
+// The scene is not drawn under widgets that cover it opaquely, and everywhere else it
+// shows as before: through a translucent widget, beside a widget, and through the
+// transparent pixels of a widget's picture.
+TEST_F(FramePacingWindowTest, TheSceneShowsWhereverTheWidgetsDoNotCoverItOpaquely) {
+    AddCamera("Camera", {0, 0, -6}, Color::Blue());
+    MeshRenderer& wall = MeshRenderer::CreatePrimitive(scene(), PrimitiveType::Cube, "Wall");
+    wall.GetComponent<Transform>()->SetLocalScale({40, 40, 1});
+    wall.material->SetColor(Color::Red());
+    wall.material->unlit = true;
+    SceneObject& canvas = MakeCanvas();
+    MakeImage("Opaque", canvas, {20, 20, 100, 60}, Color::Green());
+    MakeImage("Translucent", canvas, {200, 20, 100, 60}, Color(1, 1, 1, 0.5f));
+    Image halves;
+    halves.width = 8;
+    halves.height = 8;
+    halves.pixels.assign(8 * 8 * 4, 0);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 4; x < 8; ++x) {
+            std::uint8_t* p = &halves.pixels[std::size_t((y * 8 + x) * 4)];
+            p[0] = p[1] = p[3] = 255; // opaque yellow on the right, clear on the left
+        }
+    RawImage& picture = MakeRect("Half clear", canvas, {400, 20, 100, 60}).Object().AddComponent<RawImage>();
+    auto texture = Texture::FromImage(halves);
+    texture->filterMode = FilterMode::Point;
+    picture.texture = texture;
+    Frames(4);
+    Image screen = Capture();
+    EXPECT_TRUE(Near(At(screen, 70, 50), {0, 255, 0, 255}, 4)) << "the opaque widget";
+    EXPECT_TRUE(Near(At(screen, 250, 50), {255, 128, 128, 255}, 6)) << "half white over the scene";
+    EXPECT_TRUE(Near(At(screen, 420, 50), {255, 0, 0, 255}, 6)) << "the scene through the clear half";
+    EXPECT_TRUE(Near(At(screen, 480, 50), {255, 255, 0, 255}, 6)) << "the opaque half";
+    EXPECT_TRUE(Near(At(screen, 600, 300), {255, 0, 0, 255}, 4)) << "beside the widgets";
+}
