@@ -48,6 +48,7 @@ void LibraryScreens::BuildAccount(Scene& scene, SceneObject& root, OVRA::OVRA_Se
     helpLabel->color = Palette::kAccent;
     helpLabel->fontStyle = FontStyle::Normal;
     Button& logOut = kit.TextButton(box, "LogOutButton", Place::BottomRight(32 + 130 + 12, 28, 110, 40), "Log Out");
+    logOutButton = &logOut;
     Button& submit = kit.TextButton(box, "SubmitButton", Place::BottomRight(32, 28, 130, 40), "Sign In", true);
 
     Ref<OVRA_Accounts> self(account);

@@ -71,6 +71,7 @@ void LibraryScreens::BuildDetails(Scene& scene, SceneObject& root, OVRA::OVRA_Se
 
     Button& back = kit.TextButton(menuObject, "BackButton", Place::TopLeft(kMargin, 24, 112, 40), "\xE2\x80\xB9  Back");
     back.Object().AddComponent<InputBinding>().button = &back;
+    detailsBackButton = &back;
 
     SceneObject& coverObject = kit.Object(menuObject, "Cover", Column(true, 88));
     RawImage& cover = coverObject.AddComponent<RawImage>();

@@ -124,7 +124,8 @@ void DownloadsPanel::MakeRows(const std::vector<std::shared_ptr<LessonSource>>& 
             kit.Panel(*list, "Row " + course->safetitle, Place::TopBand(0, kRowHeight), Palette::kSurface).Object();
         Row row;
         row.course = course;
-        kit.Label(object, "Title", Place::TopLeft(14, 8, 400, 22), course->title, TypeSize::kBody, Palette::kText, true);
+        kit.Label(object, "Title", Place::TopLeft(14, 8, 400, 22), course->title, TypeSize::kBody, Palette::kText,
+                  true);
         row.state = &kit.Label(object, "State", Place::TopLeft(14, 32, 200, 18), "", TypeSize::kSmall, Palette::kQuiet);
         row.size = &kit.Label(object, "Size", Place::TopLeft(220, 32, 260, 18), "", TypeSize::kSmall, Palette::kQuiet);
         UiImage& track = kit.Panel(object, "Progress", Place::BottomLeft(14, 6, 466, 4), Palette::kBackground);

@@ -146,6 +146,7 @@ void LibraryScreens::BuildMainMenu(Scene& scene, SceneObject& root, OVRA::OVRA_S
     lib.searchInput = &kit.Field(actions, "SearchInput", Place::TopLeft(0, 0, 210, 40), "Search courses");
     Button& account = kit.TextButton(actions, "AccountButton", Place::TopLeft(0, 0, 112, 40), "Log In", true);
     account.Object().GetComponentInChildren<Text>()->SetText("Log In");
+    accountButton = &account;
     menuObject.AddComponent<EnableSelection>().defaultSelection = &account.Object();
 
     SceneObject& viewObject = kit.Object(menuObject, "LibraryView",
@@ -179,15 +180,17 @@ void LibraryScreens::BuildMainMenu(Scene& scene, SceneObject& root, OVRA::OVRA_S
     // background; the navigator shows the card with the message.
     RectLayout card = Place::Centre(720, 260);
     card.anchoredPosition.y = -20;
-    kit.Panel(menuObject, "EmptyCard", card, Palette::kPanel).Object().SetActive(false);
+    emptyCard = &kit.Panel(menuObject, "EmptyCard", card, Palette::kPanel).Object();
+    emptyCard->SetActive(false);
     Text& empty = kit.Label(menuObject, "EmptyMessage",
                             Place::Fill(kMargin * 3, kGridTop + 40, kMargin * 3, kGridBottom + 120), "",
                             TypeSize::kBody + 2, Palette::kQuiet, false, TextAnchor::MiddleCenter);
     // One way out of an empty page: sign in, or show every course again.
-    kit.TextButton(empty.Object(), "EmptyActionButton", Place::BottomCentre(0, 220, 40), "Log In", true);
-    kit.TextButton(empty.Object(), "ClearSearchButton", Place::BottomCentre(0, 220, 40), "Clear search", true)
-        .Object()
-        .SetActive(false);
+    emptyActionButton = &kit.TextButton(empty.Object(), "EmptyActionButton", Place::BottomCentre(0, 220, 40), "Log In",
+                                        true);
+    clearSearchButton = &kit.TextButton(empty.Object(), "ClearSearchButton", Place::BottomCentre(0, 220, 40),
+                                        "Clear search", true);
+    clearSearchButton->Object().SetActive(false);
     empty.Object().SetActive(false);
     lib.emptyMessage = &empty;
 
@@ -199,8 +202,8 @@ void LibraryScreens::BuildMainMenu(Scene& scene, SceneObject& root, OVRA::OVRA_S
     forward.anchoredPosition.x = 170;
     lib.pageBack = &kit.TextButton(menuObject, "PageBack", back, "\xE2\x80\xB9  Previous");
     lib.pageForward = &kit.TextButton(menuObject, "PageForward", forward, "Next  \xE2\x80\xBA");
-    kit.Label(menuObject, "PageLabel", Place::BottomCentre(44, 200, 40), "", TypeSize::kBody, Palette::kQuiet, false,
-              TextAnchor::MiddleCenter);
+    pageLabel = &kit.Label(menuObject, "PageLabel", Place::BottomCentre(44, 200, 40), "", TypeSize::kBody,
+                           Palette::kQuiet, false, TextAnchor::MiddleCenter);
 
     StatusPanel& status = menuObject.AddComponent<StatusPanel>();
     status.serviceLayer = &serviceLayer;
@@ -230,7 +233,7 @@ void LibraryScreens::BuildTileTemplate(Scene& scene, SceneObject& grid) {
     SceneObject& coverObject = cover.Object();
     tile.readyIcon = &StateChip(kit, coverObject, "ReadyIcon", "\xE2\x86\x93  Available", Palette::kText);
     tile.downloadingIcon = &StateChip(kit, coverObject, "DownloadingIcon", "\xE2\x80\xA6  Downloading",
-                                      Palette::kAccent);
+                                      Palette::kAccent, 136);
     tile.localIcon = &StateChip(kit, coverObject, "LocalIcon", "\xE2\x97\x8F  On device", Palette::kSuccess);
     tile.partialIcon = &StateChip(kit, coverObject, "PartialIcon", "", Palette::kPartial, 150);
     tile.partialLabel = tile.partialIcon->Object().GetComponentInChildren<Text>(true);

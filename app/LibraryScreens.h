@@ -40,6 +40,10 @@ struct LibraryScreens {
     // with a way to sign in again.
     Ref<MenuEventHandler> noticeMenu;
     Ref<Text> noticeText;
+    // The controls the navigator wires, handed over as they are built.
+    Ref<Button> accountButton, logOutButton, detailsBackButton, emptyActionButton, clearSearchButton;
+    Ref<SceneObject> emptyCard;
+    Ref<Text> pageLabel;
     // The row of the top bar's controls (filters, search, account), right-aligned.
     Ref<SceneObject> topBarActions;
     // A button in that row just before the account button, `width` wide; the row

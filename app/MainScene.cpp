@@ -61,6 +61,7 @@ int MainScene::Build(Engine& engine, const Configuration& configuration, const C
         BuildPlayer(engine);
         KeyHelp::Build(engine.GetScene());
         SettingsScreen settingsScreen = SettingsScreen::Build(engine.GetScene(), *screens, *serviceLayer);
+        if (VideoSequence* sequence = player->sequence.Get()) sequence->settings = settingsScreen.settings;
         BuildFolderBrowser(engine);
         BuildExpansionGate(engine, configuration.expansionKey);
         BuildSimulationLayer(engine);
@@ -82,6 +83,7 @@ int MainScene::OpenBackend(Engine& engine, const CommandLine& line) {
     auto window = std::make_unique<WindowBackend>(engine);
     WindowOptions options;
     options.iconPath = WindowIcon::Find(Platform::AssetsPath());
+    options.fitToScreen = true;
     if (!window->Open(options)) {
         std::fprintf(stderr, "ovra: cannot open a window (%s); run with --headless to use the client without one\n",
                      window->OpenError().c_str());

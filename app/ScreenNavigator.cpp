@@ -49,26 +49,25 @@ void ScreenNavigator::Bind(const LibraryScreens& screens, OVRA::OVRA_ServiceLaye
     parts->detailsRoot = &screens.detailsMenu->Object();
     parts->accountRoot = &screens.accountMenu->Object();
     parts->indicator = &screens.downloader->Object();
-    if (SceneObject* label = parts->mainRoot->FindDescendant("PageLabel"))
-        parts->pageLabel = label->GetComponent<Text>();
-    parts->logOut = parts->accountRoot->FindDescendant("LogOutButton");
-    parts->emptyCard = parts->mainRoot->FindDescendant("EmptyCard");
-    if (SceneObject* action = parts->mainRoot->FindDescendant("EmptyActionButton")) {
-        parts->emptyAction = action->GetComponent<Button>();
-        parts->emptyActionLabel = action->GetComponentInChildren<Text>(true);
+    parts->pageLabel = screens.pageLabel;
+    if (screens.logOutButton) parts->logOut = &screens.logOutButton->Object();
+    parts->emptyCard = screens.emptyCard;
+    if (Button* action = screens.emptyActionButton.Get()) {
+        parts->emptyAction = action;
+        parts->emptyActionLabel = action->Object().GetComponentInChildren<Text>(true);
     }
 
     HoldDefaultSelections();
     Ref<ScreenNavigator> self(this);
     Ref<OVRA::OVRA_LessonLibrary> lib(screens.library);
-    if (SceneObject* account = parts->mainRoot->FindDescendant("AccountButton")) {
-        screens.accounts->menuButtonText = account->GetComponentInChildren<Text>();
-        account->GetComponent<Button>()->onClick.Add([self] {
+    if (Button* account = screens.accountButton.Get()) {
+        screens.accounts->menuButtonText = account->Object().GetComponentInChildren<Text>();
+        account->onClick.Add([self] {
             if (self) self->OpenAccount();
         });
     }
-    if (SceneObject* back = parts->detailsRoot->FindDescendant("BackButton"))
-        back->GetComponent<Button>()->onClick.Add([self] {
+    if (Button* back = screens.detailsBackButton.Get())
+        back->onClick.Add([self] {
             if (self) self->OpenDetailsBack();
         });
     // Every choice regenerates, also of the index already selected: the app list is
@@ -90,9 +89,9 @@ void ScreenNavigator::Bind(const LibraryScreens& screens, OVRA::OVRA_ServiceLaye
         parts->emptyAction->onClick.Add([self] {
             if (self) self->TakeEmptyAction();
         });
-    if (SceneObject* clear = parts->mainRoot->FindDescendant("ClearSearchButton")) {
-        parts->clearSearch = clear->GetComponent<Button>();
-        parts->clearSearch->onClick.Add([lib] {
+    if (Button* clear = screens.clearSearchButton.Get()) {
+        parts->clearSearch = clear;
+        clear->onClick.Add([lib] {
             if (lib && lib->searchInput) lib->searchInput->SetText("");
         });
     }

@@ -22,7 +22,7 @@ constexpr float kBoxWidth = 880;
 constexpr float kBoxHeight = 624;
 constexpr float kPad = 32;
 constexpr float kRowTop = 84;
-constexpr float kRowHeight = 64;
+constexpr float kRowHeight = 56; // six lines above the library folder
 constexpr float kColumnWidth = (kBoxWidth - 3 * kPad) / 2;
 
 struct Row {
@@ -45,8 +45,9 @@ const std::vector<Row> kRows = {
     {"ReduceMotionSetting", "Reduce motion", eSettingsType::ReduceMotion, 1, 3, false},
     {"DownloadSpeedSetting", "Download speed", eSettingsType::DownloadSpeed, 0, 4, false},
     {"TextSizeSetting", "Text size", eSettingsType::TextSize, 1, 4, false},
+    {"HardwareDecodingSetting", "Hardware decoding", eSettingsType::HardwareDecoding, 1, 5, false},
 };
-constexpr int kLines = 5;
+constexpr int kLines = 6;
 
 float ColumnX(int column) { return kPad + column * (kColumnWidth + kPad); }
 

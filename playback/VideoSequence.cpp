@@ -110,6 +110,7 @@ Task<> VideoSequence::PrepairAndPlayRoutine() {
         if (Files::FileExists(preparing) && !Files::Exists(stored)) Files::MoveNoReplace(preparing, stored);
     });
     Ref<VideoPlayer> watched(player);
+    player->hardwareDecoding = HardwareDecodingChoice();
     player->url = source;
     player->Prepare();
     co_await WaitForPrepared(*player);

@@ -39,6 +39,7 @@
 #include "platform/ui/UiImage.h"
 #include "playback/PlayerVolume.h"
 #include "service/LessonData.h"
+#include "settings/AppSettings.h"
 #include "support/MenuEventHandler.h"
 
 #include <chrono>
@@ -111,6 +112,9 @@ public:
     std::shared_ptr<Sprite> soundSprite;
     std::shared_ptr<Sprite> mutedSprite;
     PlayerVolume volume;
+    // The settings record whose "Hardware decoding" each video starts with (Auto
+    // when there is none).
+    Ref<AppSettings> settings;
 
     // Offered to other components.
     void PlayLesson(std::shared_ptr<OVRA::LessonData> data, int index, bool showPlayer);
@@ -193,6 +197,7 @@ private:
     void StepFrame(VideoPlayer& player, int direction);
     void FollowTimeSliderStep();
     void FollowShift();
+    VideoHardwareDecoding HardwareDecodingChoice() const;
     bool SeeksWhileHidden() const;
     void HoldNavigationWhileHidden();
     void ReleaseNavigation();

@@ -33,6 +33,12 @@ std::string SeekNote(double seconds) {
 }
 } // namespace
 
+VideoHardwareDecoding VideoSequence::HardwareDecodingChoice() const {
+    int choice = 0;
+    if (const AppSettings* record = settings.Get()) record->GetOptionSetting(eSettingsType::HardwareDecoding, choice);
+    return choice == 1 ? VideoHardwareDecoding::Off : VideoHardwareDecoding::Auto;
+}
+
 bool VideoSequence::InForeground() const { return isPlaying && videoCanvas && videoCanvas->ActiveSelf(); }
 
 bool VideoSequence::ControlsHidden() const {

@@ -47,6 +47,7 @@ std::vector<std::string> AppSettings::GetOptions(eSettingsType type) const {
     case eSettingsType::LibraryLocation: return {"Default", "Custom"};
     case eSettingsType::DownloadSpeed: return {"Unlimited", "1 MB/s", "2 MB/s", "5 MB/s", "10 MB/s"};
     case eSettingsType::TextSize: return {"Small", "Normal", "Large", "Larger"};
+    case eSettingsType::HardwareDecoding: return {"Auto", "Off"};
     }
     return {};
 }
@@ -64,6 +65,7 @@ void AppSettings::GetOptionSetting(eSettingsType type, int& i) const {
     case eSettingsType::LibraryLocation: i = data.hasCustomLibraryLocation; return;
     case eSettingsType::DownloadSpeed: i = data.downloadSpeed; return;
     case eSettingsType::TextSize: i = data.textSize; return;
+    case eSettingsType::HardwareDecoding: i = data.hardwareDecoding; return;
     }
     i = -1;
 }
@@ -86,6 +88,9 @@ void AppSettings::SetOption(eSettingsType type, int i) {
         if (!AppSettingsData::TextScale(i)) return;
         data.textSize = i;
         ApplyTextSize();
+        return;
+    case eSettingsType::HardwareDecoding:
+        if (i == 0 || i == 1) data.hardwareDecoding = i;
         return;
     case eSettingsType::DownloadSpeed:
         if (!AppSettingsData::DownloadSpeedLimit(i)) return;
@@ -177,5 +182,7 @@ void AppSettings::ShowLocation(const std::string& text) {
 
 void AppSettings::ShowStatus(const std::string& text, bool warning) {
     if (warning && !text.empty()) Log::Warning("AppSettings: " + text);
-    if (statusMessage) statusMessage->SetText(text);
+    if (!statusMessage) return;
+    statusMessage->SetText(text);
+    statusMessage->SetColor(warning ? problemColor : confirmedColor);
 }

@@ -26,6 +26,9 @@ public:
     Ref<OVRA::OVRA_ServiceLayer> serviceLayer;
     // Shown on the settings screen when the display refused a mode (may be absent).
     Ref<Text> statusMessage;
+    // The status line's colours: a problem, and a confirmation ("Settings applied.").
+    Color problemColor = Color::FromBytes(0xF8, 0x71, 0x71);
+    Color confirmedColor = Color::FromBytes(0x34, 0xD3, 0x99);
 
     AppSettingsData data;
 

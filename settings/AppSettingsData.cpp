@@ -30,6 +30,7 @@ std::vector<std::pair<std::string, std::int32_t AppSettingsData::*>> IntegerFiel
         {HasKey(eSettingsType::LibraryLocation), &AppSettingsData::hasCustomLibraryLocation},
         {Key(eSettingsType::DownloadSpeed), &AppSettingsData::downloadSpeed},
         {Key(eSettingsType::TextSize), &AppSettingsData::textSize},
+        {Key(eSettingsType::HardwareDecoding), &AppSettingsData::hardwareDecoding},
     };
 }
 
@@ -66,6 +67,7 @@ const char* SettingsTypeName(eSettingsType type) {
     case eSettingsType::LibraryLocation: return "LibraryLocation";
     case eSettingsType::DownloadSpeed: return "DownloadSpeed";
     case eSettingsType::TextSize: return "TextSize";
+    case eSettingsType::HardwareDecoding: return "HardwareDecoding";
     }
     return "";
 }
@@ -90,6 +92,7 @@ void AppSettingsData::Reset(const Display& display, const std::string& storageRo
     hasCustomLibraryLocation = 0;
     downloadSpeed = 0;
     textSize = kNormalTextSize;
+    hardwareDecoding = 0;
     userSelectedLibraryLocation = storageRoot;
 }
 
@@ -101,6 +104,7 @@ void AppSettingsData::Load() {
     // Normal until chosen (a store from before the setting has no key), and for a
     // choice from outside the list.
     if (!Preferences::HasKey(Key(eSettingsType::TextSize)) || !TextScale(textSize)) textSize = kNormalTextSize;
+    if (hardwareDecoding != 1) hardwareDecoding = 0; // anything else is Auto
 }
 
 std::optional<float> AppSettingsData::TextScale(std::int32_t choice) {

@@ -30,6 +30,9 @@ public:
     // shown at once, not in Apply.
     static constexpr std::int32_t kNormalTextSize = 1;
     std::int32_t textSize = kNormalTextSize;
+    // "Hardware decoding": 0 Auto (the machine's VA-API when it works), 1 Off; read by
+    // the player as each video starts.
+    std::int32_t hardwareDecoding = 0;
     std::string userSelectedLibraryLocation;
 
     // Fills the record from the display and the fixed defaults; storageRoot becomes

@@ -17,6 +17,7 @@ enum class eSettingsType : std::int32_t {
     LibraryLocation = 8,
     DownloadSpeed = 9,
     TextSize = 10,
+    HardwareDecoding = 11,
 };
 
 // The member's name ("WindowMode", "vSync", ...), or "" for a value outside the list.

@@ -7,15 +7,19 @@
 // - the drift between the picture clock and the sound being heard at the end (goal
 //   under 40 ms);
 // - the time from PlayLesson to the first picture shown (goal under 150 ms);
-// - the peak memory the playback added over the open window (goal under 200 MiB);
-// - the frames the window drew per picture presented (goal at most 1.05) and the
-//   process's CPU seconds per second of video.
-// Usage: bench_playback [--display] [--seconds N] [--file PATH]
+// - the peak memory the playback added over the open window (goal under 150 MiB);
+// - the CPU time of the whole process per second of video played (user and system),
+//   to set 2x against 1x on the same file (goal: 2x at most 1.25 times 1x);
+// - the decoder's threads and whether the pictures were decoded by the hardware.
+// --speed picks the speed with the player's own `]` and `[` keys; --threads sets the
+// decoder's threads (0: the player's own choice); --hardware off decodes in software.
+// Usage: bench_playback [--display] [--seconds N] [--file PATH] [--speed X] [--threads N] [--hardware auto|off]
 #include "platform/core/Engine.h"
 #include "platform/core/Platform.h"
 #include "platform/core/RealClock.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
+#include "platform/input/Input.h"
 #include "platform/media/VideoPlayer.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Transform.h"
@@ -49,16 +53,24 @@ long StatusKb(const char* key) {
     return 0;
 }
 
-// The process's CPU time (every thread), user and system.
+// Resets the peak so it counts from now (Linux 4.0 and later).
+void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// User and system CPU seconds of the whole process so far.
 double CpuSeconds() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-// Resets the peak so it counts from now (Linux 4.0 and later).
-void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+// Presses `key` for one frame and lets it go in the next.
+void Press(Engine& engine, const char* key) {
+    Input::Feed().KeyDown(key);
+    engine.RunFrame();
+    Input::Feed().KeyUp(key);
+    engine.RunFrame();
+}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -66,6 +78,9 @@ int main(int argc, char** argv) {
     int seconds = 60;
     std::filesystem::path here = std::filesystem::path(argv[0]).parent_path();
     std::string clip;
+    float speed = 1;
+    int threads = 0;
+    bool hardware = true;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--display"))
             ownDisplay = false;
@@ -73,6 +88,12 @@ int main(int argc, char** argv) {
             seconds = std::max(2, std::atoi(argv[++i]));
         else if (!std::strcmp(argv[i], "--file") && i + 1 < argc)
             clip = argv[++i];
+        else if (!std::strcmp(argv[i], "--speed") && i + 1 < argc)
+            speed = static_cast<float>(std::atof(argv[++i]));
+        else if (!std::strcmp(argv[i], "--threads") && i + 1 < argc)
+            threads = std::max(0, std::atoi(argv[++i]));
+        else if (!std::strcmp(argv[i], "--hardware") && i + 1 < argc)
+            hardware = std::strcmp(argv[++i], "off") != 0;
     }
     if (clip.empty()) clip = KeptClips::KeptFullHd(here.string(), seconds);
 
@@ -112,7 +133,11 @@ int main(int argc, char** argv) {
     Camera& camera = eye.AddComponent<Camera>();
     camera.SetEnabled(false);
     SceneObject& object = scene.CreateObject("Video Player");
-    VideoPlayer& player = object.AddComponent<VideoPlayer>([&](VideoPlayer& p) { p.targetCamera = &camera; });
+    VideoPlayer& player = object.AddComponent<VideoPlayer>([&](VideoPlayer& p) {
+        p.targetCamera = &camera;
+        p.decoderThreads = threads;
+        p.hardwareDecoding = hardware ? VideoHardwareDecoding::Auto : VideoHardwareDecoding::Off;
+    });
     VideoSequence& sequence = object.AddComponent<VideoSequence>();
     sequence.videoCanvas = &scene.CreateObject("Player screen");
     for (int i = 0; i < 10; ++i) engine.RunFrame(); // first activation, window settled
@@ -120,14 +145,16 @@ int main(int argc, char** argv) {
     long baseline = StatusKb("VmRSS:");
     ResetPeak();
     auto asked = Steady::now();
-    std::uint64_t drawnBefore = window.FramesDrawn();
-    double cpuBefore = CpuSeconds();
     sequence.PlayLesson(data, 1, true);
     double firstShownMs = -1;
     std::set<std::int64_t> onTime;
     std::int64_t lastIndex = -1;
     double drift = 0;
     long frames = 0;
+    // The speed, by the keys a learner uses, while the first pictures come.
+    for (int presses = 0; presses < 12 && std::abs(player.PlaybackSpeed() - speed) > 0.01f; ++presses)
+        Press(engine, player.PlaybackSpeed() < speed ? "]" : "[");
+    const double cpuFrom = CpuSeconds(), mediaFrom = player.GetTime();
     while (sequence.isPlaying && player.GetTime() < seconds - 0.2) {
         engine.RunFrame();
         ++frames;
@@ -141,22 +168,21 @@ int main(int argc, char** argv) {
         if (auto heard = player.HeardTime()) drift = player.GetTime() - *heard;
     }
     long peak = StatusKb("VmHWM:");
-    double cpu = CpuSeconds() - cpuBefore;
-    double played = player.GetTime();
-    std::uint64_t drawn = window.FramesDrawn() - drawnBefore;
+    const double cpu = CpuSeconds() - cpuFrom, media = player.GetTime() - mediaFrom;
     std::uint64_t total = player.FrameCount();
     std::printf("renderer: %s\n", window.RendererName().c_str());
-    std::printf("loop frames: %ld, frames drawn: %llu, pictures presented: %llu, dropped: %llu\n", frames,
-                static_cast<unsigned long long>(drawn), static_cast<unsigned long long>(player.presentedFrames),
+    std::printf("frames drawn: %ld, pictures presented: %llu, dropped: %llu\n", frames,
+                static_cast<unsigned long long>(player.presentedFrames),
                 static_cast<unsigned long long>(player.droppedFrames));
-    std::printf("frames drawn per picture: %.3f (goal <= 1.05)\n",
-                player.presentedFrames ? double(drawn) / double(player.presentedFrames) : 0.0);
-    std::printf("CPU seconds per second of video: %.3f\n", played > 0 ? cpu / played : 0.0);
     std::printf("pictures shown on time: %zu of %llu (%.2f %%, goal >= 99 %%)\n", onTime.size(),
                 static_cast<unsigned long long>(total), total ? 100.0 * double(onTime.size()) / double(total) : 0.0);
     std::printf("audio-to-video drift at the end: %.1f ms (goal < 40 ms)\n", drift * 1000.0);
     std::printf("PlayLesson to the first picture: %.1f ms (goal < 150 ms)\n", firstShownMs);
-    std::printf("peak extra memory: %.1f MiB (goal < 200 MiB)\n", double(peak - baseline) / 1024.0);
+    std::printf("peak extra memory: %.1f MiB (goal < 150 MiB)\n", double(peak - baseline) / 1024.0);
+    std::printf("speed: %gx; CPU per second of video: %.3f s (%.1f s of CPU over %.1f s of video)\n",
+                static_cast<double>(player.PlaybackSpeed()), media > 0 ? cpu / media : 0.0, cpu, media);
+    std::printf("decoder threads: %d; hardware decoding: %s\n", player.DecoderThreads(),
+                player.IsHardwareDecoding() ? "yes" : "no");
     engine.Shutdown();
     window.Close();
     std::filesystem::remove_all(root);

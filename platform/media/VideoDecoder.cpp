@@ -1,12 +1,14 @@
 #include "platform/media/VideoDecoder.h"
 
 #include "platform/core/Log.h"
+#include "platform/media/HardwareDevice.h"
 #include "platform/media/TimeStretch.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/hwcontext.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
@@ -44,6 +46,26 @@ VideoColorMatrix MatrixOf(AVColorSpace space, int height) {
 
 bool IsFullRange(AVColorRange range, int format) { return range == AVCOL_RANGE_JPEG || format == AV_PIX_FMT_YUVJ420P; }
 
+constexpr const char* kHardwareTag = "[VideoPlayer] Hardware decoding: ";
+
+// The decoder offers its formats; VA-API surfaces when it offers them, else what it
+// would pick itself (the stream is then decoded in software).
+AVPixelFormat PickVaapi(AVCodecContext* context, const AVPixelFormat* formats) {
+    for (const AVPixelFormat* format = formats; *format != AV_PIX_FMT_NONE; ++format)
+        if (*format == AV_PIX_FMT_VAAPI) return *format;
+    return avcodec_default_get_format(context, formats);
+}
+
+bool HasVaapiConfig(const AVCodec* codec) {
+    for (int i = 0;; ++i) {
+        const AVCodecHWConfig* config = avcodec_get_hw_config(codec, i);
+        if (!config) return false;
+        if (config->device_type == AV_HWDEVICE_TYPE_VAAPI &&
+            (config->methods & AV_CODEC_HW_CONFIG_METHOD_HW_DEVICE_CTX))
+            return true;
+    }
+}
+
 } // namespace
 
 struct VideoDecoder::Codecs {
@@ -55,6 +77,9 @@ struct VideoDecoder::Codecs {
     AVCodecContext* starter = nullptr;
     SwsContext* scaler = nullptr;
     SwrContext* resampler = nullptr;
+    AVFrame* downloaded = av_frame_alloc(); // a hardware picture in memory
+    const AVCodec* videoCodec = nullptr;
+    const AVCodecParameters* videoParameters = nullptr;
     std::unique_ptr<TimeStretch> stretch; // with a sound stream to write to
     bool stretchFailed = false;           // said once in the log
     AVPacket* packet = av_packet_alloc();
@@ -68,6 +93,7 @@ struct VideoDecoder::Codecs {
     std::vector<float> samples;
 
     ~Codecs() {
+        av_frame_free(&downloaded);
         av_frame_free(&frame);
         av_packet_free(&packet);
         swr_free(&resampler);
@@ -79,8 +105,9 @@ struct VideoDecoder::Codecs {
     }
 };
 
-VideoDecoder::VideoDecoder(std::string path, std::shared_ptr<AudioStream> audio, bool looping, Notify notify)
-    : path(std::move(path)), audio(std::move(audio)), notify(std::move(notify)), looping(looping) {
+VideoDecoder::VideoDecoder(std::string path, std::shared_ptr<AudioStream> audio, bool looping, Notify notify,
+                           VideoDecoderOptions options)
+    : path(std::move(path)), audio(std::move(audio)), notify(std::move(notify)), options(options), looping(looping) {
     worker = std::thread([this] { Run(); });
 }
 
@@ -182,15 +209,13 @@ bool VideoDecoder::Open(std::string& failure) {
         return false;
     }
     AVStream* stream = c.format->streams[c.videoIndex];
-    c.video = avcodec_alloc_context3(videoCodec);
-    avcodec_parameters_to_context(c.video, stream->codecpar);
-    c.video->thread_count = 0; // as many as the machine has
-    c.video->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
-    result = avcodec_open2(c.video, videoCodec, nullptr);
-    if (result < 0) {
-        failure = "cannot open the video decoder: " + ErrorText(result);
-        return false;
-    }
+    c.videoCodec = videoCodec;
+    c.videoParameters = stream->codecpar;
+    std::string hardwareFailure;
+    bool hardware = options.hardware == VideoHardwareDecoding::Auto &&
+                    OpenVideo(videoCodec, stream->codecpar, true, hardwareFailure);
+    if (!hardware && !OpenVideo(videoCodec, stream->codecpar, false, failure)) return false;
+    if (!hardwareFailure.empty()) Log::Info(kHardwareTag + hardwareFailure + "; decoding in software");
     OpenStarter(videoCodec, stream->codecpar);
     c.videoBase = stream->time_base;
     c.startTime = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time * av_q2d(stream->time_base);
@@ -225,6 +250,94 @@ bool VideoDecoder::Open(std::string& failure) {
     info.hasAudio = c.sound != nullptr;
     info.matrix = MatrixOf(c.video->colorspace, c.video->height);
     info.fullRange = IsFullRange(c.video->color_range, c.video->pix_fmt);
+    return true;
+}
+
+int VideoDecoder::ThreadsFor(int width, int height) {
+    const long pixels = long(std::max(0, width)) * std::max(0, height);
+    int wanted = pixels <= 1280L * 720    ? kThreadsUpTo720p
+                 : pixels <= 1920L * 1088 ? kThreadsUpTo1080p
+                                          : kThreadsAbove1080p;
+    int cores = static_cast<int>(std::thread::hardware_concurrency());
+    return std::max(1, cores > 0 ? std::min(wanted, cores) : wanted);
+}
+
+// The video decoder, on the hardware (one thread: the device does the work) or in
+// software with the threads the picture needs. False with `failure` set when it
+// does not open; a hardware failure leaves nothing behind.
+bool VideoDecoder::OpenVideo(const AVCodec* codec, const AVCodecParameters* parameters, bool hardware,
+                             std::string& failure) {
+    Codecs& c = *codecs;
+    avcodec_free_context(&c.video);
+    c.video = avcodec_alloc_context3(codec);
+    avcodec_parameters_to_context(c.video, parameters);
+    if (hardware) {
+        if (!AttachHardware(codec, failure)) {
+            avcodec_free_context(&c.video);
+            return false;
+        }
+        c.video->thread_count = 1;
+    } else {
+        c.video->thread_count = options.threads > 0 ? options.threads : ThreadsFor(c.video->width, c.video->height);
+        c.video->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    }
+    int result = avcodec_open2(c.video, codec, nullptr);
+    if (result < 0) {
+        failure = std::string(hardware ? "the hardware decoder does not open: " : "cannot open the video decoder: ") +
+                  ErrorText(result);
+        avcodec_free_context(&c.video);
+        return false;
+    }
+    usesHardware.store(hardware);
+    threads.store(c.video->thread_count);
+    return true;
+}
+
+// The process's VA-API device on the decoder, when the machine has one and the codec
+// can use it. A machine without one says so once (the first decoder that asks).
+bool VideoDecoder::AttachHardware(const AVCodec* codec, std::string& failure) {
+    if (!HasVaapiConfig(codec)) {
+        failure = std::string("the ") + codec->name + " decoder has no VA-API path";
+        return false;
+    }
+    std::string why;
+    bool first = false;
+    AVBufferRef* device = HardwareDevice::Vaapi(why, first);
+    if (!device) {
+        if (first) failure = "not available (" + why + ")";
+        return false; // said once already
+    }
+    codecs->video->hw_device_ctx = device; // the context owns the reference
+    codecs->video->get_format = PickVaapi;
+    return true;
+}
+
+// A hardware failure while decoding: the same file goes on in software from the
+// picture after the last one queued.
+void VideoDecoder::FallBackToSoftware(const std::string& reason) {
+    Codecs& c = *codecs;
+    Log::Info(kHardwareTag + reason + "; decoding in software");
+    std::string failure;
+    if (!OpenVideo(c.videoCodec, c.videoParameters, false, failure)) {
+        Fail(failure);
+        return;
+    }
+    double from = lastDelivered >= 0 ? lastDelivered + 0.75 * (c.frameRate > 0 ? 1.0 / c.frameRate : 0.0) : 0.0;
+    Rewind(lastDelivered >= 0 ? lastDelivered : 0.0);
+    dropBefore = from;
+}
+
+// A VA-API picture into memory (NV12 mostly), in place of the surface.
+bool VideoDecoder::Download() {
+    Codecs& c = *codecs;
+    av_frame_unref(c.downloaded);
+    int result = av_hwframe_transfer_data(c.downloaded, c.frame, 0);
+    if (result < 0 || av_frame_copy_props(c.downloaded, c.frame) < 0) {
+        FallBackToSoftware("a picture does not download: " + ErrorText(result));
+        return false;
+    }
+    av_frame_unref(c.frame);
+    av_frame_move_ref(c.frame, c.downloaded);
     return true;
 }
 
@@ -284,6 +397,7 @@ void VideoDecoder::Rewind(double seconds) {
     if (c.stretch) c.stretch->Reset();
     atEnd = false;
     lastDropped.reset();
+    lastDelivered = -1;
     packetsRead = 0;
     lastPacketTime = -1;
 }
@@ -306,7 +420,14 @@ void VideoDecoder::ReadPacket() {
             lastPacketTime = std::max(lastPacketTime, c.packet->pts * av_q2d(c.videoBase) - c.startTime);
         if (c.starter) StartQuickly();
         result = avcodec_send_packet(c.video, c.packet);
-        if (result < 0 && result != AVERROR(EAGAIN)) Fail("cannot decode the picture: " + ErrorText(result));
+        if (result < 0 && result != AVERROR(EAGAIN)) {
+            if (usesHardware.load()) {
+                av_packet_unref(c.packet);
+                FallBackToSoftware("the hardware refused a picture: " + ErrorText(result));
+                return;
+            }
+            Fail("cannot decode the picture: " + ErrorText(result));
+        }
         av_packet_unref(c.packet);
         DecodeVideo();
     } else if (index == c.audioIndex) {
@@ -362,7 +483,10 @@ void VideoDecoder::DecodeVideo() {
         int result = avcodec_receive_frame(c.video, c.frame);
         if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) return;
         if (result < 0) {
-            Fail("cannot decode the picture: " + ErrorText(result));
+            if (usesHardware.load())
+                FallBackToSoftware("the hardware failed on a picture: " + ErrorText(result));
+            else
+                Fail("cannot decode the picture: " + ErrorText(result));
             return;
         }
         Deliver();
@@ -371,9 +495,10 @@ void VideoDecoder::DecodeVideo() {
 }
 
 // The decoded picture as a 4:2:0 VideoFrame: the decoder's own buffers when it
-// already is 8-bit 4:2:0, else converted.
+// already is 8-bit 4:2:0, else converted (a hardware picture is downloaded first).
 void VideoDecoder::Deliver() {
     Codecs& c = *codecs;
+    if (c.frame->format == AV_PIX_FMT_VAAPI && !Download()) return;
     std::int64_t stamp = c.frame->best_effort_timestamp != AV_NOPTS_VALUE ? c.frame->best_effort_timestamp
                                                                           : c.frame->pts;
     double time = stamp == AV_NOPTS_VALUE ? 0 : stamp * av_q2d(c.videoBase) - c.startTime;
@@ -435,7 +560,7 @@ void VideoDecoder::Deliver() {
     }
     dropBefore.reset();
     lastDropped.reset();
-    Push({std::move(picture), generation});
+    if (Push({std::move(picture), generation})) lastDelivered = time;
 }
 
 // Waits for room, but gives up the picture when a seek or the stop is asked.

@@ -14,6 +14,11 @@
 //   then starts again from the beginning (same generation).
 // - Failures (a file that does not open, a decoding error, a file that ends before
 //   its index says) are posted once with the library's message.
+// - Pictures come from the machine's VA-API hardware when asked (Auto) and it works,
+//   downloaded to planes; a machine without it, or any failure on the way, decodes in
+//   software instead, said in one log line. The software decoder runs as many threads
+//   as the picture size needs (ThreadsFor), not one per core: each thread holds
+//   pictures of its own.
 // - The destructor stops the worker and waits for it.
 #pragma once
 
@@ -33,9 +38,20 @@
 #include <string>
 #include <thread>
 
+enum class VideoHardwareDecoding { Auto, Off };
+
+struct VideoDecoderOptions {
+    int threads = 0; // software decoding threads; 0: ThreadsFor the picture
+    VideoHardwareDecoding hardware = VideoHardwareDecoding::Off;
+};
+
 class VideoDecoder {
 public:
     static constexpr std::size_t kQueueFrames = 12;
+    // Software threads by picture size; see ThreadsFor.
+    static constexpr int kThreadsUpTo720p = 2;
+    static constexpr int kThreadsUpTo1080p = 4;
+    static constexpr int kThreadsAbove1080p = 8;
 
     struct Item {
         std::shared_ptr<VideoFrame> frame; // null for the end marker
@@ -48,7 +64,8 @@ public:
     using Notify = std::function<void()>;
 
     // `audio` may be null: the sound is then decoded and dropped.
-    VideoDecoder(std::string path, std::shared_ptr<AudioStream> audio, bool looping, Notify notify = {});
+    VideoDecoder(std::string path, std::shared_ptr<AudioStream> audio, bool looping, Notify notify = {},
+                 VideoDecoderOptions options = {});
     ~VideoDecoder();
     VideoDecoder(const VideoDecoder&) = delete;
     VideoDecoder& operator=(const VideoDecoder&) = delete;
@@ -67,6 +84,14 @@ public:
     // up with the picture); the pictures are the player's clock's business.
     void SetSpeed(float value) { speed.store(value); }
     std::uint64_t DecodedFrames() const { return decodedFrames.load(); }
+    // Whether the pictures come from the hardware now, and the software threads the
+    // decoder runs (1 with the hardware); both known once Open.
+    bool UsesHardware() const { return usesHardware.load(); }
+    int Threads() const { return threads.load(); }
+
+    // The software threads for a picture size when none are asked: what keeps 1080p
+    // on time at 3x, at most the machine's cores.
+    static int ThreadsFor(int width, int height);
 
 private:
     struct Codecs;
@@ -78,6 +103,11 @@ private:
     bool WaitForWork();
     void ReadPacket();
     void AtEndOfFile();
+    bool OpenVideo(const struct AVCodec* codec, const struct AVCodecParameters* parameters, bool hardware,
+                   std::string& failure);
+    bool AttachHardware(const struct AVCodec* codec, std::string& failure);
+    void FallBackToSoftware(const std::string& reason);
+    bool Download();
     void OpenStarter(const struct AVCodec* codec, const struct AVCodecParameters* parameters);
     void StartQuickly();
     void DecodeVideo();
@@ -92,7 +122,10 @@ private:
     const std::string path;
     const std::shared_ptr<AudioStream> audio;
     const Notify notify;
+    const VideoDecoderOptions options;
     std::atomic<bool> looping;
+    std::atomic<bool> usesHardware{false};
+    std::atomic<int> threads{0};
     std::atomic<float> speed{1.0f};
     std::atomic<std::uint64_t> decodedFrames{0};
     std::unique_ptr<Codecs> codecs; // worker only
@@ -116,5 +149,6 @@ private:
     bool atEnd = false;
     std::uint64_t packetsRead = 0;
     double lastPacketTime = -1;
+    double lastDelivered = -1; // the time of the last picture queued
     std::thread worker;
 };

@@ -15,7 +15,10 @@ void VideoPlayer::Prepare() {
     }
     AudioOutput* output = AudioOutput::Current();
     sound = output ? output->OpenStream() : nullptr;
-    decoder = std::make_unique<VideoDecoder>(url, sound, isLooping, MakeNotify());
+    VideoDecoderOptions options;
+    options.hardware = hardwareDecoding;
+    options.threads = decoderThreads;
+    decoder = std::make_unique<VideoDecoder>(url, sound, isLooping, MakeNotify(), options);
     decoder->SetSpeed(playbackSpeed);
     prepared = false;
     ended = false;

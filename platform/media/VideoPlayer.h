@@ -68,6 +68,10 @@ public:
     std::shared_ptr<RenderTexture> targetTexture;
     VideoAudioOutputMode audioOutputMode = VideoAudioOutputMode::Direct;
     std::uint16_t controlledAudioTrackCount = 1;
+    // Read at each Prepare: the machine's hardware first (Auto) or software only, and
+    // the software decoder's threads (0: what the picture size needs).
+    VideoHardwareDecoding hardwareDecoding = VideoHardwareDecoding::Auto;
+    int decoderThreads = 0;
 
     Event prepareCompleted;
     Event loopPointReached;
@@ -98,6 +102,9 @@ public:
     double Length() const { return prepared ? info.duration : 0; }
     int Width() const { return prepared ? info.width : 0; }
     int Height() const { return prepared ? info.height : 0; }
+    // How the open file is decoded: on the hardware, and with how many software threads.
+    bool IsHardwareDecoding() const { return prepared && decoder->UsesHardware(); }
+    int DecoderThreads() const { return prepared ? decoder->Threads() : 0; }
 
     // Whether its pictures are shown anywhere. The window backend clears it for a
     // player drawing into a texture that no surface drawn this frame shows (3D off,

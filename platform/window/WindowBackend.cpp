@@ -44,6 +44,20 @@
 #include <cmath>
 
 namespace {
+
+// At most nine tenths of the first display's usable area, centred in it.
+void FitToUsableArea(SDL_Rect& place) {
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) return;
+    place.w = std::min(place.w, usable.w * 9 / 10);
+    place.h = std::min(place.h, usable.h * 9 / 10);
+    place.x = usable.x + (usable.w - place.w) / 2;
+    place.y = usable.y + (usable.h - place.h) / 2;
+}
+
+} // namespace
+
+namespace {
 // The desktop's clipboard, through SDL.
 class SdlClipboard : public ClipboardProvider {
 public:
@@ -188,9 +202,17 @@ bool WindowBackend::OpenWindow(const WindowOptions& options) {
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
     if (options.fullScreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    parts->window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                     options.width > 0 ? options.width : 1280,
-                                     options.height > 0 ? options.height : 720, flags);
+    SDL_Rect place{static_cast<int>(SDL_WINDOWPOS_CENTERED), static_cast<int>(SDL_WINDOWPOS_CENTERED),
+                   options.width > 0 ? options.width : 1280, options.height > 0 ? options.height : 720};
+    if (options.fitToScreen && !options.fullScreen) FitToUsableArea(place);
+    parts->window = SDL_CreateWindow(options.title.c_str(), place.x, place.y, place.w, place.h, flags);
+    if (parts->window) {
+        int x = 0, y = 0, w = 0, h = 0;
+        SDL_GetWindowPosition(parts->window, &x, &y);
+        SDL_GetWindowSize(parts->window, &w, &h);
+        Log::Info("Window: " + std::to_string(w) + "x" + std::to_string(h) + " at (" + std::to_string(x) + "," +
+                  std::to_string(y) + ")");
+    }
     if (!parts->window) {
         openError = std::string("cannot open a window (") + SDL_GetError() + ")";
         return false;

@@ -12,6 +12,10 @@ struct WindowOptions {
     int height = 720;
     bool fullScreen = false;
     bool resizable = true;
+    // The size is at most 90 % of the display's usable area (the desktop less its
+    // panels), and the window is centred in that area: a first window on a small
+    // screen keeps its title bar on the screen.
+    bool fitToScreen = false;
     int vSyncCount = 1;
     int antiAliasing = 0;
     std::string iconPath;

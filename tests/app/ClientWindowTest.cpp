@@ -44,7 +44,8 @@ Picture Load(const std::string& path) {
 TEST(ClientWindow, TheMainMenuShowsItsTopBarOverTheThemedBackground) {
     if (!XvfbServer::IsInstalled()) GTEST_SKIP() << "Xvfb is not installed";
     XvfbServer server;
-    ASSERT_TRUE(server.Start()) << server.Error();
+    // A screen larger than the window: the first window takes at most 90 % of it.
+    ASSERT_TRUE(server.Start(1600, 900)) << server.Error();
     TempFolder profile;
     std::string shot = profile / "start.png";
     Files::WriteText(profile / "shot.script", "wait-until-log Passed Connection Test! 15\n"
@@ -120,7 +121,8 @@ int GreenPixels(const Picture& picture, int x0, int y0, int x1, int y1) {
 TEST(ClientWindow, TheWalkShowsTheGridTheDetailsAndTheAccountPanel) {
     if (!XvfbServer::IsInstalled()) GTEST_SKIP() << "Xvfb is not installed";
     XvfbServer server;
-    ASSERT_TRUE(server.Start()) << server.Error();
+    // A screen larger than the window: the first window takes at most 90 % of it.
+    ASSERT_TRUE(server.Start(1600, 900)) << server.Error();
     TempFolder profile;
     ASSERT_EQ(RunWalk(profile, false), 0) << Files::ReadText(profile / "out.txt").value_or("");
 
@@ -163,4 +165,27 @@ TEST(ClientProcessWalk, TheNewUsersWalkRunsHeadlessFromTheTestsScript) {
     // Downloaded, then deleted: the course's data and videos are gone again.
     EXPECT_FALSE(Files::FileExists(profile / "data/framewise-camera-moves-130/framewise-camera-moves-130.json"));
     EXPECT_FALSE(Files::FileExists(profile / "data/framewise-camera-moves-130/framewise-camera-moves-130_8.ovra"));
+}
+
+// A screen smaller than the default window: the first window takes at most nine
+// tenths of it, centred, so its top bar is on the screen.
+TEST(ClientWindow, TheFirstWindowFitsASmallScreen) {
+    if (!XvfbServer::IsInstalled()) GTEST_SKIP() << "Xvfb is not installed";
+    XvfbServer server;
+    ASSERT_TRUE(server.Start(800, 600)) << server.Error();
+    TempFolder profile;
+    std::string shot = profile / "small.png";
+    Files::WriteText(profile / "shot.script", "wait-until-log Passed Connection Test! 15\n"
+                                              "screenshot " +
+                                                  shot + "\nwait-until-file " + shot + " 5\nquit\n");
+    std::string command = std::string(OVRA_CLIENT_BINARY) + " --script " + profile / "shot.script" + " --profile " +
+                          profile.Path() + " > " + profile / "out.txt" + " 2>&1";
+    int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << Files::ReadText(profile / "out.txt").value_or("");
+    Picture screen = Load(shot);
+    EXPECT_EQ(screen.width, 720);
+    EXPECT_EQ(screen.height, 540);
+    const std::string log = Files::ReadText(profile / "ovra.log").value_or("");
+    EXPECT_NE(log.find("Window: 720x540 at (40,30)"), std::string::npos) << log;
 }

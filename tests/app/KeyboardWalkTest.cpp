@@ -71,7 +71,8 @@ int RingPixels(const std::string& path, int x0, int y0, int x1, int y1) {
 TEST(KeyboardWalk, RunsInTheWindowWithTheFocusRingOnEachScreen) {
     if (!XvfbServer::IsInstalled()) GTEST_SKIP() << "Xvfb is not installed";
     XvfbServer server;
-    ASSERT_TRUE(server.Start()) << server.Error();
+    // A screen larger than the window: the first window takes at most 90 % of it.
+    ASSERT_TRUE(server.Start(1600, 900)) << server.Error();
     TempFolder profile;
     const std::string walk = std::string(OVRA_TESTS_SOURCE) + "/app/scripts/keyboard-walk.txt";
     ProgramRun run = RunToEnd(OVRA_CLIENT_BINARY, {"--verbose", "--script", walk, "--profile", "."}, profile.Path(),

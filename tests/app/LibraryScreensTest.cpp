@@ -1219,3 +1219,43 @@ TEST_F(LibraryScreensTest, BackFromACourseFocusesTheTileThatWasOpened) {
     ASSERT_NE(selected, nullptr);
     EXPECT_EQ(selected->name, "Tile " + src->safetitle);
 }
+
+// A download started from the details goes on behind the grid: its tile says so.
+TEST_F(LibraryScreensTest, BackDuringADownloadShowsItsTileDownloading) {
+    SignInAsDemo();
+    std::shared_ptr<LessonSource> src = FirstAvailable();
+    ASSERT_TRUE(src);
+    SlowVideos();
+    OpenCourse(*src);
+    Press("ResumeButton");
+    PumpUntil([&] { return layer->CurrentRequestSource() == src && src->existsLocally; }, "the download");
+    Press("BackButton");
+    Settle();
+    LessonTile* tile = TileOf(src->safetitle);
+    ASSERT_NE(tile, nullptr);
+    EXPECT_TRUE(src->isDownloading);
+    EXPECT_EQ(tile->state, TileStates::Downloading);
+    EXPECT_TRUE(tile->downloadingIcon->Object().ActiveSelf());
+    EXPECT_FALSE(tile->localIcon->Object().ActiveSelf());
+    ASSERT_TRUE(service.SetFaults({}));
+}
+
+// Up and Down leave the search field being edited, and go on as from any control.
+TEST_F(LibraryScreensTest, DownLeavesTheSearchFieldForTheGrid) {
+    SignInAsDemo();
+    SceneObject* search = Find("SearchInput");
+    ASSERT_NE(search, nullptr);
+    EventSystem::Current()->SetSelectedSceneObject(search);
+    Frames(2);
+    InputField& field = *search->GetComponent<InputField>();
+    ASSERT_TRUE(field.IsFocused());
+    Input::Feed().KeyDown("down");
+    Frames(1);
+    Input::Feed().KeyUp("down");
+    Frames(5);
+    EXPECT_FALSE(field.IsFocused());
+    SceneObject* selected = EventSystem::Current()->CurrentSelectedSceneObject();
+    ASSERT_NE(selected, nullptr);
+    EXPECT_NE(selected, search);
+    EXPECT_EQ(selected->name.rfind("Tile ", 0), 0u) << selected->name;
+}

@@ -20,6 +20,7 @@
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/ModalOverlay.h"
 #include "service/OVRA_ServiceLayer.h"
+#include "settings/AppSettings.h"
 #include "tests/TempFolder.h"
 #include "tests/fixtures/TestClips.h"
 #include "tests/fixtures/VideoSteps.h"
@@ -70,6 +71,8 @@ protected:
         LibraryScreens noMenus;
         screen = PlayerScreen::Build(scene, layer, noMenus, [this] { ++fullScreenToggles; });
         help = &KeyHelp::Build(scene);
+        settings = &scene.CreateObject("Settings").AddComponent<AppSettings>();
+        Sequence().settings = settings;
         engine->RunFrame();
     }
     void Stop() {
@@ -163,6 +166,7 @@ protected:
     EventSystem* events = nullptr;
     PlayerScreen screen;
     KeyHelp* help = nullptr;
+    AppSettings* settings = nullptr;
     int fullScreenToggles = 0;
 };
 
@@ -387,6 +391,18 @@ TEST_F(PlayerKeys, VolumeAndMuteAreKeptAcrossARestart) {
     EXPECT_FALSE(Player().IsSoundAudible());
     Press("m");
     EXPECT_EQ(Note(), "Volume 85 %");
+}
+
+TEST_F(PlayerKeys, EachVideoStartsWithTheHardwareDecodingSettingOfTheMoment) {
+    Start();
+    settings->SetOption(eSettingsType::HardwareDecoding, 1);
+    Play();
+    EXPECT_EQ(Player().hardwareDecoding, VideoHardwareDecoding::Off);
+    EXPECT_FALSE(Player().IsHardwareDecoding());
+    Sequence().ClosePlayer();
+    settings->SetOption(eSettingsType::HardwareDecoding, 0);
+    Play();
+    EXPECT_EQ(Player().hardwareDecoding, VideoHardwareDecoding::Auto);
 }
 
 TEST_F(PlayerKeys, AQuestionMarkTypedIntoAFieldIsTextNotHelp) {

@@ -185,6 +185,7 @@ TEST_F(SettingsTest, AWindowSizeOutsideTheModeListStoresTheMonitorsModeAndFullSc
     EXPECT_TRUE(display().IsFullScreen());
     EXPECT_EQ(display().Width(), 1920);
     EXPECT_EQ(status.GetText(), "Settings applied.");
+    EXPECT_EQ(status.color, settings.confirmedColor) << "a confirmation, not a problem";
 }
 
 // The store cannot be written (its file's place is taken by a folder): the screen
@@ -200,6 +201,7 @@ TEST_F(SettingsTest, AFailedSaveIsSaidAndNeverLoggedAsSaved) {
     settings.SetOption(eSettingsType::vSync, 0);
     settings.ApplyOptions();
     EXPECT_EQ(status.GetText(), "The settings could not be saved.");
+    EXPECT_EQ(status.color, settings.problemColor);
     EXPECT_EQ(log.Count(LogLevel::Warning, "could not be saved"), 2) << "the store's and the screen's";
     EXPECT_EQ(log.Count("Saved Settings!"), 0);
 }

@@ -6,7 +6,9 @@
 // `ffmpeg -benchmark -i FILE -f null -` decodes it. Prints both rates in pictures
 // per second and their ratio (ours / ffmpeg's; the goal is at least 0.9), and the
 // picture queue's memory at this size.
-// Usage: bench_video_decode [--rounds N] [--file PATH]
+// --threads sets the decoder's software threads (0, the default: the player's own
+// choice for the picture size; ffmpeg uses one per core).
+// Usage: bench_video_decode [--rounds N] [--file PATH] [--threads N]
 #include "platform/media/VideoDecoder.h"
 #include "platform/media/VideoPlayer.h"
 #include "tests/fixtures/KeptClips.h"
@@ -26,9 +28,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Pictures per second through the player's pipeline.
-double OurRate(const std::string& path, std::uint64_t& pictures) {
+double OurRate(const std::string& path, std::uint64_t& pictures, int threads, int& used) {
     auto start = Clock::now();
-    VideoDecoder decoder(path, nullptr, false);
+    VideoDecoderOptions options;
+    options.threads = threads;
+    VideoDecoder decoder(path, nullptr, false, {}, options);
     Image displayable;
     pictures = 0;
     for (;;) {
@@ -42,6 +46,7 @@ double OurRate(const std::string& path, std::uint64_t& pictures) {
             continue;
         }
         decoder.Pop();
+        used = decoder.Threads();
         if (item->IsEnd()) break;
         VideoPlayer::CopyPlanes(*item->frame, displayable);
         ++pictures;
@@ -71,23 +76,26 @@ double Median(std::vector<double> values) {
 
 int main(int argc, char** argv) {
     int rounds = 5;
+    int threads = 0, used = 0;
     std::string path;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--rounds") && i + 1 < argc)
             rounds = std::max(1, std::atoi(argv[++i]));
         else if (!std::strcmp(argv[i], "--file") && i + 1 < argc)
             path = argv[++i];
+        else if (!std::strcmp(argv[i], "--threads") && i + 1 < argc)
+            threads = std::max(0, std::atoi(argv[++i]));
     }
     if (path.empty()) path = KeptClips::KeptFullHd(std::filesystem::path(argv[0]).parent_path().string(), 10);
     std::vector<double> ours, theirs;
     std::uint64_t pictures = 0;
     for (int round = 0; round < rounds; ++round) {
-        ours.push_back(OurRate(path, pictures));
+        ours.push_back(OurRate(path, pictures, threads, used));
         theirs.push_back(FfmpegRate(path, pictures));
         std::printf("round %d: player %.1f fps, ffmpeg %.1f fps\n", round + 1, ours.back(), theirs.back());
     }
     double a = Median(ours), b = Median(theirs);
-    std::printf("pictures: %llu\n", static_cast<unsigned long long>(pictures));
+    std::printf("pictures: %llu; decoder threads: %d\n", static_cast<unsigned long long>(pictures), used);
     std::printf("player pipeline: %.1f pictures/s (median of %d)\n", a, rounds);
     std::printf("ffmpeg -benchmark: %.1f pictures/s (median of %d)\n", b, rounds);
     std::printf("ratio: %.3f (goal >= 0.9)\n", b > 0 ? a / b : 0.0);

@@ -13,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 namespace {
 constexpr double kStep = 1.0 / 60.0;
@@ -35,10 +37,17 @@ protected:
 
     // A frame, then the device plays that frame's time. The drift is read in the
     // frame, where the player compares its clock with what has been heard so far.
+    // As for the pictures, the worker gets a moment (wall clock) to have the sound of
+    // the next frames written, as it has in real time before a device asks for it.
     void Step() {
         StepWithVideo(*engine, player);
         drift = Drift();
-        if (sound->last) sound->last->Play(kStep);
+        if (!sound->last) return;
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+        while (player->IsPlaying() && sound->last->QueuedSeconds() < 2 * kStep &&
+               std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        sound->last->Play(kStep);
     }
     void Start(const std::string& clip, float speed) {
         player->url = clip;
