@@ -251,6 +251,7 @@ void LibraryScreens::BuildTileTemplate(Scene& scene, SceneObject& grid) {
                              Palette::kQuiet);
     Text& title = kit.Label(object, "Title", Place::BottomBand(6, 42, 14, 14), "", TypeSize::kTileTitle, Palette::kText,
                             true);
+    title.maxLines = 2; // a longer title ends in an ellipsis
     tile.title = &title;
     object.SetActive(false);
     library->tilePrototype = &tile;

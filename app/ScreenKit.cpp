@@ -152,9 +152,10 @@ Button& ScreenKit::TextButton(SceneObject& parent, const std::string& name, cons
     face.Object().AddComponent<CanvasGroup>();
     face.Object().AddComponent<DimWhenDisabled>();
     face.Object().AddComponent<ButtonExtension>();
+    // One line that never leaves the button: a label too long for it ends in "…".
     Label(face.Object(), "Label", Place::Fill(12, 0, 12, 0), text, TypeSize::kBody, Palette::kText, true,
           TextAnchor::MiddleCenter)
-        .horizontalOverflow = HorizontalWrapMode::Overflow;
+        .maxLines = 1;
     return button;
 }
 

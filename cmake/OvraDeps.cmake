@@ -19,6 +19,8 @@ ovra_require_modules(OVRA_SQLITE libsqlite3-dev sqlite3)
 ovra_require_modules(OVRA_FFMPEG "libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev libavfilter-dev"
   libavformat libavcodec libavutil libswscale libswresample libavfilter)
 ovra_require_modules(OVRA_ICU libicu-dev icu-uc icu-i18n)
+# Text layout and drawing: HarfBuzz shaping, fontconfig fallback, bidi, line breaking.
+ovra_require_modules(OVRA_PANGO libpango1.0-dev pango pangocairo fribidi)
 find_package(nlohmann_json 3 REQUIRED) # nlohmann-json3-dev
 # Beast and Asio (header-only) for the reference service's HTTP server.
 find_package(Boost 1.74 REQUIRED) # libboost-dev

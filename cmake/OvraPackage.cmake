@@ -26,8 +26,10 @@ service inside its own process, with a generated demo catalogue. That service
 is also installed as the stand-alone program ovra-refservice.")
 # The libraries the programs link, as dpkg-shlibdeps finds them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# What the programs load by path rather than link: the interface font.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
+# What the programs load by path rather than link: the interface font (DejaVu, for the
+# developer panels and as the face of all text) and the fonts fontconfig falls back to
+# for the scripts and emoji DejaVu lacks.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, fonts-noto-core, fonts-noto-cjk, fonts-noto-color-emoji")
 # The window's OpenGL drivers and the web browser opener (password reset page).
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libgl1-mesa-dri, xdg-utils")
 # The external video tool the developer scene runs (assets/Linux wraps it).

@@ -1,17 +1,9 @@
 #include "platform/gui/GuiRecorder.h"
 
 #include "platform/core/Log.h"
+#include "platform/text/TextBreaks.h"
 
 #include <algorithm>
-
-namespace {
-std::size_t CodePoints(const std::string& text) {
-    std::size_t count = 0;
-    for (char c : text)
-        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
-    return count;
-}
-} // namespace
 
 // What the test asked for before this pass is what this pass plays.
 void GuiRecorder::BeginPass() {
@@ -85,7 +77,7 @@ std::string GuiRecorder::Field(GuiControl kind, const Rect& rect, const std::str
     GuiRecord& record = Record(kind, rect, result);
     record.shownText = kind == GuiControl::PasswordField ? std::string() : result;
     if (kind == GuiControl::PasswordField)
-        for (std::size_t i = 0, n = CodePoints(result); i < n; ++i) record.shownText += shown;
+        for (std::size_t i = 0, n = TextBreaks::CodePoints(result); i < n; ++i) record.shownText += shown;
     lastLabel.clear();
     return result;
 }

@@ -4,8 +4,8 @@
 #include "platform/input/Clipboard.h"
 #include "platform/input/Input.h"
 #include "platform/input/TextEntryFocus.h"
+#include "platform/text/TextMetrics.h"
 #include "platform/ui/RectTransform.h"
-#include "platform/ui/TextMetrics.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,32 +16,6 @@ constexpr float kBareInset = 10;
 constexpr float kBareFontSize = 14;
 
 bool ShiftHeld() { return Input::GetKey("left shift") || Input::GetKey("right shift"); }
-
-// One line of the text: its bytes [begin, end) in the text.
-struct Line {
-    std::size_t begin = 0;
-    std::size_t end = 0;
-};
-
-std::vector<Line> LinesOf(const std::string& text) {
-    std::vector<Line> lines;
-    std::size_t begin = 0;
-    for (;;) {
-        std::size_t end = text.find('\n', begin);
-        if (end == std::string::npos) {
-            lines.push_back({begin, text.size()});
-            return lines;
-        }
-        lines.push_back({begin, end});
-        begin = end + 1;
-    }
-}
-
-std::size_t LineOf(const std::vector<Line>& lines, std::size_t offset) {
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        if (offset <= lines[i].end) return i;
-    return lines.size() - 1;
-}
 
 UiDrawItem ItemOver(const UiDrawItem& target, const Rect& clip, UiDrawKind kind, Rect rect, Color color) {
     UiDrawItem item = UiDrawItem::OwnedBy(target, kind, rect, color);
@@ -214,7 +188,7 @@ void InputField::OnPointerDown(PointerEventData& data) {
     if (wasEditing && data.clickCount >= 2) {
         editing.SelectAll();
     } else {
-        std::size_t offset = OffsetAt(data.position.x);
+        std::size_t offset = OffsetAt(data.position);
         editing.Select(ShiftHeld() ? editing.Anchor() : offset, offset);
     }
     lastEdit = Time::UnscaledTime();
@@ -281,24 +255,36 @@ Rect InputField::TextArea(const UiDrawItem& target, float& fontPixels) const {
     return Rect(r.x + kBareInset * scale, r.y, std::max(0.0f, r.width - 2 * kBareInset * scale), r.height);
 }
 
-// The caret's place for a press at this x: the gap between characters nearest to it
-// on the line the text was last drawn on (the first line of a multi-line text).
-std::size_t InputField::OffsetAt(float screenX) const {
-    const std::string& text = GetText();
-    std::size_t lineEnd = std::min(text.find('\n'), text.size());
+// The text as the field draws it: one layout line per line of the text, unwrapped,
+// left-aligned (the field places the block itself).
+TextLayout InputField::LayOut(const std::string& shown, float fontPixels) const {
+    TextBoxRules rules;
+    rules.pixelSize = fontPixels;
+    rules.wrap = false;
+    rules.truncate = false;
+    TextLayoutSpec spec;
+    spec.Fit(rules, 0, 0);
+    spec.text = shown;
+    return TextMetrics::Current().Lay(spec);
+}
+
+// Screen y of the first line's top: one line sits in the middle of the area, lines of
+// a multi-line field from its top.
+float InputField::TopOf(const Rect& area, const TextLayout& layout) const {
+    if (lineType == InputLineType::MultiLine) return area.YMax();
+    return area.y + (area.height + layout.Height()) / 2;
+}
+
+// The caret's place for a press: the caret position nearest to it on the text as it
+// was last drawn.
+std::size_t InputField::OffsetAt(Vector2 screen) const {
     TextPlace at = place.known ? place : FirstPlace();
-    float x = screenX - at.left;
-    std::size_t best = 0;
-    float bestDistance = std::fabs(x);
-    for (std::size_t offset = 1; offset <= lineEnd; ++offset) {
-        if (offset < lineEnd && (static_cast<unsigned char>(text[offset]) & 0xC0) == 0x80) continue;
-        float distance = std::fabs(TextMetrics::Measure(Masked(text.substr(0, offset)), at.fontPixels) - x);
-        if (distance < bestDistance) {
-            best = offset;
-            bestDistance = distance;
-        }
-    }
-    return best;
+    const std::string& text = GetText();
+    TextLayout layout = LayOut(DisplayText(), at.fontPixels);
+    std::size_t shown = layout.OffsetAt(screen.x - at.left, at.top - screen.y);
+    if (contentType != InputContentType::Password) return std::min(shown, text.size());
+    std::size_t mark = std::max<std::size_t>(1, asteriskChar.size());
+    return TextEditing::OffsetOf(text, (shown + mark / 2) / mark);
 }
 
 // Where the text starts before it was drawn for editing: unscrolled, aligned as the
@@ -308,14 +294,26 @@ InputField::TextPlace InputField::FirstPlace() const {
     if (!rect) return {};
     UiDrawItem own;
     own.screenRect = rect->ScreenRect();
-    TextPlace at{true, 0, 14};
+    TextPlace at{true, 0, 0, 14};
     Rect area = TextArea(own, at.fontPixels);
-    float full = TextMetrics::Measure(DisplayText(), at.fontPixels);
+    TextLayout layout = LayOut(DisplayText(), at.fontPixels);
+    float full = layout.Width();
     const Text* label = textComponent.Get();
     at.left = area.x;
+    at.top = TopOf(area, layout);
     if (full <= area.width && lineType == InputLineType::SingleLine)
         at.left += (area.width - full) * AnchorX(label ? label->alignment : TextAnchor::MiddleLeft);
     return at;
+}
+
+// The boxes of the shown bytes [from, to), in the colour of the selection.
+void InputField::AddSelection(const UiDrawItem& target, const Rect& clip, const TextLayout& layout, Vector2 origin,
+                              std::size_t from, std::size_t to, UiDrawSink& sink) const {
+    for (const TextBox& box : layout.Selection(from, to)) {
+        Rect rect(origin.x + box.x, origin.y - box.y - box.height, box.width, box.height);
+        sink.inPlace.push_back(ItemOver(target, clip, UiDrawKind::Rect, rect, selectionColor));
+        sink.inPlace.back().part = kSelectionPart;
+    }
 }
 
 void InputField::AddDrawItems(const UiDrawItem& target, UiDrawSink& sink) {
@@ -331,77 +329,67 @@ void InputField::AddDrawItems(const UiDrawItem& target, UiDrawSink& sink) {
     bool multiLine = lineType == InputLineType::MultiLine;
     const std::string& text = GetText();
     const TextComposition& composition = Input::Composition();
-    auto width = [&](std::string_view part) { return TextMetrics::Measure(Masked(std::string(part)), px); };
 
-    std::vector<Line> lines = LinesOf(text);
-    std::size_t caretLine = LineOf(lines, editing.Caret());
-    float compositionWidth = width(composition.text);
-    // x of a byte offset on its line, counting the composition at the caret.
-    auto xOf = [&](std::size_t line, std::size_t offset) {
-        float x = width(std::string_view(text).substr(lines[line].begin, offset - lines[line].begin));
-        if (line == caretLine && offset > editing.Caret()) x += compositionWidth;
-        return x;
+    // The text with the composition at the caret, and where the text's bytes are in it.
+    std::string before = Masked(text.substr(0, editing.Caret()));
+    std::string typing = Masked(composition.text);
+    std::string shown = before + typing + Masked(text.substr(editing.Caret()));
+    auto shownOffset = [&](std::size_t offset) {
+        if (offset <= editing.Caret()) return Masked(text.substr(0, offset)).size();
+        return before.size() + typing.size() + Masked(text.substr(editing.Caret(), offset - editing.Caret())).size();
     };
-    float caretX = xOf(caretLine, editing.Caret()) +
-                   width(composition.text.substr(
-                       0, TextEditing::OffsetOf(composition.text,
-                                                static_cast<std::size_t>(std::max(0, composition.cursor)))));
+    std::size_t typed = composition.text.empty()
+                            ? 0
+                            : Masked(composition.text.substr(
+                                         0, TextEditing::OffsetOf(composition.text, static_cast<std::size_t>(std::max(
+                                                                                        0, composition.cursor)))))
+                                  .size();
+    TextLayout layout = LayOut(shown, px);
+    TextBox caretBox = layout.Caret(before.size() + typed);
+    float full = layout.Width();
 
     // One line: aligned as the label says while it fits, else scrolled to the caret.
     float left = area.x;
     if (!multiLine) {
-        float full = xOf(0, text.size()) +
-                     (composition.text.empty() ? 0 : (editing.Caret() == text.size() ? compositionWidth : 0));
         if (full <= area.width) {
             scroll = 0;
             left = area.x + (area.width - full) * AnchorX(label ? label->alignment : TextAnchor::MiddleLeft);
         } else {
-            if (caretX - scroll > area.width - 1) scroll = caretX - area.width + 1;
-            if (caretX - scroll < 0) scroll = caretX;
+            if (caretBox.x - scroll > area.width - 1) scroll = caretBox.x - area.width + 1;
+            if (caretBox.x - scroll < 0) scroll = caretBox.x;
             scroll = std::clamp(scroll, 0.0f, full - area.width + 1);
             left = area.x - scroll;
         }
     }
-    place = {true, left, px};
-    auto lineTop = [&](std::size_t line) {
-        return multiLine ? area.YMax() - px * static_cast<float>(line) : area.y + (area.height + px) / 2;
-    };
+    float top = TopOf(area, layout);
+    place = {true, left, top, px};
+    Vector2 origin(left, top);
 
     // The selection under the text.
     if (editing.HasSelection())
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            std::size_t from = std::max(editing.SelectionStart(), lines[i].begin);
-            std::size_t to = std::min(editing.SelectionEnd(), lines[i].end);
-            if (from > to || (from == to && editing.SelectionEnd() <= lines[i].end)) continue;
-            float x0 = xOf(i, from), x1 = xOf(i, to) + (to < editing.SelectionEnd() ? px * 0.3f : 0);
-            sink.inPlace.push_back(ItemOver(target, clip, UiDrawKind::Rect,
-                                            Rect(left + x0, lineTop(i) - px, x1 - x0, px), selectionColor));
-            sink.inPlace.back().part = kSelectionPart;
-        }
+        AddSelection(target, clip, layout, origin, shownOffset(editing.SelectionStart()),
+                     shownOffset(editing.SelectionEnd()), sink);
 
-    // The text with the composition at the caret.
-    std::string shown = Masked(text.substr(0, editing.Caret())) + Masked(composition.text) +
-                        Masked(text.substr(editing.Caret()));
     Rect textRect = multiLine ? Rect(left, area.y, std::max(area.width, 1.0f), area.height)
-                              : Rect(left, area.y, std::max(area.width, xOf(0, text.size()) + compositionWidth + px),
-                                     area.height);
+                              : Rect(left, area.y, std::max(area.width, full + px), area.height);
     UiDrawItem words = ItemOver(target, clip, UiDrawKind::Label, textRect, ink);
     words.text = std::move(shown);
     words.fontPixels = px;
     words.alignment = multiLine ? TextAnchor::UpperLeft : TextAnchor::MiddleLeft;
     words.part = kTextPart;
     sink.inPlace.push_back(std::move(words));
-    if (!composition.text.empty()) {
-        float x0 = xOf(caretLine, editing.Caret());
-        sink.inPlace.push_back(
-            ItemOver(target, clip, UiDrawKind::Rect,
-                     Rect(left + x0, lineTop(caretLine) - px - 1, compositionWidth, std::max(1.0f, px / 14)), ink));
-        sink.inPlace.back().part = kCompositionPart;
-    }
+    // The composition underlined, under each piece of it.
+    if (!typing.empty())
+        for (const TextBox& box : layout.Selection(before.size(), before.size() + typing.size())) {
+            float thickness = std::max(1.0f, px / 14);
+            Rect line(left + box.x, top - box.y - box.height, box.width, thickness);
+            sink.inPlace.push_back(ItemOver(target, clip, UiDrawKind::Rect, line, ink));
+            sink.inPlace.back().part = kCompositionPart;
+        }
 
     // The caret over it, steady for a moment after each change, then blinking.
     float thickness = std::max(1.0f, std::round(px / 14));
-    Rect caret(std::round(left + caretX), lineTop(caretLine) - px * 1.1f, thickness, px * 1.2f);
+    Rect caret(std::round(left + caretBox.x), top - caretBox.y - caretBox.height, thickness, caretBox.height);
     double shownFor = Time::UnscaledTime() - lastEdit;
     bool lit = std::fmod(shownFor, 2 * kCaretBlink) < kCaretBlink;
     Color caretColor = ink;

@@ -17,6 +17,9 @@
 //   (a password field copies nothing). A press places the caret (shift extends the
 //   selection), a double click selects everything. An input method's composition
 //   shows at the caret, underlined, until it is committed.
+// - Characters are grapheme clusters (TextEditing); the caret, the selection and a
+//   press's place come from the text's layout (TextLayout), right-to-left runs
+//   included.
 // - DisplayText() is what is drawn: the text, or one mask character per character
 //   for a password field. The textComponent label (when set) is kept showing it. While
 //   editing, the field draws the text itself (its label and placeholder give way): the
@@ -104,6 +107,7 @@ private:
     struct TextPlace {
         bool known = false;
         float left = 0; // screen x of the text's start
+        float top = 0;  // screen y of its first line's top
         float fontPixels = 14;
     };
 
@@ -115,10 +119,14 @@ private:
     void ApplyKey(const TextInputEvent& event);
     void Copy(bool cut);
     void Paste();
-    std::size_t OffsetAt(float screenX) const;
+    std::size_t OffsetAt(Vector2 screen) const;
     TextPlace FirstPlace() const;
     std::string Masked(const std::string& value) const;
     Rect TextArea(const UiDrawItem& target, float& fontPixels) const;
+    TextLayout LayOut(const std::string& shown, float fontPixels) const;
+    float TopOf(const Rect& area, const TextLayout& layout) const;
+    void AddSelection(const UiDrawItem& target, const Rect& clip, const TextLayout& layout, Vector2 origin,
+                      std::size_t from, std::size_t to, UiDrawSink& sink) const;
 
     TextEditing editing;
     bool focused = false;

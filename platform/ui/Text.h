@@ -1,12 +1,14 @@
 // A text label: the text (with the bold markup of TextMarkup when richText), its
-// colour, size in canvas units, style, alignment, wrapping and overflow. The window
-// backend draws Lines() with the regular and bold faces; Lines() is parsed once per
-// change of text.
+// colour, size in canvas units, style, alignment, wrapping, overflow and line limit.
+// The window draws Lines() laid out by the text module by LayoutRules(); headless
+// code lays it out the same way (Layout()), so both see the same line breaks.
+// Lines() is parsed once per change of text.
 #pragma once
 
+#include "platform/text/TextLayout.h"
+#include "platform/text/TextRun.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/TextAnchor.h"
-#include "platform/ui/TextRun.h"
 
 #include <cstdint>
 #include <string>
@@ -32,6 +34,10 @@ public:
     VerticalWrapMode verticalOverflow = VerticalWrapMode::Truncate;
     float lineSpacing = 1;
     bool richText = true;
+    // At most this many lines, the last ending in "…" when the text is cut (also
+    // with horizontal overflow: the lines are then cut at the rectangle's width);
+    // 0 for as many as the wrapping and overflow give.
+    int maxLines = 0;
 
     void SetText(std::string value) { text = std::move(value); }
     const std::string& GetText() const { return text; }
@@ -42,6 +48,11 @@ public:
     std::uint64_t LinesGeneration() const { return linesGeneration; }
     // The text without markup.
     std::string PlainText() const;
+    // How the text fills its rectangle at this pixel size.
+    TextBoxRules LayoutRules(float pixelSize) const;
+    // The label laid out as the window draws it, in its rectangle on the screen
+    // (pixels): its line breaks, size and cut.
+    TextLayout Layout() const;
     UiDrawKind DrawKind() const override { return UiDrawKind::Text; }
 
 private:

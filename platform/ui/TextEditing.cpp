@@ -1,11 +1,10 @@
 #include "platform/ui/TextEditing.h"
 
+#include "platform/text/TextBreaks.h"
+
 #include <algorithm>
 
 namespace {
-bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n'; }
-
 // What may be typed into the field.
 std::string Accepted(std::string_view typed, bool multiLine) {
     std::string accepted;
@@ -21,19 +20,10 @@ std::string Accepted(std::string_view typed, bool multiLine) {
 }
 } // namespace
 
-std::size_t TextEditing::CodePoints(std::string_view value) {
-    return static_cast<std::size_t>(
-        std::count_if(value.begin(), value.end(), [](char c) { return !IsContinuation(c); }));
-}
+std::size_t TextEditing::CodePoints(std::string_view value) { return TextBreaks::CodePoints(value); }
 
 std::size_t TextEditing::OffsetOf(std::string_view value, std::size_t codePoint) {
-    std::size_t seen = 0;
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        if (IsContinuation(value[i])) continue;
-        if (seen == codePoint) return i;
-        ++seen;
-    }
-    return value.size();
+    return TextBreaks::OffsetOf(value, codePoint);
 }
 
 void TextEditing::Reset(std::string value) {
@@ -41,44 +31,20 @@ void TextEditing::Reset(std::string value) {
     caret = anchor = text.size();
 }
 
-std::size_t TextEditing::Snap(std::size_t position) const {
-    position = std::min(position, text.size());
-    while (position > 0 && position < text.size() && IsContinuation(text[position])) --position;
-    return position;
-}
+std::size_t TextEditing::Snap(std::size_t position) const { return TextBreaks(text).Snap(position); }
 
 void TextEditing::Select(std::size_t newAnchor, std::size_t newCaret) {
     anchor = Snap(newAnchor);
     caret = Snap(newCaret);
 }
 
-std::size_t TextEditing::Previous(std::size_t from) const {
-    if (from == 0) return 0;
-    --from;
-    while (from > 0 && IsContinuation(text[from])) --from;
-    return from;
-}
+std::size_t TextEditing::Previous(std::size_t from) const { return TextBreaks(text).Previous(from); }
 
-std::size_t TextEditing::Next(std::size_t from) const {
-    if (from >= text.size()) return text.size();
-    ++from;
-    while (from < text.size() && IsContinuation(text[from])) ++from;
-    return from;
-}
+std::size_t TextEditing::Next(std::size_t from) const { return TextBreaks(text).Next(from); }
 
-// Back over spaces, then over the word before them.
-std::size_t TextEditing::PreviousWord(std::size_t from) const {
-    while (from > 0 && IsSpace(text[from - 1])) --from;
-    while (from > 0 && !IsSpace(text[from - 1])) --from;
-    return from;
-}
+std::size_t TextEditing::PreviousWord(std::size_t from) const { return TextBreaks(text).PreviousWord(from); }
 
-// Over the rest of the word, then over the spaces after it.
-std::size_t TextEditing::NextWord(std::size_t from) const {
-    while (from < text.size() && !IsSpace(text[from])) ++from;
-    while (from < text.size() && IsSpace(text[from])) ++from;
-    return Snap(from);
-}
+std::size_t TextEditing::NextWord(std::size_t from) const { return TextBreaks(text).NextWord(from); }
 
 void TextEditing::Place(std::size_t position, bool extend) {
     caret = position;

@@ -3,8 +3,10 @@
 // character (by a word with control) and collapse a selection to its edge; home and
 // end go to the line's start and end; shift with a move extends the selection from
 // its anchor; backspace and delete remove the selection or one character (a word with
-// control); a character limit takes only what fits of a paste. Positions are byte
-// offsets into the UTF-8 text, always at the start of a code point.
+// control); a character limit takes only what fits of a paste. A character is what a
+// reader sees as one (a grapheme cluster: "e" and its combining accent, an emoji
+// sequence joined by zero-width joiners, a Hangul syllable's jamo), by TextBreaks.
+// Positions are byte offsets into the UTF-8 text, always where a caret may stand.
 #pragma once
 
 #include <cstddef>
@@ -23,7 +25,7 @@ public:
     std::size_t SelectionStart() const { return caret < anchor ? caret : anchor; }
     std::size_t SelectionEnd() const { return caret < anchor ? anchor : caret; }
     std::string SelectedText() const { return text.substr(SelectionStart(), SelectionEnd() - SelectionStart()); }
-    // Both clamped to the text and moved back to a code point's start.
+    // Both clamped to the text and moved back to where a caret may stand.
     void Select(std::size_t newAnchor, std::size_t newCaret);
     void SelectAll() { Select(0, text.size()); }
 

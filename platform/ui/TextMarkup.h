@@ -5,7 +5,7 @@
 // (an empty line has no runs).
 #pragma once
 
-#include "platform/ui/TextRun.h"
+#include "platform/text/TextRun.h"
 
 #include <string>
 #include <string_view>

@@ -9,7 +9,6 @@
 #include "platform/ui/UiDrawList.h"
 #include "platform/ui/UiImage.h"
 #include "platform/window/GlResources.h"
-#include "platform/window/ImGuiFonts.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -24,22 +23,14 @@ ImU32 ToColor(Color c) {
 
 } // namespace
 
-CanvasPainter::CanvasPainter(GlResources& resources, const ImGuiFonts& fonts)
-    : resources(resources), fonts(fonts), text(fonts, &labels) {
+CanvasPainter::CanvasPainter(GlResources& resources) : resources(resources), text(&labels) {
     std::string error;
-    if (!labels.Initialize(error)) Log::Warning("Labels are drawn glyph by glyph: " + error);
+    if (!labels.Initialize(error)) Log::Warning("Labels cannot be drawn: " + error);
 }
 
 CanvasPainter::~CanvasPainter() {
     labels.Release();
     UiDrawList::Invalidate(); // the list may hold what this painter's scene owned
-}
-
-float CanvasPainter::Width(std::string_view line, float pixelSize) const {
-    if (line.empty()) return 0;
-    float size = pixelSize / pointScale.y;
-    ImFont* font = fonts.Pick(false, size);
-    return font->CalcTextSizeA(size, FLT_MAX, 0, line.data(), line.data() + line.size()).x * pointScale.x;
 }
 
 ImVec2 CanvasPainter::ToGui(Vector2 screen) const {
@@ -91,8 +82,8 @@ void CanvasPainter::Paint(const Scene& scene, float height, ImVec2 scale) {
     text.EndFrame();
 }
 
-// What the item draws with: ImGui's font atlas for text and plain colour, else its
-// texture.
+// What the item draws with: the label cache for text, ImGui's font atlas (its white
+// pixel) for plain colour, else its texture.
 BatchEntry CanvasPainter::EntryOf(const UiDrawItem& item) {
     BatchEntry entry;
     entry.bounds = item.clipped ? item.clipRect.Intersection(item.screenRect) : item.screenRect;
@@ -104,18 +95,20 @@ BatchEntry CanvasPainter::EntryOf(const UiDrawItem& item) {
         const auto& label = static_cast<const Text&>(*item.graphic);
         entry.unbounded = label.horizontalOverflow == HorizontalWrapMode::Overflow ||
                           label.verticalOverflow == VerticalWrapMode::Overflow;
-        // A label that fits its rectangle draws as a picture from the label cache
-        // (glyph by glyph from the atlas only when the cache is full: then it may
-        // break a batch, never the order).
-        if (!entry.unbounded && labels.IsReady()) {
-            entry.key.texture = reinterpret_cast<std::uintptr_t>(labels.Texture());
+        // A label draws as a picture from the label cache (from a texture of its own
+        // when the cache is full: then it may break a batch, never the order).
+        entry.key.texture = reinterpret_cast<std::uintptr_t>(labels.Texture());
+        if (!entry.unbounded) {
             entry.bounds = Rect(entry.bounds.x - LabelCache::kMargin - 1, entry.bounds.y - LabelCache::kMargin - 1,
                                 entry.bounds.width + 2 * LabelCache::kMargin + 2,
                                 entry.bounds.height + 2 * LabelCache::kMargin + 2);
         }
         break;
     }
-    case UiDrawKind::Label: entry.unbounded = !item.clipped; break;
+    case UiDrawKind::Label:
+        entry.key.texture = reinterpret_cast<std::uintptr_t>(labels.Texture());
+        entry.unbounded = !item.clipped;
+        break;
     case UiDrawKind::RawImage: {
         const auto& raw = static_cast<const RawImage&>(*item.graphic);
         if (raw.texture) entry.key.texture = reinterpret_cast<std::uintptr_t>(TextureOf(raw.texture.get()));
@@ -276,8 +269,10 @@ void CanvasPainter::DrawText(ImDrawList& list, const UiDrawItem& item, const Tex
     style.alignment = label.alignment;
     style.wrap = label.horizontalOverflow == HorizontalWrapMode::Wrap;
     style.truncate = label.verticalOverflow == VerticalWrapMode::Truncate;
+    style.maxLines = label.maxLines;
     style.lineSpacing = label.lineSpacing;
     style.color = ToColor(item.color);
+    style.pixelScale = pointScale.y;
     const std::vector<TextLine>& lines = label.Lines(); // parsed before its generation is read
     text.Draw(list, lines, Min(item.screenRect), Max(item.screenRect), style, &label, label.LinesGeneration());
 }
@@ -299,6 +294,7 @@ void CanvasPainter::DrawLabel(ImDrawList& list, const UiDrawItem& item) {
     style.wrap = false;
     style.truncate = false;
     style.color = ToColor(item.color);
+    style.pixelScale = pointScale.y;
     text.Draw(list, lines, Min(item.screenRect), Max(item.screenRect), style);
 }
 

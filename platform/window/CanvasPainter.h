@@ -4,12 +4,11 @@
 // rectangles, one-line texts, arrows: an open list's rows, a field's caret and
 // selection) on ImGui's background draw list, each in its final colour and clipped by
 // the masks above it. DrawBatcher may swap items that do not overlap, to draw fewer
-// batches. It is also the text measure (TextMetrics) of its fonts, so a field's caret
-// sits where its glyphs are drawn.
+// batches. Text is laid out by the text module (TextMetrics), the one measure the
+// widgets place carets with, and drawn as pictures of the label cache.
 #pragma once
 
 #include "platform/render/Rect.h"
-#include "platform/ui/TextMetrics.h"
 #include "platform/ui/UiDrawItem.h"
 #include "platform/window/DrawBatcher.h"
 #include "platform/window/LabelCache.h"
@@ -24,22 +23,23 @@
 #include <vector>
 
 class GlResources;
-class ImGuiFonts;
 class RawImage;
 class Scene;
 class Text;
 class UiImage;
 
-class CanvasPainter : public TextMetrics {
+class CanvasPainter {
 public:
     // With the OpenGL context and ImGui's renderer started.
-    CanvasPainter(GlResources& resources, const ImGuiFonts& fonts);
-    ~CanvasPainter() override;
+    explicit CanvasPainter(GlResources& resources);
+    ~CanvasPainter();
 
     // screenHeight in pixels; pointScale: pixels per ImGui unit on each axis.
     void Paint(const Scene& scene, float screenHeight, ImVec2 pointScale);
     // Widgets drawn in the last Paint (for tests and the benchmark).
     std::size_t DrawnCount() const { return drawn; }
+    // The painter of its labels, also for the developer panels' text.
+    TextPainter& Labels() { return text; }
     // Whether the last Paint drew a render texture (its pixels change with no upload,
     // so a kept picture of the widgets would go stale), and the label cache's
     // generation (its places hold other labels after a start-over).
@@ -53,8 +53,6 @@ public:
     // fully opaque pictures (plain rectangles, opaque textures at full alpha): what
     // lies under them is hidden, so the renderer need not shade it.
     const std::vector<Rect>& OpaqueAreas() const { return opaque; }
-    // Pixels a line of plain text takes at this size.
-    float Width(std::string_view text, float pixelSize) const override;
 
 private:
     ImVec2 ToGui(Vector2 screen) const;
@@ -76,7 +74,6 @@ private:
     ImTextureID TextureOf(const Texture* texture);
 
     GlResources& resources;
-    const ImGuiFonts& fonts;
     LabelCache labels;
     TextPainter text;
     // Kept between frames so that painting an unchanged screen allocates nothing.

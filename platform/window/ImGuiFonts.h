@@ -1,7 +1,8 @@
-// The regular and bold DejaVu Sans faces in Dear ImGui's font atlas, each baked at a
-// few pixel sizes; a text is drawn with the smallest baked size at least as large as
-// it asks for (or the largest), scaled to the exact size. The first regular size is
-// ImGui's default font. ImGui masks password text with '*': the mask faces draw that
+// The regular and bold DejaVu Sans faces in Dear ImGui's font atlas, for ImGui's own
+// controls of the developer panels (the buttons, fields and scroll views ImGui
+// draws); every other text goes through the text module. They are baked at the
+// developer panels' size; a text asking for another size is scaled from it. The
+// regular face is ImGui's default font. ImGui masks password text with '*': the mask faces draw that
 // as a bullet (U+2022) for fields that ask for one. Load with an ImGui context
 // current, before its first frame.
 #pragma once
@@ -16,7 +17,7 @@ public:
     static constexpr const char* kRegularPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
     static constexpr const char* kBoldPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
     static constexpr float kDefaultSize = 16;
-    static constexpr std::array<float, 4> kBakedSizes{16, 24, 36, 56};
+    static constexpr std::array<float, 1> kBakedSizes{16};
 
     bool Load(std::string& error);
     ImFont* Pick(bool bold, float pixelSize) const;

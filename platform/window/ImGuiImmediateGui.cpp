@@ -91,6 +91,7 @@ void ImGuiImmediateGui::Box(const Rect& rect, const std::string& caption) {
     style.wrap = false;
     style.truncate = false;
     style.color = Tinted(ImVec4(1, 1, 1, 1));
+    style.pixelScale = pointScale.y;
     text.Draw(list, TextMarkup::Parse(caption, false), ImVec2(min.x, min.y + 3), max, style);
 }
 
@@ -111,6 +112,7 @@ void ImGuiImmediateGui::Label(const Rect& rect, const std::string& value, const 
         bold = guiStyle->bold;
     }
     style.color = ToColor(color * tint);
+    style.pixelScale = pointScale.y;
     std::vector<TextLine> lines = TextMarkup::Parse(value, false);
     if (bold)
         for (TextLine& line : lines)

@@ -1,18 +1,20 @@
-// Pictures of label text kept in one texture, so a label costs one quad a frame
-// instead of two triangles per glyph (software renderers pay per triangle). Labels
-// are drawn into free places of the texture with ImGui's own renderer, in white
-// with their coverage in the red channel (sampled as white with that alpha), so a
-// cached label looks exactly like its glyphs drawn directly. Places are handed out
-// in shelves and never reused; when the texture is full it starts over at the next
-// frame and every label is drawn into it again.
+// Pictures of label text kept in one texture, so a label costs one quad a frame and
+// is laid out and rastered only when it changes. Pictures are RGBA (white glyphs,
+// colour emoji) with straight alpha, tinted with the label's colour when drawn.
+// Places are handed out in shelves and never reused; when the texture is full it
+// starts over at the next frame and every label is uploaded into it again. A picture
+// that finds no place this frame goes into a texture of its own, freed at the next
+// frame. The bound: one kSize x kSize RGBA texture (16 MiB), plus this frame's
+// overflow pictures.
 #pragma once
 
 #include "platform/window/GlApi.h"
 
 #include <imgui.h>
 
-#include <memory>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 class LabelCache {
 public:
@@ -26,29 +28,33 @@ public:
 
     bool Initialize(std::string& error);
     void Release();
-    bool IsReady() const { return framebuffer != 0; }
+    bool IsReady() const { return texture != 0; }
 
-    // Starts a frame (and starts over when the texture filled up last frame).
+    // Starts a frame (and starts over when the texture filled up last frame); frees
+    // the last frame's overflow textures.
     void BeginFrame();
     // Texture contents from before the last start-over are gone.
     unsigned Generation() const { return generation; }
+    // Counts the frames begun (an overflow texture lasts until the next one).
+    unsigned Frame() const { return frames; }
     // A place of this many pixels, its top-left in texture pixels (y downwards);
-    // false when the texture is full (the label is then drawn directly this frame).
+    // false when the texture is full.
     bool Allocate(int width, int height, ImVec2& topLeft);
-    // Where new pictures are drawn before Flush, in texture pixels (y downwards).
-    ImDrawList& Pending() { return *pending; }
-    // Draws this frame's new pictures into the texture.
-    void Flush();
+    // Puts RGBA pixels (rows from the top) at a place Allocate gave.
+    void Upload(ImVec2 topLeft, int width, int height, const std::uint8_t* rgba);
+    // A texture of its own for a picture that found no place; it lasts this frame.
+    ImTextureID Overflow(int width, int height, const std::uint8_t* rgba);
+    // Uploads happen at once; kept for the frame's end.
+    void Flush() {}
 
     ImTextureID Texture() const;
-    static ImVec2 Uv(ImVec2 pixel) { return {pixel.x / kSize, 1.0f - pixel.y / kSize}; }
+    static ImVec2 Uv(ImVec2 pixel) { return {pixel.x / kSize, pixel.y / kSize}; }
 
 private:
     GLuint texture = 0;
-    GLuint framebuffer = 0;
-    std::unique_ptr<ImDrawList> pending;
-    bool pendingEmpty = true;
+    std::vector<GLuint> overflow;
     bool full = false;
     unsigned generation = 1;
+    unsigned frames = 0;
     int shelfX = 0, shelfY = 0, shelfHeight = 0;
 };

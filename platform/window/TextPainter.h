@@ -1,24 +1,27 @@
-// Lays out and draws label text on an ImGui draw list: lines of regular and bold runs,
-// wrapped at spaces to the rectangle's width (a word longer than the width breaks
-// between characters), aligned per line and as a block, lines that do not fit wholly
-// dropped when truncating. Positions and sizes are ImGui units (top-left origin).
-// A label that draws every frame passes itself as owner: its layout is then kept
-// while its lines, size and width stay the same, and dropped a while after the
-// label stops drawing; with a LabelCache, such a label that stays inside its
-// rectangle is drawn as one picture (placed to the whole pixel).
+// Draws label text on an ImGui draw list through the text module: each text is laid
+// out by Pango at the pixel size it is shown at, rastered once into the LabelCache
+// and drawn as one picture (placed to the whole pixel) tinted with its colour, again
+// from the cache while its lines, size and box stay the same. Wrapping follows the
+// style: at word boundaries to the box's width; truncating ends the last line that
+// fits in "…"; maxLines caps the lines the same way. The block sits in its box by
+// the alignment. Positions and sizes are ImGui units (top-left origin); pixelScale
+// is pixels per unit. A label that draws every frame passes itself as owner; texts
+// without one are kept by their content. Either is forgotten a while after it last
+// drew.
 #pragma once
 
+#include "platform/text/TextLayout.h"
+#include "platform/text/TextRun.h"
 #include "platform/ui/TextAnchor.h"
-#include "platform/ui/TextRun.h"
 
 #include <imgui.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
-class ImGuiFonts;
 class LabelCache;
 
 struct TextStyle {
@@ -26,62 +29,50 @@ struct TextStyle {
     TextAnchor alignment = TextAnchor::UpperLeft;
     bool wrap = true;
     bool truncate = true;
+    int maxLines = 0;
     float lineSpacing = 1;
     ImU32 color = IM_COL32_WHITE;
+    float pixelScale = 1;
 };
 
 class TextPainter {
 public:
-    explicit TextPainter(const ImGuiFonts& fonts, LabelCache* cache = nullptr) : fonts(fonts), cache(cache) {}
+    explicit TextPainter(LabelCache* cache) : cache(cache) {}
 
     // linesGeneration: a number the owner's lines keep while they stay the same (Text's
     // LinesGeneration), which spares comparing them; 0 compares them.
     void Draw(ImDrawList& list, const std::vector<TextLine>& lines, ImVec2 min, ImVec2 max, const TextStyle& style,
               const void* owner = nullptr, std::uint64_t linesGeneration = 0);
-    // Once per frame: forgets the layouts of owners that no longer draw.
+    // Once per frame: forgets the layouts of texts that no longer draw.
     void EndFrame();
-    std::size_t RememberedLayouts() const { return layouts.size(); }
-    // Width of one run of text at a size.
-    float Measure(const std::string& text, bool bold, float size) const;
+    std::size_t RememberedLayouts() const { return owned.size() + loose.size(); }
+
+    // The layout spec of lines in a box of this many pixels, by the style's rules.
+    static TextLayoutSpec SpecOf(const std::vector<TextLine>& lines, const TextStyle& style, float width, float height);
 
 private:
-    struct Piece {
-        const char* begin;
-        const char* end;
-        bool bold;
-        float width;
-    };
-    struct Row {
-        std::vector<Piece> pieces;
-        float width = 0;     // without trailing spaces
-        float fullWidth = 0; // with them
-    };
-    struct Layout {
-        std::vector<TextLine> lines; // the rows point into these
+    struct Entry {
         std::uint64_t linesGeneration = 0;
-        float size = 0;
-        float width = 0;
-        bool wrap = false;
-        std::vector<Row> rows;
+        TextLayoutSpec spec;
+        std::unique_ptr<TextLayout> layout;
+        TextBox logical; // the layout's
         unsigned lastFrame = 0;
-        // The picture in the cache and what it was drawn with.
+        // The picture and where it is in the cache.
         unsigned generation = 0;
         ImVec2 slot;
         ImVec2 pictureSize;
-        float height = 0;
-        float lineSpacing = 0;
-        TextAnchor alignment = TextAnchor::UpperLeft;
+        ImVec2 origin;                  // the layout's top-left in the picture
+        ImTextureID overflow = nullptr; // this frame's own texture, when the cache had no room
+        unsigned overflowFrame = 0;
     };
-    bool DrawPicture(ImDrawList& list, Layout& layout, bool changed, ImVec2 min, ImVec2 max, const TextStyle& style);
-    void LayOut(const std::vector<TextLine>& lines, float wrapWidth, const TextStyle& style,
-                std::vector<Row>& out) const;
-    void LayOutLine(const TextLine& line, float wrapWidth, const TextStyle& style, std::vector<Row>& rows) const;
-    float Width(const char* begin, const char* end, bool bold, float size) const;
-    void DrawRows(ImDrawList& list, const std::vector<Row>& rows, ImVec2 min, ImVec2 max, const TextStyle& style) const;
+    Entry& EntryFor(const std::vector<TextLine>& lines, const TextStyle& style, const void* owner,
+                    std::uint64_t linesGeneration, float width, float height);
+    bool Picture(Entry& entry);
+    void Place(ImDrawList& list, const Entry& entry, ImVec2 min, ImVec2 max, const TextStyle& style) const;
 
-    const ImGuiFonts& fonts;
     LabelCache* cache;
-    std::vector<Row> scratch; // rows of labels drawn without an owner
-    std::unordered_map<const void*, Layout> layouts;
+    std::unordered_map<const void*, Entry> owned;
+    std::unordered_map<std::uint64_t, Entry> loose; // by a hash of their spec
+    TextLayoutSpec scratch;
     unsigned frame = 1;
 };

@@ -17,7 +17,7 @@
 #include "platform/render/Screen.h"
 #include "platform/render/ScreenCapture.h"
 #include "platform/store/Files.h"
-#include "platform/ui/TextMetrics.h"
+#include "platform/text/TextBreaks.h"
 #include "platform/window/CanvasPainter.h"
 #include "platform/window/FrameFingerprint.h"
 #include "platform/window/FramePacer.h"
@@ -83,7 +83,6 @@ struct WindowBackend::Parts {
     std::unique_ptr<SdlEventPump> pump;
     bool presentedSincePump = true;
     ImGuiFonts fonts;
-    std::unique_ptr<TextPainter> text;
     std::unique_ptr<CanvasPainter> painter;
     std::unique_ptr<ImGuiImmediateGui> immediate;
     SdlClipboard clipboard;
@@ -297,9 +296,8 @@ bool WindowBackend::OpenGui() {
     io.Fonts->ClearTexData();
     parts->cursor.TakeOver();
     io.FontDefault = parts->fonts.Default();
-    parts->text = std::make_unique<TextPainter>(parts->fonts);
-    parts->painter = std::make_unique<CanvasPainter>(parts->renderer.Resources(), parts->fonts);
-    parts->immediate = std::make_unique<ImGuiImmediateGui>(parts->fonts, *parts->text);
+    parts->painter = std::make_unique<CanvasPainter>(parts->renderer.Resources());
+    parts->immediate = std::make_unique<ImGuiImmediateGui>(parts->fonts, parts->painter->Labels());
     return true;
 }
 
@@ -308,7 +306,6 @@ void WindowBackend::Install() {
     parts->displayHandle = engine.Services().InstallUnowned<::Display>(parts->display.get());
     parts->deviceHandle = engine.Services().InstallUnowned<RenderDevice>(&parts->renderer);
     parts->capturesHandle = engine.Services().Install<ScreenCapture::Queue>(parts->captures);
-    TextMetrics::Install(parts->painter.get());
     parts->clipboardHandle = engine.Services().InstallUnowned<ClipboardProvider>(&parts->clipboard);
     // The sound device opens with the first video that plays.
     parts->audio = std::make_shared<SdlAudioOutput>();
@@ -325,7 +322,6 @@ void WindowBackend::Uninstall() {
     parts->guiHandle.Reset();
     parts->captures->FailAll("capture no longer available");
     parts->capturesHandle.Reset();
-    TextMetrics::Install(nullptr);
     parts->clipboardHandle.Reset();
 }
 
@@ -341,7 +337,6 @@ void WindowBackend::Close() {
         // What holds GL objects or draw lists goes while the context and ImGui are there.
         parts->painter.reset();
         parts->immediate.reset();
-        parts->text.reset();
         if (parts->imguiRenderer) ImGui_ImplOpenGL3_Shutdown();
         if (parts->imguiPlatform) ImGui_ImplSDL2_Shutdown();
         if (parts->imgui) ImGui::DestroyContext(parts->imgui);
@@ -709,14 +704,7 @@ void WindowBackend::PostText(const std::string& text) {
     if (!IsOpen()) return;
     // One event per character: SDL's text events carry a short UTF-8 text.
     for (std::size_t i = 0; i < text.size();) {
-        std::size_t length = 1;
-        auto lead = static_cast<unsigned char>(text[i]);
-        if (lead >= 0xF0)
-            length = 4;
-        else if (lead >= 0xE0)
-            length = 3;
-        else if (lead >= 0xC0)
-            length = 2;
+        std::size_t length = TextBreaks::CodePointLength(text, i);
         SDL_Event event{};
         event.type = SDL_TEXTINPUT;
         event.text.windowID = SDL_GetWindowID(parts->window);

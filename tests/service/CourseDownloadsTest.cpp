@@ -15,6 +15,8 @@ namespace {
 class CourseDownloadsAlone : public ServiceFixture {
 protected:
     CourseDownloadsAlone() : owner(AddTaskOwner()), courses(Root()), session(owner, courses) {}
+    // The tasks refer to the parts below, which go before the engine does: they stop first.
+    ~CourseDownloadsAlone() override { owner.StopAllTasks(); }
 
     void SignIn(const std::vector<CatalogueCourseSpec>& catalogue) {
         StartService(catalogue);

@@ -14,6 +14,8 @@ namespace {
 class CourseFetcherAlone : public ServiceFixture {
 protected:
     CourseFetcherAlone() : owner(AddTaskOwner()), courses(Root()), session(owner, courses) {}
+    // The tasks refer to the parts below, which go before the engine does: they stop first.
+    ~CourseFetcherAlone() override { owner.StopAllTasks(); }
 
     // The service started on these courses and the session signed in to it.
     void SignIn(const std::vector<CatalogueCourseSpec>& catalogue, bool faults = false) {

@@ -13,6 +13,8 @@ namespace {
 class SignInSessionAlone : public ServiceFixture {
 protected:
     SignInSessionAlone() : owner(AddTaskOwner()), courses(Root()) {}
+    // The tasks refer to the parts below, which go before the engine does: they stop first.
+    ~SignInSessionAlone() override { owner.StopAllTasks(); }
 
     Component& owner;
     LocalCourses courses;

@@ -171,11 +171,7 @@ TEST(ImageEncoder, AFrameTaskWaitsForTheWriteWhileTheFramesGoOn) {
         EXPECT_FALSE(task.HasEnded());
         EXPECT_FALSE(std::filesystem::exists(folder / "cover.png"));
     }
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!result.ended) {
-        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the task never went on";
-        engine.RunFrame();
-    }
+    ASSERT_TRUE(WaitWithDeadline([&] { return result.ended; }, "the task to go on", [&] { engine.RunFrame(); }));
     EXPECT_TRUE(result.succeeded);
     EXPECT_EQ(DecodeFile(folder / "cover.png").pixels, PicturePattern(480, 270).pixels);
 }

@@ -1,6 +1,7 @@
 #include "platform/net/Reachability.h"
 #include "NetTestSupport.h"
 
+#include "tests/Deadline.h"
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -9,16 +10,10 @@ namespace {
 
 // Samples until `until` holds or 10 s pass; returns whether any sample was true.
 bool SampleUntil(Reachability& reachability, const std::function<bool(bool anyReachable)>& until) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     bool any = false;
-    while (!until(any)) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            ADD_FAILURE() << "no answer in time for " << reachability.Host() << ":" << reachability.Port();
-            break;
-        }
-        any = reachability.Sample() || any;
-        std::this_thread::yield();
-    }
+    WaitWithDeadline([&] { return until(any); },
+                     "an answer for " + reachability.Host() + ":" + std::to_string(reachability.Port()),
+                     [&] { any = reachability.Sample() || any; });
     return any;
 }
 

@@ -4,6 +4,7 @@
 #include "UiFixture.h"
 
 #include "platform/input/Clipboard.h"
+#include "platform/text/TextMetrics.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/Text.h"
@@ -78,6 +79,41 @@ TEST(TextEditing, FollowsTheRulesOfADesktopTextField) {
         {"abc", "A T:z", "z", 1, 1},
         {"abc", "H SE", "abc", 3, 0},
     };
+    for (const EditCase& c : cases) {
+        SCOPED_TRACE(std::string(c.start) + " / " + c.steps);
+        TextEditing editing;
+        editing.Reset(c.start);
+        Edit(editing, c.steps, 0);
+        EXPECT_EQ(editing.Text(), c.text);
+        EXPECT_EQ(editing.Caret(), c.caret);
+        EXPECT_EQ(editing.Anchor(), c.anchor);
+    }
+}
+
+TEST(TextEditing, CaretMovesAndDeletesTakeWholeGraphemeClusters) {
+    // e + combining acute; man ZWJ woman ZWJ girl; a Hangul syllable of three jamo.
+#define E_ACUTE "e\xCC\x81"
+#define FAMILY "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7"
+#define HAN "\xE1\x84\x92\xE1\x85\xA1\xE1\x86\xAB"
+    const EditCase cases[] = {
+        {"caf" E_ACUTE, "B", "caf", 3, 3},
+        {"caf" E_ACUTE, "L T:x", "cafx" E_ACUTE, 4, 4},
+        {"caf" E_ACUTE "s", "L L D", "cafs", 3, 3},
+        {"caf" E_ACUTE, "SL", "caf" E_ACUTE, 3, 6},
+        {"a" FAMILY "b", "L B", "ab", 1, 1},
+        {"a" FAMILY "b", "H R D", "ab", 1, 1},
+        {"a" FAMILY "b", "H R SR", "a" FAMILY "b", 19, 1},
+        {HAN "x", "L B", "x", 0, 0},
+        {HAN HAN, "H R", HAN HAN, 9, 9},
+        // Hebrew letters and Latin digits: logical order, one letter or digit a step.
+        {"\xD7\xAA\xD7\x90 24", "L L L B", "\xD7\xAA 24", 2, 2},
+        {"\xD7\xAA\xD7\x90 24", "CL", "\xD7\xAA\xD7\x90 24", 5, 5},
+        {"\xD7\xAA\xD7\x90 24", "CB CB", "", 0, 0},
+        {"caf" E_ACUTE " " FAMILY, "CL CL", "caf" E_ACUTE " " FAMILY, 0, 0},
+    };
+#undef E_ACUTE
+#undef FAMILY
+#undef HAN
     for (const EditCase& c : cases) {
         SCOPED_TRACE(std::string(c.start) + " / " + c.steps);
         TextEditing editing;
@@ -320,14 +356,17 @@ TEST_F(InputFieldEditingTest, EditedFieldDrawsItsTextCaretAndSelectionInsteadOfT
     auto all = UiDrawList::Collect(scene());
     EXPECT_TRUE(std::none_of(all.begin(), all.end(), [&](const UiDrawItem& item) { return item.graphic == label; }))
         << "the label gives way while editing";
+    // Where the text's own layout puts the glyphs (headless measures as the window draws).
+    const TextMetrics& metrics = TextMetrics::Current();
+    float four = metrics.Width("abcd", 20), six = metrics.Width("abcdef", 20);
     auto caret = Drawn(InputField::kCaretPart);
     ASSERT_EQ(caret.size(), 1u);
-    EXPECT_FLOAT_EQ(caret[0].screenRect.x, 140) << "after four characters of 10 pixels";
+    EXPECT_NEAR(caret[0].screenRect.x, 100 + four, 0.5f) << "after four characters";
     EXPECT_GT(caret[0].screenRect.height, 19);
     auto selection = Drawn(InputField::kSelectionPart);
     ASSERT_EQ(selection.size(), 1u);
-    EXPECT_FLOAT_EQ(selection[0].screenRect.x, 140);
-    EXPECT_FLOAT_EQ(selection[0].screenRect.width, 20);
+    EXPECT_NEAR(selection[0].screenRect.x, 100 + four, 0.5f);
+    EXPECT_NEAR(selection[0].screenRect.width, six - four, 0.5f);
     auto text = Drawn(InputField::kTextPart);
     ASSERT_EQ(text.size(), 1u);
     EXPECT_EQ(text[0].text, "abcdef");
@@ -432,5 +471,6 @@ TEST_F(InputFieldEditingTest, MultiLineFieldBreaksLinesAndDrawsTheCaretOnItsLine
     EXPECT_LT(caret[0].screenRect.YMax(), 140 - 20 + 3) << "on the second line, one line below the top";
     Keys("+end");
     ASSERT_EQ(Drawn(InputField::kSelectionPart).size(), 1u);
-    EXPECT_FLOAT_EQ(Drawn(InputField::kSelectionPart)[0].screenRect.width, 60);
+    EXPECT_NEAR(Drawn(InputField::kSelectionPart)[0].screenRect.width, TextMetrics::Current().Width("second", 20),
+                0.5f);
 }
