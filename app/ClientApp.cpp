@@ -116,6 +116,7 @@ int ClientApp::Run(const CommandLine& line) {
         Log::CloseFile();
         return 2;
     }
+    Log::SetDebug(loaded.configuration->logLevel == "debug");
     Platform::Configure(folders.platform);
     Log::Info(std::string("OVRA client starting (") + (line.headless ? "headless" : "window") + ", storage " +
               folders.platform.persistentData + ")");

@@ -71,7 +71,8 @@ Configuration::LoadResult Configuration::Parse(const std::string& text, const st
     const Key keys[] = {{"apiBase", &configuration.apiBase},
                         {"passwordResetUrl", &configuration.passwordResetUrl},
                         {"copyrightNotice", &configuration.copyrightNotice},
-                        {"expansionKey", &configuration.expansionKey}};
+                        {"expansionKey", &configuration.expansionKey},
+                        {"logLevel", &configuration.logLevel}};
     for (auto& [name, value] : document.items()) {
         const Key* known = nullptr;
         for (const Key& key : keys)
@@ -89,6 +90,11 @@ Configuration::LoadResult Configuration::Parse(const std::string& text, const st
     if (configuration.apiBase != "embedded" && !Platform::IsWebAddress(configuration.apiBase)) {
         result.error = path + ": key \"apiBase\": must be \"embedded\" or an http(s) address, not \"" +
                        configuration.apiBase + "\"";
+        return result;
+    }
+    if (configuration.logLevel != "info" && configuration.logLevel != "debug") {
+        result.error = path + ": key \"logLevel\": must be \"info\" or \"debug\", not \"" + configuration.logLevel +
+                       "\"";
         return result;
     }
     result.configuration = configuration;

@@ -17,6 +17,9 @@ struct Configuration {
     std::string copyrightNotice = "\u00a9 Studiora and Lernix";
     // The key of the store's expansion-file service (Android only).
     std::string expansionKey;
+    // "info", or "debug": the log also keeps debug lines, such as whole service
+    // replies (otherwise logged as a summary).
+    std::string logLevel = "info";
 
     struct LoadResult;
     static LoadResult Load(const std::string& path);

@@ -172,6 +172,11 @@ SceneObject& PlayerScreen::BuildCanvas(Scene& scene, VideoSequence& sequence) {
     if (sequence.playButton) root.AddComponent<EnableSelection>().defaultSelection = &sequence.playButton->Object();
 
     BuildNote(scene, root, sequence);
+
+    Text& failed = kit.Label(root, "PlayerFailure", Place::Centre(900, 120), "", TypeSize::kSection, Palette::kText,
+                             true, TextAnchor::MiddleCenter);
+    failed.Object().SetActive(false);
+    sequence.failureLabel = &failed;
     return root;
 }
 

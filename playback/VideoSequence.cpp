@@ -84,6 +84,7 @@ void VideoSequence::_Play() {
 
 void VideoSequence::StartPlaybackAfterPrep() {
     if (routine.IsRunning()) StopTask(routine);
+    ClearFailure();
     routine = StartTask(PrepairAndPlayRoutine(), "PrepairAndPlayRoutine");
 }
 
@@ -98,6 +99,7 @@ Task<> VideoSequence::PrepairAndPlayRoutine() {
     Log::Info(std::string(kTag) + "Playing: " + VideoName(currentIndex));
     if (!stored || !OVRA::VideoFileNames::Recover(*stored) || !player) {
         Log::Info(std::string(kTag) + "Failed!");
+        ShowFailure("its file is not on the device");
         co_return;
     }
     std::string preparing = OVRA::VideoFileNames::PreparingName(*stored);
@@ -173,8 +175,26 @@ void VideoSequence::LogPrep(VideoPlayer& vp) {
 }
 
 void VideoSequence::LogError(VideoPlayer& vp, const std::string& msg) {
-    (void)vp;
     Log::Info(std::string(kTag) + "Error: " + msg);
+    if (!vp.IsPrepared()) ShowFailure(msg);
+}
+
+// A preparation that failed leaves no picture: the player screen says why instead of
+// a black screen at 00:00/00:00, and Close is the control the keyboard is on.
+void VideoSequence::ShowFailure(const std::string& reason) {
+    failure = "This video cannot be played: " + reason;
+    if (Text* label = failureLabel.Get()) {
+        label->SetText(failure);
+        label->Object().SetActive(true);
+    }
+    if (!videoCanvas || !videoCanvas->ActiveInHierarchy()) return;
+    if (Button* close = closeButton.Get())
+        if (EventSystem* events = EventSystem::Current()) events->SetSelectedSceneObject(&close->Object());
+}
+
+void VideoSequence::ClearFailure() {
+    failure.clear();
+    if (Text* label = failureLabel.Get()) label->Object().SetActive(false);
 }
 
 void VideoSequence::UpdateMenus(bool showDetailMenu) {

@@ -104,6 +104,10 @@ public:
     // shown with it (the label's own object when none is set).
     Ref<Text> speedLabel;
     Ref<SceneObject> notePanel;
+    // Says why the video could not be prepared ("This video cannot be played: ...");
+    // shown on the player screen with its controls kept up and Close selected.
+    Ref<Text> failureLabel;
+    std::string failure; // empty while nothing failed
     std::function<void()> toggleFullScreen;
     // The volume control of the transport bar, the mute button and its icon.
     Ref<Slider> volumeSlider;
@@ -168,6 +172,8 @@ private:
     bool VideoExists(int number) const;
     std::string VideoName(int number) const;
     void RaisePlayMode(bool playing);
+    void ShowFailure(const std::string& reason);
+    void ClearFailure();
     void BindPlayer();
     void BindButtons();
     void RestoreFallback();

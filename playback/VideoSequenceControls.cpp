@@ -83,7 +83,8 @@ void VideoSequence::ShowIcon() {
 void VideoSequence::FadeControls() {
     CanvasGroup* group = videoUIGroup.Get();
     if (!group) return;
-    float alpha = ControlsAlpha(static_cast<float>(Time::FrameTime()) - lastInputTime);
+    // After a failed preparation the controls stay: Close is the way out.
+    float alpha = failure.empty() ? ControlsAlpha(static_cast<float>(Time::FrameTime()) - lastInputTime) : 1.0f;
     group->alpha = alpha;
     group->Object().SetActive(!ApproximatelyEqual(alpha, 0.0f));
 }

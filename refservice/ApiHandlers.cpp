@@ -5,6 +5,8 @@
 
 #include "platform/core/Log.h"
 
+#include <algorithm>
+#include <cctype>
 #include <utility>
 
 namespace {
@@ -24,13 +26,32 @@ bool SameDigest(const std::string& a, const std::string& b) {
 
 } // namespace
 
-ApiHandlers::ApiHandlers(const Catalogue& catalogue, TokenStore& tokens, std::string baseUrl)
-    : catalogue(catalogue), tokens(tokens), baseUrl(std::move(baseUrl)) {}
+ApiHandlers::ApiHandlers(const Catalogue& catalogue, TokenStore& tokens, std::string baseUrl, double signInsPerSecond)
+    : accountTries(signInsPerSecond, signInsPerSecond), peerTries(signInsPerSecond, signInsPerSecond),
+      catalogue(catalogue), tokens(tokens), baseUrl(std::move(baseUrl)) {}
 
-Reply ApiHandlers::Authenticate(const std::string& formBody) const {
+// Every try counts, right or wrong, so neither one account's password nor many
+// accounts from one peer can be guessed at speed, and the token store cannot be
+// swelled by a loop of sign-ins.
+std::optional<int> ApiHandlers::Throttled(const std::string& email, const std::string& peer) const {
+    std::string key = email;
+    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::optional<int> byAccount = accountTries.Try(key);
+    const std::optional<int> byPeer = peer.empty() ? std::nullopt : peerTries.Try(peer);
+    if (!byAccount && !byPeer) return std::nullopt;
+    return std::max(byAccount.value_or(0), byPeer.value_or(0));
+}
+
+Reply ApiHandlers::Authenticate(const std::string& formBody, const std::string& peer) const {
     const FormFields form = FormFields::Parse(formBody);
     if (!form.Has("email") || !form.Has("password")) {
         return Reply::Json(400, WireRecords::UserError("Please send both an e-mail address and a password."));
+    }
+    if (const std::optional<int> wait = Throttled(form.Get("email"), peer)) {
+        Reply refused = Reply::Json(
+            429, WireRecords::UserError("Too many sign-ins; try again in " + std::to_string(*wait) + " s."));
+        refused.headers.emplace_back("Retry-After", std::to_string(*wait));
+        return refused;
     }
     const CatalogueAccount* account = catalogue.FindAccount(form.Get("email"));
     if (account == nullptr) {
@@ -73,7 +94,23 @@ Reply ApiHandlers::Course(const std::string& authorization, const std::string& s
         return Reply::Json(403,
                            WireRecords::LessonError("This account does not own the course \"" + safetitle + "\"."));
     }
-    return Reply::Json(200, WireRecords::LessonSuccess(*course, baseUrl));
+    return CourseReply(*course);
+}
+
+Reply ApiHandlers::CourseReply(const CatalogueCourse& course) const {
+    Reply reply;
+    reply.status = 200;
+    {
+        std::shared_lock lock(repliesMutex);
+        if (auto kept = courseReplies.find(course.safetitle); kept != courseReplies.end()) {
+            reply.body = kept->second;
+            return reply;
+        }
+    }
+    reply.body = WireRecords::LessonSuccess(course, baseUrl).dump();
+    std::unique_lock lock(repliesMutex);
+    courseReplies.emplace(course.safetitle, reply.body);
+    return reply;
 }
 
 Reply ApiHandlers::Media(const std::string& requestPath) const {

@@ -1,4 +1,5 @@
 #include "refservice/Catalogue.h"
+#include "refservice/RegularFile.h"
 
 #include "platform/core/Log.h"
 
@@ -178,14 +179,15 @@ bool Catalogue::Load(const std::string& dir) {
     }
     root = canonicalRoot.string();
     const std::string file = root + "/" + kFileName;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        Log::Error("RefService: no " + std::string(kFileName) + " in " + root);
-        return false;
+    std::string text, problem;
+    switch (RegularFile::Read(file, text, problem)) {
+    case RegularFileRead::Read: break;
+    case RegularFileRead::Missing: Log::Error("RefService: no " + std::string(kFileName) + " in " + root); return false;
+    case RegularFileRead::Refused: Log::Error("RefService: cannot read " + file + ": " + problem); return false;
     }
     json document;
     try {
-        document = json::parse(in);
+        document = json::parse(text);
     } catch (const std::exception& failure) {
         Log::Error("RefService: " + file + " is not valid JSON: " + failure.what());
         return false;

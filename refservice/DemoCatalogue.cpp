@@ -1,4 +1,5 @@
 #include "refservice/DemoCatalogue.h"
+#include "refservice/RegularFile.h"
 
 #include "refservice/DemoContent.h"
 
@@ -53,12 +54,13 @@ void RemoveLeftovers(const fs::path& target) {
 }
 
 bool HasMarker(const fs::path& dir) {
-    std::ifstream in(dir / DemoCatalogue::kMarkerFile);
-    if (!in) {
+    std::string text, problem;
+    if (RegularFile::Read((dir / DemoCatalogue::kMarkerFile).string(), text, problem, 64 * 1024) !=
+        RegularFileRead::Read) {
         return false;
     }
     try {
-        const auto marker = nlohmann::json::parse(in);
+        const auto marker = nlohmann::json::parse(text);
         return marker.value("format", 0) == DemoCatalogue::kFormat;
     } catch (const std::exception&) {
         return false;

@@ -1,4 +1,5 @@
 #include "refservice/RefService.h"
+#include "refservice/RegularFile.h"
 
 #include "refservice/ApiHandlers.h"
 #include "refservice/Catalogue.h"
@@ -20,11 +21,9 @@
 namespace {
 
 std::string ReadWholeFile(const std::string& path, bool& ok) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    ok = static_cast<bool>(in) || in.eof();
-    return text.str();
+    std::string text, problem;
+    ok = RegularFile::Read(path, text, problem) == RegularFileRead::Read;
+    return text;
 }
 
 // Wildcard hosts are reachable through loopback; addresses must name a host a
@@ -227,7 +226,7 @@ bool RefService::State::LoadCatalogue() {
 }
 
 void RefService::State::Serve() {
-    api = std::make_unique<ApiHandlers>(*catalogue, *tokens, baseUrl);
+    api = std::make_unique<ApiHandlers>(*catalogue, *tokens, baseUrl, options.signInsPerSecond);
     served = true;
 }
 
@@ -341,7 +340,7 @@ Reply RefService::State::Route(const ServerRequest& request) const {
     const std::string& path = request.path;
     const bool get = request.method == "GET" || request.method == "HEAD";
     if (request.method == "POST" && path == "/apiv2/authenticate") {
-        return api->Authenticate(request.body);
+        return api->Authenticate(request.body, request.remoteAddress);
     }
     if (get && path == "/apiv2/reauthenticate") {
         return api->Reauthenticate(request.Header("X-Authorization"));

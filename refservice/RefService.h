@@ -32,6 +32,11 @@ struct RefServiceOptions {
     std::chrono::seconds accessLifetime = std::chrono::hours(1);
     std::chrono::seconds refreshLifetime = std::chrono::hours(24 * 30);
     int threadCount = 8; // I/O threads; each serves any number of connections
+    // Sign-ins allowed per account and per peer, after a burst of as many; more are
+    // answered 429 with Retry-After. 0: no limit, for the service inside the client and
+    // in tests; the program's default is kProgramSignInsPerSecond.
+    static constexpr double kProgramSignInsPerSecond = 10;
+    double signInsPerSecond = 0;
     // When set, the service listens at once and this makes the catalogue at
     // catalogueDir on a thread of its own (it should give up soon after `cancel`
     // turns true, as Stop sets it). Requests wait for it, up to catalogueWait, and

@@ -11,11 +11,13 @@
 #include <OvraVersion.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <sys/resource.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -30,10 +32,12 @@ struct Arguments {
     std::string tokens;
     unsigned seed = DemoCatalogue::kDefaultSeed;
     bool large = false;
+    long signInsPerSecond = static_cast<long>(RefServiceOptions::kProgramSignInsPerSecond);
 };
 
 const char* const kUsage =
     "usage: ovra-refservice --catalogue DIR [--host 127.0.0.1] [--port N] [--faults FILE] [--tokens FILE]\n"
+    "                       [--sign-ins-per-second N (10; 0: no limit)]\n"
     "       ovra-refservice --make-demo DIR [--seed N] [--large]\n"
     "       ovra-refservice --version | --help\n";
 
@@ -72,6 +76,12 @@ bool ParseOption(const std::string& name, const std::string& value, Arguments& a
             return Fail("--port needs a number from 0 to 65535");
         }
         arguments.port = static_cast<int>(*port);
+    } else if (name == "--sign-ins-per-second") {
+        const auto rate = ParseNumber(value, 0, 1000000);
+        if (!rate) {
+            return Fail("--sign-ins-per-second needs a number from 0 to 1000000");
+        }
+        arguments.signInsPerSecond = *rate;
     } else if (name == "--seed") {
         const auto seed = ParseNumber(value, 0, 4294967295L);
         if (!seed) {
@@ -87,7 +97,7 @@ bool ParseOption(const std::string& name, const std::string& value, Arguments& a
 // The options that take a value (ParseOption reads them); flags are matched before.
 bool TakesValue(const std::string& name) {
     static const char* const kNames[] = {"--catalogue", "--make-demo", "--host", "--port",
-                                         "--faults",    "--tokens",    "--seed"};
+                                         "--faults",    "--tokens",    "--seed", "--sign-ins-per-second"};
     return std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
 }
 
@@ -146,15 +156,30 @@ int Serve(const Arguments& arguments) {
     options.port = arguments.port;
     options.faultsFile = arguments.faults;
     options.tokenFile = arguments.tokens;
+    options.signInsPerSecond = static_cast<double>(arguments.signInsPerSecond);
+    // A signal while the catalogue and the token file load (which can take long, or
+    // meet a file that never answers) ends the process at once: nothing is served
+    // or written yet.
+    std::atomic<bool> serving{false};
+    std::atomic<int> received{0};
+    std::thread waiter([&] {
+        int signal = 0;
+        sigwait(&signals, &signal);
+        received = signal;
+        if (!serving) {
+            Log::Info("RefService: stopped by a signal while starting");
+            std::_Exit(0);
+        }
+    });
     RefService service;
     if (!service.Start(options)) {
-        return 1;
+        std::_Exit(1); // the waiter still waits for a signal that will not come
     }
+    serving = true;
     // One machine-readable line for scripts that started us on a free port.
     std::printf("Listening on %s\n", service.BaseUrl().c_str());
     std::fflush(stdout);
-    int received = 0;
-    sigwait(&signals, &received);
+    waiter.join();
     service.Stop();
     return 0;
 }

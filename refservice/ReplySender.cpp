@@ -4,9 +4,28 @@
 
 #include "platform/core/Log.h"
 
+#include <cstdio>
+#include <ctime>
 #include <sys/stat.h>
 
 namespace {
+
+// Strong: the file's size and modification time to the nanosecond.
+std::string EntityTag(const struct stat& info) {
+    char text[64];
+    std::snprintf(text, sizeof text, "\"%llx-%llx%09llx\"", static_cast<unsigned long long>(info.st_size),
+                  static_cast<unsigned long long>(info.st_mtim.tv_sec),
+                  static_cast<unsigned long long>(info.st_mtim.tv_nsec));
+    return text;
+}
+
+std::string HttpDate(std::time_t when) {
+    std::tm utc{};
+    gmtime_r(&when, &utc);
+    char text[40];
+    std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S GMT", &utc);
+    return text;
+}
 
 void SetText(ServerReply& out, std::string text) {
     out.file.reset();
@@ -52,7 +71,14 @@ bool ReplySender::PrepareFile(const ServerRequest& request, const Reply& reply, 
     }
     const auto size = static_cast<std::uint64_t>(info.st_size);
     out.headers.emplace_back("Accept-Ranges", "bytes");
-    const ByteRange range = fault.ignoreRange ? ByteRange{} : ByteRange::Resolve(request.Header("Range"), size);
+    const std::string tag = EntityTag(info), modified = HttpDate(info.st_mtime);
+    out.headers.emplace_back("ETag", tag);
+    out.headers.emplace_back("Last-Modified", modified);
+    // If-Range: a range of the version the client holds, else the whole file.
+    const std::string ifRange = request.Header("If-Range");
+    const bool sameVersion = ifRange.empty() || ifRange == tag || ifRange == modified;
+    const ByteRange range = fault.ignoreRange || !sameVersion ? ByteRange{}
+                                                              : ByteRange::Resolve(request.Header("Range"), size);
     switch (range.kind) {
     case RangeKind::Whole:
         out.status = 200;

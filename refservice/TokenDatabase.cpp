@@ -1,4 +1,5 @@
 #include "refservice/TokenDatabase.h"
+#include "refservice/RegularFile.h"
 
 #include "platform/core/Log.h"
 
@@ -54,7 +55,7 @@ private:
 
 bool StartsWithMagic(const std::string& path) {
     char head[16] = {};
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = RegularFile::OpenForReading(path);
     if (fd < 0) {
         return false;
     }
@@ -91,7 +92,7 @@ void SyncFolderOf(const std::string& path) {
 }
 
 bool SyncFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = RegularFile::OpenForReading(path);
     if (fd < 0) {
         return false;
     }
@@ -146,9 +147,15 @@ TokenDatabase::~TokenDatabase() { sqlite3_close(db); }
 // WAL with NORMAL sync: a commit is in the log before it returns, so a killed
 // process keeps it; the log is synced at checkpoints, not at every grant.
 sqlite3* TokenDatabase::OpenFile(const std::string& path, std::string& problem) {
-    const int created = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    const int created = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, S_IRUSR | S_IWUSR);
     if (created < 0) {
         problem = std::strerror(errno);
+        return nullptr;
+    }
+    struct stat info {};
+    if (::fstat(created, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(created);
+        problem = "it is not a regular file";
         return nullptr;
     }
     ::fchmod(created, S_IRUSR | S_IWUSR);

@@ -1,4 +1,5 @@
 #include "refservice/TokenFile.h"
+#include "refservice/RegularFile.h"
 
 #include "refservice/TokenDigest.h"
 
@@ -26,10 +27,15 @@ std::string ErrnoText() { return std::strerror(errno); }
 enum class ReadOutcome { Missing, Read, Failed };
 
 ReadOutcome ReadWholeFile(const std::string& path, std::string& text, std::string& problem) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Never blocking on a FIFO, and only a regular file.
+    const int fd = RegularFile::OpenForReading(path);
     if (fd < 0) {
         if (errno == ENOENT) {
             return ReadOutcome::Missing;
+        }
+        if (errno == EINVAL) {
+            problem = "it is not a regular file";
+            return ReadOutcome::Failed;
         }
         problem = ErrnoText();
         return ReadOutcome::Failed;

@@ -29,7 +29,7 @@ void TokenStore::SetLifetimes(std::chrono::seconds access, std::chrono::seconds 
 
 void TokenStore::AdvanceClock(std::chrono::seconds amount) {
     std::lock_guard lock(mutex);
-    clockOffset += amount;
+    clockOffsetSeconds += amount.count();
 }
 
 // The pair is handed out only once the store holds it, so a crash right after the
@@ -55,6 +55,7 @@ std::optional<TokenPair> TokenStore::Issue(int accountId) {
     if (!database || !database->Add(grants, now)) {
         return std::nullopt;
     }
+    Remember(*accessDigest, {accountId, now + accessLifetime});
     return TokenPair{std::move(*access), std::move(*refresh)};
 }
 
@@ -63,12 +64,28 @@ std::optional<int> TokenStore::AccountOfAccess(const std::string& token) const {
     if (!digest) {
         return std::nullopt;
     }
-    std::lock_guard lock(mutex);
-    const auto grant = database ? database->Find(*digest, StoredGrant::Kind::Access) : std::nullopt;
-    if (!grant || Now() > grant->expires) {
+    const auto now = Now();
+    {
+        std::shared_lock known(knownMutex);
+        if (auto found = knownAccess.find(*digest); found != knownAccess.end())
+            return now > found->second.expires ? std::nullopt : std::optional<int>(found->second.accountId);
+    }
+    std::optional<StoredGrant> grant;
+    {
+        std::lock_guard lock(mutex);
+        grant = database ? database->Find(*digest, StoredGrant::Kind::Access) : std::nullopt;
+    }
+    if (!grant || now > grant->expires) {
         return std::nullopt;
     }
+    Remember(*digest, {grant->accountId, grant->expires});
     return grant->accountId;
+}
+
+void TokenStore::Remember(const std::string& digest, KnownAccess grant) const {
+    std::unique_lock known(knownMutex);
+    if (knownAccess.size() >= kKnownAccessCap) knownAccess.clear(); // bounded; the store still knows them
+    knownAccess.insert_or_assign(digest, grant);
 }
 
 // The grant is deleted before the caller issues the next pair: a spent token stays
@@ -88,5 +105,6 @@ std::optional<int> TokenStore::SpendRefresh(const std::string& token) {
 }
 
 std::chrono::sys_seconds TokenStore::Now() const {
-    return std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()) + clockOffset;
+    return std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()) +
+           std::chrono::seconds(clockOffsetSeconds.load());
 }

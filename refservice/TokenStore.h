@@ -9,11 +9,14 @@
 
 #include "refservice/TokenDatabase.h"
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <string>
+#include <unordered_map>
 
 struct TokenPair {
     std::string access;
@@ -42,9 +45,21 @@ public:
 private:
     std::chrono::sys_seconds Now() const;
 
+    // Live access grants already looked up or issued, by digest: a signed-in request
+    // is checked here under a shared lock, without the store's lock or a query.
+    // Access grants end only by expiring, so a kept one is right until its time.
+    struct KnownAccess {
+        int accountId;
+        std::chrono::sys_seconds expires;
+    };
+    static constexpr std::size_t kKnownAccessCap = 65536;
+    void Remember(const std::string& digest, KnownAccess grant) const;
+    mutable std::shared_mutex knownMutex;
+    mutable std::unordered_map<std::string, KnownAccess> knownAccess;
+
     mutable std::mutex mutex;
     std::chrono::seconds accessLifetime;
     std::chrono::seconds refreshLifetime;
-    std::chrono::seconds clockOffset{0};
-    std::unique_ptr<TokenDatabase> database; // null only when not even memory could be used
+    std::atomic<long long> clockOffsetSeconds{0}; // read without the lock
+    std::unique_ptr<TokenDatabase> database;      // null only when not even memory could be used
 };

@@ -5,6 +5,7 @@
 #include "platform/core/UndoGuard.h"
 #include "platform/core/Waits.h"
 #include "platform/net/Http.h"
+#include "platform/net/HttpFileWriter.h"
 #include "platform/net/HttpWait.h"
 #include "platform/net/Reachability.h"
 #include "platform/store/AtomicWriter.h"
@@ -257,7 +258,7 @@ Task<CourseDownloads::FetchOutcome> CourseDownloads::FetchVideoRoutine(std::stri
     for (int attempt = 0; attempt < 2 && failure.empty(); ++attempt) {
         const std::uint64_t offset = Files::FileExists(part) ? Files::FileSize(part).value_or(0) : 0;
         if (offset > 0) Log::Info("OVRA: resuming " + url + " at byte " + std::to_string(offset));
-        Http::OperationPtr operation = Http::GetToFile(url, part, offset);
+        Http::OperationPtr operation = Http::Send(VideoRequest(url, part, offset));
         videoFetch = operation;
         // Room for the rest is checked once its length is known, while it still runs.
         co_await WaitUntil([&] { return paused || operation->IsDone() || operation->ExpectedLength() >= 0; },
@@ -276,9 +277,12 @@ Task<CourseDownloads::FetchOutcome> CourseDownloads::FetchVideoRoutine(std::stri
         if (!operation->Error().empty()) {
             if (retry && ResumeRefused(*operation, offset)) {
                 Log::Info("OVRA: " + url + " cannot be resumed (" + operation->Error() + "); fetching it again");
-                Files::Delete(part);
+                DeletePart(part);
                 continue;
             }
+            // A part without a known length cannot be checked when it is resumed, and
+            // one refused by the size cap or the disk's room only takes space.
+            if (operation->ExpectedLength() < 0) DeletePart(part);
             failure = operation->Error();
             connectionFailed = operation->ConnectionFailed();
             break;
@@ -289,7 +293,7 @@ Task<CourseDownloads::FetchOutcome> CourseDownloads::FetchVideoRoutine(std::stri
             if (retry) {
                 Log::Info("OVRA: " + url + " came to " + std::to_string(size) + " bytes of " +
                           std::to_string(expected) + " after resuming; fetching it again");
-                Files::Delete(part);
+                DeletePart(part);
                 continue;
             }
             failure = "received " + std::to_string(size) + " bytes of " + std::to_string(expected);
@@ -297,13 +301,14 @@ Task<CourseDownloads::FetchOutcome> CourseDownloads::FetchVideoRoutine(std::stri
         }
         if (size == 0) {
             // A reply without bytes writes no video file; the video counts as done.
-            Files::Delete(part);
+            DeletePart(part);
             co_return FetchOutcome::Fetched;
         }
         if (!Files::Move(part, path)) {
             failure = "cannot rename " + part + " to " + path;
             break;
         }
+        Files::Delete(HttpFileWriter::ValidatorPath(part));
         co_return FetchOutcome::Fetched;
     }
     if (failure.empty()) failure = "the video could not be fetched";
@@ -322,6 +327,25 @@ Task<bool> CourseDownloads::HostAnswersRoutine(std::string url) {
     auto probe = std::make_shared<Reachability>(Reachability::ForUrl(url));
     co_await WaitUntil([probe] { return probe->FinishedAttempts() > 0; }, "an answer from " + url);
     co_return probe->Sample();
+}
+
+// A video fetch: into the part, resumed at `offset` only when the service still has
+// the version the part's bytes came from, never past the size cap, and never taking
+// a web page or a JSON record for the video.
+HttpRequest CourseDownloads::VideoRequest(const std::string& url, const std::string& part, std::uint64_t offset) const {
+    HttpRequest request;
+    request.url = url;
+    request.outputPath = part;
+    request.resumeOffset = offset;
+    if (offset > 0) request.resumeValidator = HttpFileWriter::ReadValidator(part);
+    request.maxFileBytes = maxVideoBytes;
+    request.refuseDocuments = true;
+    return request;
+}
+
+void CourseDownloads::DeletePart(const std::string& part) {
+    Files::Delete(part);
+    Files::Delete(HttpFileWriter::ValidatorPath(part));
 }
 
 // Empty when the storage root has room for the rest of the video, else what is missing.

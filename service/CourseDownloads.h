@@ -9,6 +9,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Task.h"
+#include "platform/net/HttpRequest.h"
 #include "service/LessonData.h"
 #include "service/LessonSource.h"
 
@@ -58,6 +59,10 @@ public:
     std::function<void(const std::string& why)> connectionLost;
     // The longest wait between attempts while the service is gone (seconds).
     static constexpr double kLongestRetryWait = 60;
+    // The most bytes one video may have: a reply without a length (or a lying one)
+    // is cut there and the video fails, so no reply can fill the disk.
+    static constexpr std::uint64_t kDefaultMaxVideoBytes = 16ull << 30;
+    std::uint64_t maxVideoBytes = kDefaultMaxVideoBytes;
 
     // Starts the first waiting course when no download runs, and numbers the rest.
     void Pump();
@@ -104,6 +109,8 @@ private:
     Task<> WaitToRetryRoutine(int failures, std::string what);
     static Task<bool> HostAnswersRoutine(std::string url);
     std::string MissingSpace(const HttpOperation& operation) const;
+    HttpRequest VideoRequest(const std::string& url, const std::string& part, std::uint64_t offset) const;
+    static void DeletePart(const std::string& part);
     float VideoProgress(const HttpOperation& fetch) const;
     static bool ReplaceFile(const std::string& path, std::string_view content);
 

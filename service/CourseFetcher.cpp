@@ -84,6 +84,9 @@ Task<> CourseFetcher::RequestDataRoutine(std::shared_ptr<LessonSource> src) {
 
     if (!operation->Error().empty()) Log::Info(operation->Error());
     if (operation->ConnectionFailed() && connectionLost) connectionLost(operation->Error());
+    if (operation->HasBody())
+        Log::Reply("OVRA: the course-data reply for " + StorageLayout::LogName(src->safetitle), operation->Status(),
+                   operation->Text());
     bool kept = operation->HasBody() && TakeCourseDataReply(src, operation->Text());
     if (!kept) src->dataFailure = FailureLine(*operation, session.IsSignedIn());
     operation.reset();
@@ -104,7 +107,6 @@ Http::OperationPtr CourseFetcher::SendCourseDataRequest(const std::string& safet
 }
 
 bool CourseFetcher::TakeCourseDataReply(const std::shared_ptr<LessonSource>& src, const std::string& body) {
-    Log::Info(body);
     std::optional<LessonResponse> reply = JsonMapper::FromText<LessonResponse>(body);
     if (!reply) {
         Log::Info("OVRA: the course-data reply for " + StorageLayout::LogName(src->safetitle) +

@@ -98,7 +98,8 @@ def peak_memory_mb(pid):
 
 class Service:
     def __init__(self, program, folder, tokens=None):
-        command = [program, "--catalogue", folder, "--port", "0"]
+        # Sign-ins unthrottled: figure (d) measures the token store, not the limit.
+        command = [program, "--catalogue", folder, "--port", "0", "--sign-ins-per-second", "0"]
         if tokens:
             command += ["--tokens", tokens]
         self.process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)

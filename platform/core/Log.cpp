@@ -1,9 +1,11 @@
 #include "platform/core/Log.h"
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <mutex>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -14,6 +16,11 @@ struct LogState {
     bool standardOutput = true;
     LogLevel standardOutputLevel = LogLevel::Info;
     std::FILE* file = nullptr;
+    std::string path;
+    std::uint64_t fileBytes = 0;
+    std::uint64_t rotateBytes = Log::kRotateBytes;
+    int keptFiles = Log::kKeptFiles;
+    bool debug = false;
     int nextSink = 1;
     std::vector<std::pair<int, Log::Sink>> sinks;
 };
@@ -96,6 +103,7 @@ const char* LogLevelName(LogLevel level) {
     case LogLevel::Info: return "[info]";
     case LogLevel::Warning: return "[warning]";
     case LogLevel::Error: return "[error]";
+    case LogLevel::Debug: return "[debug]";
     }
     return "[info]";
 }
@@ -103,6 +111,71 @@ const char* LogLevelName(LogLevel level) {
 void Log::Info(std::string_view message) { Write(LogLevel::Info, message); }
 void Log::Warning(std::string_view message) { Write(LogLevel::Warning, message); }
 void Log::Error(std::string_view message) { Write(LogLevel::Error, message); }
+
+void Log::Debug(std::string_view message) {
+    if (IsDebug()) Write(LogLevel::Debug, message);
+}
+
+void Log::SetDebug(bool enabled) {
+    std::lock_guard lock(State().mutex);
+    State().debug = enabled;
+}
+
+bool Log::IsDebug() {
+    std::lock_guard lock(State().mutex);
+    return State().debug;
+}
+
+std::string Log::ReplySummary(long status, std::string_view body) {
+    constexpr std::size_t kShown = 200;
+    // 200 characters, not bytes: the cut never splits a UTF-8 sequence.
+    std::size_t end = 0;
+    for (std::size_t characters = 0; end < body.size() && characters < kShown; ++characters) {
+        ++end;
+        while (end < body.size() && (static_cast<unsigned char>(body[end]) & 0xC0) == 0x80) ++end;
+    }
+    std::string summary = "status " + std::to_string(status) + ", " + std::to_string(body.size()) + " bytes";
+    if (body.empty()) return summary;
+    summary += ": ";
+    summary.append(body.substr(0, end));
+    if (end < body.size()) summary += "...";
+    return summary;
+}
+
+void Log::Reply(std::string_view what, long status, std::string_view body) {
+    Info(std::string(what) + ": " + ReplySummary(status, body));
+    if (IsDebug()) Debug(std::string(what) + ", whole: " + std::string(body));
+}
+
+namespace {
+
+std::uint64_t SizeOf(std::FILE* file) {
+    long at = std::ftell(file);
+    return at > 0 ? static_cast<std::uint64_t>(at) : 0;
+}
+
+// Under the log's lock. FILE.(kept-1) -> FILE.kept, ..., FILE -> FILE.1, then a new
+// FILE; when a rename fails the file goes on growing in place rather than losing lines.
+void RotateFile(LogState& state) {
+    std::fclose(state.file);
+    state.file = nullptr;
+    for (int i = state.keptFiles - 1; i >= 1; --i)
+        std::rename((state.path + "." + std::to_string(i)).c_str(), (state.path + "." + std::to_string(i + 1)).c_str());
+    if (state.keptFiles >= 1)
+        std::rename(state.path.c_str(), (state.path + ".1").c_str());
+    else
+        std::remove(state.path.c_str());
+    state.file = std::fopen(state.path.c_str(), "a");
+    state.fileBytes = state.file ? SizeOf(state.file) : 0;
+}
+
+} // namespace
+
+void Log::SetRotation(std::uint64_t maxBytes, int kept) {
+    std::lock_guard lock(State().mutex);
+    State().rotateBytes = maxBytes;
+    State().keptFiles = kept;
+}
 
 void Log::Write(LogLevel level, std::string_view message) {
     LogState& state = State();
@@ -113,7 +186,11 @@ void Log::Write(LogLevel level, std::string_view message) {
         const std::string printable = EscapeControls(message);
         if (state.standardOutput && level >= state.standardOutputLevel)
             WriteLine(stdout, level, CutForTerminal(printable));
-        if (state.file) WriteStampedLine(state.file, level, printable);
+        if (state.file) {
+            WriteStampedLine(state.file, level, printable);
+            state.fileBytes = SizeOf(state.file);
+            if (state.fileBytes >= state.rotateBytes) RotateFile(state);
+        }
     }
     for (auto& [id, sink] : state.sinks) sink(level, message);
 }
@@ -146,9 +223,14 @@ bool Log::OpenFile(const std::string& path) {
         std::fprintf(stderr, "cannot open the log file %s\n", path.c_str());
         return false;
     }
+    std::fseek(file, 0, SEEK_END);
     std::lock_guard lock(State().mutex);
     if (State().file) std::fclose(State().file);
     State().file = file;
+    State().path = path;
+    State().fileBytes = SizeOf(file);
+    // A file already over the limit (kept from an earlier run) is rotated at once.
+    if (State().fileBytes >= State().rotateBytes) RotateFile(State());
     return true;
 }
 

@@ -3,15 +3,20 @@
 // the log's lock, in the order added, and must not log themselves. On standard
 // output and in the file, control characters are escaped (\n, \r, \t, \x1b, and
 // the C1 controls as \x9b), so every message is one line and a value from outside
-// cannot drive the terminal; sinks receive the message as given.
+// cannot drive the terminal; sinks receive the message as given. Debug lines are
+// dropped unless debug logging is on. The file is rotated by size: at the limit it
+// becomes FILE.1 (FILE.1 becomes FILE.2, ...; the oldest kept one goes) and a new
+// FILE is begun.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 
-enum class LogLevel { Info, Warning, Error };
+// In rising order: a least level shown takes in every level above it.
+enum class LogLevel { Debug, Info, Warning, Error };
 
 const char* LogLevelName(LogLevel level);
 
@@ -23,6 +28,14 @@ public:
     static void Info(std::string_view message);
     static void Warning(std::string_view message);
     static void Error(std::string_view message);
+    // Only when debug logging is on (off by default).
+    static void Debug(std::string_view message);
+    static void SetDebug(bool enabled);
+    static bool IsDebug();
+    // A reply from a peer, logged once: a summary (status, size, the first 200
+    // characters) at information level; the whole body only as a debug line.
+    static void Reply(std::string_view what, long status, std::string_view body);
+    static std::string ReplySummary(long status, std::string_view body);
     static void Write(LogLevel level, std::string_view message);
     static std::string EscapeControls(std::string_view text);
 
@@ -39,6 +52,10 @@ public:
     // when it cannot be opened. One file at a time; opening another closes the first.
     static bool OpenFile(const std::string& path);
     static void CloseFile();
+    // The file's rotation: at `maxBytes` it is rotated, `kept` earlier files stay.
+    static constexpr std::uint64_t kRotateBytes = 10ull * 1024 * 1024;
+    static constexpr int kKeptFiles = 3;
+    static void SetRotation(std::uint64_t maxBytes, int kept);
 
     static SinkId AddSink(Sink sink);
     static void RemoveSink(SinkId id);

@@ -1,5 +1,7 @@
 #include "platform/media/VideoDecoder.h"
 
+#include "platform/media/VideoLimits.h"
+
 #include "platform/core/Log.h"
 #include "platform/media/HardwareDevice.h"
 #include "platform/media/TimeStretch.h"
@@ -22,6 +24,25 @@ extern "C" {
 #include <vector>
 
 namespace {
+
+// A video stream whose picture is over the limits, as far as the headers tell.
+std::string OversizedPicture(const AVFormatContext* format) {
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        const AVCodecParameters* stream = format->streams[i]->codecpar;
+        if (stream->codec_type != AVMEDIA_TYPE_VIDEO) continue;
+        if (std::string problem = VideoLimits::Problem(stream->width, stream->height); !problem.empty()) return problem;
+    }
+    return {};
+}
+
+// Probing decodes a few pictures: each stream's decoder is held to the limit there too.
+int FindStreamInfo(AVFormatContext* format) {
+    std::vector<AVDictionary*> options(format->nb_streams, nullptr);
+    for (AVDictionary*& option : options) av_dict_set_int(&option, "max_pixels", VideoLimits::kMaxPixels, 0);
+    int result = avformat_find_stream_info(format, options.empty() ? nullptr : options.data());
+    for (AVDictionary*& option : options) av_dict_free(&option);
+    return result;
+}
 
 std::string ErrorText(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -197,9 +218,18 @@ bool VideoDecoder::Open(std::string& failure) {
         failure = "cannot open the file: " + ErrorText(result);
         return false;
     }
-    result = avformat_find_stream_info(c.format, nullptr);
+    // The container's headers first: probing the streams already decodes pictures.
+    if (std::string problem = OversizedPicture(c.format); !problem.empty()) {
+        failure = problem;
+        return false;
+    }
+    result = FindStreamInfo(c.format);
     if (result < 0) {
         failure = "cannot read the streams: " + ErrorText(result);
+        return false;
+    }
+    if (std::string problem = OversizedPicture(c.format); !problem.empty()) {
+        failure = problem;
         return false;
     }
     const AVCodec* videoCodec = nullptr;
@@ -271,6 +301,7 @@ bool VideoDecoder::OpenVideo(const AVCodec* codec, const AVCodecParameters* para
     avcodec_free_context(&c.video);
     c.video = avcodec_alloc_context3(codec);
     avcodec_parameters_to_context(c.video, parameters);
+    c.video->max_pixels = VideoLimits::kMaxPixels; // the decoder refuses larger pictures itself
     if (hardware) {
         if (!AttachHardware(codec, failure)) {
             avcodec_free_context(&c.video);

@@ -33,6 +33,18 @@ bool SameName(std::string_view a, std::string_view b) {
     return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
 
+// "text/html" or a JSON type when the Content-Type names one (a page or a record
+// where a file was asked for), else empty.
+std::string DocumentType(std::string contentType) {
+    std::string type = contentType.substr(0, contentType.find(';'));
+    while (!type.empty() && type.back() == ' ') type.pop_back();
+    for (char& c : type) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const bool json = type == "application/json" || type == "text/json" ||
+                      (type.size() > 5 && type.compare(type.size() - 5, 5, "+json") == 0);
+    if (type == "text/html" || type == "application/xhtml+xml" || json) return type;
+    return {};
+}
+
 bool IsRedirectStatus(long status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
@@ -164,6 +176,10 @@ void CurlTransfer::SetOptions() {
             curl_easy_setopt(easy, CURLOPT_RANGE, range.c_str());
         }
     }
+    // A body longer than its Content-Length is cut at that length by libcurl; what
+    // is left of it must not be read as the next reply on the same connection, so a
+    // file download's connection is never used again.
+    if (!request.outputPath.empty() && !request.localFile) curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
 }
 
 void CurlTransfer::SetReceiveLimit(std::uint64_t bytesPerSecond) {
@@ -211,6 +227,9 @@ void CurlTransfer::SetHeaders() {
     if (request.method == HttpRequest::Method::Post && !request.contentType.empty())
         add("Content-Type: " + request.contentType);
     for (const auto& [name, value] : request.headers) add(value.empty() ? name + ";" : name + ": " + value);
+    if (!request.outputPath.empty() && !request.localFile && request.resumeOffset > 0 &&
+        !request.resumeValidator.empty())
+        add("If-Range: " + request.resumeValidator);
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headerList);
 }
 
@@ -317,14 +336,23 @@ bool CurlTransfer::BeginFileBody() {
             return Abort("the server resumed " + request.url + " at another byte than " +
                          std::to_string(request.resumeOffset) + " (Content-Range: " + response.Header("Content-Range") +
                          ")");
+        const std::string validator = response.Validator();
+        if (!request.resumeValidator.empty() && !validator.empty() && validator != request.resumeValidator)
+            return Abort("the server resumed " + request.url + " as another version (" + validator + ", not " +
+                         request.resumeValidator + ")");
         offset = request.resumeOffset;
         expected = range->total;
+    }
+    if (request.refuseDocuments && !request.localFile) {
+        if (std::string type = DocumentType(response.Header("Content-Type")); !type.empty())
+            return Abort("the reply is " + type + ", not a file");
     }
     // A 200 to a ranged request carries the whole resource: it is written from 0.
     resumed = offset;
     if (expected.load() < 0 && contentLength) expected = static_cast<std::int64_t>(offset) + *contentLength;
     target = BodyTarget::File;
-    std::string failure = file.Open(request.outputPath, offset);
+    std::string failure = file.Open(request.outputPath, offset, request.localFile ? "" : response.Validator(),
+                                    request.maxFileBytes);
     if (!failure.empty()) return Abort(failure);
     return true;
 }

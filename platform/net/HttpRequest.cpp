@@ -28,5 +28,6 @@ std::string HttpRequest::Refusal() const {
             return "malformed request header: " + name;
     }
     if (!outputPath.empty() && method != Method::Get) return "only a GET can write its reply to a file";
+    if (HasLineBreak(resumeValidator)) return "the resume validator holds a line break";
     return {};
 }

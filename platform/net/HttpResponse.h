@@ -23,4 +23,8 @@ struct HttpResponse {
 
     // Last value of a header, by case-insensitive name; empty when absent.
     std::string Header(std::string_view name) const;
+    // What tells this version of the resource from another: a strong ETag, else the
+    // Last-Modified date; empty when the reply gives neither.
+    std::string Validator() const;
+    static std::string ValidatorOf(const HttpHeaders& headers);
 };

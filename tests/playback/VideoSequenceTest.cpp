@@ -5,6 +5,8 @@
 
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
+#include "platform/ui/CanvasGroup.h"
+#include "platform/ui/EventSystem.h"
 #include "tests/fixtures/TestClips.h"
 
 #include <filesystem>
@@ -269,3 +271,29 @@ TEST_F(SequenceStarted, DestructionPutsTheFallbackBack) {
 }
 
 } // namespace
+
+// A video whose preparation fails (here its picture is over 8K) is not a black
+// player at 00:00/00:00: the player screen says why, its controls stay up and Close
+// is selected; the next video that prepares takes the message away.
+TEST_F(SequenceStarted, AVideoThatCannotBePreparedSaysWhyWithCloseSelected) {
+    Begin({2});
+    Text& failureLabel = engine->GetScene().CreateObject("Failure", videoCanvas).AddComponent<Text>();
+    failureLabel.Object().SetActive(false);
+    sequence->failureLabel = &failureLabel;
+    EventSystem& events = engine->GetScene().CreateObject("EventSystem").AddComponent<EventSystem>();
+    ASSERT_TRUE(TestClips::CopyTo(std::string(OVRA_HOSTILE_VIDEOS) + "/h264-444-10bit-8192x8192.mp4", VideoFile(1)));
+
+    sequence->PlayLesson(data, 1, true);
+    ASSERT_TRUE(StepUntil([&] { return failureLabel.Object().ActiveSelf(); }));
+    EXPECT_EQ(failureLabel.text.rfind("This video cannot be played: its picture is 8192 x 8192 pixels", 0), 0u)
+        << failureLabel.text;
+    EXPECT_TRUE(InForeground());
+    EXPECT_EQ(events.CurrentSelectedSceneObject(), &closeButton->Object());
+    FrameAt(Time::FrameTime() + 5);
+    ASSERT_TRUE(controls->GetComponent<CanvasGroup>());
+    EXPECT_FLOAT_EQ(controls->GetComponent<CanvasGroup>()->alpha, 1.0f) << "the controls do not fade away";
+
+    Click(*nextButton);
+    ASSERT_TRUE(PlayingVideo(2));
+    EXPECT_FALSE(failureLabel.Object().ActiveSelf());
+}

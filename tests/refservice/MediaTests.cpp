@@ -189,3 +189,24 @@ TEST_F(MediaTest, OversizedRequestBodiesAreRefused) {
 }
 
 } // namespace
+
+// Media carry a strong ETag and a Last-Modified date; a Range with If-Range is
+// answered partially only for the version the client names, else with the whole.
+TEST_F(MediaTest, IfRangeGivesThePartOnlyOfTheSameVersion) {
+    const HttpResult whole = Get(Url(videoPath));
+    const std::string tag = whole.Header("etag");
+    ASSERT_FALSE(tag.empty());
+    EXPECT_NE(tag.rfind("\"", 0), std::string::npos) << "a strong tag: " << tag;
+    ASSERT_FALSE(whole.Header("last-modified").empty());
+    struct Case {
+        std::string ifRange;
+        long status;
+    };
+    const Case cases[] = {{tag, 206}, {whole.Header("last-modified"), 206}, {"\"another\"", 200}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ifRange);
+        const HttpResult result = Get(Url(videoPath), {"Range: bytes=100-", "If-Range: " + c.ifRange});
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_TRUE(result.body == (c.status == 206 ? fileBytes.substr(100) : fileBytes));
+    }
+}

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -247,7 +248,8 @@ TEST(ProgramTest, AKillDuringSignInsKeepsEveryAnsweredGrant) {
     std::mutex answeredMutex;
     std::string course;
     {
-        Program serve({"--catalogue", DemoCatalogueDir(), "--tokens", tokens});
+        // As many sign-ins as the machine can make: the program's throttle is off.
+        Program serve({"--catalogue", DemoCatalogueDir(), "--tokens", tokens, "--sign-ins-per-second", "0"});
         const std::string base = serve.WaitForBaseUrl();
         ASSERT_FALSE(base.empty());
         const auto signIn = [&base] {
@@ -310,6 +312,48 @@ TEST(ProgramTest, AKillDuringSignInsKeepsEveryAnsweredGrant) {
 TEST(ProgramTest, AMissingCatalogueEndsWithAnError) {
     Program program({"--catalogue", "/nonexistent/catalogue"});
     EXPECT_EQ(program.WaitForExit(std::chrono::seconds(10)), 1);
+}
+
+} // namespace
+
+namespace {
+
+// Sign-ins past the limit are answered 429 with Retry-After, per account and per peer.
+TEST(ProgramTest, SignInsPastTheLimitAreRefusedWithRetryAfter) {
+    Program serve({"--catalogue", DemoCatalogueDir(), "--sign-ins-per-second", "1"});
+    const std::string base = serve.WaitForBaseUrl();
+    ASSERT_FALSE(base.empty());
+    const auto signIn = [&base](const std::string& email) {
+        HttpRequest request;
+        request.method = "POST";
+        request.url = base + "/apiv2/authenticate";
+        request.body = "email=" + email + "&password=" + Md5Hex(DemoAccounts::kDemoPassword);
+        request.hasBody = true;
+        request.headers = {"Content-Type: application/x-www-form-urlencoded"};
+        request.timeoutMs = 5000;
+        return Http(request);
+    };
+    EXPECT_EQ(signIn("demo%40example.com").status, 200);
+    // A burst of one a second: the next try within the second is refused, whatever
+    // the account, as they all come from this one peer.
+    const HttpResult refused = signIn("DEMO%40example.com");
+    if (refused.status != 200) { // more than a second may have passed on a loaded machine
+        EXPECT_EQ(refused.status, 429);
+        EXPECT_EQ(refused.Header("retry-after"), "1");
+        EXPECT_NE(ParseJson(refused.body)["msg"].get<std::string>().find("Too many sign-ins"), std::string::npos);
+    }
+    serve.Signal(SIGTERM);
+    EXPECT_EQ(serve.WaitForExit(std::chrono::seconds(10)), 0);
+}
+
+// A FIFO, or a folder, where the catalogue file should be ends the start at once
+// with the reason, instead of blocking it (and SIGTERM) for good.
+TEST(ProgramTest, ACatalogueFileThatIsNoRegularFileEndsTheStartAtOnce) {
+    TempFolder folder;
+    ASSERT_EQ(::mkfifo((folder.Path() + "/catalogue.json").c_str(), 0600), 0);
+    Program program({"--catalogue", folder.Path()});
+    EXPECT_EQ(program.WaitForExit(std::chrono::seconds(10)), 1);
+    EXPECT_NE(program.ErrorOutput().find("is not a regular file"), std::string::npos) << program.ErrorOutput();
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 TEST(Log, ControlCharactersAreEscapedAndOtherTextIsKept) {
     struct Case {
@@ -44,6 +46,64 @@ TEST(Log, AValueWithANewlineStaysOneLineInTheFile) {
         << file;
     EXPECT_EQ(file.find('\x1b'), std::string::npos);
     EXPECT_TRUE(capture.Contains("evil\n[error] forged line \x1b[2J"));
+}
+
+// A reply is logged once as a summary: status, size and the first 200 characters
+// (never a UTF-8 sequence cut in two); the whole text only when debug logging is on.
+TEST(Log, RepliesAreSummarisedAndWholeOnlyAtDebugLevel) {
+    const std::string longBody = std::string(199, 'a') + "\xC3\xBC" + std::string(5000, 'b');
+    EXPECT_EQ(Log::ReplySummary(200, longBody), "status 200, 5201 bytes: " + std::string(199, 'a') + "\xC3\xBC...");
+    EXPECT_EQ(Log::ReplySummary(404, "missing"), "status 404, 7 bytes: missing");
+    EXPECT_EQ(Log::ReplySummary(0, ""), "status 0, 0 bytes");
+
+    Log::SetStandardOutput(false);
+    for (bool debug : {false, true}) {
+        SCOPED_TRACE(debug ? "debug" : "info");
+        LogCapture capture;
+        Log::SetDebug(debug);
+        Log::Reply("course data", 200, longBody);
+        Log::Debug("only at debug level");
+        Log::SetDebug(false);
+        EXPECT_EQ(capture.Count(LogLevel::Info, "course data: status 200, 5201 bytes: aaa"), 1);
+        EXPECT_EQ(capture.Count(LogLevel::Debug, longBody), debug ? 1 : 0);
+        EXPECT_EQ(capture.Count(LogLevel::Debug, "only at debug level"), debug ? 1 : 0);
+        EXPECT_EQ(capture.Count(LogLevel::Info, std::string(300, 'b')), 0) << "the info line is short";
+    }
+    Log::SetStandardOutput(true);
+}
+
+// At the size limit the file moves to FILE.1 (the earlier ones one number up, the
+// oldest kept one dropped) and logging goes on in a new file; a file already over
+// the limit when it is opened is rotated at once.
+TEST(Log, TheFileIsRotatedAtItsLimitKeepingThreeEarlierFiles) {
+    TempFolder temp;
+    const std::string path = temp / "ovra.log";
+    Log::SetStandardOutput(false);
+    Log::SetRotation(1000, 3);
+    ASSERT_TRUE(Log::OpenFile(path));
+    const std::string line(96, 'x');
+    for (int i = 0; i < 60; ++i) Log::Info(std::to_string(i) + " " + line);
+    Log::CloseFile();
+    for (const char* kept : {"", ".1", ".2", ".3"}) {
+        SCOPED_TRACE(kept);
+        auto size = std::filesystem::file_size(path + kept);
+        EXPECT_LE(size, 1000u + 200u);
+        EXPECT_GT(size, 0u);
+    }
+    EXPECT_FALSE(std::filesystem::exists(path + ".4"));
+    EXPECT_NE(ReadWholeFile(path).find("59 xxx"), std::string::npos) << "the last line is in the current file";
+    EXPECT_EQ(ReadWholeFile(path + ".3").find("0 xxx"), std::string::npos) << "the oldest lines were dropped";
+
+    // An over-long file from an earlier run is rotated when it is opened.
+    std::filesystem::remove(path + ".1");
+    { std::ofstream(path) << std::string(5000, 'o'); }
+    ASSERT_TRUE(Log::OpenFile(path));
+    Log::Info("after the rotation");
+    Log::CloseFile();
+    EXPECT_EQ(std::filesystem::file_size(path + ".1"), 5000u);
+    EXPECT_NE(ReadWholeFile(path).find("after the rotation"), std::string::npos);
+    Log::SetRotation(Log::kRotateBytes, Log::kKeptFiles);
+    Log::SetStandardOutput(true);
 }
 
 // A whole reply on one line is cut for the terminal at 300 characters (not bytes,

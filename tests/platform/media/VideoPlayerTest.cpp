@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -268,3 +270,25 @@ TEST_F(VideoPlayerTest, SettingTheFrameBeforeTheFileIsOpenStartsThere) {
 }
 
 } // namespace
+
+// A small file whose picture is over 8K (8192 x 8192 4:4:4 10-bit, 231 KB; or one
+// side over 8192) is refused from its headers with the reason, before a decoder
+// buffer is allocated: the process stays far below what one such picture takes.
+TEST_F(VideoPlayerTest, VideosOverEightKAreRefusedBeforeTheirPicturesAreAllocated) {
+    for (const char* name : {"h264-444-10bit-8192x8192.mp4", "h264-8448x64.mp4"}) {
+        SCOPED_TRACE(name);
+        errors.clear();
+        player->Stop();
+        player->url = std::string(OVRA_HOSTILE_VIDEOS) + "/" + name;
+        player->Play();
+        ASSERT_TRUE(StepUntil([&] { return !errors.empty(); }));
+        EXPECT_NE(errors.front().find("pixels, more than the 8192 x 4320 (35 megapixels) a video may have"),
+                  std::string::npos)
+            << errors.front();
+        EXPECT_FALSE(player->IsPlaying());
+        EXPECT_FALSE(player->IsPrepared());
+    }
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    EXPECT_LT(usage.ru_maxrss / 1024, 200) << "MiB at the peak";
+}

@@ -1,5 +1,6 @@
 // Local "file://" reads and replies streamed into files, with Range resume.
 #include "CurlFixture.h"
+#include "platform/net/HttpFileWriter.h"
 
 #include <filesystem>
 #include <mutex>
@@ -155,4 +156,119 @@ TEST_F(CurlFixture, LocalFileStreamsIntoAFileWithResume) {
     EXPECT_TRUE(ReadWholeFile(target) == kContent);
     EXPECT_EQ(operation->ResumedFrom(), 1000u);
     EXPECT_FLOAT_EQ(operation->Progress(), 1.0f);
+}
+
+namespace {
+
+// `tag` is the resource's version as its ETag says; httplib applies a Range to
+// whatever it serves (it knows no If-Range), as a careless server would.
+void ServeVersioned(httplib::Server& routes, std::mutex& mutex, std::string& tag, std::string& ifRange) {
+    routes.Get("/versioned", [&](const httplib::Request& request, httplib::Response& response) {
+        std::lock_guard lock(mutex);
+        ifRange = request.get_header_value("If-Range");
+        response.set_header("ETag", tag);
+        response.set_content(kContent, "video/mp4");
+    });
+}
+
+} // namespace
+
+// A file begun at 0 keeps the reply's validator beside it; a resume sends it as
+// If-Range, and a ranged reply of another version is refused instead of being
+// joined to bytes of the old one.
+TEST_F(CurlFixture, AResumeCarriesTheValidatorAndAnotherVersionIsRefused) {
+    std::mutex mutex;
+    std::string tag = "\"v1\"", ifRange;
+    ServeVersioned(server.Routes(), mutex, tag, ifRange);
+    StartServer();
+    const std::string path = temp / "video.part";
+    auto whole = Finished(Http::GetToFile(server.Url("/versioned"), path));
+    ASSERT_EQ(whole->Error(), "");
+    EXPECT_EQ(HttpFileWriter::ReadValidator(path), "\"v1\"");
+    // Kept under a name that ends as the file does: a transfer's temporary too.
+    EXPECT_EQ(HttpFileWriter::ValidatorPath(path), temp / "video.validator.part");
+    EXPECT_EQ(HttpFileWriter::ValidatorPath("/a.b/file"), "/a.b/file.validator");
+
+    const std::uint64_t held = 300000;
+    struct Case {
+        const char* what;
+        const char* served;
+        bool resumed;
+    };
+    for (const Case& c : {Case{"same version", "\"v1\"", true}, Case{"changed on the server", "\"v2\"", false}}) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::resize_file(path, held);
+        {
+            std::lock_guard lock(mutex);
+            tag = c.served;
+        }
+        HttpRequest request;
+        request.url = server.Url("/versioned");
+        request.outputPath = path;
+        request.resumeOffset = held;
+        request.resumeValidator = HttpFileWriter::ReadValidator(path);
+        auto operation = Finished(Http::Send(request));
+        {
+            std::lock_guard lock(mutex);
+            EXPECT_EQ(ifRange, "\"v1\"");
+        }
+        if (c.resumed) {
+            EXPECT_EQ(operation->Error(), "");
+            EXPECT_TRUE(ReadWholeFile(path) == kContent);
+        } else {
+            EXPECT_NE(operation->Error().find("as another version"), std::string::npos) << operation->Error();
+            EXPECT_EQ(std::filesystem::file_size(path), held) << "the old bytes are not cut or joined";
+        }
+    }
+}
+
+// Replies to a file are bounded: a body without a length stops at the file's cap, a
+// web page or a JSON record is refused before anything is written, and a second
+// transfer into a file another one is writing is refused without touching it.
+TEST_F(CurlFixture, FileRepliesAreBoundedAndAFileHasOneWriter) {
+    server.Routes().Get("/endless", [](const httplib::Request&, httplib::Response& response) {
+        response.set_chunked_content_provider("video/mp4", [](std::size_t, httplib::DataSink& sink) {
+            return sink.write(kContent.data(), 64 * 1024); // never done
+        });
+    });
+    server.Routes().Get("/page", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("<html>Sign in again</html>", "text/html; charset=utf-8");
+    });
+    server.Routes().Get("/record", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content(R"({"status":"error"})", "application/problem+json");
+    });
+    StartServer();
+    struct Case {
+        const char* path;
+        const char* error;
+    };
+    const Case cases[] = {{"/endless", "would grow past the 4 MiB"},
+                          {"/page", "the reply is text/html, not a file"},
+                          {"/record", "the reply is application/problem+json, not a file"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::string path = temp / "bounded.part";
+        std::filesystem::remove(path);
+        HttpRequest request;
+        request.url = server.Url(c.path);
+        request.outputPath = path;
+        request.maxFileBytes = 4 << 20;
+        request.refuseDocuments = true;
+        auto operation = Finished(Http::Send(request));
+        EXPECT_NE(operation->Error().find(c.error), std::string::npos) << operation->Error();
+        EXPECT_LE(std::filesystem::exists(path) ? std::filesystem::file_size(path) : 0u, 4u << 20);
+        if (std::string(c.path) != "/endless")
+            EXPECT_FALSE(std::filesystem::exists(path) && std::filesystem::file_size(path) > 0);
+    }
+
+    const std::string shared = temp / "shared.part";
+    WriteWholeFile(shared, "written by the first");
+    HttpFileWriter first, second;
+    ASSERT_EQ(first.Open(shared, 20), "");
+    EXPECT_NE(second.Open(shared, 0).find("another download is writing it"), std::string::npos);
+    EXPECT_EQ(ReadWholeFile(shared), "written by the first") << "the second writer cut nothing";
+    EXPECT_EQ(first.Write(" and more", 9), "");
+    EXPECT_EQ(first.Close(), "");
+    EXPECT_EQ(second.Open(shared, 0), "") << "free once the first closed it";
+    EXPECT_EQ(second.Close(), "");
 }
