@@ -76,12 +76,12 @@ void LibraryScreens::BuildAccount(Scene& scene, SceneObject& root, OVRA::OVRA_Se
         });
 }
 
-// In the style of every short note: the surface at 94 % with an accent edge, under
-// the top bar. It is a screen of the navigator's while shown, so the keyboard
-// reaches its action and Escape puts it away.
+// In the style of every short note: the surface at 94 % with an accent edge, low in
+// the middle, above the main menu's bottom bar and clear of the details' texts. It is a screen of the navigator's while
+// shown, so the keyboard reaches its action and Escape puts it away.
 void LibraryScreens::BuildSessionNotice(Scene& scene, SceneObject& root, ScreenNavigator& navigator) {
     ScreenKit kit(scene);
-    UiImage& panel = kit.Panel(root, "SessionNotice", Place::TopCentre(84, 560, 64),
+    UiImage& panel = kit.Panel(root, "SessionNotice", Place::BottomCentre(112, 560, 64),
                                Color::FromBytes(0x14, 0x1C, 0x2E, 0xF0));
     SceneObject& object = panel.Object();
     MenuEventHandler& menu = kit.Menu(object, false, 8);

@@ -29,6 +29,7 @@
 #include "tests/fixtures/KeptClips.h"
 #include "tests/platform/window/XvfbServer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -169,7 +170,9 @@ int main(int argc, char** argv) {
     }
     long peak = StatusKb("VmHWM:");
     const double cpu = CpuSeconds() - cpuFrom, media = player.GetTime() - mediaFrom;
-    std::uint64_t total = player.FrameCount();
+    // The pictures due in the seconds played (the whole clip unless --seconds is shorter).
+    std::uint64_t total = std::min<std::uint64_t>(
+        player.FrameCount(), static_cast<std::uint64_t>(std::llround(seconds * double(player.FrameRate()))));
     std::printf("renderer: %s\n", window.RendererName().c_str());
     std::printf("frames drawn: %ld, pictures presented: %llu, dropped: %llu\n", frames,
                 static_cast<unsigned long long>(player.presentedFrames),

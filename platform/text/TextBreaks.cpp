@@ -1,5 +1,6 @@
 #include "platform/text/TextBreaks.h"
 
+#include <fribidi.h>
 #include <pango/pango.h>
 
 #include <algorithm>
@@ -82,6 +83,15 @@ std::size_t TextBreaks::NextWord(std::size_t offset) const {
     // Stand where a caret may, at or after the place reached.
     while (i < last && !places[i].cursor) ++i;
     return places[i].offset;
+}
+
+bool TextBreaks::ReadsRightToLeft(std::string_view text) {
+    std::string_view valid = text.substr(0, ValidPrefix(text));
+    for (const char* p = valid.data(); p < valid.data() + valid.size() && *p != '\n'; p = g_utf8_next_char(p)) {
+        FriBidiCharType type = fribidi_get_bidi_type(g_utf8_get_char(p));
+        if (FRIBIDI_IS_LETTER(type)) return FRIBIDI_IS_RTL(type);
+    }
+    return false;
 }
 
 std::size_t TextBreaks::CodePoints(std::string_view text) {

@@ -23,6 +23,9 @@ public:
     // To the end of the word under or after the offset, then over the white space after it.
     std::size_t NextWord(std::size_t offset) const;
 
+    // Whether the text's first paragraph reads right to left (its first strong letter
+    // does; left to right without one).
+    static bool ReadsRightToLeft(std::string_view text);
     static std::size_t CodePoints(std::string_view text);
     // Byte offset of the code point with this index (the text's size when beyond).
     static std::size_t OffsetOf(std::string_view text, std::size_t codePoint);

@@ -91,6 +91,16 @@ std::size_t TextLayout::OffsetAt(float x, float y) const {
     return std::min(static_cast<std::size_t>(at - text.data()), text.size());
 }
 
+std::size_t TextLayout::MoveVisually(std::size_t offset, int direction) const {
+    int index = 0, trailing = 0;
+    pango_layout_move_cursor_visually(layout, TRUE, static_cast<int>(std::min(offset, text.size())), 0,
+                                      direction < 0 ? -1 : 1, &index, &trailing);
+    if (index < 0 || index == G_MAXINT) return offset; // past the line's visual edge
+    const char* at = text.data() + std::min(static_cast<std::size_t>(index), text.size());
+    for (; trailing > 0 && at < text.data() + text.size(); --trailing) at = g_utf8_next_char(at);
+    return static_cast<std::size_t>(at - text.data());
+}
+
 std::vector<TextBox> TextLayout::Selection(std::size_t begin, std::size_t end) const {
     std::vector<TextBox> boxes;
     if (end <= begin) return boxes;

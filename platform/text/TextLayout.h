@@ -83,6 +83,10 @@ public:
     TextBox Caret(std::size_t offset) const;
     // The byte offset of the caret position nearest to a point.
     std::size_t OffsetAt(float x, float y) const;
+    // The caret position one step to the left (direction -1) or right (+1) as seen,
+    // which in right-to-left text is a step back or forward in the text; the offset
+    // itself at the edge.
+    std::size_t MoveVisually(std::size_t offset, int direction) const;
     // The boxes that show the bytes [begin, end) selected, one or more a line (a line
     // mixing directions may need several).
     std::vector<TextBox> Selection(std::size_t begin, std::size_t end) const;

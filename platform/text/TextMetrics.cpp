@@ -1,6 +1,7 @@
 #include "platform/text/TextMetrics.h"
 
-#include <fribidi.h>
+#include "platform/text/TextBreaks.h"
+
 #include <pango/pangocairo.h>
 
 #include <algorithm>
@@ -18,16 +19,6 @@ std::string Repaired(const std::string& text) {
     return repaired;
 }
 
-// A paragraph reads in the direction of its first strong letter (left to right
-// without one).
-bool ReadsRightToLeft(const std::string& text) {
-    for (const char* p = text.c_str(); *p && *p != '\n'; p = g_utf8_next_char(p)) {
-        FriBidiCharType type = fribidi_get_bidi_type(g_utf8_get_char(p));
-        if (FRIBIDI_IS_LETTER(type)) return FRIBIDI_IS_RTL(type);
-    }
-    return false;
-}
-
 PangoAlignment AlignmentOf(TextAlign align, bool rightToLeft) {
     // Pango mirrors left and right for a paragraph that reads right to left; the
     // label's alignment is where it is seen, so it is mirrored back.
@@ -37,6 +28,17 @@ PangoAlignment AlignmentOf(TextAlign align, bool rightToLeft) {
     case TextAlign::Left: break;
     }
     return rightToLeft ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT;
+}
+
+// Pango's height: in units the most the lines may take, negative the most lines. With a
+// limit and a box, the lines of the face's height that fit (always one), at most the
+// limit, so one pass lays it out.
+int HeightOf(const TextLayoutSpec& spec) {
+    if (spec.maxLines <= 0) return Units(spec.height);
+    if (spec.height < 0) return -spec.maxLines;
+    float line = std::max(1.0f, spec.pixelSize * std::max(spec.lineSpacing, 0.1f));
+    int fit = std::max(1, static_cast<int>((spec.height + 0.5f) / line));
+    return -std::min(fit, spec.maxLines);
 }
 
 void AddBold(PangoAttrList* attrs, const TextLayoutSpec& spec, std::size_t size) {
@@ -109,15 +111,12 @@ TextLayout TextMetrics::Lay(const TextLayoutSpec& spec) const {
         pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
     }
     if (spec.maxLines > 0 || spec.height >= 0) {
-        // The lines that fit the height (always one), then at most the limit.
         pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
-        pango_layout_set_height(layout, spec.height >= 0 ? Units(spec.height) : -spec.maxLines);
-        if (spec.height >= 0 && spec.maxLines > 0 && pango_layout_get_line_count(layout) > spec.maxLines)
-            pango_layout_set_height(layout, -spec.maxLines);
+        pango_layout_set_height(layout, HeightOf(spec));
     }
     if (spec.lineSpacing > 0 && std::fabs(spec.lineSpacing - 1) > 0.001f)
         pango_layout_set_line_spacing(layout, spec.lineSpacing);
-    pango_layout_set_alignment(layout, AlignmentOf(spec.align, ReadsRightToLeft(text)));
+    pango_layout_set_alignment(layout, AlignmentOf(spec.align, TextBreaks::ReadsRightToLeft(text)));
     return TextLayout(layout);
 }
 

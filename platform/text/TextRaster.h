@@ -17,7 +17,12 @@ struct TextPicture {
     std::vector<std::uint8_t> rgba;
 };
 
+// Keeps its buffers between pictures, so rastering a page of labels allocates once.
 class TextRaster {
 public:
-    static TextPicture Draw(const TextLayout& layout, int margin = 2);
+    const TextPicture& Draw(const TextLayout& layout, int margin = 2);
+
+private:
+    TextPicture picture;
+    std::vector<std::uint32_t> canvas; // cairo's premultiplied pixels
 };

@@ -4,6 +4,7 @@
 #include "platform/input/Clipboard.h"
 #include "platform/input/Input.h"
 #include "platform/input/TextEntryFocus.h"
+#include "platform/text/TextBreaks.h"
 #include "platform/text/TextMetrics.h"
 #include "platform/ui/RectTransform.h"
 
@@ -62,6 +63,7 @@ std::string InputField::DisplayText() const { return Masked(GetText()); }
 void InputField::UpdateLabel() {
     if (Text* label = textComponent.Get()) {
         label->richText = false; // typed text shows as typed
+        if (lineType == InputLineType::SingleLine) label->maxLines = 1;
         label->text = DisplayText();
     }
     if (Graphic* hint = placeholder.Get()) hint->SetEnabled(GetText().empty());
@@ -127,8 +129,8 @@ void InputField::Apply(const TextInputEvent& event) {
 void InputField::ApplyKey(const TextInputEvent& event) {
     bool multiLine = lineType == InputLineType::MultiLine;
     switch (event.key) {
-    case TextEditKey::Left: editing.MoveLeft(event.shift, event.control); break;
-    case TextEditKey::Right: editing.MoveRight(event.shift, event.control); break;
+    case TextEditKey::Left: MoveAcross(-1, event.shift, event.control); break;
+    case TextEditKey::Right: MoveAcross(1, event.shift, event.control); break;
     case TextEditKey::Home: editing.MoveHome(event.shift); break;
     case TextEditKey::End: editing.MoveEnd(event.shift); break;
     case TextEditKey::Backspace: Edited(editing.Backspace(event.control)); return;
@@ -151,6 +153,24 @@ void InputField::ApplyKey(const TextInputEvent& event) {
         return;
     }
     lastEdit = Time::UnscaledTime();
+}
+
+// Left and right move as seen: in right-to-left text left is a step forward, and a
+// word move to the left goes to the next word. A selection collapsing to its edge and
+// a password's marks go by the text's order.
+void InputField::MoveAcross(int direction, bool extend, bool byWord) {
+    if (byWord && contentType != InputContentType::Password && TextBreaks::ReadsRightToLeft(GetText()))
+        direction = -direction;
+    bool logical = byWord || contentType == InputContentType::Password || (editing.HasSelection() && !extend);
+    if (logical) {
+        if (direction < 0)
+            editing.MoveLeft(extend, byWord);
+        else
+            editing.MoveRight(extend, byWord);
+        return;
+    }
+    TextLayout layout = LayOut(GetText(), place.fontPixels);
+    editing.MoveTo(layout.MoveVisually(editing.Caret(), direction), extend);
 }
 
 // Reached by Tab, the field's text is selected, so typing replaces it.

@@ -117,6 +117,7 @@ private:
     void UpdateLabel();
     bool Editable() const { return !readOnly && IsActiveAndEnabled() && IsInteractable(); }
     void ApplyKey(const TextInputEvent& event);
+    void MoveAcross(int direction, bool extend, bool byWord);
     void Copy(bool cut);
     void Paste();
     std::size_t OffsetAt(Vector2 screen) const;

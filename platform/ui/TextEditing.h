@@ -32,6 +32,8 @@ public:
     void MoveLeft(bool extend, bool byWord);
     void MoveRight(bool extend, bool byWord);
     void MoveHome(bool extend);
+    // To a position (snapped to where a caret may stand), extending the selection or not.
+    void MoveTo(std::size_t position, bool extend) { Place(Snap(position), extend); }
     void MoveEnd(bool extend);
 
     // Each returns whether the text changed. Typed line breaks stay only when

@@ -1,7 +1,6 @@
 #include "platform/window/TextPainter.h"
 
 #include "platform/text/TextMetrics.h"
-#include "platform/text/TextRaster.h"
 #include "platform/window/LabelCache.h"
 
 #include <cmath>
@@ -91,7 +90,7 @@ bool TextPainter::Picture(Entry& entry) {
     if (!cache || !cache->IsReady()) return false;
     if (entry.generation == cache->Generation()) return true;
     if (entry.overflow && entry.overflowFrame == cache->Frame()) return true;
-    TextPicture picture = TextRaster::Draw(*entry.layout, LabelCache::kMargin);
+    const TextPicture& picture = raster.Draw(*entry.layout, LabelCache::kMargin);
     entry.pictureSize = ImVec2(static_cast<float>(picture.width), static_cast<float>(picture.height));
     entry.origin = ImVec2(picture.originX, picture.originY);
     ImVec2 slot;

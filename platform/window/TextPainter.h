@@ -11,6 +11,7 @@
 #pragma once
 
 #include "platform/text/TextLayout.h"
+#include "platform/text/TextRaster.h"
 #include "platform/text/TextRun.h"
 #include "platform/ui/TextAnchor.h"
 
@@ -74,5 +75,6 @@ private:
     std::unordered_map<const void*, Entry> owned;
     std::unordered_map<std::uint64_t, Entry> loose; // by a hash of their spec
     TextLayoutSpec scratch;
+    TextRaster raster;
     unsigned frame = 1;
 };

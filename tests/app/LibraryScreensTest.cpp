@@ -12,6 +12,7 @@
 #include "platform/input/Input.h"
 #include "platform/input/InputFeed.h"
 #include "platform/store/Files.h"
+#include "platform/text/TextLayout.h"
 #include "platform/ui/EventSystem.h"
 #include "refservice/DemoCatalogue.h"
 #include "service/StorageLayout.h"
@@ -320,6 +321,34 @@ TEST_F(LibraryScreensTest, TheAppFilterListsTheAppsSortedAndKeepsOnlyItsCourses)
     for (const Ref<LessonTile>& tile : screens.library->tiles) EXPECT_EQ(tile->source->app.name, app);
     EXPECT_EQ(screens.library->appFilterSelection->CaptionText(), app);
     EXPECT_EQ(screens.library->currentPage, 0);
+}
+
+TEST_F(LibraryScreensTest, TitlesInAnyScriptShowWholeOnTheirTilesAndALongOneEndsInAnEllipsis) {
+    SignInAsDemo();
+    const std::string longTitle =
+        "Lighting, shading and texturing for course makers who want every scene of theirs to look as good on a "
+        "phone as on the big screen of a cinema, from the first sketch to the last render, with rigging, "
+        "animation and compositing in between";
+    ASSERT_GE(longTitle.size(), 230u);
+    const std::vector<std::string> titles = {"Основы света и тени", "日本語で学ぶモデリング", "תאורה למתחילים",
+                                             "Blender 4 – תאורה", longTitle};
+    auto& listed = layer->availableLessons;
+    ASSERT_GE(listed.size(), titles.size());
+    for (std::size_t i = 0; i < titles.size(); ++i) listed[i]->title = titles[i];
+    for (std::size_t i = 0; i < titles.size(); ++i) {
+        const std::string& title = titles[i];
+        SCOPED_TRACE(title);
+        Type("SearchInput", title);
+        Settle();
+        ASSERT_EQ(screens.library->tiles.size(), 1u) << "the search finds it";
+        Text& shown = *screens.library->tiles.front()->title;
+        EXPECT_EQ(shown.GetText(), title);
+        TextLayout layout = shown.Layout();
+        EXPECT_EQ(layout.UnknownGlyphs(), 0) << "a font for every glyph";
+        EXPECT_LE(layout.LineCount(), 2);
+        EXPECT_EQ(layout.IsEllipsized(), title == longTitle) << "only the long one is cut, with an ellipsis";
+        if (title == longTitle) EXPECT_EQ(layout.LineCount(), 2);
+    }
 }
 
 TEST_F(LibraryScreensTest, SearchKeepsTitlesWithEveryWordAndCombinesWithTheFilters) {

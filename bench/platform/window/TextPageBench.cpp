@@ -147,6 +147,7 @@ Page Build(Scene& scene) {
                           .AddComponent<Text>(kTitles[i % std::size(kTitles)], kTitleSize);
         title.color = Color(0.95f, 0.95f, 0.97f, 1);
         title.fontStyle = FontStyle::Bold;
+        title.maxLines = 2; // as a tile's title
         title.raycastTarget = false;
         page.titles.push_back(&title);
     }

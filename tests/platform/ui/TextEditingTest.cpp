@@ -166,7 +166,7 @@ protected:
         RectTransform& labelRect = MakeRect("Text", rect.Object(), At(0, 0, 300, 40));
         field = &rect.Object().AddComponent<InputField>();
         label = &labelRect.Object().AddComponent<Text>();
-        label->fontSize = 20; // headless: 10 pixels a character
+        label->fontSize = 20;
         label->alignment = TextAnchor::MiddleLeft;
         field->textComponent = label;
         field->onValueChanged.Add([this](const std::string& text) { changes.push_back(text); });
@@ -386,6 +386,38 @@ TEST_F(InputFieldEditingTest, EditedFieldDrawsItsTextCaretAndSelectionInsteadOfT
     all = UiDrawList::Collect(scene());
     EXPECT_TRUE(std::any_of(all.begin(), all.end(), [&](const UiDrawItem& item) { return item.graphic == label; }))
         << "the label is back";
+}
+
+TEST_F(InputFieldEditingTest, ArrowsMoveAsSeenAndTheCaretSitsOnTheGlyphsOfRightToLeftText) {
+    field->Select();
+    Type("\xD7\x90\xD7\x91\xD7\x92"); // three Hebrew letters: the text's end is at the left
+    auto caretX = [&] {
+        auto caret = Drawn(InputField::kCaretPart);
+        return caret.empty() ? -1.0f : caret[0].screenRect.x;
+    };
+    float atEnd = caretX();
+    Keys("left");
+    EXPECT_EQ(field->CaretPosition(), 3) << "already at the left edge";
+    Keys("right");
+    EXPECT_EQ(field->CaretPosition(), 2) << "right is a step back in the text";
+    EXPECT_GT(caretX(), atEnd);
+    Keys("right right");
+    EXPECT_EQ(field->CaretPosition(), 0);
+    float atStart = caretX();
+    EXPECT_NEAR(atStart - atEnd, TextMetrics::Current().Width("\xD7\x90\xD7\x91\xD7\x92", 20), 1)
+        << "the text's start at its right edge";
+    Keys("+left");
+    EXPECT_EQ(field->SelectedText(), "\xD7\x90") << "shift extends as seen too";
+    Keys("end ^right");
+    EXPECT_EQ(field->CaretPosition(), 0) << "a word move to the right goes back in the text";
+
+    // A press lands between the letters it is nearest to, counted from the right.
+    backend.MoveMouse(atStart - 1, 120);
+    backend.PressMouse();
+    Frames(1);
+    backend.ReleaseMouse();
+    Frames(20);
+    EXPECT_EQ(field->CaretPosition(), 0);
 }
 
 TEST_F(InputFieldEditingTest, LongTextScrollsToKeepTheCaretInView) {
