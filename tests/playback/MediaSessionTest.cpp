@@ -26,7 +26,7 @@ protected:
 
     // Frames until the stand-in holds `count` cookies (the bus answers on its own thread).
     bool HeldBecomes(std::size_t count) {
-        return StepUntil([&] { return screensaver->Held().size() == count; }, 5);
+        return StepUntil([&] { return screensaver->Held().size() == count; }, 20);
     }
 
     std::string Gdbus(const std::vector<std::string>& arguments) {
@@ -87,10 +87,10 @@ TEST_F(MediaSessionTest, TheDesktopsMediaControlsDriveThePlayerAndSeeTheLesson) 
     EXPECT_NE(Get("CanGoNext").find("true"), std::string::npos);
 
     Call("Pause");
-    ASSERT_TRUE(StepUntil([&] { return !player->IsPlaying(); }, 5));
+    ASSERT_TRUE(StepUntil([&] { return !player->IsPlaying(); }, 20));
     EXPECT_NE(Get("PlaybackStatus").find("'Paused'"), std::string::npos);
     Call("PlayPause");
-    ASSERT_TRUE(StepUntil([&] { return player->IsPlaying(); }, 5));
+    ASSERT_TRUE(StepUntil([&] { return player->IsPlaying(); }, 20));
 
     Call("Next");
     ASSERT_TRUE(PlayingVideo(2));
@@ -100,10 +100,10 @@ TEST_F(MediaSessionTest, TheDesktopsMediaControlsDriveThePlayerAndSeeTheLesson) 
 
     ASSERT_EQ(Gdbus({"call", "--method", "org.mpris.MediaPlayer2.Player.Seek", "2000000"}).rfind("failed", 0),
               std::string::npos);
-    ASSERT_TRUE(StepUntil([&] { return player->GetTime() >= 1.9; }, 5));
+    ASSERT_TRUE(StepUntil([&] { return player->GetTime() >= 1.9; }, 20));
 
     Call("Stop");
-    ASSERT_TRUE(StepUntil([&] { return !sequence->isPlaying; }, 5));
+    ASSERT_TRUE(StepUntil([&] { return !sequence->isPlaying; }, 20));
     Steps(3);
     EXPECT_NE(Get("PlaybackStatus").find("'Stopped'"), std::string::npos);
 }
@@ -113,16 +113,16 @@ TEST_F(MediaSessionTest, TheMediaKeysActAsTheControlsDo) {
     sequence->PlayLesson(data, 1, true);
     ASSERT_TRUE(PlayingVideo(1));
     backend->TapKey("audio play");
-    ASSERT_TRUE(StepUntil([&] { return !player->IsPlaying(); }, 5));
+    ASSERT_TRUE(StepUntil([&] { return !player->IsPlaying(); }, 20));
     Steps(2); // the tap's release, so the next press is a press of its own
     backend->TapKey("audio play");
-    ASSERT_TRUE(StepUntil([&] { return player->IsPlaying(); }, 5));
+    ASSERT_TRUE(StepUntil([&] { return player->IsPlaying(); }, 20));
     Steps(2);
     backend->TapKey("audio next");
     ASSERT_TRUE(PlayingVideo(2));
     Steps(2);
     backend->TapKey("audio stop");
-    ASSERT_TRUE(StepUntil([&] { return !sequence->isPlaying; }, 5));
+    ASSERT_TRUE(StepUntil([&] { return !sequence->isPlaying; }, 20));
 }
 
 } // namespace

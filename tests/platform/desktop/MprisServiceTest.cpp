@@ -3,6 +3,7 @@
 // thread (through the completion queue), properties follow what the main thread says
 // plays, changes are signalled, and SetPosition acts only on the current track.
 #include "platform/desktop/MprisService.h"
+#include "Deadline.h"
 #include "PrivateSessionBus.h"
 #include "TempFolder.h"
 #include "TestProgram.h"
@@ -20,6 +21,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
+const auto kNap = [] { std::this_thread::sleep_for(std::chrono::milliseconds(10)); };
 constexpr const char* kName = "org.mpris.MediaPlayer2.ovra";
 constexpr const char* kPath = "/org/mpris/MediaPlayer2";
 
@@ -41,7 +43,7 @@ protected:
         commands.seek = [this](std::int64_t offset) { calls.push_back("Seek " + std::to_string(offset)); };
         commands.setPosition = [this](std::int64_t at) { calls.push_back("SetPosition " + std::to_string(at)); };
         service = std::make_unique<MprisService>(*bus, commands, queue);
-        for (int i = 0; i < 300 && service->BusName().empty(); ++i) std::this_thread::sleep_for(10ms);
+        ASSERT_TRUE(WaitWithDeadline([&] { return !service->BusName().empty(); }, "the bus name", kNap));
         ASSERT_EQ(service->BusName(), kName);
     }
 
@@ -65,7 +67,7 @@ protected:
     }
     // The main thread's turn: what the calls posted runs now.
     void Drain() {
-        for (int i = 0; i < 100 && queue->PendingCount() == 0; ++i) std::this_thread::sleep_for(5ms);
+        WaitWithDeadline([&] { return queue->PendingCount() > 0; }, "the posted command", kNap);
         queue->Drain();
     }
 
@@ -151,17 +153,18 @@ TEST_F(MprisServiceTest, ChangesAreSignalledAsPropertiesChangedAndSeeksAsSeeked)
     TestProgram monitor("/usr/bin/gdbus", {"monitor", "--session", "--dest", kName}, folder.Path(), "monitor");
     ASSERT_TRUE(monitor.Started());
     // gdbus monitor says so once it listens.
-    for (int i = 0; i < 300 && monitor.Output().find("Monitoring") == std::string::npos; ++i)
-        std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(WaitWithDeadline([&] { return monitor.Output().find("Monitoring") != std::string::npos; },
+                                 "gdbus monitor", kNap));
     service->Update(Lesson(4, MprisState::Status::Playing));
     service->Update(Lesson(4, MprisState::Status::Playing)); // unchanged: nothing more
     service->Seeked(42'000'000);
     std::string seen;
-    for (int i = 0; i < 300; ++i) {
-        seen = monitor.Output();
-        if (seen.find("Seeked") != std::string::npos) break;
-        std::this_thread::sleep_for(10ms);
-    }
+    WaitWithDeadline(
+        [&] {
+            seen = monitor.Output();
+            return seen.find("Seeked") != std::string::npos;
+        },
+        "the Seeked signal", kNap);
     EXPECT_NE(seen.find("PropertiesChanged"), std::string::npos) << seen;
     EXPECT_NE(seen.find("'PlaybackStatus': <'Playing'>"), std::string::npos) << seen;
     EXPECT_NE(seen.find("'Lesson 4'"), std::string::npos) << seen;
@@ -175,7 +178,7 @@ TEST_F(MprisServiceTest, ASecondClientTakesAnInstanceNameOfItsOwn) {
     std::unique_ptr<SessionBus> secondBus = SessionBus::Connect(error);
     ASSERT_TRUE(secondBus) << error;
     MprisService second(*secondBus, {}, queue);
-    for (int i = 0; i < 300 && second.BusName().empty(); ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(WaitWithDeadline([&] { return !second.BusName().empty(); }, "the second name", kNap));
     EXPECT_EQ(second.BusName(), std::string(kName) + ".instance" + std::to_string(getpid()));
     EXPECT_EQ(service->BusName(), kName);
 }

@@ -3,6 +3,7 @@
 // asked, each cookie is given back once, quick toggles end in the last state asked,
 // and without a screensaver service nothing is held and nothing fails.
 #include "platform/desktop/ScreenSaverInhibitor.h"
+#include "Deadline.h"
 #include "PrivateSessionBus.h"
 #include "StandInScreenSaver.h"
 #include "platform/core/LogCapture.h"
@@ -12,6 +13,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -21,13 +23,8 @@ namespace {
 using namespace std::chrono_literals;
 
 // Waits until the bus thread has sent what was asked and the stand-in answered.
-template <class Condition>
-bool Eventually(Condition condition) {
-    for (int i = 0; i < 300; ++i) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(10ms);
-    }
-    return condition();
+bool Eventually(const std::function<bool()>& condition) {
+    return WaitWithDeadline(condition, "the screensaver's answer", [] { std::this_thread::sleep_for(10ms); });
 }
 
 TEST(ScreenSaverInhibitor, HoldsTheScreenAwakeExactlyWhileAsked) {
