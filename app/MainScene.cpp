@@ -1,8 +1,10 @@
 #include "app/MainScene.h"
 
 #include "app/CatalogueNotice.h"
+#include "app/CourseReadyNotice.h"
 #include "app/DemoWalk.h"
 #include "app/DevToolsScene.h"
+#include "app/DownloadsPanel.h"
 #include "app/ExpansionGate.h"
 #include "app/FolderBrowser.h"
 #include "app/KeyHelp.h"
@@ -17,6 +19,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Platform.h"
 #include "platform/desktop/InstanceChannel.h"
+#include "platform/desktop/NetworkMonitor.h"
 #include "platform/dialog/DesktopFolderChooser.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/net/CurlTransport.h"
@@ -62,6 +65,8 @@ int MainScene::Build(Engine& engine, const Configuration& configuration, const C
         BuildFolderBrowser(engine);
         BuildExpansionGate(engine, configuration.expansionKey);
         BuildSimulationLayer(engine);
+        BuildCourseReadyNotice(engine);
+        BuildDownloadsPanel(engine);
         BuildThemes(engine, settingsScreen);
         if (line.demo) AttachDemo(engine);
     }
@@ -142,6 +147,25 @@ void MainScene::BuildSimulationLayer(Engine& engine) {
                              "ResumeButton", "ApplySettingsButton", "SettingsBackButton"})
         if (SceneObject* object = root.FindDescendant(name))
             if (Button* button = object->GetComponent<Button>()) layer.targets.push_back({name, button});
+}
+
+// Every queued course in one place, opened from the download indicator.
+void MainScene::BuildDownloadsPanel(Engine& engine) {
+    if (!screens->downloader) return;
+    DownloadsPanel& panel = DownloadsPanel::Build(engine.GetScene(), screens->canvas->Object(), *serviceLayer,
+                                                  screens->mainMenu->Object(), screens->downloader->Object());
+    Ref<DownloadsPanel> self(panel);
+    if (ScreenNavigator* navigator = screens->Navigator())
+        navigator->AddScreen("downloads", *panel.menu, [self] {
+            if (self) self->Close();
+        });
+}
+
+// A course that comes whole onto the device while the user looks elsewhere is
+// announced on the desktop.
+void MainScene::BuildCourseReadyNotice(Engine& engine) {
+    CourseReadyNotice& notice = engine.GetScene().CreateObject("CourseReadyNotice").AddComponent<CourseReadyNotice>();
+    notice.serviceLayer = serviceLayer;
 }
 
 // The 3D background behind the menus, with the video surface in each theme; it shows
@@ -238,6 +262,7 @@ void MainScene::BuildServiceLayer(Engine& engine) {
     serviceLayer = &object.AddComponent<OVRA::OVRA_ServiceLayer>([this](OVRA::OVRA_ServiceLayer& layer) {
         layer.apiBase = apiBase;
         layer.reachabilityProbe = std::move(reachability);
+        layer.networkChanges = [] { return NetworkMonitor::Changes(); };
         layer.renewKeptSignIn = embedded.PortChanged();
     });
 }

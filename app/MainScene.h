@@ -55,6 +55,8 @@ private:
     void BuildFolderBrowser(Engine& engine);
     void BuildExpansionGate(Engine& engine, const std::string& key);
     void BuildSimulationLayer(Engine& engine);
+    void BuildCourseReadyNotice(Engine& engine);
+    void BuildDownloadsPanel(Engine& engine);
     void BuildCatalogueNotice(Engine& engine);
     void BuildThemes(Engine& engine, const struct SettingsScreen& settingsScreen);
     // The window's full-screen switch for the player; empty headless.

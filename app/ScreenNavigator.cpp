@@ -98,6 +98,10 @@ void ScreenNavigator::Bind(const LibraryScreens& screens, OVRA::OVRA_ServiceLaye
     serviceLayer.onAuthResponse.Add([lib] {
         if (lib) lib->RegenerateTiles();
     });
+    // Covers that could not be fetched while the service was away come now.
+    serviceLayer.onConnected.Add([lib] {
+        if (lib) lib->RegenerateTiles();
+    });
 }
 
 void ScreenNavigator::OnStart() {

@@ -7,8 +7,8 @@
 //   waits until the back input is let go, so one press never goes back twice. An
 //   added screen without a binding runs its back function on the press instead.
 // - The grid regenerates when the service layer becomes populated, after every
-//   sign-in reply, after a filter change (from the first page) and on coming back
-//   from the details menu.
+//   sign-in reply, when the service can be reached again, after a filter change (from the first page) and on coming
+//   back from the details menu.
 // - The download indicator is open while a download runs.
 // - A screen coming to the front gets its default selection (its EnableSelection;
 //   the first usable control when it has none or that one is not usable), and the

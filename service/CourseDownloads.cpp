@@ -7,6 +7,7 @@
 #include "platform/net/Http.h"
 #include "platform/net/HttpFileWriter.h"
 #include "platform/net/HttpWait.h"
+#include "platform/net/Reachability.h"
 #include "platform/store/AtomicWriter.h"
 #include "platform/store/Files.h"
 #include "service/CourseFetcher.h"
@@ -16,6 +17,7 @@
 #include "service/VideoFileNames.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace OVRA {
@@ -52,6 +54,29 @@ bool CourseDownloads::HasLiveTask(const LessonSource& src) { return !src.request
 
 bool CourseDownloads::DownloadRunning() const { return currentRequestSource && HasLiveTask(*currentRequestSource); }
 
+std::vector<std::shared_ptr<LessonSource>> CourseDownloads::Queued() const {
+    std::vector<std::shared_ptr<LessonSource>> all;
+    all.reserve(requests.size() + 1);
+    if (currentRequestSource) all.push_back(currentRequestSource);
+    all.insert(all.end(), requests.begin(), requests.end());
+    return all;
+}
+
+bool CourseDownloads::MoveUp(const std::shared_ptr<LessonSource>& target) {
+    auto found = std::find(requests.begin(), requests.end(), target);
+    if (found == requests.end() || found == requests.begin()) return false;
+    std::iter_swap(found, found - 1);
+    ++version;
+    return true;
+}
+
+void CourseDownloads::SetPaused(bool value) {
+    if (paused == value) return;
+    paused = value;
+    ++version;
+    Log::Info(paused ? "OVRA: downloads paused" : "OVRA: downloads resumed");
+}
+
 void CourseDownloads::StartNext() {
     // A queued task other than Routine (EnqueueRequest takes any) may end without
     // letting go of its course: the course must not stay marked as downloading.
@@ -59,6 +84,7 @@ void CourseDownloads::StartNext() {
     progress = 0;
     currentRequestSource = requests.front();
     requests.erase(requests.begin());
+    ++version;
     TaskHandle task = currentRequestSource->request;
     task.Start();
 }
@@ -68,6 +94,7 @@ bool CourseDownloads::Enqueue(const std::shared_ptr<LessonSource>& src, Task<> d
     src->request = owner.CreateTask(std::move(downloadTask), "RequestLessonRoutine");
     src->isDownloading = true;
     requests.push_back(src);
+    ++version;
     src->downloadMessage = "Waiting... ";
     return true;
 }
@@ -82,6 +109,7 @@ void CourseDownloads::Cancel(const std::shared_ptr<LessonSource>& target) {
         requests.erase(std::remove(requests.begin(), requests.end(), target), requests.end());
     target->isDownloading = false;
     target->request = {};
+    ++version;
 }
 
 // While a video is received its share is read from the fetch itself, as of this frame.
@@ -99,6 +127,7 @@ void CourseDownloads::EndRequest(const std::shared_ptr<LessonSource>& src) {
     src->isDownloading = false;
     src->request = {};
     if (currentRequestSource == src) currentRequestSource.reset();
+    ++version;
 }
 
 // ---- The download task ------------------------------------------------------------
@@ -110,9 +139,9 @@ Task<> CourseDownloads::Routine() {
     std::shared_ptr<LessonSource> src = currentRequestSource;
     if (!src) co_return;
     UndoGuard marks([this, src] { EndRequest(src); });
-    co_await WaitUntil(ready, "connection and sign-in");
+    co_await WaitUntil([this] { return MayGoOut(); }, "connection and sign-in");
 
-    co_await std::move(fetcher.RequestDataRoutine(src)).Named("RequestDataRoutine");
+    co_await FetchCourseDataRoutine(src);
 
     std::shared_ptr<LessonData> data = library.FindData(src->safetitle);
     if (!data || !WriteCourseDataFile(*data)) co_return;
@@ -132,14 +161,41 @@ Task<> CourseDownloads::Routine() {
             state.accumulatedProgress += 1;
             continue;
         }
-        const bool fetched = co_await std::move(FetchVideoRoutine(video.hashedUrl, path)).Named("FetchVideoRoutine");
-        if (!fetched) co_return;
+        FetchOutcome outcome = FetchOutcome::Failed;
+        for (int failures = 0;;) {
+            outcome = co_await std::move(FetchVideoRoutine(video.hashedUrl, path)).Named("FetchVideoRoutine");
+            if (outcome == FetchOutcome::Paused)
+                co_await WaitUntil([this] { return MayGoOut(); }, "the downloads to be resumed");
+            else if (outcome == FetchOutcome::ServiceGone)
+                co_await WaitToRetryRoutine(++failures, video.hashedUrl);
+            else
+                break;
+        }
+        if (outcome != FetchOutcome::Fetched) co_return;
         state.accumulatedProgress += 1;
     }
 
     data->CheckComplete(library.root);
     src->finishedDownloading.Run(data);
     src->downloadMessage = "Finished!";
+}
+
+// The course data is fetched again while the service is gone and nothing of the
+// course is known yet; an answer without data, or data kept from before, goes on.
+Task<> CourseDownloads::FetchCourseDataRoutine(const std::shared_ptr<LessonSource>& src) {
+    for (int failures = 0;;) {
+        co_await std::move(fetcher.RequestDataRoutine(src)).Named("RequestDataRoutine");
+        if (library.FindData(src->safetitle) || ready()) co_return;
+        co_await WaitToRetryRoutine(++failures, "the course data of " + StorageLayout::LogName(src->safetitle));
+    }
+}
+
+Task<> CourseDownloads::WaitToRetryRoutine(int failures, std::string what) {
+    const double seconds = std::min(kLongestRetryWait, std::pow(2.0, std::min(failures, 6)));
+    Log::Info("OVRA: the service went away during " + what + "; trying again in " +
+              std::to_string(static_cast<int>(seconds)) + " s");
+    co_await WaitUnscaledSeconds(seconds);
+    co_await WaitUntil([this] { return MayGoOut(); }, "connection and sign-in");
 }
 
 // A course-data file that cannot be written would leave a course that the next start
@@ -195,20 +251,26 @@ bool CourseDownloads::ReplaceFile(const std::string& path, std::string_view cont
 // reply that starts elsewhere, a length that does not add up) the video is fetched
 // once more from the start. A 200 to the ranged request is written from the start
 // by the HTTP client itself.
-Task<bool> CourseDownloads::FetchVideoRoutine(std::string url, std::string path) {
+Task<CourseDownloads::FetchOutcome> CourseDownloads::FetchVideoRoutine(std::string url, std::string path) {
     const std::string part = path + StorageLayout::kPartialEnding;
     std::string failure;
+    bool connectionFailed = false;
     for (int attempt = 0; attempt < 2 && failure.empty(); ++attempt) {
         const std::uint64_t offset = Files::FileExists(part) ? Files::FileSize(part).value_or(0) : 0;
         if (offset > 0) Log::Info("OVRA: resuming " + url + " at byte " + std::to_string(offset));
         Http::OperationPtr operation = Http::Send(VideoRequest(url, part, offset));
         videoFetch = operation;
         // Room for the rest is checked once its length is known, while it still runs.
-        co_await WaitUntil([&operation] { return operation->IsDone() || operation->ExpectedLength() >= 0; },
+        co_await WaitUntil([&] { return paused || operation->IsDone() || operation->ExpectedLength() >= 0; },
                            "the length of " + url);
-        if (!operation->IsDone()) failure = MissingSpace(*operation);
+        if (!paused && !operation->IsDone()) failure = MissingSpace(*operation);
         if (!failure.empty()) break;
-        co_await operation;
+        co_await WaitUntil([&] { return paused || operation->IsDone(); }, url);
+        if (!operation->IsDone()) {
+            // Paused: the transfer goes and what it received stays in the part.
+            operation.reset();
+            co_return FetchOutcome::Paused;
+        }
         progress = VideoProgress(*operation);
 
         const bool retry = offset > 0 && attempt == 0;
@@ -222,6 +284,7 @@ Task<bool> CourseDownloads::FetchVideoRoutine(std::string url, std::string path)
             // one refused by the size cap or the disk's room only takes space.
             if (operation->ExpectedLength() < 0) DeletePart(part);
             failure = operation->Error();
+            connectionFailed = operation->ConnectionFailed();
             break;
         }
         const std::uint64_t size = Files::FileSize(part).value_or(0);
@@ -239,18 +302,31 @@ Task<bool> CourseDownloads::FetchVideoRoutine(std::string url, std::string path)
         if (size == 0) {
             // A reply without bytes writes no video file; the video counts as done.
             DeletePart(part);
-            co_return true;
+            co_return FetchOutcome::Fetched;
         }
         if (!Files::Move(part, path)) {
             failure = "cannot rename " + part + " to " + path;
             break;
         }
         Files::Delete(HttpFileWriter::ValidatorPath(part));
-        co_return true;
+        co_return FetchOutcome::Fetched;
     }
     if (failure.empty()) failure = "the video could not be fetched";
+    if (connectionFailed && !(co_await HostAnswersRoutine(url))) {
+        Log::Warning("OVRA: " + url + " broke off and its host no longer answers: " + failure);
+        if (connectionLost) connectionLost(failure);
+        co_return FetchOutcome::ServiceGone;
+    }
     Log::Warning(url + " : " + failure);
-    co_return false;
+    co_return FetchOutcome::Failed;
+}
+
+// A broken connection to a host that still takes connections was the reply's fault
+// (a failed fetch); to one that no longer does, the service went away.
+Task<bool> CourseDownloads::HostAnswersRoutine(std::string url) {
+    auto probe = std::make_shared<Reachability>(Reachability::ForUrl(url));
+    co_await WaitUntil([probe] { return probe->FinishedAttempts() > 0; }, "an answer from " + url);
+    co_return probe->Sample();
 }
 
 // A video fetch: into the part, resumed at `offset` only when the service still has

@@ -55,6 +55,10 @@ public:
     // Asked for the free space of the storage root once a video's length is known;
     // empty: the file system's own answer. Tests put a small disk here.
     FreeSpaceQuery freeSpace;
+    // Told when a video request found the service gone.
+    std::function<void(const std::string& why)> connectionLost;
+    // The longest wait between attempts while the service is gone (seconds).
+    static constexpr double kLongestRetryWait = 60;
     // The most bytes one video may have: a reply without a length (or a lying one)
     // is cut there and the video fails, so no reply can fill the disk.
     static constexpr std::uint64_t kDefaultMaxVideoBytes = 16ull << 30;
@@ -68,6 +72,18 @@ public:
     void Cancel(const std::shared_ptr<LessonSource>& target);
     // The download task of the current course, as Pump starts it.
     Task<> Routine();
+    // A waiting course changes places with the one waiting before it (the running
+    // course stays first); false when it is not waiting behind another.
+    bool MoveUp(const std::shared_ptr<LessonSource>& target);
+    // Paused, nothing goes out: the running video's transfer stops (its part is
+    // kept) and the course stays first; the rest wait behind it. Resumed, the
+    // running course goes on from its part.
+    void SetPaused(bool value);
+    bool Paused() const { return paused; }
+    // The running course, then the waiting ones in order.
+    std::vector<std::shared_ptr<LessonSource>> Queued() const;
+    // Counts every change of the queue's courses, their order or the pause.
+    std::uint64_t Version() const { return version; }
 
     const std::shared_ptr<LessonSource>& Current() const { return currentRequestSource; }
     float Progress() const;
@@ -81,9 +97,17 @@ private:
 
     bool WriteCourseDataFile(const LessonData& data) const;
     bool SkipsVideo(const Videos& video, const std::string& path) const;
-    // Receives one video into its ".part" file and renames it; true when it worked
-    // (the warning is logged when not).
-    Task<bool> FetchVideoRoutine(std::string url, std::string path);
+    enum class FetchOutcome { Fetched, Failed, ServiceGone, Paused };
+    bool MayGoOut() const { return !paused && ready(); }
+    // Receives one video into its ".part" file and renames it. A fetch that failed
+    // (the warning is logged) counts as the service gone when its connection failed
+    // and the video's host no longer takes connections.
+    Task<FetchOutcome> FetchVideoRoutine(std::string url, std::string path);
+    Task<> FetchCourseDataRoutine(const std::shared_ptr<LessonSource>& src);
+    // The waits before the next attempt after `failures` attempts found the service
+    // gone: 2, 4, 8 ... 60 s, then until requests may go out again.
+    Task<> WaitToRetryRoutine(int failures, std::string what);
+    static Task<bool> HostAnswersRoutine(std::string url);
     std::string MissingSpace(const HttpOperation& operation) const;
     HttpRequest VideoRequest(const std::string& url, const std::string& part, std::uint64_t offset) const;
     static void DeletePart(const std::string& part);
@@ -99,6 +123,8 @@ private:
     std::shared_ptr<LessonSource> currentRequestSource;
     std::weak_ptr<HttpOperation> videoFetch; // the video being received, for its progress
     TaskState state;
+    bool paused = false;
+    std::uint64_t version = 0;
 };
 
 } // namespace OVRA

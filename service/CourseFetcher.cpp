@@ -83,6 +83,7 @@ Task<> CourseFetcher::RequestDataRoutine(std::shared_ptr<LessonSource> src) {
     }
 
     if (!operation->Error().empty()) Log::Info(operation->Error());
+    if (operation->ConnectionFailed() && connectionLost) connectionLost(operation->Error());
     if (operation->HasBody())
         Log::Reply("OVRA: the course-data reply for " + StorageLayout::LogName(src->safetitle), operation->Status(),
                    operation->Text());

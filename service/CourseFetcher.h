@@ -41,6 +41,8 @@ public:
     // Waits until requests may go out, fetches the course's data and keeps it; the
     // course's dataAvailable callbacks run with it.
     Task<> RequestDataRoutine(std::shared_ptr<LessonSource> src);
+    // Told when a course-data request found the service gone.
+    std::function<void(const std::string& why)> connectionLost;
 
     // Shows the cover in `coverArt` (when it is still there): the cover file under
     // `root` when there is one, else the `cover` address, kept as the cover file

@@ -22,9 +22,11 @@
 #include "platform/core/Platform.h"
 #include "platform/core/Ref.h"
 #include "platform/core/Task.h"
+#include "platform/core/TaskHandle.h"
 #include "platform/ui/RawImage.h"
 #include "service/CourseDownloads.h"
 #include "service/CourseFetcher.h"
+#include "service/KeptQueue.h"
 #include "service/LessonData.h"
 #include "service/LessonSource.h"
 #include "service/LocalCourses.h"
@@ -39,6 +41,7 @@
 #include <vector>
 
 class Reachability;
+class StateStore;
 
 namespace OVRA {
 
@@ -97,18 +100,35 @@ public:
     // Asked for the free space of the storage root once a video's length is known;
     // empty: the file system's own answer. Tests put a small disk here.
     FreeSpaceQuery& freeSpace = queue.freeSpace;
+    // How many changes of the machine's network the desktop has reported (the scene
+    // gives GIO's monitor); a change while not connected probes the service at once.
+    // Empty: none are reported.
+    std::function<std::uint64_t()> networkChanges;
+    // Run when the service can be reached again after the connection test failed or
+    // the connection was lost (the screens regenerate the grid).
+    CallbackList<> onConnected;
+    // While not connected, the service is probed again this often (seconds, unscaled).
+    double reconnectSeconds = 5;
 
     bool IsConnected() const { return isConnected; }
     bool IsSignedIn() const { return session.IsSignedIn(); }
     bool IsPopulated() const { return isPopulated; }
     const std::shared_ptr<LessonSource>& CurrentRequestSource() const { return queue.Current(); }
 
-    void OnCreate() override; // storage root, connection test, login file
+    void OnCreate() override; // storage root, connection test and its follow-up, login file
     void OnStart() override;  // restore the sign-in, scan local storage, start-up pick
     void OnUpdate() override; // the queue pump
 
     void InitializeService();
     Task<> TestConnection();
+    // After the connection test: while not connected, probes the service every
+    // reconnectSeconds and at once on a network change; on the first success the
+    // client is connected again, a sign-in restore the service could not answer is
+    // made again, and onConnected runs.
+    Task<> FollowConnectionRoutine();
+    // A request found the service gone (the connection's failure): not connected
+    // until a probe reaches it again.
+    void ConnectionLost(const std::string& why);
     // Runs the connection test again when the client is not connected and no test
     // runs (the test gives up after a few seconds; a user's "Try again" asks anew).
     void RetestConnection();
@@ -154,9 +174,25 @@ public:
     void CancelRequest(std::shared_ptr<LessonSource> target, std::shared_ptr<LessonData> data);
     float GetRequestProgress() const;
     const DownloadTaskState& DownloadState() const { return queue.State(); }
+    // The running course, then the waiting ones in order (the downloads panel).
+    std::vector<std::shared_ptr<LessonSource>> QueuedCourses() const;
+    // A waiting course changes places with the one before it; false when it cannot.
+    bool MoveUpInQueue(const std::shared_ptr<LessonSource>& src);
+    // "Pause all" / "Resume all": paused, nothing downloads and the running course
+    // waits first in line with its part kept. The queue, its order and the pause are
+    // kept across runs per account (KeptQueue, in the client state store) and come
+    // back once that account is signed in.
+    void PauseDownloads(bool paused);
+    bool DownloadsPaused() const;
 
 private:
     bool SampleReachability();
+    std::string AccountEmail() const;
+    void RestoreKeptQueue();
+    void KeepQueue();
+    Task<bool> ProbeRoutine();
+    void Reconnected();
+    std::uint64_t NetworkChanges() const { return networkChanges ? networkChanges() : 0; }
     void PlayRandomLocalLesson();
     bool ReadyForRequests() const { return isConnected && session.IsSignedIn(); }
 
@@ -164,6 +200,12 @@ private:
     bool isPopulated = false;
     TaskHandle connectionTest;
     std::shared_ptr<Reachability> reachability;
+    // The client state store (from the engine's services) that keeps the queue per
+    // account; without one the queue is not kept.
+    std::shared_ptr<StateStore> stateStore;
+    bool restorePending = false; // the signed-in account's kept queue is still to come back
+    std::uint64_t keptVersion = 0;
+    std::string keptAccount;
 };
 
 } // namespace OVRA

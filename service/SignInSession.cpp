@@ -24,6 +24,10 @@ void LogRequestError(const HttpOperation& operation) {
     if (!operation.Error().empty()) Log::Info(operation.Error());
 }
 
+void TellLost(const std::function<void(const std::string&)>& connectionLost, const HttpOperation& operation) {
+    if (operation.ConnectionFailed() && connectionLost) connectionLost(operation.Error());
+}
+
 // Why a reply whose status is "success" cannot be a sign-in: not a 2xx reply, or
 // no tokens to use; empty when it can (or when it does not claim success).
 std::string UnusableSuccess(const UserResponse& reply, long httpStatus) {
@@ -113,6 +117,7 @@ Task<> SignInSession::AuthRoutine(std::string user, std::string pass) {
     Http::OperationPtr operation = Http::PostForm(ServiceAddress(apiBase, "/apiv2/authenticate"), form);
     co_await operation;
     LogRequestError(*operation);
+    TellLost(connectionLost, *operation);
     co_await NextFrame();
 
     bool success = false;
@@ -134,7 +139,15 @@ Task<> SignInSession::ReauthRoutine() {
                                              {{"X-Authorization", "Bearer " + refresh}});
     co_await operation;
     LogRequestError(*operation);
+    TellLost(connectionLost, *operation);
+    refreshUnanswered = operation->ConnectionFailed();
     if (operation->HasBody() && ApplyReply(operation->Text(), operation->Status())) onAuthResponse.Run();
+}
+
+void SignInSession::RetryUnansweredRestore() {
+    if (!refreshUnanswered || signedIn || !CanRefresh()) return;
+    Log::Info("OVRA: renewing the kept sign-in now that the service answers");
+    SharedRefresh();
 }
 
 TaskHandle SignInSession::SharedRefresh() {

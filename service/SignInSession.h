@@ -48,6 +48,8 @@ public:
     // A kept sign-in that is still fresh is renewed all the same at Restore (the
     // service's addresses changed since it was kept).
     bool renewKeptSignIn = false;
+    // Told when a sign-in or refresh request found the service gone.
+    std::function<void(const std::string& why)> connectionLost;
 
     bool IsSignedIn() const { return signedIn; }
     // The login file becomes the sign-in record when a sign-in is to be restored.
@@ -61,6 +63,9 @@ public:
     // The refresh under way, or a new one: fetches refused together share it, so one
     // refresh token is never sent twice.
     TaskHandle SharedRefresh();
+    // The service came back: a refresh it could not answer (the kept sign-in's at
+    // start-up, or one asked for meanwhile) is made again while it may still be used.
+    void RetryUnansweredRestore();
     void WriteLoginFile();
     bool LogOut();
 
@@ -89,6 +94,7 @@ private:
     bool signedIn = false;
     bool keptRecordRead = false; // the login file was read at start-up
     TaskHandle tokenRefresh;
+    bool refreshUnanswered = false; // the last refresh found the service gone
 };
 
 } // namespace OVRA

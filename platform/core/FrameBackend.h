@@ -20,4 +20,7 @@ public:
     // Asks that the next frame be drawn and presented even if nothing in it changed
     // (a backend that skips unchanged frames; the others draw every frame anyway).
     virtual void RequestFrame() {}
+    // Whether the program's window has the keyboard focus (the user is looking at
+    // it); false without a window.
+    virtual bool HasInputFocus() const { return false; }
 };

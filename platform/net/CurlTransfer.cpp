@@ -234,6 +234,7 @@ void CurlTransfer::SetHeaders() {
 }
 
 void CurlTransfer::ResetAttempt() {
+    stalled = false;
     pausedByLimit = false;
     nextBytesAt = std::chrono::steady_clock::now();
     target = BodyTarget::Undecided;
@@ -290,6 +291,7 @@ int CurlTransfer::OnProgress(void* self, curl_off_t downloadTotal, curl_off_t do
     transfer->NoteActivity(downloaded + uploaded);
     if (std::chrono::steady_clock::now() - transfer->lastActivity >=
         std::chrono::seconds(transfer->options.stallSeconds)) {
+        transfer->stalled = true;
         transfer->Abort("transfer stalled: no data for " + std::to_string(transfer->options.stallSeconds) + " s");
         return 1;
     }
@@ -449,8 +451,26 @@ void CurlTransfer::FinishSuccess() {
                                                      : response.statusLine;
 }
 
+// What libcurl says when the peer could not be reached or the connection broke off.
+static bool IsConnectionFailure(CURLcode result) {
+    switch (result) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_GOT_NOTHING:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM: return true;
+    default: return false;
+    }
+}
+
 void CurlTransfer::FinishFailure(CURLcode result) {
     file.Close();
+    response.connectionFailed = stalled || (abortReason.empty() && IsConnectionFailure(result));
     if (!abortReason.empty())
         response.error = abortReason;
     else if (errorText[0] != '\0')

@@ -84,6 +84,7 @@ private:
     std::uint64_t receiveLimit = 0;
     std::chrono::steady_clock::time_point nextBytesAt; // the pacing's schedule
     bool pausedByLimit = false;
+    bool stalled = false; // the stall check ended the attempt
 
     // State of the current attempt (reset before each redirect hop).
     BodyTarget target = BodyTarget::Undecided;

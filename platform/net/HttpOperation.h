@@ -35,6 +35,9 @@ public:
     // Empty on success; otherwise says what failed: the transport's message or the
     // status line of an HTTP error (status 400 and above).
     const std::string& Error() const { return response.error; }
+    // The failure was the connection's (no host, refused, timed out, broken off or
+    // silent midway), not an HTTP error, a refused request or a local file's.
+    bool ConnectionFailed() const { return response.connectionFailed; }
 
     // The body kept in memory (an HTTP error's body too); empty while running and
     // when the body went to a file.

@@ -17,6 +17,9 @@ struct HttpResponse {
     std::uint64_t bytesReceived = 0;  // body bytes of this reply, in memory or written
     std::int64_t expectedLength = -1; // whole resource length, -1 when unknown
     std::uint64_t resumedFrom = 0;    // where the file write began
+    // The failure was the connection's: the host could not be found or reached, or
+    // the connection broke off or went silent before the reply was whole.
+    bool connectionFailed = false;
 
     // Last value of a header, by case-insensitive name; empty when absent.
     std::string Header(std::string_view name) const;

@@ -19,6 +19,8 @@ struct HttpScript {
     std::optional<std::size_t> cutAfter;
     // The transfer fails with this text and status 0, without a body.
     std::string error;
+    // The failure (the error above, or a reply cut short) counts as the connection's.
+    bool connectionFailed = false;
     // After its progress steps the transfer never ends (until released).
     bool stall = false;
 };

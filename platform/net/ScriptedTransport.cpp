@@ -114,6 +114,7 @@ void ScriptedTransport::Deliver(Running& transfer, HttpOperation& operation) {
     HttpResponse response;
     if (!script.error.empty()) {
         response.error = script.error;
+        response.connectionFailed = script.connectionFailed;
         operation.Finish(std::move(response));
         return;
     }
@@ -137,9 +138,11 @@ void ScriptedTransport::Deliver(Running& transfer, HttpOperation& operation) {
     } else {
         response.body = script.body.substr(0, sent);
     }
-    if (response.error.empty() && sent < script.body.size())
+    if (response.error.empty() && sent < script.body.size()) {
         response.error = "transfer closed with " + std::to_string(script.body.size() - sent) +
                          " bytes remaining to read";
+        response.connectionFailed = script.connectionFailed;
+    }
     if (response.error.empty() && script.status >= 400) response.error = response.statusLine;
     operation.Finish(std::move(response));
 }

@@ -123,6 +123,10 @@ WindowBackend::~WindowBackend() { Close(); }
 
 bool WindowBackend::IsOpen() const { return parts && parts->window; }
 
+bool WindowBackend::HasInputFocus() const {
+    return IsOpen() && (SDL_GetWindowFlags(parts->window) & SDL_WINDOW_INPUT_FOCUS) != 0;
+}
+
 WindowDisplay& WindowBackend::Display() { return *parts->display; }
 
 GlRenderer& WindowBackend::Renderer() { return parts->renderer; }

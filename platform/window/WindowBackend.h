@@ -60,6 +60,7 @@ public:
     void BeginGui() override;
     void EndGui() override;
     void EndFrame() override;
+    bool HasInputFocus() const override;
 
     WindowDisplay& Display();
     GlRenderer& Renderer();

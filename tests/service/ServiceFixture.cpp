@@ -173,7 +173,8 @@ void ServiceFixture::SetLastLogState(int value) {
     store.Flush();
 }
 
-void ServiceFixture::StartService(const std::vector<CatalogueCourseSpec>& courses, bool faults) {
+void ServiceFixture::StartService(const std::vector<CatalogueCourseSpec>& courses, bool faults, int port,
+                                  const std::string& tokenFile) {
     nlohmann::ordered_json document;
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     nlohmann::ordered_json owned = nlohmann::ordered_json::array();
@@ -215,6 +216,8 @@ void ServiceFixture::StartService(const std::vector<CatalogueCourseSpec>& course
     RefServiceOptions options;
     options.catalogueDir = catalogue.Path();
     options.enableFaults = faults;
+    options.port = port;
+    options.tokenFile = tokenFile;
     ASSERT_TRUE(service.Start(options));
 }
 

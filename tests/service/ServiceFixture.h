@@ -82,7 +82,10 @@ protected:
 
     // Starts the reference service on a catalogue of these courses, owned by
     // kCatalogueUser in this order.
-    void StartService(const std::vector<CatalogueCourseSpec>& courses, bool faults = false);
+    // With a port the service takes that one (a restart on the same address); with a
+    // token file its grants outlive a restart.
+    void StartService(const std::vector<CatalogueCourseSpec>& courses, bool faults = false, int port = 0,
+                      const std::string& tokenFile = "");
     // Runs frames until the layer has passed its connection test, then signs in
     // (as the catalogue's user unless told) and runs frames until it is signed in.
     void SignInToService(OVRA::OVRA_ServiceLayer& layer, const TestAccount& account = kCatalogueUser);

@@ -1,0 +1,190 @@
+// Notifications against stand-in services on a private session bus: the daemon's
+// Notify is called with our name, the summary and the body; without the daemon the
+// portal's AddNotification serves; with neither, nothing is shown and one warning
+// line says so for each notification.
+#include "platform/desktop/DesktopNotifier.h"
+#include "PrivateSessionBus.h"
+#include "platform/core/LogCapture.h"
+
+#include <gio/gio.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Service {
+    const char* busName;
+    const char* objectPath;
+    const char* introspection;
+};
+
+const Service kDaemon = {"org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+                         R"(<node><interface name="org.freedesktop.Notifications">
+  <method name="Notify"><arg type="s" direction="in"/><arg type="u" direction="in"/>
+  <arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="s" direction="in"/>
+  <arg type="as" direction="in"/><arg type="a{sv}" direction="in"/><arg type="i" direction="in"/>
+  <arg type="u" direction="out"/></method></interface></node>)"};
+
+const Service kPortal = {"org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
+                         R"(<node><interface name="org.freedesktop.portal.Notification">
+  <method name="AddNotification"><arg type="s" direction="in"/><arg type="a{sv}" direction="in"/></method>
+  </interface></node>)"};
+
+// One notification service on the private bus, keeping what it was asked.
+class StandInNotifications {
+public:
+    explicit StandInNotifications(Service service) : service(service) {
+        worker = std::thread([this] { Serve(); });
+        for (int i = 0; i < 300 && !owned; ++i) std::this_thread::sleep_for(10ms);
+    }
+    ~StandInNotifications() {
+        stop = true;
+        g_main_context_wakeup(context);
+        worker.join();
+        g_main_context_unref(context);
+    }
+
+    struct Asked {
+        std::string application, summary, body;
+    };
+    std::vector<Asked> Received() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return received;
+    }
+    std::atomic<bool> owned{false};
+
+private:
+    void Serve() {
+        g_main_context_push_thread_default(context);
+        gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+        GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
+            address,
+            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+            nullptr, nullptr, nullptr);
+        g_free(address);
+        GDBusNodeInfo* info = g_dbus_node_info_new_for_xml(service.introspection, nullptr);
+        static const GDBusInterfaceVTable vtable = {&StandInNotifications::OnCall, nullptr, nullptr, {}};
+        const guint object = g_dbus_connection_register_object(bus, service.objectPath, info->interfaces[0], &vtable,
+                                                               this, nullptr, nullptr);
+        const guint name = g_bus_own_name_on_connection(bus, service.busName, G_BUS_NAME_OWNER_FLAGS_NONE,
+                                                        &StandInNotifications::OnOwned, nullptr, this, nullptr);
+        while (!stop) g_main_context_iteration(context, TRUE);
+        g_bus_unown_name(name);
+        g_dbus_connection_unregister_object(bus, object);
+        g_dbus_node_info_unref(info);
+        g_dbus_connection_close_sync(bus, nullptr, nullptr);
+        g_object_unref(bus);
+        g_main_context_pop_thread_default(context);
+    }
+
+    static void OnOwned(GDBusConnection*, const gchar*, gpointer self) {
+        static_cast<StandInNotifications*>(self)->owned = true;
+    }
+
+    static void OnCall(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
+                       GVariant* parameters, GDBusMethodInvocation* invocation, gpointer data) {
+        auto* self = static_cast<StandInNotifications*>(data);
+        std::lock_guard<std::mutex> lock(self->mutex);
+        if (std::string(method) == "Notify") {
+            const gchar *application = nullptr, *icon = nullptr, *summary = nullptr, *body = nullptr;
+            guint32 replaces = 0;
+            g_variant_get_child(parameters, 0, "&s", &application);
+            g_variant_get_child(parameters, 1, "u", &replaces);
+            g_variant_get_child(parameters, 2, "&s", &icon);
+            g_variant_get_child(parameters, 3, "&s", &summary);
+            g_variant_get_child(parameters, 4, "&s", &body);
+            self->received.push_back({application, summary, body});
+            g_dbus_method_invocation_return_value(invocation,
+                                                  g_variant_new("(u)", static_cast<guint32>(self->received.size())));
+            return;
+        }
+        const gchar* id = nullptr;
+        GVariant* notification = nullptr;
+        g_variant_get(parameters, "(&s@a{sv})", &id, &notification);
+        const gchar *title = "", *body = "";
+        g_variant_lookup(notification, "title", "&s", &title);
+        g_variant_lookup(notification, "body", "&s", &body);
+        self->received.push_back({"", title, body});
+        g_variant_unref(notification);
+        g_dbus_method_invocation_return_value(invocation, nullptr);
+    }
+
+    Service service;
+    GMainContext* context = g_main_context_new();
+    std::atomic<bool> stop{false};
+    std::thread worker;
+    std::mutex mutex;
+    std::vector<Asked> received;
+};
+
+bool Done(const std::shared_ptr<const DesktopNotifier::Sending>& sending) {
+    for (int i = 0; i < 700 && !sending->IsDone(); ++i) std::this_thread::sleep_for(10ms);
+    return sending->IsDone();
+}
+
+} // namespace
+
+TEST(DesktopNotifier, TheDaemonOrElseThePortalShowsTheNotification) {
+    struct Case {
+        Service service;
+        const char* via;
+        const char* application;
+    };
+    for (const Case& c : {Case{kDaemon, "notifications", "Ovra"}, Case{kPortal, "portal", ""}}) {
+        SCOPED_TRACE(c.service.busName);
+        PrivateBus bus;
+        if (!bus.Up()) GTEST_SKIP() << "dbus-daemon is not installed";
+        StandInNotifications service(c.service);
+        ASSERT_TRUE(service.owned);
+        DesktopNotifier notifier;
+        for (const char* title : {"Vectra: Logo Design", "Соседи: Монтаж"}) {
+            auto sending = notifier.Send(std::string(title) + " is ready to watch offline", "");
+            ASSERT_TRUE(Done(sending));
+            EXPECT_EQ(sending->Via(), c.via) << sending->Error();
+        }
+        const auto received = service.Received();
+        ASSERT_EQ(received.size(), 2u);
+        EXPECT_EQ(received[0].application, c.application);
+        EXPECT_EQ(received[0].summary, "Vectra: Logo Design is ready to watch offline");
+        EXPECT_EQ(received[1].summary, "Соседи: Монтаж is ready to watch offline");
+        EXPECT_EQ(received[0].body, "");
+    }
+}
+
+TEST(DesktopNotifier, WithoutANotificationServiceNothingIsShownAndOneLineSaysSoEachTime) {
+    PrivateBus bus;
+    if (!bus.Up()) GTEST_SKIP() << "dbus-daemon is not installed";
+    LogCapture log;
+    DesktopNotifier notifier;
+    for (int i = 1; i <= 2; ++i) {
+        auto sending = notifier.Send("Course is ready to watch offline", "");
+        ASSERT_TRUE(Done(sending));
+        EXPECT_EQ(sending->Via(), "");
+        EXPECT_NE(sending->Error().find("no notification service"), std::string::npos) << sending->Error();
+        EXPECT_EQ(log.Count(LogLevel::Warning, "Notifications: not shown"), i);
+    }
+}
+
+TEST(DesktopNotifier, WithoutASessionBusNothingIsShownAndOneLineSaysSo) {
+    const char* old = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    const std::string saved = old ? old : "";
+    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/ovra-test-bus", 1);
+    LogCapture log;
+    DesktopNotifier notifier;
+    auto sending = notifier.Send("Course is ready to watch offline", "");
+    if (old)
+        setenv("DBUS_SESSION_BUS_ADDRESS", saved.c_str(), 1);
+    else
+        unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    ASSERT_TRUE(Done(sending));
+    EXPECT_EQ(sending->Via(), "");
+    EXPECT_EQ(log.Count(LogLevel::Warning, "Notifications: not shown: no session bus"), 1);
+}
