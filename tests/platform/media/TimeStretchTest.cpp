@@ -1,7 +1,7 @@
 // The time stretch on generated sound, headless: lengths, pitch (by FFT), the media
 // times of what comes out, and changes of tempo on the way.
 #include "platform/media/TimeStretch.h"
-#include "tests/fixtures/Spectrum.h"
+#include "tests/fixtures/FrequencyAnalysis.h"
 
 #include <gtest/gtest.h>
 

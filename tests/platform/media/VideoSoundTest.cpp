@@ -6,7 +6,7 @@
 #include "platform/core/ManualClock.h"
 #include "platform/media/VideoPlayer.h"
 #include "tests/fixtures/CapturedSound.h"
-#include "tests/fixtures/Spectrum.h"
+#include "tests/fixtures/FrequencyAnalysis.h"
 #include "tests/fixtures/TestClips.h"
 #include "tests/fixtures/VideoSteps.h"
 
