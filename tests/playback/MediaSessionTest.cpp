@@ -16,7 +16,7 @@ protected:
     void Begin(std::initializer_list<int> numbers, int seconds) {
         ASSERT_TRUE(privateBus.Up());
         screensaver = std::make_unique<StandInScreenSaver>();
-        ASSERT_TRUE(screensaver->owned);
+        ASSERT_TRUE(screensaver->Owned());
         AddVideos(numbers, seconds);
         BuildScene();
         session = &sequence->Object().AddComponent<MediaSession>([&](MediaSession& s) { s.sequence = sequence; });

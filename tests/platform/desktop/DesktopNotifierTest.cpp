@@ -4,6 +4,7 @@
 // line says so for each notification.
 #include "platform/desktop/DesktopNotifier.h"
 #include "PrivateSessionBus.h"
+#include "StandInBusService.h"
 #include "platform/core/LogCapture.h"
 
 #include <gio/gio.h>
@@ -40,16 +41,11 @@ const Service kPortal = {"org.freedesktop.portal.Desktop", "/org/freedesktop/por
 // One notification service on the private bus, keeping what it was asked.
 class StandInNotifications {
 public:
-    explicit StandInNotifications(Service service) : service(service) {
-        worker = std::thread([this] { Serve(); });
-        for (int i = 0; i < 300 && !owned; ++i) std::this_thread::sleep_for(10ms);
-    }
-    ~StandInNotifications() {
-        stop = true;
-        g_main_context_wakeup(context);
-        worker.join();
-        g_main_context_unref(context);
-    }
+    explicit StandInNotifications(Service kind)
+        : service(kind.busName, kind.objectPath, kind.introspection,
+                  [this](const std::string& method, GVariant* parameters, GDBusMethodInvocation* invocation) {
+                      Answer(method, parameters, invocation);
+                  }) {}
 
     struct Asked {
         std::string application, summary, body;
@@ -58,42 +54,12 @@ public:
         std::lock_guard<std::mutex> lock(mutex);
         return received;
     }
-    std::atomic<bool> owned{false};
+    bool Owned() const { return service.owned; }
 
 private:
-    void Serve() {
-        g_main_context_push_thread_default(context);
-        gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-        GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
-            address,
-            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-            nullptr, nullptr, nullptr);
-        g_free(address);
-        GDBusNodeInfo* info = g_dbus_node_info_new_for_xml(service.introspection, nullptr);
-        static const GDBusInterfaceVTable vtable = {&StandInNotifications::OnCall, nullptr, nullptr, {}};
-        const guint object = g_dbus_connection_register_object(bus, service.objectPath, info->interfaces[0], &vtable,
-                                                               this, nullptr, nullptr);
-        const guint name = g_bus_own_name_on_connection(bus, service.busName, G_BUS_NAME_OWNER_FLAGS_NONE,
-                                                        &StandInNotifications::OnOwned, nullptr, this, nullptr);
-        while (!stop) g_main_context_iteration(context, TRUE);
-        g_bus_unown_name(name);
-        g_dbus_connection_unregister_object(bus, object);
-        g_dbus_node_info_unref(info);
-        g_dbus_connection_close_sync(bus, nullptr, nullptr);
-        g_object_unref(bus);
-        g_main_context_pop_thread_default(context);
-    }
-
-    static void OnOwned(GDBusConnection*, const gchar*, gpointer self) {
-        static_cast<StandInNotifications*>(self)->owned = true;
-    }
-
-    static void OnCall(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
-                       GVariant* parameters, GDBusMethodInvocation* invocation, gpointer data) {
-        auto* self = static_cast<StandInNotifications*>(data);
-        std::lock_guard<std::mutex> lock(self->mutex);
-        if (std::string(method) == "Notify") {
+    void Answer(const std::string& method, GVariant* parameters, GDBusMethodInvocation* invocation) {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (method == "Notify") {
             const gchar *application = nullptr, *icon = nullptr, *summary = nullptr, *body = nullptr;
             guint32 replaces = 0;
             g_variant_get_child(parameters, 0, "&s", &application);
@@ -101,9 +67,9 @@ private:
             g_variant_get_child(parameters, 2, "&s", &icon);
             g_variant_get_child(parameters, 3, "&s", &summary);
             g_variant_get_child(parameters, 4, "&s", &body);
-            self->received.push_back({application, summary, body});
+            received.push_back({application, summary, body});
             g_dbus_method_invocation_return_value(invocation,
-                                                  g_variant_new("(u)", static_cast<guint32>(self->received.size())));
+                                                  g_variant_new("(u)", static_cast<guint32>(received.size())));
             return;
         }
         const gchar* id = nullptr;
@@ -112,17 +78,15 @@ private:
         const gchar *title = "", *body = "";
         g_variant_lookup(notification, "title", "&s", &title);
         g_variant_lookup(notification, "body", "&s", &body);
-        self->received.push_back({"", title, body});
+        received.push_back({"", title, body});
         g_variant_unref(notification);
         g_dbus_method_invocation_return_value(invocation, nullptr);
     }
 
-    Service service;
-    GMainContext* context = g_main_context_new();
-    std::atomic<bool> stop{false};
-    std::thread worker;
     std::mutex mutex;
     std::vector<Asked> received;
+    // Last: its thread ends before what it answers from goes.
+    StandInBusService service;
 };
 
 bool Done(const std::shared_ptr<const DesktopNotifier::Sending>& sending) {
@@ -143,7 +107,7 @@ TEST(DesktopNotifier, TheDaemonOrElseThePortalShowsTheNotification) {
         PrivateBus bus;
         if (!bus.Up()) GTEST_SKIP() << "dbus-daemon is not installed";
         StandInNotifications service(c.service);
-        ASSERT_TRUE(service.owned);
+        ASSERT_TRUE(service.Owned());
         DesktopNotifier notifier;
         for (const char* title : {"Vectra: Logo Design", "Соседи: Монтаж"}) {
             auto sending = notifier.Send(std::string(title) + " is ready to watch offline", "");

@@ -31,7 +31,7 @@ TEST(ScreenSaverInhibitor, HoldsTheScreenAwakeExactlyWhileAsked) {
     PrivateBus privateBus;
     ASSERT_TRUE(privateBus.Up());
     StandInScreenSaver screensaver;
-    ASSERT_TRUE(screensaver.owned);
+    ASSERT_TRUE(screensaver.Owned());
     std::string error;
     auto bus = SessionBus::Connect(error);
     ASSERT_TRUE(bus) << error;
