@@ -51,7 +51,9 @@ std::string NumberProblem(const std::string& pattern) {
     for (std::size_t i = 0; i < pattern.size(); ++i) {
         if (pattern[i] == '\\') {
             if (DigitsAt(pattern, i + 1) > kMaxBackReferenceDigits) return "a back-reference number is too long";
-            ++i; // the escaped character
+            // The escaped character; a control escape (\cX) takes the character after it
+            // too, even a backslash, so in "\c\\123" the second backslash begins "\123".
+            i += pattern.compare(i + 1, 1, "c") == 0 ? 2 : 1;
         } else if (pattern[i] == '{') {
             for (std::size_t j = i + 1;
                  j < pattern.size() && (std::isdigit(static_cast<unsigned char>(pattern[j])) || pattern[j] == ',');) {

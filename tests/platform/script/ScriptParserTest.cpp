@@ -59,6 +59,7 @@ TEST(ScriptParser, RefusesBadLinesNamingTheLineAndTheFault) {
         {"wait-until-log a{2,55555555555555555555}", "a repetition count is above 1000"},
         {"wait-until-log a{1001}", "a repetition count is above 1000"},
         {"wait-until-log (a)\\33333333333333333333", "a back-reference number is too long"},
+        {"wait-until-log (a)\\c\\\\33333333333333333333", "a back-reference number is too long"},
         {"wait-until-file", "wait-until-file needs a path"},
         {"screenshot", "screenshot needs a file name"},
         {"quit now", "quit takes no arguments"},
