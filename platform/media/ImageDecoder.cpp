@@ -21,6 +21,9 @@ namespace {
 
 // Empty when a picture of this size may be decoded; else why not.
 std::string SizeProblem(int width, int height, const PictureLimits& limits) {
+    // A header can claim a side of 0 (a PPM's "P6 6666 0"); stb then "decodes" nothing.
+    if (width <= 0 || height <= 0)
+        return "the picture is " + std::to_string(width) + " x " + std::to_string(height) + " pixels: it has none";
     const std::uint64_t pixels = std::uint64_t(width) * std::uint64_t(height);
     if (width <= limits.maxSide && height <= limits.maxSide && pixels <= limits.maxPixels) return {};
     return "the picture is " + std::to_string(width) + " x " + std::to_string(height) + " pixels, more than the " +

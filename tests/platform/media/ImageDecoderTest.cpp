@@ -87,6 +87,7 @@ TEST(ImageDecoder, BytesThatAreNoPictureSaySo) {
         {"empty", "", true},
         {"text", "<html>not found</html>", false},
         {"cut short", cut, false},
+        {"a header with no pixels", "P66666", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
