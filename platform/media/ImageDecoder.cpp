@@ -37,6 +37,10 @@ DecodedPicture ImageDecoder::DecodeNow(const std::string& bytes, const PictureLi
     DecodedPicture decoded;
     if (bytes.empty()) return {{}, "there are no bytes to decode"};
     if (bytes.size() > static_cast<std::size_t>(INT_MAX)) return {{}, "the picture is too large to decode"};
+    // Covers are JPEG or PNG; stb's netpbm reader reads past the end of a short
+    // 16-bit file, so that format is never handed to it.
+    if (bytes.size() >= 2 && bytes[0] == 'P' && bytes[1] >= '1' && bytes[1] <= '7')
+        return {{}, "not a picture in a format stb_image reads"};
     const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
     const int size = static_cast<int>(bytes.size());
     int width = 0, height = 0, channels = 0;

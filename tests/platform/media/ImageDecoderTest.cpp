@@ -88,6 +88,7 @@ TEST(ImageDecoder, BytesThatAreNoPictureSaySo) {
         {"text", "<html>not found</html>", false},
         {"cut short", cut, false},
         {"a header with no pixels", "P66666", false},
+        {"a short 16-bit netpbm", std::string("P67\v377\v37333", 14), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
