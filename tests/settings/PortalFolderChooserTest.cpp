@@ -3,14 +3,15 @@
 // address becomes a path, a cancel gives no folder, and with no portal the desktop
 // chooser falls back to the dialog program on PATH.
 #include "platform/dialog/PortalFolderChooser.h"
+#include "Deadline.h"
 #include "PrivateSessionBus.h"
+#include "StandInBusService.h"
 #include "TempFolder.h"
 #include "platform/dialog/DesktopFolderChooser.h"
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -18,7 +19,6 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -32,79 +32,58 @@ const char* const kIntrospection = R"(<node><interface name="org.freedesktop.por
 // what it was asked.
 class StandInPortal {
 public:
-    StandInPortal(guint32 response, std::string uri) : response(response), uri(std::move(uri)) {
-        worker = std::thread([this] { Serve(); });
-        for (int i = 0; i < 300 && !owned; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ~StandInPortal() {
-        stop = true;
-        g_main_context_wakeup(context);
-        worker.join();
-        g_main_context_unref(context);
-    }
+    StandInPortal(guint32 response, std::string uri)
+        : response(response), uri(std::move(uri)),
+          service("org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop", kIntrospection,
+                  [this](const std::string&, GVariant* parameters, GDBusMethodInvocation* invocation) {
+                      Answer(parameters, invocation);
+                  }) {}
 
-    std::atomic<bool> owned{false};
+    bool Owned() const { return service.owned; }
     std::string title;
     bool directory = false;
 
 private:
-    void Serve() {
-        g_main_context_push_thread_default(context);
-        GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-        GDBusNodeInfo* info = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
-        static const GDBusInterfaceVTable kVtable = {&StandInPortal::OnCall, nullptr, nullptr, {}};
-        const guint object = g_dbus_connection_register_object(bus, "/org/freedesktop/portal/desktop",
-                                                               info->interfaces[0], &kVtable, this, nullptr, nullptr);
-        const guint name = g_bus_own_name_on_connection(bus, "org.freedesktop.portal.Desktop",
-                                                        G_BUS_NAME_OWNER_FLAGS_NONE, &StandInPortal::OnOwned, nullptr,
-                                                        this, nullptr);
-        while (!stop) g_main_context_iteration(context, TRUE);
-        g_bus_unown_name(name);
-        g_dbus_connection_unregister_object(bus, object);
-        g_dbus_node_info_unref(info);
-        g_object_unref(bus);
-        g_main_context_pop_thread_default(context);
-    }
-
-    static void OnOwned(GDBusConnection*, const gchar*, gpointer self) {
-        static_cast<StandInPortal*>(self)->owned = true;
-    }
-
-    static void OnCall(GDBusConnection* bus, const gchar* sender, const gchar*, const gchar*, const gchar*,
-                       GVariant* parameters, GDBusMethodInvocation* invocation, gpointer self) {
-        auto* portal = static_cast<StandInPortal*>(self);
+    // Replies with the request's object path, then emits its Response signal to the caller,
+    // as the portal does once the user has chosen.
+    void Answer(GVariant* parameters, GDBusMethodInvocation* invocation) {
         const gchar* parent = nullptr;
-        const gchar* title = nullptr;
+        const gchar* asked = nullptr;
         GVariant* options = nullptr;
-        g_variant_get(parameters, "(&s&s@a{sv})", &parent, &title, &options);
-        portal->title = title;
-        g_variant_lookup(options, "directory", "b", &portal->directory);
+        g_variant_get(parameters, "(&s&s@a{sv})", &parent, &asked, &options);
+        title = asked;
+        g_variant_lookup(options, "directory", "b", &directory);
         const gchar* token = "none";
         g_variant_lookup(options, "handle_token", "&s", &token);
-        std::string who = sender + 1;
+        // The reply frees the invocation, so the caller and the connection are kept first.
+        const std::string sender = g_dbus_method_invocation_get_sender(invocation);
+        GDBusConnection* bus = G_DBUS_CONNECTION(g_object_ref(g_dbus_method_invocation_get_connection(invocation)));
+        std::string who = sender.substr(1);
         for (char& c : who)
             if (c == '.') c = '_';
         const std::string path = "/org/freedesktop/portal/desktop/request/" + who + "/" + token;
         g_dbus_method_invocation_return_value(invocation, g_variant_new("(o)", path.c_str()));
+        g_dbus_connection_emit_signal(bus, sender.c_str(), path.c_str(), "org.freedesktop.portal.Request", "Response",
+                                      ResponseFor(), nullptr);
+        g_object_unref(bus);
+        g_variant_unref(options);
+    }
+
+    GVariant* ResponseFor() const {
         GVariantBuilder results;
         g_variant_builder_init(&results, G_VARIANT_TYPE_VARDICT);
-        const gchar* uris[] = {portal->uri.c_str(), nullptr};
+        const gchar* uris[] = {uri.c_str(), nullptr};
         g_variant_builder_add(&results, "{sv}", "uris", g_variant_new_strv(uris, -1));
-        g_dbus_connection_emit_signal(bus, sender, path.c_str(), "org.freedesktop.portal.Request", "Response",
-                                      g_variant_new("(ua{sv})", portal->response, &results), nullptr);
-        g_variant_unref(options);
+        return g_variant_new("(ua{sv})", response, &results);
     }
 
     guint32 response;
     std::string uri;
-    GMainContext* const context = g_main_context_new();
-    std::atomic<bool> stop{false};
-    std::thread worker;
+    StandInBusService service; // last: it serves calls that use the fields above
 };
 
 bool WaitDone(const FolderChoice& choice) {
-    for (int i = 0; i < 500 && !choice.IsDone(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return choice.IsDone();
+    return WaitWithDeadline([&] { return choice.IsDone(); }, "the folder choice");
 }
 } // namespace
 
@@ -118,7 +97,7 @@ TEST(PortalFolderChooserTest, ThePortalsAnswerBecomesThePathAndACancelNone) {
     };
     for (const Case& c : {Case{0, "file:///srv/My%20Lessons", "/srv/My Lessons"}, Case{1, "file:///unused", ""}}) {
         StandInPortal portal(c.response, c.uri);
-        ASSERT_TRUE(portal.owned);
+        ASSERT_TRUE(portal.Owned());
         EXPECT_TRUE(PortalFolderChooser::Available());
         DesktopFolderChooser chooser;
         auto choice = chooser.Choose("Select Loacation: ", "");
