@@ -242,7 +242,7 @@ bool WindowBackend::OpenWindow(const WindowOptions& options) {
         openError = "the widget layer's shader does not build: " + error;
         return false;
     }
-    parts->input = std::make_unique<SdlInput>(parts->window, Input::Feed());
+    parts->input = std::make_unique<SdlInput>(parts->window, engine.Services().Kept<InputFeed>());
     parts->pump = std::make_unique<SdlEventPump>(parts->window);
     return true;
 }
@@ -305,7 +305,7 @@ bool WindowBackend::OpenGui() {
 }
 
 void WindowBackend::Install() {
-    Input::Feed().Reset();
+    engine.Services().Kept<InputFeed>().Reset();
     parts->displayHandle = engine.Services().InstallUnowned<::Display>(parts->display.get());
     parts->deviceHandle = engine.Services().InstallUnowned<RenderDevice>(&parts->renderer);
     parts->capturesHandle = engine.Services().Install<ScreenCapture::Queue>(parts->captures);
@@ -372,7 +372,7 @@ bool WindowBackend::PollInput() {
     // The frame that ends a rest takes up the time slept; its input is read next frame.
     if (!parts->rested) ReadEvents();
     parts->rested = false;
-    InputFeed& feed = Input::Feed();
+    InputFeed& feed = engine.Services().Kept<InputFeed>();
     feed.SetPointerCaptured(parts->pointerCaptured);
     feed.NewFrame();
     FollowWindowState();
