@@ -264,9 +264,7 @@ bool MakeDemoCatalogue(const std::string& dir, unsigned seed, bool large, const 
     return MakeCatalogue(dir, seed, large, true, making);
 }
 
-bool IsDemoCatalogueComplete(const std::string& dir) {
-    return IsComplete(fs::path(dir));
-}
+bool IsDemoCatalogueComplete(const std::string& dir) { return IsComplete(fs::path(dir)); }
 
 bool EnsureDemoCatalogue(const std::string& dir, const CatalogueMaking& making) {
     if (IsDemoCatalogueComplete(dir)) {
