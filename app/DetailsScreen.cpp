@@ -16,7 +16,7 @@
 #include "platform/ui/ScrollRect.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiImage.h"
-#include "platform/ui/VerticalLayoutGroup.h"
+#include "platform/ui/StackLayoutGroup.h"
 #include "support/EnableSelection.h"
 #include "support/InputBinding.h"
 #include "support/MenuEventHandler.h"

@@ -11,7 +11,7 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/ScrollRect.h"
 #include "platform/ui/UiImage.h"
-#include "platform/ui/VerticalLayoutGroup.h"
+#include "platform/ui/StackLayoutGroup.h"
 #include "service/StorageLayout.h"
 #include "support/EnableSelection.h"
 #include "support/InputBinding.h"

@@ -9,7 +9,7 @@
 #include "platform/ui/RectMask.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/UiImage.h"
-#include "platform/ui/VerticalLayoutGroup.h"
+#include "platform/ui/StackLayoutGroup.h"
 #include "support/EnableSelection.h"
 #include "support/InputBinding.h"
 

@@ -23,7 +23,7 @@
 #include "platform/ui/ContentSizeFitter.h"
 #include "platform/ui/Dropdown.h"
 #include "platform/ui/GridLayoutGroup.h"
-#include "platform/ui/HorizontalLayoutGroup.h"
+#include "platform/ui/StackLayoutGroup.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/RawImage.h"
 #include "platform/ui/RectMask.h"

@@ -15,7 +15,7 @@
 #include "platform/ui/ScrollRect.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiImage.h"
-#include "platform/ui/VerticalLayoutGroup.h"
+#include "platform/ui/StackLayoutGroup.h"
 #include "service/OVRA_ServiceLayer.h"
 #include "service/WatchHistory.h"
 #include "support/EnableSelection.h"
