@@ -64,6 +64,8 @@ RectLayout Place::BottomCentre(float y, float width, float height) {
     return layout;
 }
 
+RectLayout Place::Size(float width, float height) { return Corner({0, 1}, 0, 0, width, height); }
+
 RectLayout Place::Centre(float width, float height) {
     RectLayout layout;
     layout.sizeDelta = {width, height};

@@ -5,10 +5,13 @@
 // is aligned inside the rectangle by childAlignment, so a row aligned to the right
 // grows to the left and a column aligned to the bottom grows upwards: a new child
 // moves the others over, a hidden one takes no room, with no arithmetic at the call
-// site. HorizontalLayoutGroup and VerticalLayoutGroup are its two faces.
+// site. A child with a LayoutFill takes the room the others leave along the axis.
+// HorizontalLayoutGroup and VerticalLayoutGroup are its two faces.
 #pragma once
 
 #include "platform/ui/LayoutGroup.h"
+
+#include <vector>
 
 enum class StackAxis { Horizontal, Vertical };
 
@@ -25,6 +28,10 @@ protected:
     Rect CellOf(std::size_t index, const std::vector<RectTransform*>& children, Vector2 groupSize) const override;
 
 private:
+    // What each fill child gets along the axis in a group this long inside, and a
+    // child's length along the axis given that.
+    float FillShare(const std::vector<RectTransform*>& children, float innerLength) const;
+    float LengthOf(const RectTransform& child, float fillShare) const;
     // A size's part along the axis and across it, and back.
     float Along(Vector2 size) const { return axis == StackAxis::Horizontal ? size.x : size.y; }
     float Across(Vector2 size) const { return axis == StackAxis::Horizontal ? size.y : size.x; }
