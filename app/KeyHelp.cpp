@@ -48,6 +48,7 @@ const std::vector<KeyHelpRow>& KeyHelp::PlayerRows() {
         {"Left / Right", "5 s back / on (controls hidden, or the time slider)"},
         {"Shift+Left / Right", "30 s back / on"},
         {"PageDown / PageUp", "10 s back / on"},
+        {"Home", "the start"},
         {"End", "the last 5 s"},
         {", / .", "one frame back / on, while paused"},
         {"[ / ]", "slower / faster (0.5x to 3x)"},

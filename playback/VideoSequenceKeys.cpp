@@ -118,6 +118,7 @@ void VideoSequence::HandleSeekKeys(VideoPlayer& player) {
     } else if ((left || right) && onSlider) {
         SeekBy(player, right ? step : -step); // the slider's own move shows the same place
     }
+    if (Input::GetKeyDown("home")) player.SetTime(0);
     if (Input::GetKeyDown("end")) {
         double total = static_cast<double>(duration.count()) / 1000.0;
         player.SetTime(std::max(0.0, total - kEndSeekSeconds));

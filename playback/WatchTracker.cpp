@@ -1,7 +1,6 @@
 #include "playback/WatchTracker.h"
 
 #include "platform/core/Time.h"
-#include "platform/input/Input.h"
 
 #include <cmath>
 #include <cstdio>
@@ -41,13 +40,13 @@ void WatchTracker::OnUpdate() {
         Begin(*lesson, *player);
         return;
     }
-    if (Input::GetKeyDown("home")) StartOver(*player);
     Follow(*player);
 }
 
-// Home: back to 0:00 (the note's offer; the key works at any time in the player).
-void WatchTracker::StartOver(VideoPlayer& player) {
-    player.SetTime(0);
+// The note's offer taken (Home, a player key, or any other way back to 0:00): the
+// note has said what it had to.
+void WatchTracker::HideNoteOnStartOver() {
+    if (noteUntil < 0 || position >= kJumpSeconds) return;
     noteUntil = Time::FrameTime();
     HideNoteWhenDue();
 }
@@ -78,6 +77,7 @@ void WatchTracker::Follow(VideoPlayer& player) {
     position = time;
     wasPlaying = playing;
     lastSampleAt = now;
+    if (jumped) HideNoteOnStartOver();
     if (jumped || paused || now - lastRecordAt >= kRecordEverySeconds) Record();
 }
 

@@ -7,8 +7,9 @@
 // - The position is recorded when the video pauses, jumps (a seek of any kind),
 //   closes, moves to another video and at quit, and every 5 s while it plays.
 // - A lesson that resumes (WatchHistory::StartPosition) starts there once it is
-//   prepared, with the note "Resumed at 12:34 — press Home to start over" for 3 s;
-//   Home goes back to 0:00.
+//   prepared, with the note "Resumed at 12:34 — press Home to start over" for 3 s.
+//   Home is the player's own key (VideoSequence's seek keys); a jump back to the
+//   start takes the note away.
 // - Recording only queues the row for the store's worker.
 #pragma once
 
@@ -55,7 +56,7 @@ private:
     std::optional<Lesson> ForegroundLesson() const;
     void Begin(const Lesson& lesson, VideoPlayer& player);
     void Follow(VideoPlayer& player);
-    void StartOver(VideoPlayer& player);
+    void HideNoteOnStartOver();
     void Record(bool endReached = false);
     void ShowNote(const std::string& text);
     void HideNoteWhenDue();

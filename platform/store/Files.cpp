@@ -209,17 +209,24 @@ bool Files::Move(const std::string& from, const std::string& to) {
 }
 
 bool Files::MoveNoReplace(const std::string& from, const std::string& to) {
+    int error = 0;
+    if (MoveNoReplace(from, to, error)) return true;
+    Log::Warning("Cannot move " + from + " to " + to + ": " + Reason(error));
+    return false;
+}
+
+bool Files::MoveNoReplace(const std::string& from, const std::string& to, int& error) {
+    error = 0;
 #if defined(__linux__) && defined(RENAME_NOREPLACE)
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-    int failure = errno;
-    if (failure != EINVAL && failure != ENOSYS) { // not a file system without the flag
-        Log::Warning("Cannot move " + from + " to " + to + ": " + Reason(failure));
+    if (errno != EINVAL && errno != ENOSYS) { // not a file system without the flag
+        error = errno;
         return false;
     }
 #endif
     // The link fails when `to` exists, so nothing is ever replaced.
     if (::link(from.c_str(), to.c_str()) != 0) {
-        Log::Warning("Cannot move " + from + " to " + to + ": " + Reason(errno));
+        error = errno;
         return false;
     }
     if (::unlink(from.c_str()) != 0) Log::Warning("Cannot remove " + from + " after linking it: " + Reason(errno));

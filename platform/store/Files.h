@@ -62,6 +62,8 @@ public:
     // where the file system has renameat2's RENAME_NOREPLACE, else a hard link and
     // the removal of the old name.
     static bool MoveNoReplace(const std::string& from, const std::string& to);
+    // The same without the log line: `error` gets the errno of the failure.
+    static bool MoveNoReplace(const std::string& from, const std::string& to, int& error);
     static bool Delete(const std::string& path); // a file, or a folder with all its content
     static std::optional<std::uint64_t> FileSize(const std::string& path);
     // The permission bits of a file or folder (not following a link), and setting them.

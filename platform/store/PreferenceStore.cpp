@@ -1,9 +1,9 @@
 #include "platform/store/PreferenceStore.h"
 
 #include "platform/core/Log.h"
+#include "platform/store/DamagedFile.h"
 #include "platform/store/Files.h"
 
-#include <ctime>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -45,15 +45,6 @@ bool FitsInt(const Json& value) {
     if (value.is_number_unsigned()) return value.get<std::uint64_t>() <= std::numeric_limits<int>::max();
     const long long number = value.get<long long>();
     return number >= std::numeric_limits<int>::min() && number <= std::numeric_limits<int>::max();
-}
-
-std::string UtcStamp() {
-    std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
-    return stamp;
 }
 
 std::string FolderOf(const std::string& path) {
@@ -108,12 +99,13 @@ bool PreferenceStore::Load() {
 
 // Moves the file aside so the next flush cannot overwrite what the user had.
 void PreferenceStore::KeepCorruptFile(const std::string& problem) {
-    std::string copy = path + ".corrupt-" + UtcStamp();
-    if (Files::Move(path, copy)) {
-        corruptCopy = copy;
-        Log::Warning("The preference file " + path + " " + problem + "; it is kept as " + copy +
+    DamagedFile::Aside aside = DamagedFile::MoveAside(path);
+    if (aside) {
+        corruptCopy = aside.copy;
+        Log::Warning("The preference file " + path + " " + problem + "; it is kept as " + aside.copy +
                      " and the preferences start from their defaults");
     } else {
+        Log::Warning("Cannot move " + path + " to " + aside.tried + ": " + DamagedFile::Reason(aside.error));
         Log::Warning("The preference file " + path + " " + problem + "; the preferences start from their defaults");
     }
 }

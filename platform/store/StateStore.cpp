@@ -2,11 +2,11 @@
 
 #include "platform/core/CompletionQueue.h"
 #include "platform/core/Log.h"
+#include "platform/store/DamagedFile.h"
 
 #include <sqlite3.h>
 
 #include <cstdio>
-#include <ctime>
 #include <future>
 #include <memory>
 #include <sys/stat.h>
@@ -14,26 +14,12 @@
 
 namespace {
 
-std::string UtcStamp() {
-    std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
-    return stamp;
-}
-
 // Something other than a regular file where the store should be (a folder, a FIFO, a
 // link) is as unusable as a damaged file.
 bool IsRegularOrMissing(const std::string& path) {
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0) return true;
     return S_ISREG(info.st_mode);
-}
-
-bool Exists(const std::string& path) {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0;
 }
 
 void Bind(sqlite3_stmt* statement, const StateStore::Row& parameters) {
@@ -139,16 +125,10 @@ bool StateStore::Check() {
 }
 
 void StateStore::MoveAside(const std::string& problem) {
-    std::string copy = path + ".corrupt-" + UtcStamp();
-    bool moved = std::rename(path.c_str(), copy.c_str()) == 0;
-    // A journal beside it belongs to the old file: it must not meet the new one.
-    for (const char* suffix : {"-wal", "-shm"}) {
-        std::string side = path + suffix;
-        if (Exists(side) && std::rename(side.c_str(), (copy + suffix).c_str()) != 0) std::remove(side.c_str());
-    }
-    if (moved) {
-        damagedCopy = copy;
-        Log::Warning("The state store " + path + " " + problem + "; it is kept as " + copy +
+    DamagedFile::Aside aside = DamagedFile::MoveAside(path, {"-wal", "-shm"});
+    if (aside) {
+        damagedCopy = aside.copy;
+        Log::Warning("The state store " + path + " " + problem + "; it is kept as " + aside.copy +
                      " and a new one is started");
     } else {
         Log::Warning("The state store " + path + " " + problem + " and cannot be moved aside");

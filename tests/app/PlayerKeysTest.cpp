@@ -246,6 +246,7 @@ TEST_F(PlayerKeys, EveryKeyOfThePlayersTableDoesWhatTheTableSays) {
              Near(10);
              EXPECT_EQ(Note(), "-10 s");
          }},
+        {"Home: the start", [&] { PausedAt(20); }, [&] { Press("home"); }, [&] { Near(0); }},
         {"End: the last 5 s", [&] { PausedAt(3); }, [&] { Press("end"); }, [&] { Near(kLength - 5); }},
         {"Period, paused: one frame on", [&] { PausedAt(20); }, [&] { Press("."); },
          [&] {

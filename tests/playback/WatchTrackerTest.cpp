@@ -1,7 +1,7 @@
 // Where the user left off, followed on a real VideoSequence playing real 80-second
 // videos headless: what is recorded at each moment (the 5 s cadence on both sides,
 // pause, seek, next, close, quit), where a lesson opens again (resumed with its note,
-// a watched one at 0:00, Home back to 0:00), and that the background video neither
+// a watched one at 0:00, Home back to 0:00 taking the note away), and that the background video neither
 // reads nor writes a position.
 #include "playback/WatchTracker.h"
 #include "platform/core/Time.h"
@@ -131,14 +131,27 @@ TEST_F(WatchTrackerTest, ALessonOpensWhereItWasLeftWithItsNoteForThreeSeconds) {
     EXPECT_FALSE(note->Object().ActiveSelf()) << "the note goes after 3 s";
 }
 
-TEST_F(WatchTrackerTest, HomeGoesBackToTheStart) {
+// Home is the player's key; the tracker sees the jump, records it and takes the note away.
+TEST_F(WatchTrackerTest, HomeGoesBackToTheStartAndTakesTheNoteAway) {
     history->Record(course, 1, 42.4, kSeconds);
     Open(1);
     ASSERT_NEAR(player->GetTime(), 42.4, 0.5);
+    ASSERT_TRUE(note->Object().ActiveSelf());
     PressKey("home");
     Step();
     EXPECT_LT(player->GetTime(), 0.5);
     EXPECT_LT(Recorded(1), 0.5) << "the jump back is recorded";
+    EXPECT_FALSE(note->Object().ActiveSelf()) << "the note's offer was taken";
+}
+
+// Another seek leaves the note its 3 s: it still tells how to start over.
+TEST_F(WatchTrackerTest, ASeekElsewhereKeepsTheNote) {
+    history->Record(course, 1, 42.4, kSeconds);
+    Open(1);
+    PressKey("end");
+    Step();
+    EXPECT_GT(player->GetTime(), kSeconds - 6.0);
+    EXPECT_TRUE(note->Object().ActiveSelf());
 }
 
 // Opening where the history says: positions on both sides of the resume thresholds.
