@@ -74,14 +74,16 @@ void BuildWatching(ScreenKit& kit, SceneObject& info, Menu_LessonDetails& menu) 
     });
 }
 
-// A tick at the right of a video button for a watched lesson, and a thin bar along
-// its bottom edge for the position of one in progress; both off in the template.
+// A tick at the right of a video button for a watched lesson, and a thin bar in the
+// partial colour along its bottom edge for the position of one in progress; both off
+// in the template. The heavy check mark (U+2714, in DejaVu Sans) is set a size up:
+// it takes about half its em, and the light one's hairline strokes vanish at 720p.
 void BuildVideoMarks(ScreenKit& kit, SceneObject& button) {
-    Text& tick = kit.Label(button, Menu_LessonDetails::kWatchedMarkName, Place::TopRight(10, 0, 24, 40), "\xE2\x9C\x93",
-                           TypeSize::kBody, Palette::kSuccess, true, TextAnchor::MiddleRight);
+    Text& tick = kit.Label(button, Menu_LessonDetails::kWatchedMarkName, Place::TopRight(10, 0, 28, 40), "\xE2\x9C\x94",
+                           TypeSize::kSection, Palette::kSuccess, true, TextAnchor::MiddleRight);
     tick.raycastTarget = false;
     tick.Object().SetActive(false);
-    UiImage& bar = kit.Panel(button, Menu_LessonDetails::kWatchBarName, Place::BottomBand(0, 3), Palette::kAccent);
+    UiImage& bar = kit.Panel(button, Menu_LessonDetails::kWatchBarName, Place::BottomBand(0, 3), Palette::kPartial);
     bar.raycastTarget = false;
     bar.Object().SetActive(false);
 }

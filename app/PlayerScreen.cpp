@@ -284,8 +284,13 @@ void PlayerScreen::BuildWatching(Scene& scene, VideoSequence& sequence, LibraryS
     SceneObject* controls = sequence.videoUIGroup ? &sequence.videoUIGroup->Object() : nullptr;
     if (!canvas || !controls) return;
     ScreenKit kit(scene);
-    UiImage& noteBox = kit.Panel(*canvas, "ResumeNote", Place::TopCentre(104, 560, 44), Color(0, 0, 0, 0.7f));
+    // In the notice style, as the player's own note above it.
+    Color fill = Palette::kSurface;
+    fill.a = 0.94f;
+    UiImage& noteBox = kit.Panel(*canvas, "ResumeNote", Place::TopCentre(104, 560, 44), fill);
     noteBox.raycastTarget = false;
+    UiImage& edge = kit.Panel(noteBox.Object(), "Edge", Place::TopLeft(0, 0, 4, 44), Palette::kAccent);
+    edge.raycastTarget = false;
     Text& note = kit.Label(noteBox.Object(), "Text", Place::Fill(12, 0, 12, 0), "", TypeSize::kBody, Palette::kText,
                            true, TextAnchor::MiddleCenter);
     noteBox.Object().SetActive(false);

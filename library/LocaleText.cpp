@@ -1,6 +1,7 @@
 #include "library/LocaleText.h"
 
 #include "platform/core/Log.h"
+#include "platform/core/ServiceRegistry.h"
 
 #include <unicode/coll.h>
 #include <unicode/decimfmt.h>
@@ -14,13 +15,18 @@
 
 namespace {
 
+// The collator and number format of one locale, kept by the current engine's
+// registry; made again when the locale in force is another.
 struct LocaleCache {
+    std::string locale;
     std::unique_ptr<icu::Collator> collator;
     std::unique_ptr<icu::NumberFormat> number;
 };
 
 LocaleCache& Cache() {
-    static LocaleCache cache;
+    LocaleCache& cache = ServiceRegistry::Current().Kept<LocaleCache>();
+    const char* current = icu::Locale::getDefault().getName();
+    if (cache.locale != current) cache = LocaleCache{current, nullptr, nullptr};
     return cache;
 }
 
@@ -70,7 +76,6 @@ std::string ToUtf8(const icu::UnicodeString& text) {
 void LocaleText::SetLocale(const std::string& name) {
     UErrorCode status = U_ZERO_ERROR;
     icu::Locale::setDefault(name.empty() ? icu::Locale() : icu::Locale(name.c_str()), status);
-    Cache() = LocaleCache{};
 }
 
 std::string LocaleText::CurrentLocale() { return icu::Locale::getDefault().getName(); }

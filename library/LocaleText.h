@@ -1,7 +1,8 @@
 // Locale-aware text through ICU, under one current locale for the whole client (the
 // environment's, unless a caller sets another): culture-aware comparison, fixed-point
 // numbers with the locale's decimal separator, and a folded form for matching typed
-// words regardless of case and accents. Main thread only: the collator is cached.
+// words regardless of case and accents. Main thread only: the collator is cached
+// by the current engine's registry, for the locale in force.
 #pragma once
 
 #include <string>

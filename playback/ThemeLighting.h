@@ -3,11 +3,12 @@
 #pragma once
 
 #include "platform/core/Component.h"
+#include "platform/core/ServiceRegistry.h"
 #include "platform/render/RenderSettings.h"
 
 class ThemeLighting : public Component {
 public:
     RenderSettings lighting;
 
-    void OnEnable() override { RenderSettings::Current() = lighting; }
+    void OnEnable() override { ServiceRegistry::Current().Kept<RenderSettings>() = lighting; }
 };

@@ -82,8 +82,7 @@ void Engine::RunFrame() {
     CurrentScope scope(this);
     scheduler.MakeCurrent();
     bool measured = FrameCosts::On();
-    FrameCosts& costs = FrameCosts::Current();
-    auto mark = [measured, &costs](FrameCosts::Part part) {
+    auto mark = [this, measured](FrameCosts::Part part) {
         if (measured) costs.Mark(part);
     };
     if (measured) costs.BeginFrame();
@@ -99,11 +98,11 @@ void Engine::RunFrame() {
     mark(FrameCosts::Completions);
     scene.RunStartSteps();
     mark(FrameCosts::Creation);
-    scene.RunUpdateSteps();
+    scene.RunUpdateSteps(measured ? &costs : nullptr);
     mark(FrameCosts::Steps);
     scheduler.RunFrameWaits();
     mark(FrameCosts::Tasks);
-    scene.RunLateUpdateSteps();
+    scene.RunLateUpdateSteps(measured ? &costs : nullptr);
     mark(FrameCosts::LateSteps);
     if (backend) backend->Render(scene);
     mark(FrameCosts::Rendering);

@@ -30,6 +30,7 @@
 #include "platform/core/Clock.h"
 #include "platform/core/CompletionQueue.h"
 #include "platform/core/FrameBackend.h"
+#include "platform/core/FrameCosts.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Scheduler.h"
 #include "platform/core/ServiceRegistry.h"
@@ -83,6 +84,8 @@ private:
     void RunHooks(FrameHook when);
 
     std::unique_ptr<Clock> clock;
+    // What this engine's frames cost, kept while OVRA_FRAME_COSTS asks for it.
+    FrameCosts costs;
     // Services go last: a service's uninstall may still reach the scene.
     ServiceRegistry services;
     std::shared_ptr<CompletionQueue> completions = std::make_shared<CompletionQueue>();

@@ -52,11 +52,6 @@ int FrameCosts::ReportFrames() {
     return kFrames;
 }
 
-FrameCosts& FrameCosts::Current() {
-    static FrameCosts costs;
-    return costs;
-}
-
 double FrameCosts::ThreadMicroseconds() {
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);

@@ -7,7 +7,7 @@
 // costliest per-frame and late steps by component type (the wall clock, which reads
 // for a fraction of the thread clock's price: a step is rarely preempted). A step's
 // time is net of what reading the clock costs (measured once); a part's time includes
-// the steps' clock reads. Off, it costs a test per part.
+// the steps' clock reads. Off, it costs a test per part. Each engine keeps its own.
 #pragma once
 
 #include <string>
@@ -34,7 +34,6 @@ public:
 
     static bool On();
     static int ReportFrames();
-    static FrameCosts& Current();
 
     void BeginFrame();
     // The part that ends now: the time since the last mark (or the frame's start).

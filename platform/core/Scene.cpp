@@ -153,24 +153,26 @@ void Scene::ForEachLive(const std::vector<Component*>& list, Step step) {
 }
 
 namespace {
-void MeasureStep(bool late, Component& component, void (Component::*step)()) {
+void MeasureStep(FrameCosts& costs, bool late, Component& component, void (Component::*step)()) {
     double start = FrameCosts::WallMicroseconds();
     (component.*step)();
-    FrameCosts::Current().AddStep(late, typeid(component), FrameCosts::WallMicroseconds() - start);
+    costs.AddStep(late, typeid(component), FrameCosts::WallMicroseconds() - start);
 }
 } // namespace
 
-void Scene::RunUpdateSteps() {
-    if (FrameCosts::On()) {
-        ForEachLive(updaters, [](Component& component) { MeasureStep(false, component, &Component::OnUpdate); });
+void Scene::RunUpdateSteps(FrameCosts* costs) {
+    if (costs) {
+        ForEachLive(updaters,
+                    [costs](Component& component) { MeasureStep(*costs, false, component, &Component::OnUpdate); });
         return;
     }
     ForEachLive(updaters, [](Component& component) { component.OnUpdate(); });
 }
 
-void Scene::RunLateUpdateSteps() {
-    if (FrameCosts::On()) {
-        ForEachLive(lateUpdaters, [](Component& component) { MeasureStep(true, component, &Component::OnLateUpdate); });
+void Scene::RunLateUpdateSteps(FrameCosts* costs) {
+    if (costs) {
+        ForEachLive(lateUpdaters,
+                    [costs](Component& component) { MeasureStep(*costs, true, component, &Component::OnLateUpdate); });
         return;
     }
     ForEachLive(lateUpdaters, [](Component& component) { component.OnLateUpdate(); });

@@ -17,6 +17,8 @@
 #include <typeinfo>
 #include <vector>
 
+class FrameCosts;
+
 class Scene {
 public:
     Scene() = default;
@@ -56,8 +58,9 @@ public:
     void SetRunning(bool value) { running = value; }
     bool IsRunning() const { return running; }
     void RunStartSteps();
-    void RunUpdateSteps();
-    void RunLateUpdateSteps();
+    // With costs (the engine's, when it measures), each step's time is added to them.
+    void RunUpdateSteps(FrameCosts* costs = nullptr);
+    void RunLateUpdateSteps(FrameCosts* costs = nullptr);
     void RunCameraRendered(Component& camera);
     void RunGuiSteps();
     void RunDestruction();

@@ -10,6 +10,9 @@
 //   a test) installs in the process registry; a service an engine installed shows
 //   in front of the process's while that engine is current.
 // - Main thread only. A handle outliving its registry does nothing when it goes.
+// - Beside the services, a registry keeps its owner's state (Kept<T>: an engine's
+//   input, its 3D lighting, ...): made on the first ask, one per registry, never
+//   answered from another registry, gone with the registry.
 #pragma once
 
 #include <cstdint>
@@ -95,6 +98,15 @@ public:
         return front ? static_cast<T*>(front->get()) : nullptr;
     }
 
+    // This registry's own T, made (value-initialised) on the first ask. The
+    // reference holds as long as the registry.
+    template <class T>
+    T& Kept() {
+        std::shared_ptr<void>& slot = kept[KeyOf<T>()];
+        if (!slot) slot = std::make_shared<T>();
+        return *static_cast<T*>(slot.get());
+    }
+
     // Moves with every change that may change what Find<T> answers (a service of
     // the type installed, set or gone, a registry made or ended), so that a caller
     // may keep its answer until the count moves.
@@ -114,4 +126,5 @@ private:
 
     static inline std::uint64_t registryChanges = 0;
     std::shared_ptr<ServiceHandle::Slots> slots;
+    std::map<const ServiceTypeKey*, std::shared_ptr<void>> kept;
 };

@@ -3,7 +3,7 @@
 #include "platform/core/ServiceRegistry.h"
 
 ExpansionFiles& ExpansionFiles::Installed() {
-    static NoExpansionFiles desktop;
-    ExpansionFiles* installed = ServiceRegistry::Current().Find<ExpansionFiles>();
-    return installed ? *installed : desktop;
+    ServiceRegistry& registry = ServiceRegistry::Current();
+    ExpansionFiles* installed = registry.Find<ExpansionFiles>();
+    return installed ? *installed : registry.Kept<NoExpansionFiles>();
 }

@@ -3,7 +3,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/gui/Gui.h"
-#include "platform/input/Input.h"
+#include "platform/input/InputFeed.h"
 #include "platform/render/Camera.h"
 #include "platform/render/RenderDevice.h"
 #include "platform/render/Screen.h"
@@ -11,7 +11,7 @@
 
 HeadlessBackend::HeadlessBackend(Engine& engine, int width, int height) : engine(engine), display(width, height) {
     displayHandle = engine.Services().InstallUnowned<::Display>(&display);
-    Input::Feed().Reset();
+    Feed().Reset();
     engine.SetBackend(this);
 }
 
@@ -19,8 +19,10 @@ HeadlessBackend::~HeadlessBackend() {
     if (engine.Backend() == this) engine.SetBackend(nullptr);
 }
 
+InputFeed& HeadlessBackend::Feed() const { return engine.Services().Kept<InputFeed>(); }
+
 bool HeadlessBackend::PollInput() {
-    InputFeed& feed = Input::Feed();
+    InputFeed& feed = Feed();
     for (const auto& key : releaseNextFrame) feed.KeyUp(key);
     feed.NewFrame();
     // Keys tapped before this poll are down in this frame and go up in the next.
@@ -54,11 +56,11 @@ void HeadlessBackend::EndFrame() {
     }
 }
 
-void HeadlessBackend::MoveMouse(float x, float y) { Input::Feed().MouseMove({x, y}); }
-void HeadlessBackend::PressMouse(int button) { Input::Feed().MouseButtonDown(button); }
-void HeadlessBackend::ReleaseMouse(int button) { Input::Feed().MouseButtonUp(button); }
+void HeadlessBackend::MoveMouse(float x, float y) { Feed().MouseMove({x, y}); }
+void HeadlessBackend::PressMouse(int button) { Feed().MouseButtonDown(button); }
+void HeadlessBackend::ReleaseMouse(int button) { Feed().MouseButtonUp(button); }
 
 void HeadlessBackend::TapKey(const std::string& keyName) {
-    Input::Feed().KeyDown(keyName);
+    Feed().KeyDown(keyName);
     tappedSincePoll.push_back(keyName);
 }

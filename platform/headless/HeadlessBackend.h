@@ -16,6 +16,8 @@
 
 class Engine;
 
+class InputFeed;
+
 class HeadlessBackend : public FrameBackend {
 public:
     // Installs itself in the engine, its display as the screen and its recorder as
@@ -43,6 +45,9 @@ public:
     void TapKey(const std::string& keyName);
 
 private:
+    // This engine's input feed (each engine keeps its own).
+    InputFeed& Feed() const;
+
     Engine& engine;
     HeadlessDisplay display;
     GuiRecorder recorder;

@@ -12,15 +12,12 @@ private:
     std::string text;
 };
 
-LocalClipboard& Local() {
-    static LocalClipboard local;
-    return local;
-}
 } // namespace
 
 ClipboardProvider* Clipboard::Current() {
-    ClipboardProvider* installed = ServiceRegistry::Current().Find<ClipboardProvider>();
-    return installed ? installed : &Local();
+    ServiceRegistry& registry = ServiceRegistry::Current();
+    ClipboardProvider* installed = registry.Find<ClipboardProvider>();
+    return installed ? installed : &registry.Kept<LocalClipboard>();
 }
 std::string Clipboard::GetText() { return Current()->GetText(); }
 void Clipboard::SetText(const std::string& text) { Current()->SetText(text); }

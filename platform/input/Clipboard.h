@@ -1,7 +1,7 @@
 // The system clipboard's text, for cut, copy and paste in text fields. The window
 // backend installs the desktop's clipboard as a ClipboardProvider of its engine's
-// registry; without one (headless) the text stays in this process, so a copy and a
-// paste still meet.
+// registry; without one (headless) the text stays with the current engine (kept by
+// its registry), so a copy and a paste still meet.
 #pragma once
 
 #include <string>

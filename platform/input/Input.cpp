@@ -1,6 +1,7 @@
 #include "platform/input/Input.h"
 
 #include "platform/core/Log.h"
+#include "platform/core/ServiceRegistry.h"
 #include "platform/input/InputBindings.h"
 #include "platform/input/InputState.h"
 
@@ -9,7 +10,7 @@
 #include <set>
 
 namespace {
-InputState& S() { return InputState::Get(); }
+const InputState& S() { return Input::Feed().State(); }
 std::size_t Index(ControllerButton button) { return static_cast<std::size_t>(button); }
 std::size_t Index(ControllerAxis axis) { return static_cast<std::size_t>(axis); }
 
@@ -85,10 +86,7 @@ bool KnownButton(std::string_view name) {
 }
 } // namespace
 
-InputFeed& Input::Feed() {
-    static InputFeed feed;
-    return feed;
-}
+InputFeed& Input::Feed() { return ServiceRegistry::Current().Kept<InputFeed>(); }
 
 bool Input::IsButtonName(std::string_view name) { return InputBindings::FindButton(name) != nullptr; }
 bool Input::IsAxisName(std::string_view name) { return InputBindings::FindAxis(name) != nullptr; }

@@ -49,14 +49,8 @@ void AddEditEvent(InputState& s, const std::string& key) {
 }
 } // namespace
 
-InputState& InputState::Get() {
-    static InputState state;
-    return state;
-}
-
 void InputFeed::KeyDown(const std::string& keyName) {
-    queued.push_back([key = Lower(keyName)] {
-        auto& s = InputState::Get();
+    queued.push_back([key = Lower(keyName)](InputState& s) {
         if (!s.keysHeld.insert(key).second) return;
         s.keysDown.insert(key);
         AddEditEvent(s, key);
@@ -64,20 +58,18 @@ void InputFeed::KeyDown(const std::string& keyName) {
 }
 
 void InputFeed::KeyRepeat(const std::string& keyName) {
-    queued.push_back([key = Lower(keyName)] { AddEditEvent(InputState::Get(), key); });
+    queued.push_back([key = Lower(keyName)](InputState& s) { AddEditEvent(s, key); });
 }
 
 void InputFeed::KeyUp(const std::string& keyName) {
-    queued.push_back([key = Lower(keyName)] {
-        auto& s = InputState::Get();
+    queued.push_back([key = Lower(keyName)](InputState& s) {
         if (s.keysHeld.erase(key)) s.keysUp.insert(key);
     });
 }
 
 void InputFeed::MouseButtonDown(int button) {
     if (!ValidMouse(button)) return;
-    queued.push_back([button] {
-        auto& s = InputState::Get();
+    queued.push_back([button](InputState& s) {
         auto i = static_cast<std::size_t>(button);
         if (!s.mouseHeld[i]) s.mouseDown[i] = true;
         s.mouseHeld[i] = true;
@@ -86,8 +78,7 @@ void InputFeed::MouseButtonDown(int button) {
 
 void InputFeed::MouseButtonUp(int button) {
     if (!ValidMouse(button)) return;
-    queued.push_back([button] {
-        auto& s = InputState::Get();
+    queued.push_back([button](InputState& s) {
         auto i = static_cast<std::size_t>(button);
         if (s.mouseHeld[i]) s.mouseUp[i] = true;
         s.mouseHeld[i] = false;
@@ -95,8 +86,7 @@ void InputFeed::MouseButtonUp(int button) {
 }
 
 void InputFeed::MouseMove(Vector2 position) {
-    queued.push_back([position] {
-        auto& s = InputState::Get();
+    queued.push_back([position](InputState& s) {
         if (!s.mousePresent) s.previousMousePosition = position;
         s.mousePresent = true;
         s.mousePosition = position;
@@ -104,8 +94,7 @@ void InputFeed::MouseMove(Vector2 position) {
 }
 
 void InputFeed::MouseLeave() {
-    queued.push_back([] {
-        auto& s = InputState::Get();
+    queued.push_back([](InputState& s) {
         for (bool held : s.mouseHeld)
             if (held) return;
         s.mousePresent = false;
@@ -113,12 +102,12 @@ void InputFeed::MouseLeave() {
 }
 
 void InputFeed::MouseWheel(Vector2 delta) {
-    queued.push_back([delta] { InputState::Get().wheel += delta; });
+    queued.push_back([delta](InputState& s) { s.wheel += delta; });
 }
 
 void InputFeed::TouchDown(int fingerId, Vector2 position) {
-    queued.push_back([fingerId, position] {
-        auto& track = InputState::Get().touchTracks[fingerId];
+    queued.push_back([fingerId, position](InputState& s) {
+        auto& track = s.touchTracks[fingerId];
         track = {};
         track.position = track.previous = position;
         track.began = true;
@@ -126,8 +115,8 @@ void InputFeed::TouchDown(int fingerId, Vector2 position) {
 }
 
 void InputFeed::TouchMove(int fingerId, Vector2 position) {
-    queued.push_back([fingerId, position] {
-        auto& tracks = InputState::Get().touchTracks;
+    queued.push_back([fingerId, position](InputState& s) {
+        auto& tracks = s.touchTracks;
         auto found = tracks.find(fingerId);
         if (found == tracks.end()) return;
         if (!(found->second.position == position)) found->second.moved = true;
@@ -136,8 +125,8 @@ void InputFeed::TouchMove(int fingerId, Vector2 position) {
 }
 
 void InputFeed::TouchUp(int fingerId, Vector2 position) {
-    queued.push_back([fingerId, position] {
-        auto& tracks = InputState::Get().touchTracks;
+    queued.push_back([fingerId, position](InputState& s) {
+        auto& tracks = s.touchTracks;
         auto found = tracks.find(fingerId);
         if (found == tracks.end()) return;
         found->second.position = position;
@@ -149,8 +138,8 @@ void InputFeed::TouchUp(int fingerId, Vector2 position) {
 }
 
 void InputFeed::TouchCancel(int fingerId) {
-    queued.push_back([fingerId] {
-        auto& tracks = InputState::Get().touchTracks;
+    queued.push_back([fingerId](InputState& s) {
+        auto& tracks = s.touchTracks;
         auto found = tracks.find(fingerId);
         if (found != tracks.end()) found->second.cancelled = true;
     });
@@ -158,8 +147,7 @@ void InputFeed::TouchCancel(int fingerId) {
 
 void InputFeed::ControllerButtonDown(ControllerButton button) {
     if (button >= ControllerButton::Count) return;
-    queued.push_back([button] {
-        auto& s = InputState::Get();
+    queued.push_back([button](InputState& s) {
         if (!s.padHeld[Index(button)]) s.padDown[Index(button)] = true;
         s.padHeld[Index(button)] = true;
     });
@@ -167,8 +155,7 @@ void InputFeed::ControllerButtonDown(ControllerButton button) {
 
 void InputFeed::ControllerButtonUp(ControllerButton button) {
     if (button >= ControllerButton::Count) return;
-    queued.push_back([button] {
-        auto& s = InputState::Get();
+    queued.push_back([button](InputState& s) {
         if (s.padHeld[Index(button)]) s.padUp[Index(button)] = true;
         s.padHeld[Index(button)] = false;
     });
@@ -176,12 +163,11 @@ void InputFeed::ControllerButtonUp(ControllerButton button) {
 
 void InputFeed::ControllerAxisMove(ControllerAxis axis, float value) {
     if (axis >= ControllerAxis::Count) return;
-    queued.push_back([axis, value] { InputState::Get().padAxes[Index(axis)] = value; });
+    queued.push_back([axis, value](InputState& s) { s.padAxes[Index(axis)] = value; });
 }
 
 void InputFeed::ControllerConnected(bool connected) {
-    queued.push_back([connected] {
-        auto& s = InputState::Get();
+    queued.push_back([connected](InputState& s) {
         s.controllerConnected = connected;
         if (!connected) {
             for (std::size_t i = 0; i < s.padHeld.size(); ++i)
@@ -193,8 +179,7 @@ void InputFeed::ControllerConnected(bool connected) {
 }
 
 void InputFeed::TextInput(const std::string& text) {
-    queued.push_back([text] {
-        auto& s = InputState::Get();
+    queued.push_back([text](InputState& s) {
         s.text += text;
         s.textEvents.push_back(TextInputEvent::Typed(text));
         s.composition = {};
@@ -202,34 +187,31 @@ void InputFeed::TextInput(const std::string& text) {
 }
 
 void InputFeed::TextComposition(const std::string& text, int cursor) {
-    queued.push_back([text, cursor] { InputState::Get().composition = {text, cursor}; });
+    queued.push_back([text, cursor](InputState& s) { s.composition = {text, cursor}; });
 }
 
 void InputFeed::VirtualButtonDown(const std::string& buttonName) {
-    queued.push_back([buttonName] {
-        auto& s = InputState::Get();
+    queued.push_back([buttonName](InputState& s) {
         if (s.virtualHeld.insert(buttonName).second) s.virtualDown.insert(buttonName);
     });
 }
 
 void InputFeed::VirtualButtonUp(const std::string& buttonName) {
-    queued.push_back([buttonName] {
-        auto& s = InputState::Get();
+    queued.push_back([buttonName](InputState& s) {
         if (s.virtualHeld.erase(buttonName)) s.virtualUp.insert(buttonName);
     });
 }
 
 void InputFeed::VirtualAxis(const std::string& axisName, float value) {
-    queued.push_back([axisName, value] { InputState::Get().virtualAxes[axisName] = value; });
+    queued.push_back([axisName, value](InputState& s) { s.virtualAxes[axisName] = value; });
 }
 
 void InputFeed::SetPointerCaptured(bool captured) {
-    queued.push_back([captured] { InputState::Get().pointerCaptured = captured; });
+    queued.push_back([captured](InputState& s) { s.pointerCaptured = captured; });
 }
 
 void InputFeed::ReleaseAll() {
-    queued.push_back([] {
-        auto& s = InputState::Get();
+    queued.push_back([](InputState& s) {
         for (const auto& key : s.keysHeld) s.keysUp.insert(key);
         s.keysHeld.clear();
         for (std::size_t i = 0; i < s.mouseHeld.size(); ++i)
@@ -291,16 +273,16 @@ void BuildTouches(InputState& s) {
 } // namespace
 
 void InputFeed::NewFrame() {
-    auto& s = InputState::Get();
+    InputState& s = state;
     ForgetLastFrame(s);
-    std::vector<std::function<void()>> applying;
+    std::vector<std::function<void(InputState&)>> applying;
     applying.swap(queued);
-    for (auto& write : applying) write();
+    for (auto& write : applying) write(s);
     s.mouseDelta = s.mousePosition - s.previousMousePosition;
     BuildTouches(s);
 }
 
 void InputFeed::Reset() {
     queued.clear();
-    InputState::Get() = InputState();
+    state = InputState();
 }

@@ -4,9 +4,12 @@
 // that frame. The window backend translates SDL events into these calls; the
 // headless backend and the script driver call them directly. Key names are those of
 // InputBindings.h ("space", "escape", "return", "a", "up", "page down", ...).
+// Each engine keeps its own feed and the state it applied (Input::Feed() is the
+// current engine's), so one engine's keys never show in another's frames.
 #pragma once
 
 #include "platform/input/GameController.h"
+#include "platform/input/InputState.h"
 #include "platform/input/Touch.h"
 #include "platform/render/Vector2.h"
 
@@ -61,7 +64,11 @@ public:
     void NewFrame();
     // Forgets everything (tests).
     void Reset();
+    // The input of the current frame, as the last NewFrame applied it (what Input
+    // reads).
+    const InputState& State() const { return state; }
 
 private:
-    std::vector<std::function<void()>> queued;
+    std::vector<std::function<void(InputState&)>> queued;
+    InputState state;
 };

@@ -1,5 +1,5 @@
 // The input of the current frame as the feed has applied it (internal to the input
-// library; code reads it through Input).
+// library: the feed owns it, code reads it through Input).
 #pragma once
 
 #include "platform/input/GameController.h"
@@ -42,6 +42,4 @@ struct InputState {
     std::string text;
     std::vector<TextInputEvent> textEvents;
     TextComposition composition;
-
-    static InputState& Get();
 };

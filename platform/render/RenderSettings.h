@@ -2,7 +2,8 @@
 // light (a direction towards the light, and its colour), an ambient colour, and
 // linear fog between two distances from the camera. The defaults light a scene as
 // the renderer always has (ambient 0.35, white light 0.65, no fog); a background
-// theme sets its own while it shows. Main thread only.
+// theme sets its own while it shows. Each engine keeps the set in force in its
+// registry (ServiceRegistry::Current().Kept<RenderSettings>()). Main thread only.
 #pragma once
 
 #include "platform/render/Color.h"
@@ -16,7 +17,4 @@ struct RenderSettings {
     Color fogColor{0, 0, 0, 1};
     float fogStart = 10;
     float fogEnd = 80;
-
-    // The settings in use (the program's one set).
-    static RenderSettings& Current();
 };

@@ -7,24 +7,19 @@
 #include <cstdint>
 
 namespace {
-
-HeadlessDisplay& BuiltIn() {
-    static HeadlessDisplay display;
-    return display;
-}
+// What a registry last answered for its display, and the count of changes then.
+struct DisplayAnswer {
+    std::uint64_t changes = ~std::uint64_t{0};
+    Display* display = nullptr;
+};
 } // namespace
 
 // Asked many times a frame (each root canvas's layout asks the screen's size), so
-// the answer is kept until the current registry changes or a display comes or goes.
+// the answer is kept until a display comes or goes (or a registry is made or ends).
 Display& Screen::GetDisplay() {
-    struct Kept {
-        const ServiceRegistry* registry = nullptr;
-        std::uint64_t changes = 0;
-        Display* display = nullptr;
-    };
-    static Kept kept;
-    const ServiceRegistry& current = ServiceRegistry::Current();
+    ServiceRegistry& current = ServiceRegistry::Current();
+    DisplayAnswer& kept = current.Kept<DisplayAnswer>();
     std::uint64_t changes = ServiceRegistry::ChangesOf<Display>();
-    if (kept.registry != &current || kept.changes != changes) kept = {&current, changes, current.Find<Display>()};
-    return kept.display ? *kept.display : BuiltIn();
+    if (kept.changes != changes) kept = {changes, current.Find<Display>()};
+    return kept.display ? *kept.display : current.Kept<HeadlessDisplay>();
 }

@@ -1,6 +1,7 @@
 // The program's current display: the backend installs its Display at start; until
-// then (and in tests that install none) a built-in HeadlessDisplay answers. Screen
-// coordinates are pixels with the origin at the bottom-left.
+// then (and in tests that install none) a HeadlessDisplay kept by the current
+// registry answers (one per engine). Screen coordinates are pixels with the origin
+// at the bottom-left.
 #pragma once
 
 #include "platform/render/Display.h"
@@ -10,5 +11,4 @@ public:
     static int Width() { return GetDisplay().Width(); }
     static int Height() { return GetDisplay().Height(); }
     static Display& GetDisplay();
-    // The backend's display (not owned); null puts the built-in headless one back.
 };

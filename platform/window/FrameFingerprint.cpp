@@ -1,6 +1,7 @@
 #include "platform/window/FrameFingerprint.h"
 
 #include "platform/core/Scene.h"
+#include "platform/core/ServiceRegistry.h"
 #include "platform/media/VideoPlayer.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Material.h"
@@ -59,7 +60,7 @@ void AddMesh(FrameHash& hash, const MeshDraw& draw) {
 }
 
 void AddLighting(FrameHash& hash) {
-    const RenderSettings& lighting = RenderSettings::Current();
+    const RenderSettings& lighting = ServiceRegistry::Current().Kept<RenderSettings>();
     hash.AddValue(lighting.lightDirection);
     hash.AddValue(lighting.lightColor);
     hash.AddValue(lighting.ambientColor);

@@ -2,6 +2,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
+#include "platform/core/ServiceRegistry.h"
 #include "platform/render/Camera.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/RenderSettings.h"
@@ -360,7 +361,7 @@ void GlRenderer::RenderCamera(Camera& camera) {
 }
 
 void GlRenderer::SetLighting(Camera& camera) {
-    const RenderSettings& lighting = RenderSettings::Current();
+    const RenderSettings& lighting = ServiceRegistry::Current().Kept<RenderSettings>();
     Vector3 light = lighting.lightDirection.Normalized();
     glUniform3f(uLightDirection, light.x, light.y, light.z);
     glUniform3f(uLightColor, lighting.lightColor.r, lighting.lightColor.g, lighting.lightColor.b);

@@ -239,7 +239,7 @@ bool WindowBackend::OpenWindow(const WindowOptions& options) {
         openError = "the widget layer's shader does not build: " + error;
         return false;
     }
-    parts->input = std::make_unique<SdlInput>(parts->window, Input::Feed());
+    parts->input = std::make_unique<SdlInput>(parts->window, engine.Services().Kept<InputFeed>());
     parts->pump = std::make_unique<SdlEventPump>(parts->window);
     return true;
 }
@@ -302,7 +302,7 @@ bool WindowBackend::OpenGui() {
 }
 
 void WindowBackend::Install() {
-    Input::Feed().Reset();
+    engine.Services().Kept<InputFeed>().Reset();
     parts->displayHandle = engine.Services().InstallUnowned<::Display>(parts->display.get());
     parts->deviceHandle = engine.Services().InstallUnowned<RenderDevice>(&parts->renderer);
     parts->capturesHandle = engine.Services().Install<ScreenCapture::Queue>(parts->captures);
@@ -367,7 +367,7 @@ bool WindowBackend::PollInput() {
     parts->input->SetTextCaptured(ImGui::GetIO().WantTextInput);
     FollowTextEntry();
     ReadEvents();
-    InputFeed& feed = Input::Feed();
+    InputFeed& feed = engine.Services().Kept<InputFeed>();
     feed.SetPointerCaptured(parts->pointerCaptured);
     feed.NewFrame();
     FollowWindowState();

@@ -264,3 +264,42 @@ TEST_F(WatchingTest, DeletingACourseKeepsItsHistoryForTheNextDownload) {
     EXPECT_TRUE(MarkShown(1, Menu_LessonDetails::kWatchedMarkName));
     EXPECT_EQ(screens.details->watchedLine->GetText(), "1 of 3 watched");
 }
+
+// Above the time slider, with the controls: the lesson's title and its place in the
+// course, following every move to another lesson (the end of one, previous, next).
+TEST_F(WatchingTest, ThePlayersTitleLineNamesTheLessonAndItsPlaceInTheCourse) {
+    SignInToService(*layer);
+    PumpUntil([&] { return !screens.library->IsGenerating(); }, "the grid");
+    Frames(15);
+    DownloadCourseWithRealVideos();
+    const std::vector<Videos> videos = screens.details->data->GetVideoList();
+    ASSERT_EQ(videos.size(), std::size_t(kVideos));
+
+    Press("Video 2");
+    ASSERT_TRUE(PlayingVideo(2));
+    Frames(2);
+    SceneObject* band = player.sequence->videoUIGroup->Object().FindChild("LessonLine");
+    ASSERT_NE(band, nullptr) << "the line is one of the controls, shown and faded with them";
+    Text* title = band->FindChild("LessonTitle")->GetComponent<Text>();
+    Text* place = band->FindChild("LessonPosition")->GetComponent<Text>();
+    ASSERT_TRUE(title && place);
+    struct Step {
+        const char* how;
+        std::function<void()> move;
+        int number;
+    };
+    const Step steps[] = {
+        {"opened from its button", [] {}, 2},
+        {"the end of lesson 2", [&] { player.player->SetTime(kSeconds - 1.5); }, 3},
+        {"previous", [&] { player.sequence->previousButton->onClick.Run(); }, 2},
+        {"previous again", [&] { player.sequence->previousButton->onClick.Run(); }, 1},
+        {"next", [&] { player.sequence->nextButton->onClick.Run(); }, 2},
+    };
+    for (const Step& step : steps) {
+        step.move();
+        ASSERT_TRUE(PlayingVideo(step.number)) << step.how;
+        Frames(2);
+        EXPECT_EQ(title->GetText(), videos[std::size_t(step.number - 1)].title) << step.how;
+        EXPECT_EQ(place->GetText(), "Lesson " + std::to_string(step.number) + " of 3") << step.how;
+    }
+}

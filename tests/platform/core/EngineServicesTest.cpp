@@ -143,6 +143,19 @@ TEST_F(EngineTest, AHandleOutlivingItsEngineDoesNothingWhenItGoes) {
     engine = std::make_unique<Engine>(std::make_unique<ManualClock>(0.25));
 }
 
+TEST_F(EngineTest, KeptStateIsTheRegistrysOwnMadeOnceAndGoneWithIt) {
+    ServiceRegistry::Process().Kept<Greeter>().word = "process";
+    Greeter& kept = engine->Services().Kept<Greeter>();
+    EXPECT_EQ(kept.word, "") << "an engine's state is its own, never the process registry's";
+    kept.word = "engine";
+    EXPECT_EQ(&ServiceRegistry::Current().Kept<Greeter>(), &kept) << "made once, then the same";
+    engine.reset();
+    EXPECT_EQ(ServiceRegistry::Current().Kept<Greeter>().word, "process");
+    engine = std::make_unique<Engine>(std::make_unique<ManualClock>(0.25));
+    EXPECT_EQ(ServiceRegistry::Current().Kept<Greeter>().word, "") << "a new engine starts fresh";
+    ServiceRegistry::Process().Kept<Greeter>().word.clear();
+}
+
 // ---- Completion queue --------------------------------------------------------------
 
 TEST_F(EngineTest, WorkPostedFromAWorkerRunsAtTheNextInputPhaseInOrder) {

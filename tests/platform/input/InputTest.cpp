@@ -1,9 +1,14 @@
 // Input by name: the binding table, frame edges, touches, the controller and the
 // virtual sources scripts use. Each test starts from a reset feed.
 #include "platform/input/Input.h"
+#include "platform/core/Engine.h"
+#include "platform/core/ManualClock.h"
+#include "platform/input/Clipboard.h"
 #include "platform/input/InputBindings.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 class InputTest : public ::testing::Test {
 protected:
@@ -246,4 +251,30 @@ TEST_F(InputTest, ReleaseAllLetsGoOfEverything) {
     EXPECT_TRUE(Input::GetKeyUp("a"));
     EXPECT_FALSE(Input::GetMouseButton(1));
     EXPECT_TRUE(Input::GetButtonUp("Submit"));
+}
+
+// Each engine has its own feed and clipboard: a key held or text copied in one is
+// not seen in another, and an engine made after one ended starts with nothing held.
+TEST(InputEnginesTest, EachEngineReadsOnlyTheInputAndClipboardItWasGiven) {
+    auto makeEngine = [] { return std::make_unique<Engine>(std::make_unique<ManualClock>(0.25)); };
+    auto first = makeEngine();
+    Input::Feed().KeyDown("a");
+    Input::Feed().NewFrame();
+    Clipboard::SetText("first");
+    ASSERT_TRUE(Input::GetKey("a"));
+    {
+        auto second = makeEngine();
+        EXPECT_FALSE(Input::GetKey("a")) << "the second engine's feed holds nothing";
+        EXPECT_EQ(Clipboard::GetText(), "");
+        Input::Feed().KeyDown("b");
+        Input::Feed().NewFrame();
+        Clipboard::SetText("second");
+    }
+    EXPECT_TRUE(Input::GetKey("a")) << "the first engine's key is still held";
+    EXPECT_FALSE(Input::GetKey("b"));
+    EXPECT_EQ(Clipboard::GetText(), "first");
+    first.reset();
+    auto third = makeEngine();
+    EXPECT_FALSE(Input::GetKey("a"));
+    EXPECT_EQ(Clipboard::GetText(), "");
 }

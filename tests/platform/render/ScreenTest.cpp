@@ -5,6 +5,7 @@
 #include "platform/core/ManualClock.h"
 #include "platform/core/ServiceRegistry.h"
 #include "platform/render/HeadlessDisplay.h"
+#include "platform/render/RenderSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -47,4 +48,24 @@ TEST(ScreenTest, FollowsTheDisplayInForceThroughInstallsHandlesAndEngines) {
     EXPECT_EQ(&Screen::GetDisplay(), &processOwn) << "with no engine, the process's";
     processHandle.Reset();
     EXPECT_EQ(&Screen::GetDisplay(), builtIn);
+}
+
+// With no display installed each engine has a headless one of its own, and so its
+// own 3D lighting: what one engine sets is not what the next one starts with.
+TEST(ScreenTest, EachEngineKeepsItsOwnBuiltInDisplayAndLighting) {
+    auto first = MakeEngine();
+    Screen::GetDisplay().SetResolution(800, 600, false);
+    ServiceRegistry::Current().Kept<RenderSettings>().fog = true;
+    {
+        auto second = MakeEngine();
+        EXPECT_EQ(Screen::Width(), 1280) << "a second engine's display starts at the headless default";
+        EXPECT_FALSE(ServiceRegistry::Current().Kept<RenderSettings>().fog);
+        Screen::GetDisplay().SetResolution(1024, 768, false);
+    }
+    EXPECT_EQ(Screen::Width(), 800) << "the first engine's display is as it left it";
+    EXPECT_TRUE(ServiceRegistry::Current().Kept<RenderSettings>().fog);
+    first.reset();
+    auto third = MakeEngine();
+    EXPECT_EQ(Screen::Height(), 720) << "an engine made after another ended starts fresh";
+    EXPECT_FALSE(ServiceRegistry::Current().Kept<RenderSettings>().fog);
 }
