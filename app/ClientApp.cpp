@@ -1,6 +1,7 @@
 #include "app/ClientApp.h"
 
 #include "app/MainScene.h"
+#include "app/QuitDeadline.h"
 #include "app/QuitSignals.h"
 #include "app/StaleTemporaries.h"
 #include "platform/core/Engine.h"
@@ -96,6 +97,8 @@ int ClientApp::Run(const CommandLine& line) {
     // Before anything slow (the window, the screens): a first signal waits for the
     // engine, a second one ends the start at once.
     QuitSignals signals;
+    // Gone last, so the whole of the quit (down to the statics) stays under it.
+    QuitDeadline quitDeadline;
     ProfileFolders folders = ProfileFolders::Resolve(line);
     if (!folders.error.empty()) {
         std::fprintf(stderr, "ovra: %s\n", folders.error.c_str());
@@ -143,7 +146,16 @@ int ClientApp::Run(const CommandLine& line) {
 
     MainScene scene;
     int code = scene.Build(engine, *loaded.configuration, line);
-    if (code == 0) code = engine.Run();
+    if (code == 0) {
+        while (!engine.QuitRequested()) engine.RunFrame();
+        // The frames are over: what the user set is kept before any worker is
+        // waited for, and the rest of the quit is bounded.
+        Preferences::Save();
+        quitDeadline.Arm(engine.ExitCode());
+        code = engine.Run(); // only the quit steps are left
+    } else {
+        quitDeadline.Arm(code);
+    }
     scene.TearDown();
 
     Preferences::Save();

@@ -6,6 +6,7 @@
 // presses carry stable names.
 #pragma once
 
+#include "app/NavigatedScreens.h"
 #include "library/ContinueLesson.h"
 #include "library/Menu_Downloader.h"
 #include "library/Menu_LessonDetails.h"
@@ -30,14 +31,9 @@ struct LibraryScreenSettings {
     std::string accountHelpAddress;
 };
 
-struct LibraryScreens {
-    Ref<Canvas> canvas;
-    Ref<OVRA::OVRA_LessonLibrary> library;
+// What the navigator needs (NavigatedScreens) is handed to it as it is built.
+struct LibraryScreens : NavigatedScreens {
     Ref<Menu_LessonDetails> details;
-    Ref<OVRA_Accounts> accounts;
-    Ref<Menu_Downloader> downloader;
-    Ref<MenuEventHandler> mainMenu, detailsMenu, accountMenu;
-    Ref<SceneObject> deleteDialog;
     // Where the account left off, kept in the state store when the engine has one:
     // the details' marks, the tiles' bars, "Continue" and the player read it.
     std::shared_ptr<OVRA::WatchHistory> watchHistory;
@@ -46,10 +42,6 @@ struct LibraryScreens {
     // with a way to sign in again.
     Ref<MenuEventHandler> noticeMenu;
     Ref<Text> noticeText;
-    // The controls the navigator wires, handed over as they are built.
-    Ref<Button> accountButton, logOutButton, detailsBackButton, emptyActionButton, clearSearchButton;
-    Ref<SceneObject> emptyCard;
-    Ref<Text> pageLabel;
     // The row of the top bar's controls (filters, search, account), right-aligned.
     Ref<SceneObject> topBarActions;
     // A button in that row just before the account button, `width` wide; the row

@@ -67,6 +67,13 @@ bool HasMarker(const fs::path& dir) {
     }
 }
 
+// A marker alone does not make a catalogue: its file may be gone, or be a FIFO or
+// a folder, and such a folder is replaced rather than kept.
+bool IsComplete(const fs::path& dir) {
+    std::error_code error;
+    return HasMarker(dir) && fs::is_regular_file(dir / Catalogue::kFileName, error);
+}
+
 bool HoldsForeignFiles(const fs::path& dir) {
     std::error_code error;
     if (!fs::exists(dir, error)) {
@@ -186,7 +193,7 @@ bool WriteCatalogue(const fs::path& root, unsigned seed, bool large, const Catal
 // so readers of it never see the folder vanish.
 bool MoveIntoPlace(const fs::path& built, const fs::path& target, bool replaceComplete) {
     std::error_code error;
-    if (!replaceComplete && HasMarker(target)) {
+    if (!replaceComplete && IsComplete(target)) {
         fs::remove_all(built, error);
         return true;
     }
@@ -201,7 +208,7 @@ bool MoveIntoPlace(const fs::path& built, const fs::path& target, bool replaceCo
     }
     fs::rename(built, target, error);
     if (error) {
-        if (HasMarker(target)) {
+        if (IsComplete(target)) {
             fs::remove_all(built, error);
             return true;
         }
@@ -257,11 +264,7 @@ bool MakeDemoCatalogue(const std::string& dir, unsigned seed, bool large, const 
     return MakeCatalogue(dir, seed, large, true, making);
 }
 
-bool IsDemoCatalogueComplete(const std::string& dir) {
-    std::error_code error;
-    const fs::path root(dir);
-    return HasMarker(root) && fs::is_regular_file(root / Catalogue::kFileName, error);
-}
+bool IsDemoCatalogueComplete(const std::string& dir) { return IsComplete(fs::path(dir)); }
 
 bool EnsureDemoCatalogue(const std::string& dir, const CatalogueMaking& making) {
     if (IsDemoCatalogueComplete(dir)) {

@@ -38,12 +38,32 @@ bool SameText(beast::string_view a, const char* b) { return beast::iequals(a, be
 } // namespace
 
 HttpConnection::HttpConnection(asio::ip::tcp::socket socket, const HttpServer::Handler& handler,
-                               const HttpServer::Limits& limits, std::atomic<int>& open)
-    : stream(std::move(socket)), timer(stream.get_executor()), handler(handler), limits(limits), open(open) {
+                               const HttpServer::Limits& limits, std::atomic<int>& open, IdleConnections& idle)
+    : stream(std::move(socket)), timer(stream.get_executor()), handler(handler), limits(limits), open(open),
+      idle(idle) {
     ++open;
 }
 
-HttpConnection::~HttpConnection() { --open; }
+HttpConnection::~HttpConnection() {
+    MarkBusy();
+    --open;
+}
+
+void HttpConnection::MarkIdle() {
+    if (!idleMark) idleMark = idle.Add(weak_from_this());
+}
+
+void HttpConnection::MarkBusy() {
+    if (!idleMark) return;
+    idle.Remove(*idleMark);
+    idleMark.reset();
+}
+
+void HttpConnection::CloseIfPicked() {
+    if (!idleMark || !idle.TakeIfClosing(*idleMark)) return;
+    idleMark.reset();
+    Drop();
+}
 
 void HttpConnection::Start() {
     ErrorCode error;
@@ -59,6 +79,7 @@ void HttpConnection::Start() {
 }
 
 void HttpConnection::ReadHeader() {
+    MarkIdle();
     parser.emplace();
     parser->header_limit(static_cast<std::uint32_t>(limits.maxHeaderBytes));
     // The length is checked once the header is in, to answer 413 at once.
@@ -69,6 +90,7 @@ void HttpConnection::ReadHeader() {
 }
 
 void HttpConnection::OnHeader(ErrorCode error) {
+    MarkBusy();
     if (error == http::error::header_limit) {
         Refuse(431, "The request header is too large.");
         return;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "refservice/HttpServer.h"
+#include "refservice/IdleConnections.h"
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -23,15 +24,20 @@
 class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
 public:
     HttpConnection(boost::asio::ip::tcp::socket socket, const HttpServer::Handler& handler,
-                   const HttpServer::Limits& limits, std::atomic<int>& open);
+                   const HttpServer::Limits& limits, std::atomic<int>& open, IdleConnections& idle);
     ~HttpConnection();
 
     void Start();
+    // On the connection's own thread: closes it when it still waits for a request
+    // since the server picked it for closing (one that got a request meanwhile goes on).
+    void CloseIfPicked();
     boost::asio::any_io_executor Executor() { return stream.get_executor(); }
 
 private:
     using ErrorCode = boost::system::error_code;
 
+    void MarkIdle();
+    void MarkBusy();
     void ReadHeader();
     void OnHeader(ErrorCode error);
     void ReadBody();
@@ -59,6 +65,8 @@ private:
     const HttpServer::Handler& handler;
     const HttpServer::Limits& limits;
     std::atomic<int>& open;
+    IdleConnections& idle;
+    std::optional<IdleConnections::Mark> idleMark; // while it waits for a request
     std::string remoteAddress;
 
     // The reply being sent.

@@ -36,6 +36,7 @@ struct HttpServer::Impl {
     Impl(Handler handler, int threadCount, Limits limits) : handler(std::move(handler)), limits(limits) {
         for (int i = 0; i < std::max(1, threadCount); ++i) {
             contexts.push_back(std::make_unique<asio::io_context>(1));
+            idle.push_back(std::make_unique<IdleConnections>());
             guards.emplace_back(contexts.back()->get_executor());
         }
         acceptor = std::make_unique<tcp::acceptor>(*contexts.front());
@@ -43,11 +44,13 @@ struct HttpServer::Impl {
     }
 
     void Accept();
-    void OnAccepted(boost::system::error_code error, tcp::socket socket);
+    void OnAccepted(boost::system::error_code error, tcp::socket socket, std::size_t context);
+    bool CloseLongestIdle();
 
     Handler handler;
     Limits limits;
     std::vector<std::unique_ptr<asio::io_context>> contexts;
+    std::vector<std::unique_ptr<IdleConnections>> idle; // one per context
     std::vector<WorkGuard> guards;
     std::unique_ptr<tcp::acceptor> acceptor;
     std::unique_ptr<asio::steady_timer> retry;
@@ -56,15 +59,35 @@ struct HttpServer::Impl {
     std::size_t next = 0;
     int port = 0;
     bool reportedAcceptFailure = false;
+    bool reportedCap = false;
 };
 
 void HttpServer::Impl::Accept() {
-    asio::io_context& target = *contexts[next++ % contexts.size()];
-    acceptor->async_accept(
-        target, [this](boost::system::error_code error, tcp::socket socket) { OnAccepted(error, std::move(socket)); });
+    const std::size_t context = next++ % contexts.size();
+    acceptor->async_accept(*contexts[context], [this, context](boost::system::error_code error, tcp::socket socket) {
+        OnAccepted(error, std::move(socket), context);
+    });
 }
 
-void HttpServer::Impl::OnAccepted(boost::system::error_code error, tcp::socket socket) {
+// At the cap, the connection that has waited longest for a request (across the
+// threads) is closed to make room. False when none waits: every one is busy.
+bool HttpServer::Impl::CloseLongestIdle() {
+    IdleConnections* longest = nullptr;
+    std::optional<std::chrono::steady_clock::time_point> since;
+    for (auto& list : idle) {
+        const auto oldest = list->Oldest();
+        if (oldest && (!since || *oldest < *since)) {
+            since = oldest;
+            longest = list.get();
+        }
+    }
+    std::shared_ptr<HttpConnection> picked = longest ? longest->PickOldest() : nullptr;
+    if (!picked) return false;
+    asio::post(picked->Executor(), [picked] { picked->CloseIfPicked(); });
+    return true;
+}
+
+void HttpServer::Impl::OnAccepted(boost::system::error_code error, tcp::socket socket, std::size_t context) {
     if (error == asio::error::operation_aborted || !acceptor->is_open()) {
         return;
     }
@@ -82,11 +105,23 @@ void HttpServer::Impl::OnAccepted(boost::system::error_code error, tcp::socket s
         return;
     }
     reportedAcceptFailure = false;
-    if (open.load() >= limits.maxConnections) {
+    const bool atCap = open.load() >= limits.maxConnections;
+    if (atCap && !reportedCap) {
+        Log::Warning("RefService: " + std::to_string(limits.maxConnections) +
+                     " connections are open; the ones idle longest are closed for new ones");
+    }
+    if (atCap) {
+        reportedCap = true;
+    } else if (open.load() < limits.maxConnections * 9 / 10) {
+        reportedCap = false; // said again only after a real ebb, not at every new one
+    }
+    // The room an idle connection leaves comes once its thread has closed it: the
+    // new one is taken meanwhile, a moment over the cap.
+    if (atCap && !CloseLongestIdle()) {
         boost::system::error_code ignored;
         socket.close(ignored);
     } else {
-        auto connection = std::make_shared<HttpConnection>(std::move(socket), handler, limits, open);
+        auto connection = std::make_shared<HttpConnection>(std::move(socket), handler, limits, open, *idle[context]);
         // The connection's steps run on its own context's thread from the start.
         asio::post(connection->Executor(), [connection] { connection->Start(); });
     }
@@ -166,4 +201,5 @@ void HttpServer::Stop() {
     impl->retry.reset();
     impl->acceptor.reset();
     impl->contexts.clear();
+    impl->idle.clear();
 }

@@ -1,4 +1,5 @@
 #include "refservice/RefService.h"
+#include "platform/core/JoinWatch.h"
 #include "refservice/RegularFile.h"
 
 #include "refservice/ApiHandlers.h"
@@ -258,6 +259,7 @@ void RefService::State::EndMaking() {
         catalogueChanged.notify_all();
     }
     if (preparation.joinable()) {
+        JoinWatch watch("the making of the demo catalogue");
         preparation.join();
     }
 }

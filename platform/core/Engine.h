@@ -69,6 +69,8 @@ public:
     int Run();
     void Quit(int exitCode = 0);
     bool QuitRequested() const { return quitRequested; }
+    // The code Quit was given (0 before it).
+    int ExitCode() const { return exitCode; }
     // Ends the loop once this much unscaled frame time has passed (0 or less: never),
     // so a time scale of 0 (a paused game) does not keep the program from quitting.
     void QuitAfter(double seconds) { quitAfter = seconds; }

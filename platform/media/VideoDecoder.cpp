@@ -1,4 +1,5 @@
 #include "platform/media/VideoDecoder.h"
+#include "platform/core/JoinWatch.h"
 
 #include "platform/media/VideoLimits.h"
 
@@ -17,14 +18,53 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
 namespace {
+
+// The file to play, opened without blocking and taken only when it is a regular
+// file: the demuxer's own open of a FIFO waits for a writer for good, and the
+// player's stop (and the quit) would wait for it. The demuxer then opens this
+// very file through /proc, so a FIFO put in its place meanwhile is not reached.
+class RegularFileHold {
+public:
+    explicit RegularFileHold(const std::string& path) : path(path) {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        if (fd < 0) {
+            problem = std::strerror(errno);
+            return;
+        }
+        struct stat info {};
+        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+            problem = S_ISFIFO(info.st_mode) ? "it is a FIFO, not a regular file" : "it is not a regular file";
+            return;
+        }
+        const std::string held = "/proc/self/fd/" + std::to_string(fd);
+        if (::access(held.c_str(), R_OK) == 0) this->path = held;
+    }
+    ~RegularFileHold() {
+        if (fd >= 0) ::close(fd);
+    }
+    RegularFileHold(const RegularFileHold&) = delete;
+    RegularFileHold& operator=(const RegularFileHold&) = delete;
+
+    const std::string& Problem() const { return problem; }
+    const std::string& Path() const { return path; }
+
+private:
+    std::string path;
+    std::string problem;
+    int fd = -1;
+};
 
 // A video stream whose picture is over the limits, as far as the headers tell.
 std::string OversizedPicture(const AVFormatContext* format) {
@@ -165,7 +205,10 @@ VideoDecoder::~VideoDecoder() {
         stopping = true;
     }
     wake.notify_all();
-    if (worker.joinable()) worker.join();
+    if (worker.joinable()) {
+        JoinWatch watch("the video decoder of " + path);
+        worker.join();
+    }
 }
 
 VideoDecoder::Status VideoDecoder::GetStatus() const {
@@ -240,7 +283,12 @@ void VideoDecoder::Run() {
 
 bool VideoDecoder::Open(std::string& failure) {
     Codecs& c = *codecs;
-    int result = avformat_open_input(&c.format, path.c_str(), nullptr, nullptr);
+    RegularFileHold file(path);
+    if (!file.Problem().empty()) {
+        failure = "cannot open the file: " + file.Problem();
+        return false;
+    }
+    int result = avformat_open_input(&c.format, file.Path().c_str(), nullptr, nullptr);
     if (result < 0) {
         failure = "cannot open the file: " + ErrorText(result);
         return false;

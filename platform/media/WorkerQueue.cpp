@@ -1,4 +1,5 @@
 #include "platform/media/WorkerQueue.h"
+#include "platform/core/JoinWatch.h"
 
 #include <utility>
 
@@ -10,7 +11,10 @@ WorkerQueue::~WorkerQueue() {
         stopping = true;
     }
     wake.notify_all();
-    if (worker.joinable()) worker.join();
+    if (worker.joinable()) {
+        JoinWatch watch("the picture worker");
+        worker.join();
+    }
 }
 
 void WorkerQueue::Queue(std::function<void()> job) {

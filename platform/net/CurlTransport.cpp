@@ -1,4 +1,5 @@
 #include "platform/net/CurlTransport.h"
+#include "platform/core/JoinWatch.h"
 
 #include "platform/core/Log.h"
 #include "platform/net/CurlTransfer.h"
@@ -38,7 +39,10 @@ CurlTransport::~CurlTransport() {
         stopping = true;
     }
     WakeWorker();
-    if (worker.joinable()) worker.join();
+    if (worker.joinable()) {
+        JoinWatch watch("the HTTP client");
+        worker.join();
+    }
     if (multi) curl_multi_cleanup(Multi(multi));
     PumpMainThread(); // results that were already in keep them
     FailPending("the HTTP client was shut down");

@@ -1,4 +1,5 @@
 #include "platform/store/StateStore.h"
+#include "platform/core/JoinWatch.h"
 
 #include "platform/core/CompletionQueue.h"
 #include "platform/core/Log.h"
@@ -81,7 +82,10 @@ StateStore::~StateStore() {
         stopping = true;
     }
     wake.notify_all();
-    if (worker.joinable()) worker.join();
+    if (worker.joinable()) {
+        JoinWatch watch("the state store");
+        worker.join();
+    }
     CloseDatabase();
 }
 

@@ -2,6 +2,7 @@
 // hangs, keeps what the user had, and says what it found.
 #include "platform/store/Files.h"
 #include "platform/store/PreferenceStore.h"
+#include "refservice/DemoCatalogue.h"
 #include "tests/SmallTmpfs.h"
 #include "tests/TempFolder.h"
 #include "tests/TestFiles.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <csignal>
 #include <cstdlib>
@@ -384,4 +386,49 @@ TEST(ClientRobustness, WithoutHomeTheStartIsRefusedWithExitCodeTwo) {
             ::setenv(entry.name, entry.value->c_str(), 1);
         else
             ::unsetenv(entry.name);
+}
+
+// A FIFO where the demo catalogue's file should be (its marker beside it, so the
+// folder looks like the client's own): a SIGTERM ends the client within 3 s of
+// the signal, during the making that replaces the catalogue and after it, and so
+// does --quit-after, within 3 s of its time. The catalogue is made anew.
+TEST(ClientRobustness, AFifoCatalogueEndsTheClientWithinThreeSecondsOfTheQuit) {
+    enum class End { SignalDuringMaking, SignalAfterMaking, QuitAfter };
+    for (End end : {End::SignalDuringMaking, End::SignalAfterMaking, End::QuitAfter}) {
+        SCOPED_TRACE(static_cast<int>(end));
+        TempFolder profile;
+        const std::string catalogue = profile / "cache/catalogue";
+        Files::CreateFolders(catalogue);
+        Files::WriteText(catalogue + "/" + DemoCatalogue::kMarkerFile,
+                         "{\"format\": " + std::to_string(DemoCatalogue::kFormat) + "}\n");
+        ASSERT_EQ(::mkfifo((catalogue + "/catalogue.json").c_str(), 0600), 0);
+
+        const double quitAfter = 1.0;
+        const auto started = std::chrono::steady_clock::now();
+        auto client = StartClient(profile, end == End::QuitAfter ? std::vector<std::string>{"--quit-after", "1"}
+                                                                 : std::vector<std::string>{});
+        ASSERT_TRUE(client->Started());
+        auto quitAt = started + std::chrono::milliseconds(static_cast<int>(quitAfter * 1000));
+        if (end != End::QuitAfter) {
+            ASSERT_TRUE(WaitForLog(
+                profile,
+                end == End::SignalDuringMaking ? "Testing Connection..." : "RefService: the catalogue is ready", 60s))
+                << Log(profile);
+            quitAt = std::chrono::steady_clock::now();
+            client->Signal(SIGTERM);
+        }
+        // The frames start after the making has begun, so --quit-after's time
+        // counts from later than `started`: the bound is if anything loose.
+        const auto left = quitAt + 3s - std::chrono::steady_clock::now();
+        EXPECT_TRUE(client->Wait(std::chrono::duration_cast<std::chrono::milliseconds>(std::max(left, left.zero()))))
+            << "still running 3 s after the quit\n"
+            << Log(profile);
+        EXPECT_EQ(client->Outcome(), "exit code 0") << client->Errors();
+        EXPECT_NE(Log(profile).find("OVRA client stopped (exit code 0)"), std::string::npos) << Log(profile);
+        if (end == End::SignalAfterMaking) {
+            struct stat info {};
+            ASSERT_EQ(::stat((catalogue + "/catalogue.json").c_str(), &info), 0);
+            EXPECT_TRUE(S_ISREG(info.st_mode)) << "the FIFO was replaced by a made catalogue";
+        }
+    }
 }

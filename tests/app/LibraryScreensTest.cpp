@@ -1288,3 +1288,23 @@ TEST_F(LibraryScreensTest, DownLeavesTheSearchFieldForTheGrid) {
     EXPECT_NE(selected, search);
     EXPECT_EQ(selected->name.rfind("Tile ", 0), 0u) << selected->name;
 }
+
+// The account panel opens where the user acts next: the e-mail field signed out,
+// the sign-out button signed in.
+TEST_F(LibraryScreensTest, TheAccountPanelOpensAtTheEmailFieldSignedOutAndAtLogOutSignedIn) {
+    auto openedAt = [&] {
+        Press("AccountButton");
+        Frames(15);
+        SceneObject* selected = EventSystem::Current()->CurrentSelectedSceneObject();
+        return selected ? selected->name : std::string("nothing");
+    };
+    EXPECT_EQ(openedAt(), "EmailInput");
+    screens.Navigator()->CloseAccount();
+    Frames(15);
+    SignInAsDemo();
+    ASSERT_TRUE(layer->IsSignedIn());
+    screens.Navigator()->CloseAccount();
+    Frames(15);
+    ASSERT_EQ(screens.Navigator()->FrontScreen(), "main");
+    EXPECT_EQ(openedAt(), "LogOutButton");
+}

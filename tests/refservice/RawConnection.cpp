@@ -59,6 +59,18 @@ std::string RawConnection::ReadUntil(const std::string& text, int count, std::ch
     return received;
 }
 
+bool RawConnection::PeerClosedNow() {
+    if (closed || fd < 0) {
+        return closed;
+    }
+    pollfd ready{fd, POLLIN, 0};
+    char byte = 0;
+    if (::poll(&ready, 1, 0) > 0 && ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) <= 0) {
+        closed = true;
+    }
+    return closed;
+}
+
 void RawConnection::Reset() {
     if (fd < 0) {
         return;

@@ -21,6 +21,8 @@ public:
     // Reads until the peer closes (or the timeout passes).
     std::string ReadToClose(std::chrono::milliseconds timeout) { return ReadUntil({}, 1, timeout); }
     bool PeerClosed() const { return closed; }
+    // Whether the peer has closed by now, without waiting (what it sent stays unread).
+    bool PeerClosedNow();
     // Closes at once with a reset, as a client that crashed or was killed does.
     void Reset();
 

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cmath>
@@ -232,6 +233,10 @@ TEST_F(VideoPlayerTest, FilesThatCannotPlayRaiseTheErrorAndThePlayerStaysUsable)
     std::filesystem::resize_file(truncated, size / 2);
     std::ofstream(folder / "notes.mp4") << "These are not the pictures you are looking for.\n";
     std::ofstream(folder / "empty.mp4");
+    // A FIFO with no writer: a blocking open would hold the worker, and the stop
+    // that joins it, for good.
+    ASSERT_EQ(::mkfifo((folder / "fifo.mp4").c_str(), 0600), 0);
+    std::filesystem::create_directory(folder / "folder.mp4");
     struct Case {
         std::string path;
         std::string message; // part of the library's message
@@ -239,7 +244,9 @@ TEST_F(VideoPlayerTest, FilesThatCannotPlayRaiseTheErrorAndThePlayerStaysUsable)
     for (const Case& c : {Case{truncated, "the file ends early"},
                           Case{folder / "notes.mp4", "Invalid data found when processing input"},
                           Case{folder / "empty.mp4", "Invalid data found when processing input"},
-                          Case{folder / "missing.mp4", "No such file or directory"}}) {
+                          Case{folder / "missing.mp4", "No such file or directory"},
+                          Case{folder / "fifo.mp4", "it is a FIFO, not a regular file"},
+                          Case{folder / "folder.mp4", "it is not a regular file"}}) {
         SCOPED_TRACE(c.path);
         errors.clear();
         player->Stop();
