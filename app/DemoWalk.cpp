@@ -6,6 +6,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Platform.h"
 #include "platform/core/Time.h"
+#include "platform/core/UndoGuard.h"
 #include "platform/core/Waits.h"
 #include "platform/store/Files.h"
 #include "platform/ui/EventSystem.h"
@@ -28,6 +29,13 @@ std::string Fixed(double value, int decimals) {
 }
 
 } // namespace
+
+void DemoWalk::OnUpdate() {
+    if (!downloading || !serviceLayer) return;
+    int files = 0;
+    float progress = serviceLayer->CurrentRequestSource() == downloading ? serviceLayer->GetRequestProgress() : 0;
+    ShowProgress(progress, BytesOnDevice(downloading->safetitle, &files));
+}
 
 void DemoWalk::OnStart() {
     terminal = ::isatty(STDOUT_FILENO) == 1;
@@ -166,16 +174,15 @@ Task<bool> DemoWalk::Download(std::shared_ptr<OVRA::LessonSource> src) {
     Say("Downloading its " + std::to_string(screens.details->data->GetVideoCount()) + " videos:");
     co_await PressNamed(GetScene(), "ResumeButton");
     if (!co_await WaitFor([src] { return src->isDownloading; }, kStepSeconds, "the download to start")) co_return false;
-    double until = Time::UnscaledTime() + kDownloadSeconds;
-    while (src->isDownloading) {
-        if (Time::UnscaledTime() > until) {
-            Fail("the download took too long");
-            co_return false;
-        }
-        int files = 0;
-        float progress = serviceLayer->CurrentRequestSource() == src ? serviceLayer->GetRequestProgress() : 0;
-        ShowProgress(progress, BytesOnDevice(src->safetitle, &files));
-        co_await NextFrame();
+    // The per-frame step shows the progress while this waits.
+    downloading = src;
+    UndoGuard unwatch([this] { downloading.reset(); });
+    const bool ended = co_await WithTimeout(WaitUntil([src] { return !src->isDownloading; }, "the download"),
+                                            kDownloadSeconds, TimeScale::Unscaled);
+    unwatch.Undo();
+    if (!ended) {
+        Fail("the download took too long");
+        co_return false;
     }
     if (src->downloadMessage != "Finished!") {
         Fail("the download did not finish: " + src->downloadMessage);

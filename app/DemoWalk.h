@@ -26,6 +26,7 @@ public:
     const struct CatalogueMakingState* catalogueMaking = nullptr;
 
     void OnStart() override;
+    void OnUpdate() override;
 
     // "  [########------------]  42.0 %  1.2 MB", as the progress line shows it.
     static std::string ProgressLine(float progress, std::uint64_t bytes);
@@ -44,6 +45,8 @@ private:
     void Fail(const std::string& why);
     std::uint64_t BytesOnDevice(const std::string& safetitle, int* files) const;
 
+    // The course whose download's progress each frame shows, while the walk waits for it.
+    std::shared_ptr<OVRA::LessonSource> downloading;
     bool terminal = false;
     int lastDecile = -1;
     bool progressShown = false;

@@ -2,12 +2,13 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
+#include "platform/core/UndoGuard.h"
 #include "platform/core/Waits.h"
 
 void ThemeController::OnStart() {
     // The first cycle step runs before this frame's per-frame step: read the setting
     // now, so a start with 3D off shows no theme even for a frame.
-    OnUpdate();
+    FollowSettingAndMenus();
     if (video) {
         Ref<ThemeController> self(this);
         video->onChangePlayMode.Add([self](bool isActive) {
@@ -18,9 +19,16 @@ void ThemeController::OnStart() {
 }
 
 void ThemeController::OnUpdate() {
+    FollowSettingAndMenus();
+    if (shownClock.running)
+        shownClock.seconds += Time::Delta() * (shownClock.animator ? shownClock.animator->GetSpeed() : 1.0f);
+}
+
+void ThemeController::FollowSettingAndMenus() {
     int value = 0;
     if (settings) settings->GetOptionSetting(eSettingsType::Disable3D, value);
     disable3D = value;
+    RecomputeViewable();
 }
 
 void ThemeController::OnVideoPlayerEvent(bool isActive) {
@@ -35,28 +43,32 @@ void ThemeController::OnVideoPlayerEvent(bool isActive) {
 Task<> ThemeController::CycleRoutine() {
     DeactivateThemes();
     for (;;) {
-        while (Idle()) {
-            if (ThemeCount() == 0 && !warnedNoThemes) {
-                warnedNoThemes = true;
-                Log::Warning("ThemeController: no themes under " + Object().name + "; showing the backup camera");
-            }
-            if (backupCam && !backupCam->ActiveInHierarchy()) backupCam->SetActive(true);
-            RecomputeViewable();
-            co_await EndOfFrame();
-        }
+        if (Idle()) co_await ShowBackupWhileIdle();
         if (backupCam) backupCam->SetActive(false);
         cycleIndex = (cycleIndex + 1) % ThemeCount();
         Ref<SceneObject> theme = Theme(cycleIndex);
         if (!PlayerScreenShown()) theme->SetActive(true);
-        Ref<Animator> clock = ClockOf(*theme);
-        float t = 0;
-        while (t < themeCycleTime && viewable && disable3D != 1) {
-            RecomputeViewable();
-            co_await EndOfFrame();
-            t += Time::Delta() * (clock ? clock->GetSpeed() : 1.0f);
-        }
+        co_await ShowForItsTime(*theme);
         if (theme) theme->SetActive(false);
     }
+}
+
+Task<> ThemeController::ShowBackupWhileIdle() {
+    if (ThemeCount() == 0 && !warnedNoThemes) {
+        warnedNoThemes = true;
+        Log::Warning("ThemeController: no themes under " + Object().name + "; showing the backup camera");
+    }
+    if (backupCam && !backupCam->ActiveInHierarchy()) backupCam->SetActive(true);
+    co_await WaitUntil([this] { return !Idle(); }, "3D on and a menu to show a theme behind");
+}
+
+// The per-frame step runs the theme's clock while this waits; the clock stops
+// however the wait ends.
+Task<> ThemeController::ShowForItsTime(SceneObject& theme) {
+    shownClock = {ClockOf(theme), 0, true};
+    UndoGuard stopClock([this] { shownClock.running = false; });
+    co_await WaitUntil([this] { return shownClock.seconds >= themeCycleTime || !viewable || disable3D == 1; },
+                       "the theme's time");
 }
 
 int ThemeController::ThemeCount() const { return static_cast<int>(Object().Children().size()); }

@@ -40,7 +40,16 @@ public:
     void OnUpdate() override;
 
 private:
+    // The time a theme has shown, on its own clock.
+    struct ThemeClock {
+        Ref<Animator> animator;
+        float seconds = 0;
+        bool running = false;
+    };
     Task<> CycleRoutine();
+    Task<> ShowBackupWhileIdle();
+    Task<> ShowForItsTime(SceneObject& theme);
+    void FollowSettingAndMenus();
     bool Idle() const { return !viewable || disable3D == 1 || ThemeCount() == 0; }
     int ThemeCount() const;
     SceneObject* Theme(int index) const;
@@ -49,6 +58,7 @@ private:
     bool PlayerScreenShown() const;
     Animator* ClockOf(SceneObject& theme);
 
+    ThemeClock shownClock;
     bool warnedNoThemes = false;
     std::set<std::string> warnedThemes;
 };

@@ -67,6 +67,19 @@ Task<> AndroidExtensionHandler::WaitForMainFile() {
     req.reset();
 }
 
+// A wait line a second until the marker reads. A plain folder's marker is seen the
+// frame it appears; a read through the HTTP client is made again each second.
+Task<> AndroidExtensionHandler::WaitForMarker() {
+    co_await AwaitMarkerRead();
+    while (!CheckForAccess()) {
+        Log::Info("[OBBLoader] Couldn't find external assets! Waiting...");
+        req.reset();
+        co_await WithTimeout(WaitUntil([this] { return plainAssetsFolder && CheckForAccess(); }, "the assets' marker"),
+                             1.0);
+        co_await AwaitMarkerRead();
+    }
+}
+
 Task<> AndroidExtensionHandler::OBBRoutine() {
     if (!plainAssetsFolder) {
         ExpansionFiles& store = ExpansionFiles::Installed();
@@ -76,13 +89,7 @@ Task<> AndroidExtensionHandler::OBBRoutine() {
             co_await WaitForMainFile();
         }
     }
-    for (;;) {
-        co_await AwaitMarkerRead();
-        if (CheckForAccess()) break;
-        Log::Info("[OBBLoader] Couldn't find external assets! Waiting...");
-        req.reset();
-        co_await WaitSeconds(1);
-    }
+    co_await WaitForMarker();
     Log::Info("[OBBLoader] Ready with request returning: " + (req ? req->Text() : std::string()));
     BecomeReady();
 }

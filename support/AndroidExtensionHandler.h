@@ -1,7 +1,7 @@
 // Checks at start that the read-only assets are reachable, by the "publisher" marker
 // in the assets folder; when it is not, shows the error menu, and on request waits
 // for the store's expansion file (asking the store to fetch it when missing), then
-// polls the marker once a second until it can be read. On desktop systems the
+// for the marker, with a wait line each second until it can be read. On desktop systems the
 // assets folder is a plain folder and the marker's existence is the test.
 #pragma once
 
@@ -39,4 +39,5 @@ private:
     Task<> StartupCheckRoutine();
     Task<> AwaitMarkerRead();
     Task<> WaitForMainFile();
+    Task<> WaitForMarker();
 };

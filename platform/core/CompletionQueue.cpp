@@ -3,8 +3,31 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 
+#include <cstdint>
 #include <exception>
 #include <utility>
+
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+namespace {
+// An eventfd's counter is 8 bytes; a write adds to it, a read takes it to zero.
+void Signal(int descriptor) {
+    if (descriptor < 0) return;
+    std::uint64_t one = 1;
+    [[maybe_unused]] ssize_t written = write(descriptor, &one, sizeof one);
+}
+
+void Clear(int descriptor) {
+    if (descriptor < 0) return;
+    std::uint64_t count = 0;
+    [[maybe_unused]] ssize_t read = ::read(descriptor, &count, sizeof count);
+}
+} // namespace
+
+CompletionQueue::~CompletionQueue() {
+    if (wake >= 0) close(wake);
+}
 
 std::shared_ptr<CompletionQueue> CompletionQueue::Current() {
     Engine* engine = Engine::Current();
@@ -15,11 +38,13 @@ void CompletionQueue::Post(std::function<void()> work) {
     if (!work) return;
     std::lock_guard lock(mutex);
     posted.push_back(std::move(work));
+    Signal(wake);
 }
 
 std::size_t CompletionQueue::Drain() {
     {
         std::lock_guard lock(mutex);
+        Clear(wake);
         running.swap(posted);
     }
     std::size_t count = running.size();
@@ -39,6 +64,15 @@ std::size_t CompletionQueue::Drain() {
 std::size_t CompletionQueue::PendingCount() const {
     std::lock_guard lock(mutex);
     return posted.size();
+}
+
+int CompletionQueue::WakeDescriptor() {
+    std::lock_guard lock(mutex);
+    if (wake < 0) {
+        wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        if (!posted.empty()) Signal(wake);
+    }
+    return wake;
 }
 
 void CoalescedPost::Raise(const std::shared_ptr<CompletionQueue>& queue, std::function<void()> work) {

@@ -9,6 +9,8 @@
 // - Work that throws is logged and dropped; the rest still runs.
 // - The queue is shared: a worker may keep it after its engine is gone, its posts
 //   then go nowhere.
+// - Its wake descriptor (made on first use) is readable while work waits for a drain,
+//   so a loop can sleep until something is handed over.
 #pragma once
 
 #include <atomic>
@@ -20,6 +22,11 @@
 
 class CompletionQueue {
 public:
+    CompletionQueue() = default;
+    ~CompletionQueue();
+    CompletionQueue(const CompletionQueue&) = delete;
+    CompletionQueue& operator=(const CompletionQueue&) = delete;
+
     // The current engine's queue; null when no engine exists (tools that pump by hand).
     static std::shared_ptr<CompletionQueue> Current();
 
@@ -27,10 +34,13 @@ public:
     // Main thread: runs what was posted before this call. Returns how many ran.
     std::size_t Drain();
     std::size_t PendingCount() const;
+    // An event descriptor to poll for reading (-1 when none can be made).
+    int WakeDescriptor();
 
 private:
     mutable std::mutex mutex;
     std::vector<std::function<void()>> posted; // guarded by mutex
+    int wake = -1;                             // guarded by mutex
     std::vector<std::function<void()>> running;
 };
 

@@ -86,6 +86,7 @@ void Engine::RunFrame() {
         if (measured) costs.Mark(part);
     };
     if (measured) costs.BeginFrame();
+    bool rested = RestWhileIdle();
     Time::BeginFrame(Time::FrameCount() < 0 ? 0 : clock->WaitForNextFrame());
     mark(FrameCosts::Wait);
     scheduler.SetFrame(Time::FrameCount(), Time::FrameTime());
@@ -93,7 +94,7 @@ void Engine::RunFrame() {
 
     if (backend && !backend->PollInput()) Quit();
     mark(FrameCosts::Input);
-    completions->Drain();
+    if (!rested) completions->Drain();
     RunHooks(FrameHook::Input);
     mark(FrameCosts::Completions);
     scene.RunStartSteps();
@@ -119,6 +120,19 @@ void Engine::RunFrame() {
     if (measured) costs.EndFrame();
 
     if (quitAfter > 0 && Time::UnscaledTime() >= quitAfter) Quit();
+}
+
+// Timed waits are served by an ordinary frame: the rest ends a frame before the
+// first of them is due.
+bool Engine::RestWhileIdle() {
+    double slot = clock->RealTimeSlot();
+    if (!backend || slot <= 0 || Time::FrameCount() < 0) return false;
+    double allowed = backend->RestAllowance();
+    if (allowed <= slot || completions->PendingCount() > 0) return false;
+    double seconds = std::min(allowed, scheduler.SecondsToNextTimedWait(Time::Scale()) - slot);
+    if (quitAfter > 0) seconds = std::min(seconds, quitAfter - Time::UnscaledTime());
+    if (seconds <= slot) return false;
+    return backend->Rest(seconds, completions->WakeDescriptor());
 }
 
 int Engine::Run() {

@@ -18,6 +18,12 @@
 // window draws nothing; an unfocused window whose 3D background moves draws at most
 // 30 frames a second unless a video plays. A screenshot or Backend()->RequestFrame()
 // has its frame drawn. Headless frames are paced as before and draw nothing.
+// Resting: on a real-time clock, while the backend allows it (a window where nothing
+// has moved for a while, or that nobody can see), the loop sleeps past its next frame
+// until input comes, a worker posts to the completion queue, the next timed wait is a
+// frame away, or the quit time; the frame that ends a rest runs no completions (they
+// run in the next one) and its backend reads no input, so what they start begins in
+// a frame with an ordinary delta.
 // Quit ends the loop after the frame that asked; the quit steps of every component
 // then run, then every object is destroyed.
 // Engine::Current() is the engine whose frame runs, else the newest engine alive:
@@ -84,6 +90,7 @@ private:
         std::function<void()> run;
     };
     void RunHooks(FrameHook when);
+    bool RestWhileIdle();
 
     std::unique_ptr<Clock> clock;
     // What this engine's frames cost, kept while OVRA_FRAME_COSTS asks for it.

@@ -23,4 +23,18 @@ public:
     // Whether the program's window has the keyboard focus (the user is looking at
     // it); false without a window.
     virtual bool HasInputFocus() const { return false; }
+    // The longest the loop may sleep before its next frame, in seconds: 0 (the default)
+    // while anything moves, plays, waits to be drawn or is being typed into.
+    virtual double RestAllowance() { return 0; }
+    // Sleeps for at most `seconds`, waking at once for input or when `wake` (a
+    // descriptor, -1 for none) becomes readable. Returns whether it slept: false when
+    // something was already waiting. After a rest the next input poll reads no new
+    // events: that frame takes up the time slept, and the input waits for the frame
+    // after it, whose delta is an ordinary one (an animation the input starts begins
+    // smoothly instead of jumping by the time slept).
+    virtual bool Rest(double seconds, int wake) {
+        (void)seconds;
+        (void)wake;
+        return false;
+    }
 };

@@ -11,6 +11,7 @@ class RealClock : public Clock {
 public:
     explicit RealClock(double framesPerSecond = 60) : rate(framesPerSecond) {}
     double WaitForNextFrame() override;
+    double RealTimeSlot() const override { return rate > 0 ? 1.0 / rate : 0; }
     void SetRate(double framesPerSecond) { rate = framesPerSecond; }
 
 private:

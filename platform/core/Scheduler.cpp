@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -237,6 +238,14 @@ void Scheduler::RunNextFrameWaits() {
         if (!graveyard.empty() && depth == 0) Sweep();
     }
     due.clear();
+}
+
+double Scheduler::SecondsToNextTimedWait(float scale) const {
+    double seconds = std::numeric_limits<double>::infinity();
+    if (scale <= 0) return seconds;
+    for (const TimedWait& wait : timed)
+        if (IsLive(*wait.state)) seconds = std::min(seconds, (wait.resumeAt - time) / scale);
+    return seconds;
 }
 
 void Scheduler::RunTimedWaits() {

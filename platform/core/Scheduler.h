@@ -50,6 +50,10 @@ public:
     // Whether this frame's time has reached `end` (up to the rounding of summed deltas).
     bool TimeReached(double end) const { return time + kTimeTolerance >= end; }
 
+    // Unscaled seconds from this frame until the first live timed wait is due at this
+    // time scale (infinity when none is, or the scale stops scaled time).
+    double SecondsToNextTimedWait(float scale) const;
+
     // The two resume points of the frame.
     void RunFrameWaits();
     void RunEndOfFrameWaits();

@@ -3,12 +3,14 @@
 bool FramePacer::ShouldDraw(const Frame& frame) {
     if (!Draws(frame)) {
         ++skipped;
+        ++quiet;
         return false;
     }
     anyDrawn = true;
     lastFingerprint = frame.fingerprint;
     lastDrawTime = frame.time;
     ++drawn;
+    quiet = 0;
     return true;
 }
 

@@ -37,6 +37,8 @@ public:
     bool Focused() const { return focused; }
     std::uint64_t FramesDrawn() const { return drawn; }
     std::uint64_t FramesSkipped() const { return skipped; }
+    // Frames in a row not drawn, up to this one.
+    std::uint64_t QuietFrames() const { return quiet; }
 
 private:
     bool Draws(const Frame& frame) const;
@@ -48,4 +50,5 @@ private:
     double lastDrawTime = 0;
     std::uint64_t drawn = 0;
     std::uint64_t skipped = 0;
+    std::uint64_t quiet = 0;
 };

@@ -5,6 +5,9 @@
 
 #include <poll.h>
 
+#include <algorithm>
+#include <cmath>
+
 SdlEventPump::SdlEventPump(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
     SDL_SysWMinfo info;
@@ -40,4 +43,17 @@ bool SdlEventPump::ConnectionHasInput() const {
 #endif
     pollfd watched{connection, POLLIN, 0};
     return poll(&watched, 1, 0) != 0; // readable, or an error a pump should see
+}
+
+bool SdlEventPump::WaitForInput(double seconds, int wake) const {
+    if (connection < 0) return false;
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (QLength(static_cast<Display*>(display)) > 0) return false;
+#endif
+    pollfd watched[2] = {{connection, POLLIN, 0}, {wake, POLLIN, 0}};
+    nfds_t count = wake >= 0 ? 2 : 1;
+    if (poll(watched, count, 0) != 0) return false;
+    int milliseconds = static_cast<int>(std::lround(std::max(0.0, seconds) * 1000));
+    poll(watched, count, milliseconds);
+    return true;
 }

@@ -34,6 +34,12 @@ public:
     bool ShouldPump(const Frame& frame);
     // After a pump: how many events the frame read.
     void Pumped(int events);
+    // Whether WaitForInput can tell when input comes (an X11 connection is known).
+    bool WatchesInput() const { return connection >= 0; }
+    // Sleeps until the connection has something to read, `wake` (a descriptor, -1 for
+    // none) is readable, or `seconds` have passed. False at once, without sleeping, when
+    // either already holds something (or Xlib has events queued, or nothing is watched).
+    bool WaitForInput(double seconds, int wake) const;
 
 private:
     // The rule without the connection: whether the frame pumps whatever it holds.

@@ -24,6 +24,7 @@
 #include "platform/window/GlApi.h"
 #include "platform/window/GlRenderer.h"
 #include "platform/window/GuiLayer.h"
+#include "platform/window/IdleRest.h"
 #include "platform/window/ImGuiFonts.h"
 #include "platform/window/ImGuiImmediateGui.h"
 #include "platform/window/PngWriter.h"
@@ -106,6 +107,8 @@ struct WindowBackend::Parts {
     std::vector<VideoPlayer*> players;
     std::uint64_t drawnScene = 0; // the 3D part's fingerprint in the last frame drawn
     std::uint64_t drawnGui = 0;   // and the widgets' key
+    bool videoShown = false;      // a video plays where it is seen or heard
+    bool rested = false;          // the loop slept since the last input poll
 };
 
 namespace {
@@ -366,7 +369,9 @@ bool WindowBackend::PollInput() {
     imguiFrameRendered = false;
     parts->input->SetTextCaptured(ImGui::GetIO().WantTextInput);
     FollowTextEntry();
-    ReadEvents();
+    // The frame that ends a rest takes up the time slept; its input is read next frame.
+    if (!parts->rested) ReadEvents();
+    parts->rested = false;
     InputFeed& feed = engine.Services().Kept<InputFeed>();
     feed.SetPointerCaptured(parts->pointerCaptured);
     feed.NewFrame();
@@ -472,18 +477,44 @@ void WindowBackend::FollowVideoSight(Scene& scene) {
                                  [](const Camera* camera) { return camera->IsEnabled(); });
     bool shows = parts->pacer.Visible() && anyCamera;
     scene.FindAll(parts->players);
+    parts->videoShown = false;
     for (VideoPlayer* player : parts->players) {
-        const Texture* target = player->targetTexture.get();
-        if (player->renderMode != VideoRenderMode::RenderTexture || !target) {
-            player->SetSeen(true);
-            continue;
-        }
-        bool onMesh = std::any_of(
-            parts->renderer.FrameMeshes().begin(), parts->renderer.FrameMeshes().end(), [target](const MeshDraw& draw) {
-                return draw.renderer->material && draw.renderer->material->mainTexture.get() == target;
-            });
-        player->SetSeen(shows && (onMesh || parts->painter->Painted(target)));
+        FollowVideoSight(*player, shows);
+        parts->videoShown = parts->videoShown || (player->IsEnabled() && player->IsPlaying() && player->IsSeen());
     }
+}
+
+void WindowBackend::FollowVideoSight(VideoPlayer& player, bool shows) {
+    const Texture* target = player.targetTexture.get();
+    if (player.renderMode != VideoRenderMode::RenderTexture || !target) {
+        player.SetSeen(true);
+        return;
+    }
+    bool onMesh = std::any_of(
+        parts->renderer.FrameMeshes().begin(), parts->renderer.FrameMeshes().end(), [target](const MeshDraw& draw) {
+            return draw.renderer->material && draw.renderer->material->mainTexture.get() == target;
+        });
+    player.SetSeen(shows && (onMesh || parts->painter->Painted(target)));
+}
+
+double WindowBackend::RestAllowance() {
+    if (!IsOpen() || !parts->pump->WatchesInput()) return 0;
+    IdleRest::State state;
+    state.visible = parts->pacer.Visible();
+    state.quietFrames = parts->pacer.QuietFrames();
+    state.asked = frameAsked || ScreenCapture::HasPending();
+    state.videoPlaying = parts->videoShown;
+    state.controllersOpen = parts->input->HasControllers();
+    state.editingText = TextEntryFocus::Active() || ImGui::GetIO().WantTextInput;
+    return IdleRest::Allowance(state);
+}
+
+// Events already in SDL's queue (pushed by the program itself) are read first.
+bool WindowBackend::Rest(double seconds, int wake) {
+    if (!IsOpen() || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return false;
+    if (!parts->pump->WaitForInput(seconds, wake)) return false;
+    parts->rested = true;
+    return true;
 }
 
 void WindowBackend::BeginGui() {

@@ -36,6 +36,7 @@
 
 class Engine;
 class Scene;
+class VideoPlayer;
 class WindowDisplay;
 class GlRenderer;
 class GuiLayer;
@@ -61,6 +62,9 @@ public:
     void EndGui() override;
     void EndFrame() override;
     bool HasInputFocus() const override;
+    // While nothing has moved for a while (IdleRest), or nobody can see the window.
+    double RestAllowance() override;
+    bool Rest(double seconds, int wake) override;
 
     WindowDisplay& Display();
     GlRenderer& Renderer();
@@ -113,6 +117,7 @@ private:
     bool RenderEnlarged(int scale, Image& out);
     void ReportDrawing();
     void FollowVideoSight(Scene& scene);
+    void FollowVideoSight(VideoPlayer& player, bool shows);
 
     Engine& engine;
     std::unique_ptr<Parts> parts;

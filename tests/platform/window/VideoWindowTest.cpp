@@ -85,21 +85,18 @@ TEST_F(VideoWindowTest, TheSoundDeviceOpensAndTheClockFollowsIt) {
     player.Play();
     ASSERT_TRUE(UntilShown(player));
     EXPECT_TRUE(player.IsSoundAudible());
-    // The frame clock gives half a second a frame while the frames come every 20 ms
-    // of real time or more (a busy machine renders slowly); the dummy device drains
-    // the sound at the real pace, and the playback clock goes with the sound.
-    constexpr double kStep = 0.5;
+    // The frame clock gives ten seconds a frame, far more than the real time a frame
+    // takes on any machine; the dummy device drains the sound at the real pace, and
+    // the playback clock goes with the sound. The real time passed is measured, not
+    // assumed, so the frame rate does not matter.
+    constexpr double kStep = 10;
+    constexpr int kFrames = 8;
     clock->SetStep(kStep);
     auto start = std::chrono::steady_clock::now();
-    auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
     double from = player.GetTime();
-    int frames = 0;
-    while (elapsed() < 1.0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        Frames(1);
-        ++frames;
-    }
-    const double seconds = elapsed();
+    Frames(kFrames);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const int frames = kFrames;
     ASSERT_TRUE(player.HeardTime());
     EXPECT_TRUE(player.IsPlaying());
     // A drift beyond a jump is taken at once: never further from the sound than a
