@@ -11,12 +11,13 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ContentSizeFitter.h"
 #include "platform/ui/GridLayoutGroup.h"
+#include "platform/ui/LayoutFill.h"
 #include "platform/ui/RawImage.h"
 #include "platform/ui/RectMask.h"
 #include "platform/ui/ScrollRect.h"
+#include "platform/ui/StackLayoutGroup.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiImage.h"
-#include "platform/ui/VerticalLayoutGroup.h"
 #include "support/EnableSelection.h"
 #include "support/InputBinding.h"
 #include "support/MenuEventHandler.h"
@@ -48,22 +49,24 @@ struct PageGroupParts {
 };
 
 PageGroupParts PageGroup(ScreenKit& kit, SceneObject& parent, const std::string& name) {
-    SceneObject& group = kit.Object(parent, name, Place::TopBand(0, 36));
+    SceneObject& group = kit.Row(parent, name, Place::Size(0, 36)).Object();
     PageGroupParts parts{group.GetComponent<RectTransform>(), nullptr, nullptr, nullptr};
-    parts.back = &kit.TextButton(group, "DetailsPageBack", Place::TopLeft(0, 0, 110, 36), "\xE2\x80\xB9  Previous");
-    parts.label = &kit.Label(group, "PageLabel", Place::TopLeft(120, 0, 80, 36), "1/1", TypeSize::kBody,
-                             Palette::kQuiet, false, TextAnchor::MiddleCenter);
-    parts.forward = &kit.TextButton(group, "DetailsPageForward", Place::TopLeft(210, 0, 110, 36), "Next  \xE2\x80\xBA");
+    parts.back = &kit.TextButton(group, "DetailsPageBack", Place::Size(110, 36), "\xE2\x80\xB9  Previous");
+    parts.label = &kit.Label(group, "PageLabel", Place::Size(80, 36), "1/1", TypeSize::kBody, Palette::kQuiet, false,
+                             TextAnchor::MiddleCenter);
+    parts.forward = &kit.TextButton(group, "DetailsPageForward", Place::Size(110, 36), "Next  \xE2\x80\xBA");
     return parts;
 }
 
 // The course's "N of M watched" at the right of the number line, and the Continue
-// control at the head of the row of download controls.
-void BuildWatching(ScreenKit& kit, SceneObject& info, Menu_LessonDetails& menu) {
-    menu.watchedLine = &kit.Label(info, "WatchedLine", Place::TopRight(0, 0, 220, 18), "", TypeSize::kSmall,
-                                  Palette::kSuccess, true, TextAnchor::MiddleRight);
+// control at the head of the row of download controls (the row closes up while it
+// is hidden).
+void BuildWatching(ScreenKit& kit, SceneObject& numberLine, SceneObject& actions, Menu_LessonDetails& menu) {
+    menu.watchedLine = &kit.Label(numberLine, "WatchedLine", Place::Fill(), "", TypeSize::kSmall, Palette::kSuccess,
+                                  true, TextAnchor::MiddleRight);
     menu.watchedLine->Object().SetActive(false);
-    Button& next = kit.TextButton(info, "ContinueCourseButton", Place::TopLeft(0, 136, 360, 40), "Continue", true);
+    Button& next = kit.TextButton(actions, "ContinueCourseButton", Place::Size(360, 40), "Continue", true);
+    next.Object().SetSiblingIndex(0);
     if (Text* label = next.Object().GetComponentInChildren<Text>())
         label->horizontalOverflow = HorizontalWrapMode::Wrap;
     next.Object().SetActive(false);
@@ -72,6 +75,47 @@ void BuildWatching(ScreenKit& kit, SceneObject& info, Menu_LessonDetails& menu) 
     next.onClick.Add([self] {
         if (self) self->ContinueCourse();
     });
+}
+
+// The course's texts, one under the other: a title or a blurb that needs more lines
+// moves what comes after it down.
+SceneObject& BuildTexts(ScreenKit& kit, SceneObject& info, Menu_LessonDetails& menu) {
+    SceneObject& numberLine = kit.Object(info, "NumberLine", Place::Size(0, 18));
+    menu.number = &kit.Label(numberLine, "Number", Place::Fill(), "", TypeSize::kSmall, Palette::kQuiet);
+    Text& title = kit.Label(info, "Title", Place::Size(0, 34), "", TypeSize::kSection, Palette::kText, true);
+    title.maxLines = 3;
+    title.Object().AddComponent<FitHeightToText>().minHeight = 34;
+    menu.title = &title;
+    Text& blurb = kit.Label(info, "Blurb", Place::Size(0, 64), "", TypeSize::kBody, Palette::kQuiet);
+    blurb.maxLines = 6;
+    blurb.Object().AddComponent<FitHeightToText>().minHeight = 64;
+    menu.blurb = &blurb;
+    // In the blurb's place, which a course without its record leaves empty.
+    menu.failureText = &kit.Label(blurb.Object(), "LoadFailure", Place::Fill(), "", TypeSize::kBody, Palette::kDanger);
+    menu.failureText->Object().SetActive(false);
+    return numberLine;
+}
+
+// The row of download controls; it closes up around the ones the course's state
+// leaves shown.
+SceneObject& BuildActions(ScreenKit& kit, SceneObject& info, Menu_LessonDetails& menu) {
+    SceneObject& actions = kit.Row(info, "Actions", Place::Size(0, 40), 2 * Spacing::kUnit).Object();
+    menu.resumeButton = &kit.TextButton(actions, "ResumeButton", Place::Size(150, 40), "Download", true);
+    menu.stopButton = &kit.TextButton(actions, "StopButton", Place::Size(150, 40), "Stop");
+    menu.deleteButton = &kit.TextButton(actions, "DeleteButton", Place::Size(150, 40), "Delete");
+    menu.deleteButton->Object().GetComponentInChildren<Text>()->color = Palette::kDanger;
+    menu.retryButton = &kit.TextButton(actions, "RetryButton", Place::Size(150, 40), "Try again", true);
+    menu.retryButton->Object().SetActive(false);
+    return actions;
+}
+
+// The download's bar at the block's top and its status line at its bottom: the block
+// keeps its height while the bar hides, so nothing under it moves.
+void BuildProgress(ScreenKit& kit, SceneObject& info, Menu_LessonDetails& menu) {
+    SceneObject& block = kit.Object(info, "Progress", Place::Size(0, 34));
+    menu.progressBar = &kit.ProgressTrack(block, "ProgressArea", Place::TopBand(0, 6), Palette::kSurface);
+    menu.progressStateMessage = &kit.Label(block, "Status", Place::BottomBand(0, 20), "", TypeSize::kSmall,
+                                           Palette::kQuiet);
 }
 
 // A tick at the right of a video button for a watched lesson, and a thin bar in the
@@ -111,39 +155,19 @@ void LibraryScreens::BuildDetails(Scene& scene, SceneObject& root, OVRA::OVRA_Se
     coverObject.AddComponent<KeepAspect>();
     menu.cover = &cover;
 
-    SceneObject& info = kit.Object(menuObject, "Info", Column(false, 88));
-    menu.number = &kit.Label(info, "Number", Place::TopBand(0, 18), "", TypeSize::kSmall, Palette::kQuiet);
-    menu.title = &kit.Label(info, "Title", Place::TopBand(22, 34), "", TypeSize::kSection, Palette::kText, true);
-    menu.blurb = &kit.Label(info, "Blurb", Place::TopBand(62, 64), "", TypeSize::kBody, Palette::kQuiet);
-    // In the blurb's place, which a course without its record leaves empty.
-    menu.failureText = &kit.Label(info, "LoadFailure", Place::TopBand(62, 22), "", TypeSize::kBody, Palette::kDanger);
-    menu.failureText->Object().SetActive(false);
-
-    // The row closes up around the controls the course's state leaves shown.
-    SceneObject& actions = kit.Object(info, "Actions", Place::TopBand(136, 40));
-    GridLayoutGroup& row = actions.AddComponent<GridLayoutGroup>();
-    row.cellSize = {150, 40};
-    row.spacing = {16, 0};
-    row.constraint = GridConstraint::FixedRowCount;
-    row.constraintCount = 1;
-    menu.resumeButton = &kit.TextButton(actions, "ResumeButton", Place::TopLeft(0, 0, 150, 40), "Download", true);
-    menu.stopButton = &kit.TextButton(actions, "StopButton", Place::TopLeft(0, 0, 150, 40), "Stop");
-    menu.deleteButton = &kit.TextButton(actions, "DeleteButton", Place::TopLeft(0, 0, 150, 40), "Delete");
-    menu.deleteButton->Object().GetComponentInChildren<Text>()->color = Palette::kDanger;
-    menu.retryButton = &kit.TextButton(actions, "RetryButton", Place::TopLeft(0, 0, 150, 40), "Try again", true);
-    menu.retryButton->Object().SetActive(false);
-    menu.actionsRow = actions.GetComponent<RectTransform>();
-    BuildWatching(kit, info, menu);
+    // The texts, the controls, the progress and the videos, one under the other; the
+    // list of videos takes what is left of the height.
+    SceneObject& info = kit.Column(menuObject, "Info", Column(false, 88)).Object();
+    SceneObject& numberLine = BuildTexts(kit, info, menu);
+    SceneObject& actions = BuildActions(kit, info, menu);
+    BuildWatching(kit, numberLine, actions, menu);
     // The download is what a user opens a course for, unless a lesson waits to go on.
     menu.menuSelection = &menuObject.AddComponent<EnableSelection>();
     menu.menuSelection->defaultSelection = &menu.resumeButton->Object();
+    BuildProgress(kit, info, menu);
 
-    UiImage& bar = kit.ProgressTrack(info, "ProgressArea", Place::TopBand(190, 6), Palette::kSurface);
-    menu.progressBar = &bar;
-    menu.progressStateMessage = &kit.Label(info, "Status", Place::TopBand(202, 20), "", TypeSize::kSmall,
-                                           Palette::kQuiet);
-
-    SceneObject& viewObject = kit.Object(info, "VideoView", Place::Fill(0, 232, 0, 0));
+    SceneObject& viewObject = kit.Object(info, "VideoView", Place::Fill());
+    viewObject.AddComponent<LayoutFill>();
     viewObject.AddComponent<RectMask>();
     viewObject.AddComponent<UiImage>().color = Color::Clear();
     ScrollRect& view = viewObject.AddComponent<ScrollRect>();
@@ -152,7 +176,7 @@ void LibraryScreens::BuildDetails(Scene& scene, SceneObject& root, OVRA::OVRA_Se
     viewObject.AddComponent<ScrollExtension>().scrollRect = &view;
     SceneObject& content = kit.Object(viewObject, "VideoContent", Place::TopBand(0, 0));
     VerticalLayoutGroup& layout = content.AddComponent<VerticalLayoutGroup>();
-    layout.spacing = 8;
+    layout.spacing = Spacing::kUnit;
     content.AddComponent<ContentSizeFitter>().verticalFit = FitMode::PreferredSize;
     view.content = content.GetComponent<RectTransform>();
     menu.layout = &layout;
@@ -175,7 +199,7 @@ void LibraryScreens::BuildDetails(Scene& scene, SceneObject& root, OVRA::OVRA_Se
     menu.pageForward2 = second.forward;
     menu.pageLabel2 = second.label;
 
-    Button& video = kit.TextButton(list, "VideoTemplate", Place::TopLeft(0, 0, 250, 40), "");
+    Button& video = kit.TextButton(list, "VideoTemplate", Place::Size(250, 40), "");
     Text* label = video.Object().GetComponentInChildren<Text>();
     label->alignment = TextAnchor::MiddleLeft;
     label->fontStyle = FontStyle::Normal;

@@ -8,8 +8,8 @@
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/RectMask.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/StackLayoutGroup.h"
 #include "platform/ui/UiImage.h"
-#include "platform/ui/VerticalLayoutGroup.h"
 #include "support/EnableSelection.h"
 #include "support/InputBinding.h"
 

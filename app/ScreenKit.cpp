@@ -8,13 +8,12 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Dropdown.h"
-#include "platform/ui/HorizontalLayoutGroup.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/ResponsiveGridGroup.h"
+#include "platform/ui/StackLayoutGroup.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiImage.h"
-#include "platform/ui/VerticalLayoutGroup.h"
 #include "support/ButtonExtension.h"
 #include "support/DropdownExtension.h"
 #include "support/InputFieldExtension.h"
@@ -65,6 +64,8 @@ RectLayout Place::BottomCentre(float y, float width, float height) {
     return layout;
 }
 
+RectLayout Place::Size(float width, float height) { return Corner({0, 1}, 0, 0, width, height); }
+
 RectLayout Place::Centre(float width, float height) {
     RectLayout layout;
     layout.sizeDelta = {width, height};
@@ -106,7 +107,7 @@ HorizontalLayoutGroup& ScreenKit::Row(SceneObject& parent, const std::string& na
     auto& row = Object(parent, name, where).AddComponent<HorizontalLayoutGroup>();
     row.spacing = spacing;
     row.childAlignment = alignment;
-    row.childForceExpandHeight = false;
+    row.childForceExpandAcross = false;
     return row;
 }
 

@@ -64,6 +64,9 @@ struct Place {
     static RectLayout TopCentre(float y, float width, float height);
     static RectLayout BottomCentre(float y, float width, float height);
     static RectLayout Centre(float width, float height);
+    // A child of a container, which places it: only its size counts (0 across a
+    // column's width or a row's height when the container stretches it).
+    static RectLayout Size(float width, float height);
     // The whole parent less insets from each edge.
     static RectLayout Fill(float left = 0, float top = 0, float right = 0, float bottom = 0);
     // A band across the parent's width at a distance from its top or bottom.

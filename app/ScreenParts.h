@@ -1,12 +1,14 @@
 // Small behaviours of the client's screens that the library's components leave to
 // the layout: a cover that shows a quiet surface until its picture arrives, a
 // control that dims while disabled, and a rectangle that keeps a 16:9 height for
-// whatever width its anchors give it.
+// whatever width its anchors give it, a label as high as its lines.
 #pragma once
 
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
 #include "platform/render/Color.h"
+
+#include <string>
 
 class CoverTint : public Component {
 public:
@@ -19,6 +21,22 @@ public:
 class DimWhenDisabled : public Component {
 public:
     void OnLateUpdate() override;
+};
+
+// A label whose height follows its text: the lines its width and maxLines give, never
+// less than minHeight, so the stack around it moves what comes after. The text is
+// laid out again only when it, the width or the size on the screen change.
+class Text;
+class FitHeightToText : public Component {
+public:
+    float minHeight = 0;
+    void OnUpdate() override;
+
+private:
+    float NeededHeight(const Text& label, float width, float pixelsPerUnit);
+    std::string laidText;
+    float laidWidth = -1, laidScale = -1, laidHeight = 0;
+    int laidSize = -1, laidMaxLines = -1;
 };
 
 class KeepAspect : public Component {

@@ -379,14 +379,6 @@ void Menu_LessonDetails::ShowContinue(const OVRA::WatchHistory* history) {
             menuSelection->defaultSelection = shown ? &continueCourseButton->Object() : usualFirstControl.Get();
         }
     }
-    if (actionsRow && continueCourseButton->Object().GetComponent<RectTransform>()) {
-        float shift = shown ? continueCourseButton->Object().GetComponent<RectTransform>()->Width() + 16 : 0;
-        RectLayout layout = actionsRow->OwnLayout();
-        if (layout.anchoredPosition.x != shift) {
-            layout.anchoredPosition.x = shift;
-            actionsRow->SetLayout(layout);
-        }
-    }
 }
 
 void Menu_LessonDetails::ContinueCourse() {

@@ -13,9 +13,9 @@
 #include "platform/ui/RawImage.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/ScrollRect.h"
+#include "platform/ui/StackLayoutGroup.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiImage.h"
-#include "platform/ui/VerticalLayoutGroup.h"
 #include "service/OVRA_ServiceLayer.h"
 #include "service/WatchHistory.h"
 #include "support/EnableSelection.h"
@@ -69,10 +69,10 @@ public:
     Ref<Button> retryButton;
     // Where the account left off in this course: "3 of 8 watched", and the first
     // control "Continue: <video title> at 12:34" while a lesson is in progress (its
-    // file on the device). The row of download controls moves over beside it.
+    // file on the device), which the screen puts at the head of the row of download
+    // controls.
     Ref<Text> watchedLine;
     Ref<Button> continueCourseButton;
-    Ref<RectTransform> actionsRow;
     std::shared_ptr<OVRA::WatchHistory> watchHistory;
     // The menu's default selection: the Continue control while it shows.
     Ref<EnableSelection> menuSelection;

@@ -7,34 +7,68 @@
 #include <cstring>
 
 namespace {
-// Cairo keeps premultiplied ARGB in native words; textures take straight RGBA bytes.
-// A colour pixel (an emoji's) is divided out; white coverage, most of a picture, and
-// transparent pixels (coverage 0) are one test, kept white with their coverage.
+// Cairo keeps premultiplied ARGB in native words; textures take straight RGBA bytes
+// (R in the lowest byte of a word on this little-endian machine).
+// White coverage, most of a picture, and transparent pixels (coverage 0) have equal
+// colour channels and need only their colour set to white, which is the same word
+// with the low three bytes set: rows without a colour pixel (an emoji's) are done so
+// in one pass the compiler vectorizes. A colour pixel is divided out.
 std::uint32_t Coloured(std::uint32_t p) {
     std::uint32_t a = p >> 24;
+    if (a == 0) return 0x00FFFFFFu;
     auto channel = [&](int shift) { return std::min<std::uint32_t>(255, (((p >> shift) & 0xFF) * 255 + a / 2) / a); };
     return (a << 24) | (channel(0) << 16) | (channel(8) << 8) | channel(16);
 }
 
-std::uint32_t Straight(std::uint32_t p) {
-    std::uint32_t a = p >> 24;
-    if (p == a * 0x01010101u) [[likely]]
-        return (a << 24) | 0xFFFFFFu;
-    return Coloured(p);
+bool IsGrey(std::uint32_t p) { return (p & 0xFFFFFFu) == (p >> 24) * 0x010101u; }
+
+bool RowIsGrey(const std::uint32_t* row, int width) {
+    std::uint32_t off = 0;
+    for (int x = 0; x < width; ++x) off |= (row[x] & 0xFFFFFFu) ^ ((row[x] >> 24) * 0x010101u);
+    return off == 0;
+}
+
+void StraightRow(const std::uint32_t* row, int width, std::uint32_t* out) {
+    if (RowIsGrey(row, width)) {
+        for (int x = 0; x < width; ++x) out[x] = row[x] | 0x00FFFFFFu;
+        return;
+    }
+    for (int x = 0; x < width; ++x) out[x] = IsGrey(row[x]) ? row[x] | 0x00FFFFFFu : Coloured(row[x]);
 }
 
 void Unpremultiply(const unsigned char* from, int stride, TextPicture& picture) {
-    picture.rgba.resize(static_cast<std::size_t>(picture.width) * picture.height * 4);
-    std::uint8_t* out = picture.rgba.data();
+    auto width = static_cast<std::size_t>(picture.width);
+    picture.pixels.resize(width * static_cast<std::size_t>(picture.height));
     for (int y = 0; y < picture.height; ++y) {
         const auto* row = reinterpret_cast<const std::uint32_t*>(from + static_cast<std::ptrdiff_t>(y) * stride);
-        for (int x = 0; x < picture.width; ++x, out += 4) {
-            std::uint32_t rgba = Straight(row[x]); // R in the lowest byte: bytes R, G, B, A in memory
-            std::memcpy(out, &rgba, 4);
-        }
+        StraightRow(row, picture.width, picture.pixels.data() + static_cast<std::size_t>(y) * width);
     }
 }
 } // namespace
+
+TextRaster::~TextRaster() {
+    if (cr) cairo_destroy(cr);
+    if (surface) cairo_surface_destroy(surface);
+}
+
+void TextRaster::Prepare(int width, int height) {
+    if (!surface || width > surfaceWidth || height > surfaceHeight) {
+        if (cr) cairo_destroy(cr);
+        if (surface) cairo_surface_destroy(surface);
+        surfaceWidth = std::max(width, surfaceWidth);
+        surfaceHeight = std::max(height, surfaceHeight);
+        surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, surfaceWidth, surfaceHeight);
+        cr = cairo_create(surface);
+        cairo_set_source_rgba(cr, 1, 1, 1, 1);
+    }
+    // Only the picture's rectangle is read back, so only it is cleared.
+    cairo_surface_flush(surface);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < height; ++y)
+        std::memset(data + static_cast<std::ptrdiff_t>(y) * stride, 0, static_cast<std::size_t>(width) * 4);
+    cairo_surface_mark_dirty_rectangle(surface, 0, 0, width, height);
+}
 
 const TextPicture& TextRaster::Draw(const TextLayout& layout, int margin) {
     TextBox logical = layout.Logical(), ink = layout.Ink();
@@ -47,20 +81,11 @@ const TextPicture& TextRaster::Draw(const TextLayout& layout, int margin) {
     picture.originX = -x0;
     picture.originY = -y0;
 
-    int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, picture.width);
-    std::size_t words = static_cast<std::size_t>(stride / 4) * static_cast<std::size_t>(picture.height);
-    if (canvas.size() < words) canvas.resize(words);
-    std::fill_n(canvas.begin(), words, 0u);
-    auto* data = reinterpret_cast<unsigned char*>(canvas.data());
-    cairo_surface_t* surface = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, picture.width,
-                                                                   picture.height, stride);
-    cairo_t* cr = cairo_create(surface);
-    cairo_set_source_rgba(cr, 1, 1, 1, 1);
+    Prepare(picture.width, picture.height);
+    cairo_new_path(cr);
     cairo_move_to(cr, picture.originX, picture.originY);
     pango_cairo_show_layout(cr, layout.Get());
-    cairo_destroy(cr);
     cairo_surface_flush(surface);
-    cairo_surface_destroy(surface);
-    Unpremultiply(data, stride, picture);
+    Unpremultiply(cairo_image_surface_get_data(surface), cairo_image_surface_get_stride(surface), picture);
     return picture;
 }

@@ -95,13 +95,13 @@ bool TextPainter::Picture(Entry& entry) {
     entry.origin = ImVec2(picture.originX, picture.originY);
     ImVec2 slot;
     if (cache->Allocate(picture.width, picture.height, slot)) {
-        cache->Upload(slot, picture.width, picture.height, picture.rgba.data());
+        cache->Upload(slot, picture.width, picture.height, picture.Rgba());
         entry.slot = slot;
         entry.generation = cache->Generation();
         entry.overflow = nullptr;
         return true;
     }
-    entry.overflow = cache->Overflow(picture.width, picture.height, picture.rgba.data());
+    entry.overflow = cache->Overflow(picture.width, picture.height, picture.Rgba());
     entry.overflowFrame = cache->Frame();
     entry.generation = 0;
     return true;

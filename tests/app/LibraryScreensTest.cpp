@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <set>
 
 using namespace OVRA;
@@ -418,6 +419,44 @@ TEST_F(LibraryScreensTest, ClickingATileAsksForItsDataAndFillsTheDetails) {
     Settle();
     EXPECT_TRUE(screens.mainMenu->IsShown());
     EXPECT_FALSE(screens.detailsMenu->IsShown());
+}
+
+// The details are one column: a title on more lines moves the blurb, the controls,
+// the progress and the videos down by what it grew, and nothing overlaps.
+TEST_F(LibraryScreensTest, ALongerTitleMovesEverythingUnderItInTheDetailsDown) {
+    SignInAsDemo();
+    std::shared_ptr<LessonSource> src = FirstAvailable();
+    ASSERT_TRUE(src);
+    OpenCourse(*src);
+    const char* const below[] = {"Blurb", "Actions", "Progress", "VideoView"};
+    auto top = [&](const std::string& name) {
+        SceneObject* object = engine->GetScene().FindObject(name, true);
+        EXPECT_NE(object, nullptr) << name;
+        Rect rect = object ? object->GetComponent<RectTransform>()->ScreenRect() : Rect();
+        return rect.y + rect.height; // the screen's y runs up
+    };
+    auto bottomOf = [&](const std::string& name) {
+        return engine->GetScene().FindObject(name, true)->GetComponent<RectTransform>()->ScreenRect().y;
+    };
+    const float titleHeight = screens.details->title->GetComponent<RectTransform>()->ScreenRect().height;
+    std::map<std::string, float> before;
+    for (const char* name : below) before[name] = top(name);
+
+    screens.details->title->SetText(src->title + " and a great deal more about it, " + src->title +
+                                    " once more, so that it needs a second and a third line");
+    Frames(3);
+    const float grown = screens.details->title->GetComponent<RectTransform>()->ScreenRect().height - titleHeight;
+    EXPECT_GT(grown, titleHeight * 0.5f) << "the title takes more lines";
+    for (const char* name : below) EXPECT_NEAR(before[name] - top(name), grown, 0.5f) << name << " moved by as much";
+    EXPECT_LE(top("Blurb"), bottomOf("Title") + 0.5f);
+    EXPECT_LE(top("Actions"), bottomOf("Blurb") + 0.5f);
+
+    // The list of videos keeps the rest of the height down to the same bottom edge.
+    const float viewBottom = bottomOf("VideoView");
+    screens.details->title->SetText(src->title);
+    Frames(3);
+    EXPECT_NEAR(top("Actions"), before["Actions"], 0.5f) << "back where it was";
+    EXPECT_NEAR(bottomOf("VideoView"), viewBottom, 0.5f);
 }
 
 TEST_F(LibraryScreensTest, ResumeDownloadsTheCourseWithProgressThenTheTileTurnsLocal) {

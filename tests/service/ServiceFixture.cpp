@@ -197,7 +197,8 @@ void ServiceFixture::StartService(const std::vector<CatalogueCourseSpec>& course
             {"safetitle", spec.safetitle},
             {"safeurl", spec.safeurl.empty() ? spec.safetitle : spec.safeurl},
             {"number", "N-" + spec.safetitle},
-            {"title", "Title of " + spec.safetitle},
+            {"title",
+             courseTitles.count(spec.safetitle) ? courseTitles.at(spec.safetitle) : "Title of " + spec.safetitle},
             {"app", {{"name", "App"}, {"safename", "app"}, {"genre", "g"}, {"grouping", "x"}}},
             {"chapters", {{{"name", "Chapter"}, {"sections", {{{"name", "Section"}, {"videos", videos}}}}}}}};
         if (spec.cover) {

@@ -23,6 +23,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -81,7 +82,8 @@ protected:
     void SetLastLogState(int value);
 
     // Starts the reference service on a catalogue of these courses, owned by
-    // kCatalogueUser in this order.
+    // kCatalogueUser in this order, titled as courseTitles says (by safetitle; else
+    // "Title of " and the safetitle).
     // With a port the service takes that one (a restart on the same address); with a
     // token file its grants outlive a restart.
     void StartService(const std::vector<CatalogueCourseSpec>& courses, bool faults = false, int port = 0,
@@ -103,6 +105,7 @@ protected:
 
     TempFolder profile;
     TempFolder catalogue;
+    std::map<std::string, std::string> courseTitles;
     PreferenceStore store;
     ManualClock* clock = nullptr;
     std::unique_ptr<Engine> engine;

@@ -9,7 +9,8 @@
 // Figures are the main thread's CPU time per frame (medians of rounds), and the cost
 // of the titles alone (a mode less the empty frame). A small square moves every frame
 // so that every frame is drawn.
-// Usage: bench_text_page [--display] [--frames N] [--rounds N] [--screenshot FILE]
+// --only MODE runs that mode alone (empty, atlas, cached or cold), for a profiler.
+// Usage: bench_text_page [--display] [--frames N] [--rounds N] [--screenshot FILE] [--only MODE]
 #include "platform/core/Component.h"
 #include "platform/core/Engine.h"
 #include "platform/core/ManualClock.h"
@@ -179,7 +180,7 @@ int main(int argc, char** argv) {
     bool ownDisplay = true;
     int frames = 120;
     int rounds = 7;
-    std::string screenshot;
+    std::string screenshot, only;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--display") == 0)
             ownDisplay = false;
@@ -189,8 +190,11 @@ int main(int argc, char** argv) {
             rounds = std::max(1, std::atoi(argv[++i]));
         else if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc)
             screenshot = argv[++i];
+        else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc)
+            only = argv[++i];
         else {
-            std::fprintf(stderr, "usage: %s [--display] [--frames N] [--rounds N] [--screenshot FILE]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--display] [--frames N] [--rounds N] [--screenshot FILE] [--only MODE]\n",
+                         argv[0]);
             return 2;
         }
     }
@@ -217,21 +221,37 @@ int main(int argc, char** argv) {
                     request->succeeded ? "written" : request->error.c_str());
     }
 
+    // Each mode shows or hides what it draws, settles for a few frames, and is timed.
+    auto mode = [&](bool titles, bool atlasShown, bool rewrite) {
+        ShowTitles(page, titles);
+        page.atlas->SetEnabled(atlasShown);
+        if (!rewrite)
+            for (int i = 0; i < 5; ++i) engine.RunFrame();
+        page.rewriter->SetEnabled(rewrite);
+        double ms = FrameMilliseconds(engine, frames);
+        page.rewriter->SetEnabled(false);
+        page.atlas->SetEnabled(false);
+        return ms;
+    };
+    if (!only.empty()) {
+        bool known = only == "empty" || only == "atlas" || only == "cached" || only == "cold";
+        if (!known) {
+            std::fprintf(stderr, "bench_text_page: --only takes empty, atlas, cached or cold\n");
+            return 2;
+        }
+        double ms = 0;
+        for (int round = 0; round < rounds; ++round)
+            ms = mode(only != "empty" && only != "atlas", only == "atlas", only == "cold");
+        std::printf("%-12s %7.3f ms (last round)\n", only.c_str(), ms);
+        engine.Shutdown();
+        return 0;
+    }
     std::vector<double> empty, cached, cold, atlas;
     for (int round = 0; round < rounds; ++round) {
-        ShowTitles(page, false);
-        for (int i = 0; i < 5; ++i) engine.RunFrame();
-        empty.push_back(FrameMilliseconds(engine, frames));
-        page.atlas->SetEnabled(true);
-        for (int i = 0; i < 5; ++i) engine.RunFrame();
-        atlas.push_back(FrameMilliseconds(engine, frames));
-        page.atlas->SetEnabled(false);
-        ShowTitles(page, true);
-        for (int i = 0; i < 5; ++i) engine.RunFrame();
-        cached.push_back(FrameMilliseconds(engine, frames));
-        page.rewriter->SetEnabled(true);
-        cold.push_back(FrameMilliseconds(engine, frames));
-        page.rewriter->SetEnabled(false);
+        empty.push_back(mode(false, false, false));
+        atlas.push_back(mode(false, true, false));
+        cached.push_back(mode(true, false, false));
+        cold.push_back(mode(true, false, true));
     }
     double e = Median(empty), a = Median(atlas), c = Median(cached), k = Median(cold);
     std::printf("renderer     %s\n", backend.RendererName().c_str());

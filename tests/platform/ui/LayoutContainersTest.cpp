@@ -1,9 +1,9 @@
-// The row and the responsive grid: where each child lands, what moves when a child
+// The row, the column and the responsive grid: where each child lands, what moves when a child
 // comes or goes, and the grid's columns at the widths the style guide names.
 #include "UiFixture.h"
 
-#include "platform/ui/HorizontalLayoutGroup.h"
 #include "platform/ui/ResponsiveGridGroup.h"
+#include "platform/ui/StackLayoutGroup.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ TEST_F(UiTest, ARowAlignedRightMakesRoomForANewChildAndClosesUpOverAHiddenOne) {
     auto& row = rowRect.Object().AddComponent<HorizontalLayoutGroup>();
     row.spacing = 12;
     row.childAlignment = TextAnchor::MiddleRight;
-    row.childForceExpandHeight = false;
+    row.childForceExpandAcross = false;
     RectTransform& search = MakeRect("Search", rowRect.Object(), At(0, 0, 200, 36));
     RectTransform& account = MakeRect("Account", rowRect.Object(), At(0, 0, 112, 36));
     ExpectRect(search.ScreenRect(), {600 - 112 - 12 - 200, 2, 200, 36}, "centred in height");
@@ -56,6 +56,58 @@ TEST_F(UiTest, ARowAlignedRightMakesRoomForANewChildAndClosesUpOverAHiddenOne) {
 
     account.Object().SetActive(false);
     ExpectRect(search.ScreenRect(), {600 - 120 - 12 - 200, 2, 200, 36}, "a hidden child takes no room");
+}
+
+// A column is the same stack on the other axis: screen y runs up, so the first
+// child is the highest.
+TEST_F(UiTest, AColumnStacksChildrenDownWhereItsAlignmentSaysAndATallerOneMovesTheRest) {
+    struct Case {
+        TextAnchor alignment;
+        float firstTop;  // from the column's top, with 30 + 6 + 20 = 56 of 400 - 2 * 10 inside
+        float firstLeft; // children 80 wide in 200 less 2 * 10, not expanded across
+    };
+    const Case cases[] = {{TextAnchor::UpperLeft, 10, 10},
+                          {TextAnchor::MiddleCenter, 10 + (380 - 56) / 2.0f, 10 + 50},
+                          {TextAnchor::LowerRight, 10 + 380 - 56, 10 + 100}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.alignment));
+        SceneObject& canvas = MakeCanvas();
+        RectTransform& columnRect = MakeRect("Column", canvas, At(100, 200, 200, 400));
+        auto& column = columnRect.Object().AddComponent<VerticalLayoutGroup>();
+        column.spacing = 6;
+        column.padding = {10, 10, 10, 10};
+        column.childAlignment = c.alignment;
+        column.childForceExpandAcross = false;
+        RectTransform& title = MakeRect("Title", columnRect.Object(), At(0, 0, 80, 30));
+        RectTransform& blurb = MakeRect("Blurb", columnRect.Object(), At(0, 0, 80, 20));
+        const float top = 600; // the column's top edge on the screen
+        ExpectRect(title.ScreenRect(), {100 + c.firstLeft, top - c.firstTop - 30, 80, 30}, "title");
+        ExpectRect(blurb.ScreenRect(), {100 + c.firstLeft, top - c.firstTop - 36 - 20, 80, 20}, "blurb under it");
+        EXPECT_EQ(column.PreferredSize({200, 400}), Vector2(20 + 80, 20 + 56));
+
+        // A title on two lines: what is under it moves down (the line, up to a bottom
+        // alignment, grows from its end).
+        title.sizeDelta.y = 60;
+        const float grownTop = c.firstTop - (c.alignment == TextAnchor::UpperLeft      ? 0
+                                             : c.alignment == TextAnchor::MiddleCenter ? 15
+                                                                                       : 30);
+        ExpectRect(title.ScreenRect(), {100 + c.firstLeft, top - grownTop - 60, 80, 60}, "the taller title");
+        ExpectRect(blurb.ScreenRect(), {100 + c.firstLeft, top - grownTop - 66 - 20, 80, 20}, "moved by it");
+        scene().DestroyImmediate(canvas);
+    }
+}
+
+TEST_F(UiTest, AColumnExpandsItsChildrenAcrossUnlessToldNot) {
+    SceneObject& canvas = MakeCanvas();
+    RectTransform& columnRect = MakeRect("Column", canvas, At(0, 0, 300, 200));
+    auto& column = columnRect.Object().AddComponent<VerticalLayoutGroup>();
+    column.padding = {12, 8, 0, 0};
+    RectTransform& child = MakeRect("Child", columnRect.Object(), At(0, 0, 50, 40));
+    ExpectRect(child.ScreenRect(), {12, 160, 280, 40}, "the inner width");
+    column.childForceExpandAcross = false;
+    ExpectRect(child.ScreenRect(), {12, 160, 50, 40}, "its own width");
+    child.Object().SetActive(false);
+    EXPECT_EQ(column.PreferredSize({300, 200}), Vector2(20, 0)) << "a hidden child needs nothing";
 }
 
 TEST_F(UiTest, AResponsiveGridTakesItsColumnsFromItsWidth) {

@@ -6,7 +6,7 @@
 #include "platform/ui/CanvasScaler.h"
 #include "platform/ui/ContentSizeFitter.h"
 #include "platform/ui/GridLayoutGroup.h"
-#include "platform/ui/VerticalLayoutGroup.h"
+#include "platform/ui/StackLayoutGroup.h"
 
 namespace {
 void ExpectRect(const Rect& actual, const Rect& expected, const std::string& what) {
