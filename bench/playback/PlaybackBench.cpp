@@ -174,6 +174,7 @@ int main(int argc, char** argv) {
     std::int64_t lastIndex = -1;
     double drift = 0;
     long frames = 0;
+    long starvedFrames = 0;
     // The speed, by the keys a learner uses, while the first pictures come.
     for (int presses = 0; presses < 12 && std::abs(player.PlaybackSpeed() - speed) > 0.01f; ++presses)
         Press(engine, player.PlaybackSpeed() < speed ? "]" : "[");
@@ -194,6 +195,8 @@ int main(int argc, char** argv) {
         lastFrameEnd = frameEnd;
         ++frames;
         if (!player.currentFrame) continue;
+        // A frame that finds no picture waiting: the decoder has not kept up.
+        if (player.BufferedFrames() == 0) ++starvedFrames;
         if (firstShownMs < 0) firstShownMs = std::chrono::duration<double, std::milli>(Steady::now() - asked).count();
         const VideoFrame& shown = *player.currentFrame;
         // The picture on screen this frame is on time when the clock is within its slot.
@@ -213,6 +216,7 @@ int main(int argc, char** argv) {
                 static_cast<unsigned long long>(player.droppedFrames));
     std::printf("pictures shown on time: %zu of %llu (%.2f %%, goal >= 99 %%)\n", onTime.size(),
                 static_cast<unsigned long long>(total), total ? 100.0 * double(onTime.size()) / double(total) : 0.0);
+    std::printf("frames with no decoded picture waiting: %ld\n", starvedFrames);
     std::printf("audio-to-video drift at the end: %.1f ms (goal < 40 ms)\n", drift * 1000.0);
     std::printf("PlayLesson to the first picture: %.1f ms (goal < 150 ms)\n", firstShownMs);
     std::printf("peak extra memory: %.1f MiB (goal < 150 MiB)\n", double(peak - baseline) / 1024.0);
