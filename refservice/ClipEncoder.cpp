@@ -14,7 +14,6 @@ extern "C" {
 
 namespace {
 
-constexpr int kSampleRate = 48000;
 constexpr double kTonePeak = 0.25;
 
 struct CodecContextDeleter {
@@ -159,17 +158,17 @@ private:
         audio.codec.reset(avcodec_alloc_context3(codec));
         AVCodecContext* context = audio.codec.get();
         context->sample_fmt = AV_SAMPLE_FMT_FLTP;
-        context->sample_rate = kSampleRate;
-        av_channel_layout_default(&context->ch_layout, 2);
-        context->bit_rate = 96000;
-        context->time_base = AVRational{1, kSampleRate};
+        context->sample_rate = spec.sampleRate;
+        av_channel_layout_default(&context->ch_layout, spec.channels);
+        context->bit_rate = spec.channels == 1 ? 48000 : 96000;
+        context->time_base = AVRational{1, spec.sampleRate};
         AVDictionary* options = nullptr;
         if (!OpenCodec(audio, codec, &options)) {
             return false;
         }
         return MakeFrame(audio, [&](AVFrame* frame) {
             frame->format = AV_SAMPLE_FMT_FLTP;
-            frame->sample_rate = kSampleRate;
+            frame->sample_rate = spec.sampleRate;
             frame->nb_samples = audio.codec->frame_size > 0 ? audio.codec->frame_size : 1024;
             av_channel_layout_copy(&frame->ch_layout, &audio.codec->ch_layout);
         });
@@ -214,7 +213,7 @@ private:
     bool EncodeAll() {
         while (true) {
             const bool videoDone = VideoDone();
-            const std::int64_t audioEnd = video.next * kSampleRate / spec.fps;
+            const std::int64_t audioEnd = video.next * spec.sampleRate / spec.fps;
             const bool videoFirst = av_compare_ts(video.next, video.codec->time_base, audio.next,
                                                   audio.codec->time_base) <= 0;
             if (!videoDone && videoFirst) {
@@ -252,7 +251,7 @@ private:
         }
         const int fullSize = audio.codec->frame_size > 0 ? audio.codec->frame_size : 1024;
         frame->nb_samples = static_cast<int>(std::min<std::int64_t>(fullSize, samplesLeft));
-        const double step = 2.0 * std::numbers::pi * spec.toneHz / kSampleRate;
+        const double step = 2.0 * std::numbers::pi * spec.toneHz / spec.sampleRate;
         for (int i = 0; i < frame->nb_samples; ++i) {
             const float value = static_cast<float>(kTonePeak * std::sin(step * double(audio.next + i)));
             for (int channel = 0; channel < frame->ch_layout.nb_channels; ++channel) {

@@ -15,6 +15,9 @@ struct ClipSpec {
     int seconds = 3;
     int pattern = 0; // picks colours and motion
     double toneHz = 440.0;
+    // The tone's sampling (AAC; 96 kb/s in stereo, 48 kb/s in mono).
+    int sampleRate = 48000;
+    int channels = 2;
     // Benchmark videos: fine noise makes the stream large, and the clip grows by
     // whole seconds until the video stream holds at least `minBytes`.
     bool noisy = false;

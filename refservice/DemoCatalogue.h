@@ -12,7 +12,8 @@
 class DemoCatalogue {
 public:
     static constexpr const char* kMarkerFile = ".ovra-demo-catalogue";
-    static constexpr int kFormat = 1;
+    // A catalogue of another format is made again (2: each course opens with a long lesson).
+    static constexpr int kFormat = 2;
     static constexpr unsigned kDefaultSeed = 1;
 };
 

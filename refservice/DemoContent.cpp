@@ -46,6 +46,12 @@ const std::array<const char*, 12> kLessonWords = {"Overview",    "Setting Up", "
                                                   "Practice",    "Shortcuts",  "Common Mistakes", "Going Further",
                                                   "Fine Tuning", "Review",     "Project",         "Wrap-Up"};
 const std::array<int, 6> kClipSeconds = {2, 3, 4, 5, 6, 4};
+// Every course opens with one longer lesson, so that leaving a lesson and coming back
+// to it can be tried on the demo: a lesson opens where it was left only from 10 s in
+// and up to 30 s before its end. A smaller picture, 5 pictures a second and a mono
+// tone at 22.05 kHz keep its making short (a fraction of what the short clips cost).
+constexpr int kLongLessonSeconds = 75;
+constexpr int kLongLessonFps = 5;
 
 // The standard engine is fixed by the language; the reduction is ours, so a seed
 // gives the same catalogue with any standard library.
@@ -99,6 +105,30 @@ std::vector<DemoClip> PlanClips() {
         clips.push_back(clip);
     }
     return clips;
+}
+
+DemoClip PlanLongLesson() {
+    DemoClip clip;
+    clip.file = "media/clips/long.mp4";
+    clip.thumbnail = "media/clips/long.png";
+    clip.spec.seconds = kLongLessonSeconds;
+    clip.spec.fps = kLongLessonFps;
+    clip.spec.width = 320;
+    clip.spec.height = 180;
+    clip.spec.sampleRate = 22050;
+    clip.spec.channels = 1;
+    clip.spec.pattern = static_cast<int>(kClipSeconds.size());
+    clip.spec.toneHz = 330.0;
+    return clip;
+}
+
+// The first lesson of each course becomes the long one; its title stays.
+void OpenWithLongLesson(CatalogueCourse& course, const DemoClip& clip) {
+    if (course.chapters.empty() || course.chapters[0].sections.empty() || course.chapters[0].sections[0].videos.empty())
+        return;
+    CatalogueVideo& first = course.chapters[0].sections[0].videos[0];
+    first.file = clip.file;
+    first.thumbnail = clip.thumbnail;
 }
 
 std::vector<CatalogueChapter> PlanChapters(SeededPick& pick, const std::vector<DemoClip>& clips, int& nextVideoId) {
@@ -243,6 +273,12 @@ DemoPlan DemoContent::Plan(unsigned seed, bool large) {
         plan.pictures.push_back(
             {plan.clips[i].thumbnail, kThumbnailWidth, kThumbnailHeight, field, InkFor(field), std::to_string(i + 1)});
     }
+    // Added after the seed's picks, so the rest of the catalogue is what the seed made.
+    const DemoClip longLesson = PlanLongLesson();
+    for (CatalogueCourse& course : plan.courses) OpenWithLongLesson(course, longLesson);
+    plan.clips.push_back(longLesson);
+    plan.pictures.push_back({longLesson.thumbnail, kThumbnailWidth, kThumbnailHeight, Rgb{40, 70, 110},
+                             Rgb{245, 245, 245}, std::to_string(plan.clips.size())});
     if (large) {
         DemoClip clip;
         clip.file = "media/large/large.mp4";

@@ -6,6 +6,8 @@
 
 #include <gio/gio.h>
 
+#include "Deadline.h"
+
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -20,7 +22,8 @@ public:
         : busName(std::move(busName)), objectPath(std::move(objectPath)), introspection(std::move(introspection)),
           handler(std::move(handler)) {
         worker = std::thread([this] { Serve(); });
-        for (int i = 0; i < 300 && !owned; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        WaitWithDeadline([this] { return owned.load(); }, "the stand-in's bus name", Nap(std::chrono::milliseconds(10)),
+                         std::chrono::seconds(3), AtDeadline::End);
     }
     ~StandInBusService() {
         stop = true;

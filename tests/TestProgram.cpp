@@ -1,5 +1,6 @@
 #include "tests/TestProgram.h"
 
+#include "tests/Deadline.h"
 #include "tests/TestFiles.h"
 
 #include <csignal>
@@ -57,16 +58,13 @@ bool TestProgram::Running() {
 }
 
 bool TestProgram::Wait(std::chrono::milliseconds deadline) {
-    const auto until = std::chrono::steady_clock::now() + deadline;
-    while (Running()) {
-        if (std::chrono::steady_clock::now() >= until) {
-            ::kill(pid, SIGKILL);
-            int status = 0;
-            ::waitpid(pid, &status, 0);
-            Reap(status);
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (!WaitWithDeadline([this] { return !Running(); }, "the program's end", Nap(std::chrono::milliseconds(5)),
+                          deadline, AtDeadline::End)) {
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        Reap(status);
+        return false;
     }
     return pid > 0;
 }

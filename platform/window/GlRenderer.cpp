@@ -168,20 +168,32 @@ void GlRenderer::Release() {
 }
 
 // The bound target, whole, to black and the far depth.
+// Depth is cleared with the stencil beside it: a packed depth-and-stencil buffer is
+// then filled whole, where a depth-only clear has to keep every pixel's stencil bits.
 void GlRenderer::ClearTarget(int width, int height) {
     glViewport(0, 0, width, height);
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
+    glStencilMask(0xFF);
     glClearColor(0, 0, 0, 1);
     glClearDepth(1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClearStencil(0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+}
+
+void GlRenderer::ClearPendingTarget() {
+    if (!targetClearPending) return;
+    targetClearPending = false;
+    glBindFramebuffer(GL_FRAMEBUFFER, screenFramebuffer);
+    ClearTarget(screenWidth, screenHeight);
 }
 
 void GlRenderer::BeginFrame(int width, int height) {
     screenWidth = width;
     screenHeight = height;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    ClearTarget(width, height);
+    glViewport(0, 0, width, height);
+    targetClearPending = true;
     msaaInUse = antiAliasing > 1 && EnsureMultisampleBuffer(width, height);
     if (msaaInUse) {
         glBindFramebuffer(GL_FRAMEBUFFER, msaaFramebuffer);
@@ -191,6 +203,7 @@ void GlRenderer::BeginFrame(int width, int height) {
 }
 
 void GlRenderer::FinishCameras() {
+    ClearPendingTarget();
     if (!msaaInUse) return;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFramebuffer);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, screenFramebuffer);
@@ -295,7 +308,9 @@ void GlRenderer::Clear(Camera& camera, int x, int y, int w, int h, int targetWid
         glScissor(x, y, w, h);
     }
     glDepthMask(GL_TRUE);
-    GLbitfield bits = GL_DEPTH_BUFFER_BIT;
+    glStencilMask(0xFF);
+    glClearStencil(0);
+    GLbitfield bits = GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
     if (camera.clearFlags == CameraClear::SolidColor) {
         Color c = camera.backgroundColor;
         glClearColor(c.r, c.g, c.b, c.a);
@@ -416,9 +431,30 @@ void GlRenderer::RenderFrameCameras(const std::vector<Camera*>& cameras) {
     bool steps = cameraStepsRun;
     cameraStepsRun = false;
     frameCollected = true;
-    for (Camera* camera : cameras) RenderCamera(*camera);
+    const Camera* covering = CoveringCamera(cameras);
+    if (covering) targetClearPending = false;
+    ClearPendingTarget();
+    bool covered = covering != nullptr;
+    for (Camera* camera : cameras) {
+        if (camera == covering) covered = false;
+        if (covered && !camera->targetTexture) continue;
+        RenderCamera(*camera);
+    }
     frameCollected = false;
     cameraStepsRun = steps;
+}
+
+// The last screen camera whose clear fills the whole screen with its colour.
+const Camera* GlRenderer::CoveringCamera(const std::vector<Camera*>& cameras) const {
+    for (auto it = cameras.rbegin(); it != cameras.rend(); ++it) {
+        const Camera& camera = **it;
+        if (camera.targetTexture || camera.clearFlags != CameraClear::SolidColor || !program.Id()) continue;
+        Rect pixels = ScaledTo(camera.PixelRect(), camera, screenWidth, screenHeight);
+        int x = static_cast<int>(pixels.x), y = static_cast<int>(pixels.y);
+        int w = static_cast<int>(pixels.width), h = static_cast<int>(pixels.height);
+        if (x <= 0 && y <= 0 && x + w >= screenWidth && y + h >= screenHeight) return &camera;
+    }
+    return nullptr;
 }
 
 void GlRenderer::Draw(const MeshDraw& draw) {

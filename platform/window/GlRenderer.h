@@ -36,7 +36,8 @@ public:
     bool Initialize(std::string& error);
     void Release();
 
-    // Starts a frame on the screen: the whole drawing area cleared to black.
+    // Starts a frame on the screen: the whole drawing area is cleared to black before
+    // the frame's cameras draw, unless one of them clears all of it to its own colour.
     void BeginFrame(int width, int height);
     // Draws the screen's cameras again, without their camera-rendered steps, into an
     // offscreen picture `scale` times the screen's size (viewports scaled with it),
@@ -53,7 +54,9 @@ public:
     // The meshes this frame draws, taken from the scene once.
     const std::vector<MeshDraw>& CollectFrame(const Scene& scene);
     const std::vector<MeshDraw>& FrameMeshes() const { return frameMeshes; }
-    // Draws the frame's cameras in order, without their camera-rendered steps.
+    // Draws the frame's cameras in order, without their camera-rendered steps. Screen
+    // cameras under the last one that clears the whole screen to its colour (the
+    // player's over the background) are not drawn: nothing of them would show.
     void RenderFrameCameras(const std::vector<Camera*>& cameras);
     bool ReadPixels(const RenderTexture& texture, Image& out) override;
     // The screen's pixels (rows top to bottom, opaque), read from the back buffer.
@@ -74,6 +77,8 @@ public:
 
 private:
     static void ClearTarget(int width, int height);
+    void ClearPendingTarget();
+    const Camera* CoveringCamera(const std::vector<Camera*>& cameras) const;
     struct Target {
         GLuint framebuffer = 0;
         int width = 0;
@@ -105,6 +110,7 @@ private:
     GLuint enlargedColor = 0, enlargedDepth = 0;
     int savedWidth = 0, savedHeight = 0;
     bool cameraStepsRun = true;
+    bool targetClearPending = false; // BeginFrame's clear, until the cameras are known
     std::vector<MeshDraw> frameMeshes;
     bool frameCollected = false; // frameMeshes belong to this frame's cameras
     std::vector<MeshDraw> onDemandMeshes;

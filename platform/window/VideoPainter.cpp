@@ -6,6 +6,7 @@
 #include "platform/window/GlResources.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 // A quad from gl_VertexID, no vertex buffer. The planes hold the top row first, so
@@ -105,18 +106,37 @@ void VideoPainter::PaintOnCamera(Scene& scene, Camera& camera, GlResources& reso
         if (!player->IsEnabled() || player->renderMode != VideoRenderMode::CameraNearPlane ||
             player->targetCamera.Get() != &camera || !player->Picture())
             continue;
-        // Black bars where the picture's shape leaves the viewport free.
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(x, y, w, h);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        glDisable(GL_SCISSOR_TEST);
         float picture = float(player->Picture()->Width()) / float(std::max(1, player->Picture()->Height()));
         float view = float(w) / float(h);
         float sx = picture > view ? 1.0f : picture / view;
         float sy = picture > view ? view / picture : 1.0f;
+        ClearBars(x, y, w, h, sx, sy);
         Draw(*player, resources, -sx, -sy, sx, sy);
     }
+}
+
+// Black bars where the picture's shape leaves the viewport free, and only there: a
+// scissored clear is drawn like a quad, pixel by pixel, on a software renderer. Each
+// bar reaches a pixel into the picture, which is drawn over it.
+void VideoPainter::ClearBars(int x, int y, int w, int h, float sx, float sy) {
+    int barWidth = static_cast<int>(std::ceil(static_cast<float>(w) * (1.0f - sx) / 2.0f));
+    int barHeight = static_cast<int>(std::ceil(static_cast<float>(h) * (1.0f - sy) / 2.0f));
+    if (barWidth <= 0 && barHeight <= 0) return;
+    glEnable(GL_SCISSOR_TEST);
+    glClearColor(0, 0, 0, 1);
+    auto clear = [](int left, int bottom, int width, int height) {
+        glScissor(left, bottom, width, height);
+        glClear(GL_COLOR_BUFFER_BIT);
+    };
+    if (barWidth > 0) {
+        clear(x, y, barWidth + 1, h);
+        clear(x + w - barWidth - 1, y, barWidth + 1, h);
+    }
+    if (barHeight > 0) {
+        clear(x, y, w, barHeight + 1);
+        clear(x, y + h - barHeight - 1, w, barHeight + 1);
+    }
+    glDisable(GL_SCISSOR_TEST);
 }
 
 bool VideoPainter::Draw(VideoPlayer& player, GlResources& resources, float left, float bottom, float right, float top) {

@@ -36,6 +36,7 @@ public:
     unsigned long long NewPictures() const { return newPictures; }
 
 private:
+    static void ClearBars(int x, int y, int w, int h, float sx, float sy);
     // Draws the picture into the rectangle (normalised device coordinates).
     bool Draw(VideoPlayer& player, GlResources& resources, float left, float bottom, float right, float top);
 

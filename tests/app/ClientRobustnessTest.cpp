@@ -3,6 +3,7 @@
 #include "platform/store/Files.h"
 #include "platform/store/PreferenceStore.h"
 #include "refservice/DemoCatalogue.h"
+#include "tests/Deadline.h"
 #include "tests/SmallTmpfs.h"
 #include "tests/TempFolder.h"
 #include "tests/TestFiles.h"
@@ -42,12 +43,8 @@ std::string Log(const TempFolder& profile) { return ReadWholeFile(profile / "ovr
 
 // Runs frames until the log holds the text; false after the deadline.
 bool WaitForLog(const TempFolder& profile, const std::string& text, std::chrono::milliseconds deadline = 20s) {
-    const auto until = std::chrono::steady_clock::now() + deadline;
-    while (std::chrono::steady_clock::now() < until) {
-        if (Log(profile).find(text) != std::string::npos) return true;
-        std::this_thread::sleep_for(10ms);
-    }
-    return false;
+    return WaitWithDeadline([&] { return Log(profile).find(text) != std::string::npos; }, "\"" + text + "\" in the log",
+                            Nap(10ms), deadline, AtDeadline::End);
 }
 
 void AgeBy(const std::string& path, int seconds) {

@@ -4,6 +4,7 @@
 // a socket that the next start takes over; a headless second start is refused.
 #include "platform/desktop/InstanceChannel.h"
 #include "platform/store/Files.h"
+#include "tests/Deadline.h"
 #include "tests/TempFolder.h"
 #include "tests/TestProgram.h"
 #include "tests/platform/window/XvfbServer.h"
@@ -35,13 +36,12 @@ protected:
     // Until the running client listens for second starts (before it logs its open window).
     bool Listening() {
         const std::string socket = InstanceChannel::SocketPath(profile.Path());
-        for (int i = 0; i < 600; ++i) {
-            if (Files::Exists(socket) &&
-                Files::ReadText(profile / "ovra.log").value_or("").find("Window open") != std::string::npos)
-                return true;
-            std::this_thread::sleep_for(50ms);
-        }
-        return false;
+        return WaitWithDeadline(
+            [&] {
+                return Files::Exists(socket) &&
+                       Files::ReadText(profile / "ovra.log").value_or("").find("Window open") != std::string::npos;
+            },
+            "the client to listen for second starts", Nap(50ms), 30s, AtDeadline::End);
     }
 
     std::string Log() const { return Files::ReadText(profile / "ovra.log").value_or(""); }
@@ -68,8 +68,8 @@ TEST_F(SecondStartWindowTest, ASecondStartRaisesTheRunningWindowAndEndsAtOnce) {
     EXPECT_NE(second->Output().find("already running"), std::string::npos) << second->Output();
     EXPECT_NE(second->Output().find("its window was raised"), std::string::npos) << second->Output();
     EXPECT_LT(took, 5s) << "it only asks and ends";
-    for (int i = 0; i < 100 && Log().find("raised by a second start") == std::string::npos; ++i)
-        std::this_thread::sleep_for(50ms);
+    WaitWithDeadline([&] { return Log().find("raised by a second start") != std::string::npos; }, "the raise",
+                     Nap(50ms), 5s, AtDeadline::End);
     EXPECT_NE(Log().find("Window: raised by a second start"), std::string::npos) << Log();
     EXPECT_TRUE(first->Running()) << "the first client goes on";
 
@@ -94,8 +94,8 @@ TEST_F(SecondStartWindowTest, AClientKilledOutrightLeavesNothingThatStopsTheNext
 
     auto next = StartClient("next");
     // It took the lock and the socket over: once its window is open, a third start raises it.
-    for (int i = 0; i < 600 && Count(Log(), "Window open") < 2 && next->Running(); ++i)
-        std::this_thread::sleep_for(50ms);
+    WaitWithDeadline([&] { return Count(Log(), "Window open") >= 2 || !next->Running(); }, "the next window", Nap(50ms),
+                     30s, AtDeadline::End);
     ASSERT_TRUE(next->Running()) << next->Errors();
     ASSERT_EQ(Count(Log(), "Window open"), 2) << Log();
     auto third = StartClient("third");

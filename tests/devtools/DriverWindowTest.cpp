@@ -20,6 +20,7 @@
 #include "refservice/DemoAccounts.h"
 #include "refservice/DemoCatalogue.h"
 #include "refservice/RefService.h"
+#include "tests/Deadline.h"
 #include "tests/platform/window/WindowFixture.h"
 
 #include <chrono>
@@ -95,12 +96,8 @@ protected:
         Frames(2);
     }
     bool WaitFor(const std::function<bool()>& condition, std::chrono::seconds limit = std::chrono::seconds(30)) {
-        auto end = std::chrono::steady_clock::now() + limit;
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            engine->RunFrame();
-        }
-        return true;
+        return WaitWithDeadline(
+            condition, "the driver's condition", [this] { engine->RunFrame(); }, limit, AtDeadline::End);
     }
     // The screen through the capture path, kept as a file for a person to look at.
     Image Shot(const std::string& name) {

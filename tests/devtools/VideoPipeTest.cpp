@@ -14,6 +14,7 @@
 #include "platform/core/Platform.h"
 #include "platform/store/Files.h"
 #include "refservice/ClipEncoder.h"
+#include "tests/Deadline.h"
 #include "tests/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -65,11 +66,9 @@ protected:
     }
     // Waits for the run's end with a deadline, then for its worker.
     static bool Finish(ProcVideoPipe& pipe) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (pipe.Progress() < 1) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        if (!WaitWithDeadline([&pipe] { return pipe.Progress() >= 1; }, "the run's end",
+                              Nap(std::chrono::milliseconds(5)), std::chrono::seconds(60)))
+            return false;
         pipe.Join();
         return true;
     }
@@ -161,10 +160,8 @@ TEST_F(VideoPipe, RunInProgressIsRunningAndEndsWithItsObject) {
     std::string fifo = work / "never-written.mp4";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     auto pipe = std::make_unique<ProcVideoPipe>("someone", fifo, work / "out.mp4", "");
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!pipe->IsRunning() && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_TRUE(pipe->IsRunning());
+    ASSERT_TRUE(WaitWithDeadline([&] { return pipe->IsRunning(); }, "the tool to run",
+                                 Nap(std::chrono::milliseconds(5)), std::chrono::seconds(20)));
     EXPECT_EQ(pipe->Progress(), 0.0f);
     pipe.reset(); // a tool left running would keep this waiting on its worker
     EXPECT_EQ(log.Lines().back().text, "Failure. Search details above");

@@ -3,6 +3,8 @@
 // 503, and a stop during the making gives it up at once.
 #include "ServiceFixture.h"
 
+#include "tests/Deadline.h"
+
 #include "refservice/Catalogue.h"
 #include "refservice/DemoAccounts.h"
 #include "refservice/DemoCatalogue.h"
@@ -72,8 +74,9 @@ TEST_F(CatalogueMadeAfterStart, ACatalogueThatCouldNotBeMadeIsAnswered503) {
 
 TEST_F(CatalogueMadeAfterStart, AStopDuringTheMakingGivesItUpAndAnswersTheWaitingRequests) {
     auto signIn = SignInLater();
-    while (!making.started) std::this_thread::sleep_for(5ms);
-    std::this_thread::sleep_for(100ms); // the request is waiting by now
+    // The service counts a request as it arrives, then holds it for the catalogue.
+    ASSERT_TRUE(WaitWithDeadline([&] { return making.started && service.RequestCount("/apiv2/authenticate") > 0; },
+                                 "the sign-in to arrive while the catalogue is made", Nap(5ms)));
     service.Stop();
     EXPECT_TRUE(making.sawCancel);
     ASSERT_EQ(signIn.wait_for(30s), std::future_status::ready);

@@ -131,14 +131,22 @@ TEST_F(DemoCatalogueTest, HoldsEnoughCoursesOverSeveralProducts) {
         const int videos = VideoCount(course);
         EXPECT_GE(videos, 3);
         EXPECT_LE(videos, 12);
+        // The first lesson is long enough to be left and resumed (from 10 s in to 30 s
+        // before its end); the others are short clips.
+        bool first = true;
         for (const auto& chapter : course.chapters) {
             EXPECT_FALSE(chapter.sections.empty());
             for (const auto& section : chapter.sections) {
                 for (const auto& video : section.videos) {
                     EXPECT_FALSE(video.title.empty());
                     const int seconds = DurationSeconds(video.duration);
-                    EXPECT_GE(seconds, 2) << video.duration;
-                    EXPECT_LE(seconds, 6) << video.duration;
+                    if (first) {
+                        EXPECT_EQ(video.duration, "1:15");
+                    } else {
+                        EXPECT_GE(seconds, 2) << video.duration;
+                        EXPECT_LE(seconds, 6) << video.duration;
+                    }
+                    first = false;
                 }
             }
         }
@@ -191,8 +199,10 @@ TEST_F(DemoCatalogueTest, VideosDecodeAsH264AndAacToTheWrittenDuration) {
         ASSERT_EQ(decoded.error, "");
         EXPECT_EQ(decoded.videoCodec, "h264");
         EXPECT_EQ(decoded.audioCodec, "aac");
-        EXPECT_EQ(decoded.width, 640);
-        EXPECT_EQ(decoded.height, 360);
+        // The long first lessons are made smaller, to keep their making short.
+        const bool longLesson = DurationSeconds(duration) > 60;
+        EXPECT_EQ(decoded.width, longLesson ? 320 : 640);
+        EXPECT_EQ(decoded.height, longLesson ? 180 : 360);
         EXPECT_NEAR(decoded.seconds, DurationSeconds(duration), 0.05);
     }
 }

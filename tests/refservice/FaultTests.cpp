@@ -1,4 +1,5 @@
 #include "ServiceFixture.h"
+#include "tests/Deadline.h"
 #include "tests/TestFiles.h"
 
 #include "refservice/Catalogue.h"
@@ -245,10 +246,7 @@ TEST_F(FaultTest, RequestCountsArePerPathInProcessAndOverTheAdminRoute) {
 TEST_F(FaultTest, StopEndsADelayedReplyAtOnce) {
     SetRules(R"([{"path":"/media/*","delayMs":600000}])");
     auto pending = std::async(std::launch::async, [url = Url(videoPath)] { return Get(url); });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (service.RequestCount(videoPath) == 0 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::yield();
-    }
+    ASSERT_TRUE(WaitWithDeadline([&] { return service.RequestCount(videoPath) > 0; }, "the request to arrive"));
     ASSERT_EQ(service.RequestCount(videoPath), 1);
     service.Stop();
     ASSERT_EQ(pending.wait_for(std::chrono::seconds(10)), std::future_status::ready);

@@ -2,6 +2,7 @@
 
 #include "refservice/DemoAccounts.h"
 #include "refservice/DemoCatalogue.h"
+#include "tests/Deadline.h"
 
 #include <atomic>
 #include <cerrno>
@@ -103,18 +104,12 @@ public:
 
     // The exit status, or -1 when the program did not end in time.
     int WaitForExit(std::chrono::milliseconds timeout) {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (std::chrono::steady_clock::now() < deadline) {
-            int status = 0;
-            const pid_t done = ::waitpid(pid, &status, WNOHANG);
-            if (done == pid) {
-                pid = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            pollfd none{-1, 0, 0};
-            ::poll(&none, 0, 10);
-        }
-        return -1;
+        int status = 0;
+        if (!WaitWithDeadline([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, "the program's end",
+                              Nap(std::chrono::milliseconds(10)), timeout, AtDeadline::End))
+            return -1;
+        pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
 
     void Signal(int signal) const { ::kill(pid, signal); }

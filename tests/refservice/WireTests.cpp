@@ -140,10 +140,13 @@ TEST(WireDropTest, PeersLeavingMidFileLeaveTheServiceServing) {
         ASSERT_TRUE(connection.Send("GET " + Catalogue::VideoPath(course, video) + " HTTP/1.1\r\nHost: test\r\n\r\n"));
         const std::string start = connection.ReadUntil("\r\n\r\n", 1, 5s);
         ASSERT_EQ(start.rfind("HTTP/1.1 200 ", 0), 0u) << start;
-        std::this_thread::sleep_for(50ms);
+        // Some of the file has come: the service is in the middle of sending it.
+        const std::string body = connection.ReadUntil(std::string(64, 'v'), 1, 5s);
+        ASSERT_NE(body.find(std::string(64, 'v')), std::string::npos) << "no part of the file came";
         connection.Reset();
+        // The next peer is served while the service meets the reset.
+        EXPECT_EQ(Get(service.BaseUrl() + Catalogue::CoverPath(course)).status, 200) << "after peer " << i;
     }
-    std::this_thread::sleep_for(100ms);
     EXPECT_EQ(Get(service.BaseUrl() + Catalogue::CoverPath(course)).status, 200);
 }
 

@@ -7,6 +7,7 @@
 #include "platform/store/Files.h"
 #include "service/JsonMapper.h"
 #include "service/StorageLayout.h"
+#include "tests/Deadline.h"
 #include "tests/TestFiles.h"
 #include "tests/TestProgram.h"
 
@@ -100,9 +101,9 @@ TEST_F(KillSuite, AKillAtAnyMomentLeavesNoPartialFileUnderAFinalNameAndARestartC
         {
             TestProgram probe(OVRA_DOWNLOAD_PROBE, ProbeArguments(service.BaseUrl(), run), run.Path(), "killed");
             ASSERT_TRUE(probe.Started());
-            const auto until = std::chrono::steady_clock::now() + 30s;
-            while (probe.Running() && ReceivedBytes(root) < threshold && std::chrono::steady_clock::now() < until)
-                std::this_thread::sleep_for(500us);
+            // A probe that ends first, or is slow, is signalled as it is: the test reads what it left.
+            WaitWithDeadline([&] { return !probe.Running() || ReceivedBytes(root) >= threshold; },
+                             "the bytes to arrive", Nap(500us), 30s, AtDeadline::End);
             probe.Signal(SIGKILL);
             probe.Wait(10s);
             if (probe.TermSignal() == SIGKILL)

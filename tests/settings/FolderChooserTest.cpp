@@ -1,6 +1,7 @@
 // The desktop folder dialog run as a program: a zenity on PATH is started from an
 // argument vector, its answer is taken whole, a cancel gives no folder, and no
 // dialog program at all is a clear error.
+#include "Deadline.h"
 #include "TempFolder.h"
 #include "platform/dialog/ProcessFolderChooser.h"
 
@@ -32,8 +33,8 @@ void WriteProgram(const std::string& path, const std::string& body) {
 
 // Waits on the wall clock (the dialog is a real process), failing instead of hanging.
 bool WaitDone(const FolderChoice& choice) {
-    for (int i = 0; i < 500 && !choice.IsDone(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return choice.IsDone();
+    return WaitWithDeadline([&] { return choice.IsDone(); }, "the dialog's choice", Nap(std::chrono::milliseconds(10)),
+                            std::chrono::seconds(5), AtDeadline::End);
 }
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "platform/core/Platform.h"
 #include "platform/core/Random.h"
+#include "tests/Deadline.h"
 #include "tests/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -49,11 +50,13 @@ TEST(Platform, OpenUrlPassesTheAddressAsOneArgument) {
     EXPECT_TRUE(Platform::OpenUrl(address));
     EXPECT_FALSE(Platform::OpenUrl("file:///etc/passwd"));
     std::string seen;
-    for (int i = 0; i < 500 && seen.empty(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        std::ifstream in(record);
-        std::getline(in, seen);
-    }
+    WaitWithDeadline(
+        [&] {
+            std::ifstream in(record);
+            std::getline(in, seen);
+            return !seen.empty();
+        },
+        "the browser's record", Nap(std::chrono::milliseconds(10)), std::chrono::seconds(5), AtDeadline::End);
     ::unsetenv("OVRA_BROWSER");
     EXPECT_EQ(seen, address);
     std::filesystem::remove_all(folder);

@@ -3,6 +3,7 @@
 // portal's AddNotification serves; with neither, nothing is shown and one warning
 // line says so for each notification.
 #include "platform/desktop/DesktopNotifier.h"
+#include "Deadline.h"
 #include "PrivateSessionBus.h"
 #include "StandInBusService.h"
 #include "platform/core/LogCapture.h"
@@ -90,8 +91,8 @@ private:
 };
 
 bool Done(const std::shared_ptr<const DesktopNotifier::Sending>& sending) {
-    for (int i = 0; i < 700 && !sending->IsDone(); ++i) std::this_thread::sleep_for(10ms);
-    return sending->IsDone();
+    return WaitWithDeadline([&] { return sending->IsDone(); }, "the notification's answer", Nap(10ms), 7s,
+                            AtDeadline::End);
 }
 
 } // namespace

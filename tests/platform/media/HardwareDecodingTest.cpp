@@ -9,6 +9,7 @@
 #include "platform/media/HardwareDevice.h"
 #include "platform/media/VideoDecoder.h"
 #include "platform/media/VideoPlayer.h"
+#include "tests/Deadline.h"
 #include "tests/fixtures/TestClips.h"
 #include "tests/fixtures/VideoSteps.h"
 
@@ -33,24 +34,21 @@ struct Decoded {
 Decoded DecodeAll(const std::string& path, VideoDecoderOptions options) {
     Decoded result;
     VideoDecoder decoder(path, nullptr, false, {}, options);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < deadline) {
-        std::optional<VideoDecoder::Item> item = decoder.Peek(0);
-        if (!item) {
-            if (decoder.GetStatus() == VideoDecoder::Status::Failed) {
-                result.error = decoder.TakeError();
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-            continue;
+    // Takes what the worker has decoded; true at the end of the file or a failure.
+    auto takeDecoded = [&] {
+        while (std::optional<VideoDecoder::Item> item = decoder.Peek(0)) {
+            decoder.Pop();
+            if (item->IsEnd()) return true;
+            ++result.pictures;
+            const VideoFrame& frame = *item->frame;
+            result.lumaAtCentre.push_back(frame.At(0, frame.width / 2, frame.height / 2));
+            result.hardware = result.hardware || decoder.UsesHardware();
         }
-        decoder.Pop();
-        if (item->IsEnd()) break;
-        ++result.pictures;
-        const VideoFrame& frame = *item->frame;
-        result.lumaAtCentre.push_back(frame.At(0, frame.width / 2, frame.height / 2));
-        result.hardware = result.hardware || decoder.UsesHardware();
-    }
+        if (decoder.GetStatus() != VideoDecoder::Status::Failed) return false;
+        result.error = decoder.TakeError();
+        return true;
+    };
+    WaitWithDeadline(takeDecoded, "every picture", Nap(std::chrono::microseconds(200)), std::chrono::seconds(30));
     result.threads = decoder.Threads();
     return result;
 }

@@ -6,6 +6,7 @@
 #include "platform/core/ManualClock.h"
 #include "platform/core/Waits.h"
 #include "platform/media/VideoPrepareWait.h"
+#include "tests/Deadline.h"
 #include "tests/TempFolder.h"
 #include "tests/fixtures/TestClips.h"
 #include "tests/fixtures/VideoSteps.h"
@@ -173,9 +174,8 @@ TEST_F(VideoPlayerTest, LatePicturesAreDroppedWhenSkippingIsOn) {
         Start(TestClips::Small(3, 30));
         // A loaded machine decodes slowly: let the queue fill before the stall, so
         // what is dropped depends on the clock alone.
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (player->BufferedFrames() < VideoDecoder::kQueueFrames && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        WaitWithDeadline([&] { return player->BufferedFrames() >= VideoDecoder::kQueueFrames; }, "a full queue",
+                         Nap(std::chrono::milliseconds(1)), std::chrono::seconds(5), AtDeadline::End);
         clock->Move(0.5); // the program stalled for half a second
         Steps(2);
         if (c.drops) {

@@ -5,6 +5,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/ManualClock.h"
 #include "platform/media/VideoPlayer.h"
+#include "tests/Deadline.h"
 #include "tests/fixtures/CapturedSound.h"
 #include "tests/fixtures/FrequencyAnalysis.h"
 #include "tests/fixtures/TestClips.h"
@@ -43,10 +44,9 @@ protected:
         StepWithVideo(*engine, player);
         drift = Drift();
         if (!sound->last) return;
-        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
-        while (player->IsPlaying() && sound->last->QueuedSeconds() < 2 * kStep &&
-               std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        WaitWithDeadline([&] { return !player->IsPlaying() || sound->last->QueuedSeconds() >= 2 * kStep; },
+                         "the sound of the next frames", Nap(std::chrono::milliseconds(1)),
+                         std::chrono::milliseconds(100), AtDeadline::End);
         sound->last->Play(kStep);
     }
     void Start(const std::string& clip, float speed) {

@@ -1,6 +1,7 @@
 // The real client against a loopback server: what is sent, what comes back, and
 // how failures read.
 #include "CurlFixture.h"
+#include "tests/Deadline.h"
 
 #include <atomic>
 #include <mutex>
@@ -133,9 +134,8 @@ TEST_F(CurlFixture, StateChangesOnlyInsideThePump) {
     StartServer();
     auto operation = Http::Get(server.Url("/small"));
     // Let the worker finish without pumping: the operation must not change by itself.
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (transport->ReadyCount() == 0 && std::chrono::steady_clock::now() < deadline)
-        transport->WaitForActivity(std::chrono::milliseconds(10));
+    ASSERT_TRUE(WaitWithDeadline([&] { return transport->ReadyCount() > 0; }, "the worker's result",
+                                 [&] { transport->WaitForActivity(std::chrono::milliseconds(10)); }));
     ASSERT_EQ(transport->ReadyCount(), 1u);
     EXPECT_FALSE(operation->IsDone());
     EXPECT_EQ(operation->Progress(), 0.0f);

@@ -4,6 +4,8 @@
 
 #include <httplib.h>
 
+#include "tests/Deadline.h"
+
 #include <chrono>
 #include <csignal>
 #include <string>
@@ -26,12 +28,8 @@ public:
         port = server.bind_to_any_port(host);
         if (port <= 0) return false;
         thread = std::thread([this] { server.listen_after_bind(); });
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!server.is_running()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            std::this_thread::yield();
-        }
-        return true;
+        return WaitWithDeadline([this] { return server.is_running(); }, "the loopback server to run", {},
+                                std::chrono::seconds(5));
     }
     void Stop() {
         if (!thread.joinable()) return;

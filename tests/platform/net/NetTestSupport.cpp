@@ -1,5 +1,7 @@
 #include "NetTestSupport.h"
 
+#include "tests/Deadline.h"
+
 #include <arpa/inet.h>
 #include <fstream>
 #include <netinet/in.h>
@@ -23,13 +25,14 @@ int BindLoopback(int fd) {
 } // namespace
 
 bool PumpUntil(CurlTransport& transport, const std::function<bool()>& condition, std::chrono::seconds deadline) {
-    auto end = std::chrono::steady_clock::now() + deadline;
-    for (;;) {
-        transport.PumpMainThread();
-        if (condition()) return true;
-        if (std::chrono::steady_clock::now() > end) return false;
-        transport.WaitForActivity(std::chrono::milliseconds(50));
-    }
+    transport.PumpMainThread();
+    return WaitWithDeadline(
+        condition, "the transfer",
+        [&transport] {
+            transport.WaitForActivity(std::chrono::milliseconds(50));
+            transport.PumpMainThread();
+        },
+        deadline, AtDeadline::End);
 }
 
 bool PumpUntilDone(CurlTransport& transport, const std::shared_ptr<HttpOperation>& operation,

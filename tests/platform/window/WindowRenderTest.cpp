@@ -80,6 +80,36 @@ TEST_F(WindowRenderTest, CameraDrawsIntoItsRenderTextureWhichARawImageShows) {
     EXPECT_TRUE(Near(At(screen, 505, 305), {0, 0, 0, 255}));
 }
 
+// A camera above another hides it only where its clear reaches: a full screen of
+// its colour hides it all, a part of the screen or a clear of depth alone leaves the
+// rest of the lower camera's picture showing.
+TEST_F(WindowRenderTest, ALowerCameraShowsWhereAHigherOneLeavesItsPicture) {
+    Camera& lower = MakeCamera(scene(), "Lower", {0, 0, -6});
+    lower.depth = -1;
+    lower.backgroundColor = Color::Red();
+    Camera& upper = MakeCamera(scene(), "Upper", {100, 0, -6});
+    upper.backgroundColor = Color::Blue();
+    struct Case {
+        const char* what;
+        Rect rect;
+        CameraClear clear;
+        Rgba left, right;
+    } cases[] = {
+        {"the whole screen cleared", {0, 0, 1, 1}, CameraClear::SolidColor, {0, 0, 255, 255}, {0, 0, 255, 255}},
+        {"the right half cleared", {0.5f, 0, 0.5f, 1}, CameraClear::SolidColor, {255, 0, 0, 255}, {0, 0, 255, 255}},
+        {"depth alone cleared", {0, 0, 1, 1}, CameraClear::DepthOnly, {255, 0, 0, 255}, {255, 0, 0, 255}},
+        {"nothing cleared", {0, 0, 1, 1}, CameraClear::Nothing, {255, 0, 0, 255}, {255, 0, 0, 255}},
+    };
+    for (const Case& c : cases) {
+        upper.rect = c.rect;
+        upper.clearFlags = c.clear;
+        Frames(1);
+        Image screen = Capture();
+        EXPECT_TRUE(Near(At(screen, screen.width / 4, screen.height / 2), c.left)) << c.what;
+        EXPECT_TRUE(Near(At(screen, 3 * screen.width / 4, screen.height / 2), c.right)) << c.what;
+    }
+}
+
 // A planar video frame is uploaded from its padded rows; drawn without a converting
 // shader it shows its luma as grey, and the same texture turned RGBA shows its colour.
 TEST_F(WindowRenderTest, PlanarTextureShowsItsLumaAndTurnsBackToRgba) {
