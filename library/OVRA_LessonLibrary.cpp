@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <sstream>
+#include <string_view>
+#include <unordered_set>
 
 namespace OVRA {
 
@@ -112,17 +114,22 @@ void OVRA_LessonLibrary::RebuildValidAndApps() {
     const std::string stateCaption = StateCaption();
     const std::string appCaption = appFilterSelection->CaptionText();
     searchText = searchInput ? searchInput->GetText() : std::string();
-    if (serviceLayer)
+    // An account may own 100,000 courses: what is the same for every course is
+    // worked out once, and the apps seen are a set.
+    const std::vector<std::string> words = Words(searchText);
+    const bool signedIn = IsSignedIn();
+    std::unordered_set<std::string_view> apps;
+    if (serviceLayer) {
+        valid.reserve(serviceLayer->availableLessons.size());
         for (const std::shared_ptr<LessonSource>& src : serviceLayer->availableLessons) {
             if (!src || !PassesState(*src, stateCaption)) continue;
             // Signed out only what is on the device can show: pages and their count
             // are cut from those.
-            bool shows = IsSignedIn() || src->existsLocally;
-            if (shows && PassesApp(*src, appCaption) && MatchesSearch(src->title, searchText)) valid.push_back(src);
-            bool listed = std::any_of(options.begin(), options.end(),
-                                      [&](const DropdownOption& option) { return option.text == src->app.name; });
-            if (!listed) options.emplace_back(src->app.name);
+            bool shows = signedIn || src->existsLocally;
+            if (shows && PassesApp(*src, appCaption) && MatchesWords(src->title, words)) valid.push_back(src);
+            if (apps.insert(src->app.name).second) options.emplace_back(src->app.name);
         }
+    }
     std::sort(options.begin(), options.end(), OptionSortComparer());
     options.insert(options.begin(), DropdownOption(kAllApps));
     ReplaceAppOptions(std::move(options));
@@ -182,7 +189,10 @@ std::string OVRA_LessonLibrary::StateCaption() const {
 }
 
 bool OVRA_LessonLibrary::MatchesSearch(const std::string& title, const std::string& search) {
-    std::vector<std::string> words = Words(search);
+    return MatchesWords(title, Words(search));
+}
+
+bool OVRA_LessonLibrary::MatchesWords(const std::string& title, const std::vector<std::string>& words) {
     if (words.empty()) return true;
     const std::string folded = LocaleText::Folded(title);
     return std::all_of(words.begin(), words.end(),

@@ -78,6 +78,8 @@ public:
     static std::string NoMatchText(const std::string& search);
     // Whether a title holds every word of a search text (case- and accent-blind).
     static bool MatchesSearch(const std::string& title, const std::string& search);
+    // The same with the search already split into folded words.
+    static bool MatchesWords(const std::string& title, const std::vector<std::string>& words);
 
     // Tile events.
     void DeleteLesson();

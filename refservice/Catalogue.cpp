@@ -11,6 +11,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <unordered_set>
 #include <utility>
 
 namespace fs = std::filesystem;
@@ -269,11 +270,13 @@ void Catalogue::AddAccount(CatalogueAccount account) {
         Log::Warning("RefService: skipped an account with an empty or repeated e-mail address");
         return;
     }
+    // A set of the names taken keeps this linear: an account may own 100,000 courses.
     std::vector<std::string> known;
+    std::unordered_set<std::string> taken;
     for (const auto& name : account.courses) {
         if (FindCourse(name) == nullptr) {
             Log::Warning("RefService: account " + account.email + " lists unknown course " + name);
-        } else if (std::find(known.begin(), known.end(), name) == known.end()) {
+        } else if (taken.insert(name).second) {
             known.push_back(name);
         }
     }

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -123,6 +124,77 @@ void LocalCourses::ReplaceWithAccountCourses(Sources& courses) {
     RelinkData();
 }
 
+LocalCourses::KnownNames LocalCourses::Names() const {
+    KnownNames names;
+    names.safeurls.reserve(availableLessons.size());
+    names.safetitles.reserve(availableLessons.size());
+    for (const std::shared_ptr<LessonSource>& known : availableLessons) {
+        names.safeurls.push_back(known ? known->safeurl : std::string());
+        names.safetitles.push_back(known ? known->safetitle : std::string());
+    }
+    return names;
+}
+
+// What ReplaceWithAccountCourses works out, without touching the known entries.
+LocalCourses::AccountPlan LocalCourses::PlanAccountCourses(const std::string& root, Sources& courses,
+                                                           const KnownNames& known) {
+    std::unordered_map<std::string_view, int> previous;
+    previous.reserve(known.safeurls.size());
+    for (std::size_t i = 0; i < known.safeurls.size(); ++i)
+        previous.emplace(known.safeurls[i], static_cast<int>(i)); // the first of equal ones
+    std::unordered_set<std::string> folders;
+    for (const FolderEntry& entry : Files::List(root))
+        if (entry.isFolder) folders.insert(entry.name);
+    AccountPlan plan;
+    plan.kept.assign(courses.size(), -1);
+    plan.listed.assign(courses.size(), 0);
+    plan.stored.assign(courses.size(), 0);
+    std::unordered_set<std::string_view> listed;
+    for (std::size_t i = 0; i < courses.size(); ++i) {
+        std::shared_ptr<LessonSource>& course = courses[i];
+        if (!course) continue;
+        if (auto found = previous.find(course->safeurl); found != previous.end()) {
+            plan.kept[i] = found->second;
+            const std::string& name = known.safetitles[static_cast<std::size_t>(found->second)];
+            if (course->safetitle != name) plan.replyNames.emplace_back(i, std::exchange(course->safetitle, name));
+        }
+        if (std::optional<std::string> file = StorageLayout::CourseDataFile(root, course->safetitle)) {
+            plan.stored[i] = folders.count(course->safetitle) && Files::FileExists(*file);
+        } else {
+            plan.warnings.push_back("OVRA: the course " + StorageLayout::Printable(course->safetitle) +
+                                    " has a name that is not a plain name; it gets no local files");
+        }
+        plan.listed[i] = listed.insert(course->safeurl).second;
+    }
+    return plan;
+}
+
+bool LocalCourses::ApplyAccountCourses(Sources& courses, const AccountPlan& plan, const Sources& known) {
+    if (availableLessons != known || plan.kept.size() != courses.size()) {
+        for (const auto& [index, name] : plan.replyNames)
+            if (index < courses.size() && courses[index]) courses[index]->safetitle = name;
+        ReplaceWithAccountCourses(courses);
+        return false;
+    }
+    for (const std::string& warning : plan.warnings) Log::Warning(warning);
+    Sources next;
+    next.reserve(courses.size());
+    for (std::size_t i = 0; i < courses.size(); ++i) {
+        std::shared_ptr<LessonSource>& course = courses[i];
+        if (!course) continue;
+        if (plan.kept[i] >= 0) {
+            const std::shared_ptr<LessonSource>& entry = known[static_cast<std::size_t>(plan.kept[i])];
+            TakeListedFields(*entry, *course);
+            course = entry;
+        }
+        if (plan.stored[i]) course->existsLocally = true;
+        if (plan.listed[i]) next.push_back(course);
+    }
+    availableLessons = std::move(next);
+    RelinkData();
+    return true;
+}
+
 // A record read at start-up before any sign-in names the entry made for it then; the
 // account's list brings its own entry for the course, which the tiles, the queue and
 // the details use from now on: the record follows it.
@@ -148,13 +220,17 @@ std::shared_ptr<LessonSource> LocalCourses::KeptEntry(
     auto found = previous.find(listed->safeurl);
     if (found == previous.end()) return listed;
     const std::shared_ptr<LessonSource>& known = found->second;
-    // The name stays: it is the folder a running download writes to.
-    known->id = listed->id;
-    known->number = listed->number;
-    known->title = listed->title;
-    known->cover = listed->cover;
-    known->app = listed->app;
+    TakeListedFields(*known, *listed);
     return known;
+}
+
+// The name stays: it is the folder a running download writes to.
+void LocalCourses::TakeListedFields(LessonSource& known, const LessonSource& listed) {
+    known.id = listed.id;
+    known.number = listed.number;
+    known.title = listed.title;
+    known.cover = listed.cover;
+    known.app = listed.app;
 }
 
 std::unordered_set<std::string> LocalCourses::ListedSafeurls() const {

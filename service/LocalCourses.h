@@ -46,6 +46,29 @@ public:
     // course-data file is there; an entry already listed is kept in its place in
     // `courses` too.
     void ReplaceWithAccountCourses(Sources& courses);
+    // The same merge in two halves, for an account whose list is long: the plan is
+    // made on any thread from the names of the known entries (taken on the main
+    // thread), the main thread then only applies it. The account's courses are the
+    // plan's own until then: a planned entry already known takes that entry's
+    // folder name, as its stored record will.
+    struct KnownNames {
+        std::vector<std::string> safeurls;
+        std::vector<std::string> safetitles;
+    };
+    struct AccountPlan {
+        std::vector<int> kept;    // per course: the index of its known entry, or -1
+        std::vector<char> listed; // per course: the first of its safeurl
+        std::vector<char> stored; // per course: its course-data file is there
+        std::vector<std::string> warnings;
+        // The names the reply gave the courses that took a known entry's name.
+        std::vector<std::pair<std::size_t, std::string>> replyNames;
+    };
+    KnownNames Names() const;
+    static AccountPlan PlanAccountCourses(const std::string& root, Sources& courses, const KnownNames& known);
+    // False, and ReplaceWithAccountCourses done instead, when the known entries are
+    // no longer `known` (the list changed while the plan was made).
+    bool ApplyAccountCourses(Sources& courses, const AccountPlan& plan, const Sources& known);
+
     // Course data received from the service: linked to its course and kept in
     // `localLessons` in place of what was there for that course.
     void Keep(const std::shared_ptr<LessonData>& data);
@@ -61,6 +84,7 @@ private:
     static std::shared_ptr<LessonSource> KeptEntry(
         const std::unordered_map<std::string, std::shared_ptr<LessonSource>>& previous,
         const std::shared_ptr<LessonSource>& listed);
+    static void TakeListedFields(LessonSource& known, const LessonSource& listed);
     std::unordered_set<std::string> ListedSafeurls() const;
     void RelinkData();
 };

@@ -12,7 +12,9 @@
 #include "service/ServiceAddress.h"
 #include "service/StorageLayout.h"
 
+#include <chrono>
 #include <cstdio>
+#include <future>
 
 namespace OVRA {
 
@@ -121,7 +123,7 @@ Task<> SignInSession::AuthRoutine(std::string user, std::string pass) {
     co_await NextFrame();
 
     bool success = false;
-    if (operation->HasBody() && ApplyReply(operation->Text(), operation->Status())) {
+    if (operation->HasBody() && co_await ApplyReplyRoutine(operation->Text(), operation->Status())) {
         success = userQuery->IsSuccess();
         onAuthResponse.Run();
     }
@@ -141,7 +143,8 @@ Task<> SignInSession::ReauthRoutine() {
     LogRequestError(*operation);
     TellLost(connectionLost, *operation);
     refreshUnanswered = operation->ConnectionFailed();
-    if (operation->HasBody() && ApplyReply(operation->Text(), operation->Status())) onAuthResponse.Run();
+    if (operation->HasBody() && co_await ApplyReplyRoutine(operation->Text(), operation->Status()))
+        onAuthResponse.Run();
 }
 
 void SignInSession::RetryUnansweredRestore() {
@@ -155,30 +158,57 @@ TaskHandle SignInSession::SharedRefresh() {
     return tokenRefresh;
 }
 
-bool SignInSession::ApplyReply(const std::string& body, long httpStatus) {
-    std::optional<UserResponse> reply = JsonMapper::FromText<UserResponse>(body);
-    if (!reply) {
-        Log::Info("OVRA: the sign-in reply is not a sign-in record; nothing changed");
-        return false;
-    }
-    if (std::string problem = UnusableSuccess(*reply, httpStatus); !problem.empty()) {
-        // Taken as a failure, so the login file keeps the last sign-in that worked.
-        Log::Warning("OVRA: the sign-in reply says success but " + problem +
-                     "; it counts as a failure and the kept sign-in stays as it was");
-        reply->status = "error";
-    }
-    userQuery = std::make_shared<UserResponse>(std::move(*reply));
-    userQuery->timestamp = Now();
-    signedIn = userQuery->IsSuccess();
-    if (!signedIn) return true;
-    if (userQuery->data) {
-        library.ReplaceWithAccountCourses(userQuery->data->course);
+// Any thread: nothing of the session is read here.
+SignInSession::PreparedReply SignInSession::PrepareReply(const std::string& body, long httpStatus,
+                                                         const std::string& root, LocalCourses::KnownNames known,
+                                                         Platform::TimePoint now) {
+    PreparedReply prepared;
+    prepared.record = JsonMapper::FromText<UserResponse>(body);
+    if (!prepared.record) return prepared;
+    UserResponse& record = *prepared.record;
+    prepared.unusable = UnusableSuccess(record, httpStatus);
+    // Taken as a failure, so the login file keeps the last sign-in that worked.
+    if (!prepared.unusable.empty()) record.status = "error";
+    record.timestamp = now;
+    if (!record.IsSuccess()) return prepared;
+    LocalCourses::Sources none;
+    prepared.plan = LocalCourses::PlanAccountCourses(root, record.data ? record.data->course : none, known);
+    // The courses already carry the names the merge keeps: the text is the record's
+    // as it will be once applied.
+    prepared.kept = WriteLoginText(root, JsonMapper::ToText(record));
+    return prepared;
+}
+
+Task<bool> SignInSession::ApplyReplyRoutine(std::string body, long httpStatus) {
+    // Small replies are done at once; past this the work would show as a frozen frame.
+    constexpr std::size_t kInlineReplyBytes = 256 * 1024;
+    LocalCourses::Sources known = library.availableLessons;
+    PreparedReply prepared;
+    if (body.size() < kInlineReplyBytes) {
+        prepared = PrepareReply(body, httpStatus, library.root, library.Names(), Now());
     } else {
-        LocalCourses::Sources none;
-        library.ReplaceWithAccountCourses(none);
+        std::future<PreparedReply> work = std::async(std::launch::async, &SignInSession::PrepareReply, std::move(body),
+                                                     httpStatus, library.root, library.Names(), Now());
+        co_await WaitUntil([&work] { return work.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+                           "the sign-in reply's courses");
+        prepared = work.get();
     }
-    WriteLoginFile();
-    return true;
+    if (!prepared.record) {
+        Log::Info("OVRA: the sign-in reply is not a sign-in record; nothing changed");
+        co_return false;
+    }
+    if (!prepared.unusable.empty())
+        Log::Warning("OVRA: the sign-in reply says success but " + prepared.unusable +
+                     "; it counts as a failure and the kept sign-in stays as it was");
+    userQuery = std::make_shared<UserResponse>(std::move(*prepared.record));
+    signedIn = userQuery->IsSuccess();
+    if (!signedIn) co_return true;
+    LocalCourses::Sources none;
+    const bool planned = library.ApplyAccountCourses(userQuery->data ? userQuery->data->course : none, prepared.plan,
+                                                     known);
+    // Merged anew (the list changed meanwhile), the record's text may differ too.
+    if (!planned) WriteLoginFile();
+    co_return true;
 }
 
 // ---- The login file and sign-out --------------------------------------------------
@@ -189,12 +219,24 @@ void SignInSession::WriteLoginFile() {
         Log::Warning("OVRA: no storage root; the sign-in is not kept");
         return;
     }
-    Files::CreateFolders(library.root);
-    // Owner-only, written whole beside the old file and renamed over it: a crash
-    // leaves the old or the new login, never a torn or readable one.
-    const std::string text = JsonMapper::ToText(*userQuery);
-    if (!StoredFileCaps::Fits(text.size(), StoredFileCaps::kLoginFile, *path) || !Files::WriteAtomic(*path, text, 0600))
+    WriteLoginText(library.root, JsonMapper::ToText(*userQuery));
+}
+
+// Any thread. Owner-only, written whole beside the old file and renamed over it: a
+// crash leaves the old or the new login, never a torn or readable one.
+bool SignInSession::WriteLoginText(const std::string& root, const std::string& text) {
+    std::optional<std::string> path = StorageLayout::LoginFile(root);
+    if (!path) {
+        Log::Warning("OVRA: no storage root; the sign-in is not kept");
+        return false;
+    }
+    Files::CreateFolders(root);
+    if (!StoredFileCaps::Fits(text.size(), StoredFileCaps::kLoginFile, *path) ||
+        !Files::WriteAtomic(*path, text, 0600)) {
         Log::Warning("OVRA: the sign-in could not be kept in " + *path);
+        return false;
+    }
+    return true;
 }
 
 bool SignInSession::LogOut() {

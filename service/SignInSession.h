@@ -13,12 +13,14 @@
 #include "platform/core/Platform.h"
 #include "platform/core/Task.h"
 #include "platform/core/TaskHandle.h"
+#include "service/LocalCourses.h"
 #include "service/SerializedTimestamp.h"
 #include "service/UserResponse.h"
 
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -75,9 +77,23 @@ public:
     std::string AccessToken() const;
 
 private:
+    // What a reply comes to before it is applied: the record (none when the body is
+    // not a sign-in record), why a claimed success is not one, the merge of its
+    // courses and whether the login file was written from it.
+    struct PreparedReply {
+        std::optional<UserResponse> record;
+        std::string unusable;
+        LocalCourses::AccountPlan plan;
+        bool kept = false;
+    };
+    static PreparedReply PrepareReply(const std::string& body, long httpStatus, const std::string& root,
+                                      LocalCourses::KnownNames known, Platform::TimePoint now);
     // False when the body is not a sign-in record. A reply that says success is
     // taken only with a 2xx status and both tokens; otherwise it counts as a failure.
-    bool ApplyReply(const std::string& body, long httpStatus);
+    // A long reply (a large account) is mapped, merged and kept on a worker; the
+    // frame that takes it over only applies the merge.
+    Task<bool> ApplyReplyRoutine(std::string body, long httpStatus);
+    static bool WriteLoginText(const std::string& root, const std::string& text);
     FileTimeTicks SignInAge() const;
     bool StampInFuture() const;
     void KeepOwnerOnly(const std::string& path);

@@ -138,3 +138,57 @@ TEST_F(LocalCoursesAlone, ALargeCourseDataFileIsReadBackAtTheNextStart) {
     ASSERT_TRUE(courses.FindData("large"));
     EXPECT_EQ(courses.FindData("large")->description.size(), data->description.size());
 }
+
+// The merge made in two halves (planned elsewhere, applied on the main thread) ends
+// as the one-step merge does: kept entries with the last listed fields, equal ones
+// listed once, stored courses marked, and a course the service renamed keeps the
+// folder name it is stored under. When the list changed while the plan was made,
+// the apply merges anew and still ends the same.
+TEST_F(LocalCoursesAlone, AMergePlannedElsewhereEndsAsTheMergeInOneStep) {
+    for (bool changedMeanwhile : {false, true}) {
+        SCOPED_TRACE(changedMeanwhile ? "the list changed meanwhile" : "the plan applied");
+        Files::Delete(Path("stored"));
+        WriteCourse("stored", 1, 1, 0);
+        auto make = [] {
+            LocalCourses::Sources account = {Course("d", 7), Course("d", 8), Course("stored", 11), nullptr,
+                                             Course("new", 3)};
+            account[2]->safetitle = "renamed-by-the-service";
+            account[2]->title = "New title";
+            return account;
+        };
+        auto listedBefore = [] {
+            return LocalCourses::Sources{Course("stored", 1), Course("d", 2), Course("gone", 4)};
+        };
+
+        LocalCourses oneStep(Root());
+        oneStep.AppendCourses(listedBefore());
+        LocalCourses::Sources oneStepAccount = make();
+        oneStep.ReplaceWithAccountCourses(oneStepAccount);
+
+        LocalCourses twoSteps(Root());
+        twoSteps.AppendCourses(listedBefore());
+        const LocalCourses::Sources known = twoSteps.availableLessons;
+        LocalCourses::Sources account = make();
+        const LocalCourses::AccountPlan plan = LocalCourses::PlanAccountCourses(Root(), account, twoSteps.Names());
+        EXPECT_EQ(account[2]->safetitle, "stored") << "planned with the name its record will keep";
+        if (changedMeanwhile) twoSteps.availableLessons.push_back(Course("arrived", 5));
+        EXPECT_EQ(twoSteps.ApplyAccountCourses(account, plan, known), !changedMeanwhile);
+
+        ASSERT_EQ(twoSteps.availableLessons.size(), oneStep.availableLessons.size());
+        for (std::size_t i = 0; i < oneStep.availableLessons.size(); ++i) {
+            const LessonSource& expected = *oneStep.availableLessons[i];
+            const LessonSource& got = *twoSteps.availableLessons[i];
+            EXPECT_EQ(got.safetitle, expected.safetitle) << i;
+            EXPECT_EQ(got.id, expected.id) << i;
+            EXPECT_EQ(got.title, expected.title) << i;
+            EXPECT_EQ(got.existsLocally, expected.existsLocally) << i;
+        }
+        EXPECT_EQ(twoSteps.availableLessons[0], known[1]) << "the entry listed before is kept";
+        EXPECT_EQ(twoSteps.availableLessons[0]->id, 8);
+        EXPECT_EQ(twoSteps.availableLessons[1], known[0]);
+        EXPECT_EQ(twoSteps.availableLessons[1]->safetitle, "stored");
+        EXPECT_TRUE(twoSteps.availableLessons[1]->existsLocally);
+        EXPECT_EQ(account[2], known[0]) << "the record holds the kept entry";
+        EXPECT_FALSE(twoSteps.FindBySafetitle("gone"));
+    }
+}
