@@ -17,8 +17,9 @@
 // - the decoder's threads and whether the pictures were decoded by the hardware;
 // - the longest frame (the main thread's time in one RunFrame) and the longest gap
 //   between two frames, with the player's watch tracker keeping positions in a
-//   state store beside the video, or without it (--watch off), side by side; and
-//   the main thread's cost of one position write (queued for the store's worker).
+//   state store beside the video, or without it (--watch off), side by side, with
+//   the mean and 99th percentile frame; and the main thread's cost of one position
+//   write (queued for the store's worker).
 // --speed picks the speed with the player's own `]` and `[` keys; --threads sets the
 // decoder's threads (0: the player's own choice); --hardware off decodes in software.
 // Usage: bench_playback [--display] [--seconds N] [--file PATH] [--speed X] [--threads N] [--hardware auto|off]
@@ -52,6 +53,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <sys/resource.h>
 
@@ -192,6 +194,7 @@ int main(int argc, char** argv) {
     }
     const double cpuFrom = CpuSeconds(), mediaFrom = player.GetTime();
     double longestFrameMs = 0, longestGapMs = 0;
+    std::vector<double> frameMs; // every frame's main-thread time but the first
     auto lastFrameEnd = Steady::now();
     while (sequence.isPlaying && player.GetTime() < seconds - 0.2) {
         // The sound as the frame starts: the clock moves by the frame's start time, so
@@ -201,8 +204,8 @@ int main(int argc, char** argv) {
         engine.RunFrame();
         auto frameEnd = Steady::now();
         if (frames > 0) {
-            longestFrameMs = std::max(longestFrameMs,
-                                      std::chrono::duration<double, std::milli>(frameEnd - frameStart).count());
+            frameMs.push_back(std::chrono::duration<double, std::milli>(frameEnd - frameStart).count());
+            longestFrameMs = std::max(longestFrameMs, frameMs.back());
             longestGapMs = std::max(longestGapMs,
                                     std::chrono::duration<double, std::milli>(frameEnd - lastFrameEnd).count());
         }
@@ -253,6 +256,14 @@ int main(int argc, char** argv) {
                 player.IsHardwareDecoding() ? "yes" : "no");
     std::printf("watch tracker: %s; longest frame: %.2f ms; longest gap between frames: %.2f ms\n",
                 watch ? "on" : "off", longestFrameMs, longestGapMs);
+    // The longest frame on a shared machine is mostly the machine's; the mean and the
+    // 99th percentile say more about what the frame itself does.
+    std::sort(frameMs.begin(), frameMs.end());
+    double sum = 0;
+    for (double ms : frameMs) sum += ms;
+    std::printf("frame time: mean %.2f ms, 99th percentile %.2f ms (%zu frames)\n",
+                frameMs.empty() ? 0.0 : sum / double(frameMs.size()),
+                frameMs.empty() ? 0.0 : frameMs[frameMs.size() * 99 / 100], frameMs.size());
     // The main thread's share of a position write: the row is queued, the worker writes.
     constexpr int kWrites = 1000;
     auto writesFrom = Steady::now();
