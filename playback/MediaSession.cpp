@@ -76,6 +76,7 @@ MprisState MediaSession::StateOf(const VideoSequence& s, const std::string& stor
     if (auto next = OVRA::StorageLayout::VideoFile(storageRoot, lesson.safetitle, s.currentIndex + 1))
         state.canGoNext = OVRA::StorageLayout::IsPresentVideo(*next);
     state.rate = player->PlaybackSpeed();
+    state.volume = s.volume.Muted() ? 0.0 : s.volume.Gain();
     return state;
 }
 
@@ -113,6 +114,12 @@ void MediaSession::Connect() {
     commands.setPosition = [self](std::int64_t at) {
         if (MediaSession* session = self.Get()) session->SeekTo(static_cast<double>(at) / kMicroseconds);
     };
+    commands.setVolume = [self](double volume) {
+        if (MediaSession* session = self.Get()) session->SetVolume(volume);
+    };
+    commands.setRate = [self](double rate) {
+        if (MediaSession* session = self.Get()) session->SetRate(rate);
+    };
     mpris = std::make_unique<MprisService>(*bus, std::move(commands), CompletionQueue::Current());
     inhibitor = std::make_unique<ScreenSaverInhibitor>(*bus);
     Log::Info("Media controls: on the session bus");
@@ -145,6 +152,8 @@ void MediaSession::Announce() {
     now.lesson = s ? s->activeLesson.get() : nullptr;
     now.durationMs = s ? s->duration.count() : 0;
     now.speed = player ? player->PlaybackSpeed() : 1;
+    now.volume = s ? s->volume.Percent() : 0;
+    now.muted = s && s->volume.Muted();
     if (announced && now == seen) return;
     seen = now;
     announced = true;
@@ -203,6 +212,18 @@ void MediaSession::SeekTo(double seconds) {
     if (!player || !player->CanSetTime()) return;
     const double length = player->Length();
     player->SetTime(std::clamp(seconds, 0.0, length > 0 ? length : seconds));
+}
+
+void MediaSession::SetVolume(double volume) {
+    if (ForegroundPlayer()) sequence->SetVolumeStep(static_cast<float>(std::clamp(volume, 0.0, 1.0)));
+}
+
+void MediaSession::SetRate(double rate) {
+    if (!ForegroundPlayer()) return;
+    if (rate <= 0)
+        Pause();
+    else
+        sequence->SetSpeedStep(static_cast<float>(rate));
 }
 
 void MediaSession::Disconnect() {

@@ -8,7 +8,8 @@
 //   player's close, the end of the session and quitting give it back. (The display's
 //   sleep setting of the screen settings is apart from it and stays as they set it.)
 // - The commands act as the player's own controls do (play and pause, the previous and
-//   next video, close, seek), so the Parts' rules for those controls hold for them.
+//   next video, close, seek, the volume and the speed steps), so the rules for those
+//   controls hold for them.
 // - Without a session bus the media keys still work and the rest is off, said once in
 //   the log.
 #pragma once
@@ -39,6 +40,10 @@ public:
     void Previous();
     void SeekBy(double seconds);
     void SeekTo(double seconds);
+    // The desktop's volume (0..1, more is 1) and rate (a speed step; 0 pauses, as the
+    // interface wants).
+    void SetVolume(double volume);
+    void SetRate(double rate);
 
     // What MPRIS shows of a sequence: stopped unless its lesson is in the player screen.
     static MprisState StateOf(const VideoSequence& sequence, const std::string& storageRoot);
@@ -71,6 +76,8 @@ private:
         const void* lesson = nullptr;
         long long durationMs = 0;
         float speed = 1;
+        int volume = 0;
+        bool muted = false;
         bool operator==(const Seen&) const = default;
     };
     Seen seen;

@@ -34,6 +34,13 @@ bool PlayerVolume::SetGain(float gain) {
     return percent != before;
 }
 
+bool PlayerVolume::SetStepped(float gain) {
+    if (!std::isfinite(gain)) return false;
+    const int before = percent;
+    percent = static_cast<int>(std::lround(std::clamp(gain, 0.0f, 1.0f) * 100.0f / kStep)) * kStep;
+    return percent != before;
+}
+
 std::string PlayerVolume::NoteText() const {
     if (muted) return "Muted";
     return "Volume " + std::to_string(percent) + " %";

@@ -29,6 +29,8 @@ public:
     bool Step(int direction);
     // To the nearest whole percent of `gain` (0..1), as a slider gives it.
     bool SetGain(float gain);
+    // To the nearest multiple of kStep of `gain` (clamped to 0..1), as a step does.
+    bool SetStepped(float gain);
     void SetMuted(bool value) { muted = value; }
     void ToggleMute() { muted = !muted; }
 

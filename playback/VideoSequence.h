@@ -122,6 +122,12 @@ public:
 
     // Offered to other components.
     void PlayLesson(std::shared_ptr<OVRA::LessonData> data, int index, bool showPlayer);
+    // The volume and the speed as the desktop's media controls set them: the volume
+    // to the nearest 5 % step (above 0 it unmutes), the speed to the nearest of
+    // kSpeedSteps; kept and noted on screen as the keys do.
+    void SetVolumeStep(float gain);
+    void SetSpeedStep(float speed);
+    float ChosenSpeed() const { return chosenSpeed; }
     void PlayAllFromStart();
     void PlayAtIndex(int i);
 

@@ -178,6 +178,15 @@ void VideoSequence::StepSpeed(int direction) {
     ShowNote(text);
 }
 
+void VideoSequence::SetSpeedStep(float speed) {
+    if (!std::isfinite(speed)) return;
+    const float* nearest = std::min_element(std::begin(kSpeedSteps), std::end(kSpeedSteps), [speed](float a, float b) {
+        return std::abs(a - speed) < std::abs(b - speed);
+    });
+    chosenSpeed = *nearest;
+    StepSpeed(0);
+}
+
 // The note shows for kSpeedNoteSeconds after its last change.
 void VideoSequence::ShowNote(const std::string& text) {
     if (Text* note = speedLabel.Get()) note->SetText(text);

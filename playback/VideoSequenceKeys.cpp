@@ -93,6 +93,15 @@ void VideoSequence::SetVolumeFromSlider(float value) {
     ShowNote(volume.NoteText());
 }
 
+void VideoSequence::SetVolumeStep(float gain) {
+    if (!std::isfinite(gain)) return;
+    volume.SetStepped(gain);
+    if (gain > 0) volume.SetMuted(false);
+    volume.Store();
+    ApplyVolume();
+    ShowNote(volume.NoteText());
+}
+
 void VideoSequence::HandleVolumeInput() {
     if (Input::GetKeyDown("9")) ChangeVolume(-1);
     if (Input::GetKeyDown("0")) ChangeVolume(+1);

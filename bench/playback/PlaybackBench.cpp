@@ -13,8 +13,9 @@
 // - the decoder's threads and whether the pictures were decoded by the hardware;
 // - the longest frame (the main thread's time in one RunFrame) and the longest gap
 //   between two frames, with the player's watch tracker keeping positions in a
-//   state store beside the video, or without it (--watch off), side by side; and
-//   the main thread's cost of one position write (queued for the store's worker).
+//   state store beside the video, or without it (--watch off), side by side, with
+//   the mean and 99th percentile frame; and the main thread's cost of one position
+//   write (queued for the store's worker).
 // --speed picks the speed with the player's own `]` and `[` keys; --threads sets the
 // decoder's threads (0: the player's own choice); --hardware off decodes in software.
 // Usage: bench_playback [--display] [--seconds N] [--file PATH] [--speed X] [--threads N] [--hardware auto|off]
@@ -47,6 +48,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <sys/resource.h>
 
@@ -172,25 +174,29 @@ int main(int argc, char** argv) {
     std::int64_t lastIndex = -1;
     double drift = 0;
     long frames = 0;
+    long starvedFrames = 0;
     // The speed, by the keys a learner uses, while the first pictures come.
     for (int presses = 0; presses < 12 && std::abs(player.PlaybackSpeed() - speed) > 0.01f; ++presses)
         Press(engine, player.PlaybackSpeed() < speed ? "]" : "[");
     const double cpuFrom = CpuSeconds(), mediaFrom = player.GetTime();
     double longestFrameMs = 0, longestGapMs = 0;
+    std::vector<double> frameMs; // every frame's main-thread time but the first
     auto lastFrameEnd = Steady::now();
     while (sequence.isPlaying && player.GetTime() < seconds - 0.2) {
         auto frameStart = Steady::now();
         engine.RunFrame();
         auto frameEnd = Steady::now();
         if (frames > 0) {
-            longestFrameMs = std::max(longestFrameMs,
-                                      std::chrono::duration<double, std::milli>(frameEnd - frameStart).count());
+            frameMs.push_back(std::chrono::duration<double, std::milli>(frameEnd - frameStart).count());
+            longestFrameMs = std::max(longestFrameMs, frameMs.back());
             longestGapMs = std::max(longestGapMs,
                                     std::chrono::duration<double, std::milli>(frameEnd - lastFrameEnd).count());
         }
         lastFrameEnd = frameEnd;
         ++frames;
         if (!player.currentFrame) continue;
+        // A frame that finds no picture waiting: the decoder has not kept up.
+        if (player.BufferedFrames() == 0) ++starvedFrames;
         if (firstShownMs < 0) firstShownMs = std::chrono::duration<double, std::milli>(Steady::now() - asked).count();
         const VideoFrame& shown = *player.currentFrame;
         // The picture on screen this frame is on time when the clock is within its slot.
@@ -210,6 +216,7 @@ int main(int argc, char** argv) {
                 static_cast<unsigned long long>(player.droppedFrames));
     std::printf("pictures shown on time: %zu of %llu (%.2f %%, goal >= 99 %%)\n", onTime.size(),
                 static_cast<unsigned long long>(total), total ? 100.0 * double(onTime.size()) / double(total) : 0.0);
+    std::printf("frames with no decoded picture waiting: %ld\n", starvedFrames);
     std::printf("audio-to-video drift at the end: %.1f ms (goal < 40 ms)\n", drift * 1000.0);
     std::printf("PlayLesson to the first picture: %.1f ms (goal < 150 ms)\n", firstShownMs);
     std::printf("peak extra memory: %.1f MiB (goal < 150 MiB)\n", double(peak - baseline) / 1024.0);
@@ -219,6 +226,14 @@ int main(int argc, char** argv) {
                 player.IsHardwareDecoding() ? "yes" : "no");
     std::printf("watch tracker: %s; longest frame: %.2f ms; longest gap between frames: %.2f ms\n",
                 watch ? "on" : "off", longestFrameMs, longestGapMs);
+    // The longest frame on a shared machine is mostly the machine's; the mean and the
+    // 99th percentile say more about what the frame itself does.
+    std::sort(frameMs.begin(), frameMs.end());
+    double sum = 0;
+    for (double ms : frameMs) sum += ms;
+    std::printf("frame time: mean %.2f ms, 99th percentile %.2f ms (%zu frames)\n",
+                frameMs.empty() ? 0.0 : sum / double(frameMs.size()),
+                frameMs.empty() ? 0.0 : frameMs[frameMs.size() * 99 / 100], frameMs.size());
     // The main thread's share of a position write: the row is queued, the worker writes.
     constexpr int kWrites = 1000;
     auto writesFrom = Steady::now();

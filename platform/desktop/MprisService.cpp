@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cctype>
+#include <cmath>
 #include <mutex>
 #include <unistd.h>
 #include <vector>
@@ -44,9 +45,9 @@ constexpr const char* kIntrospection = R"(<node>
     <method name="OpenUri"><arg name="Uri" type="s" direction="in"/></method>
     <signal name="Seeked"><arg name="Position" type="x"/></signal>
     <property name="PlaybackStatus" type="s" access="read"/>
-    <property name="Rate" type="d" access="read"/>
+    <property name="Rate" type="d" access="readwrite"/>
     <property name="Metadata" type="a{sv}" access="read"/>
-    <property name="Volume" type="d" access="read"/>
+    <property name="Volume" type="d" access="readwrite"/>
     <property name="Position" type="x" access="read"/>
     <property name="MinimumRate" type="d" access="read"/>
     <property name="MaximumRate" type="d" access="read"/>
@@ -90,7 +91,7 @@ GVariant* PlayerProperty(const MprisState& state, const std::string& name) {
     if (name == "PlaybackStatus") return g_variant_new_string(StatusText(state.status));
     if (name == "Rate") return g_variant_new_double(state.rate);
     if (name == "Metadata") return Metadata(state);
-    if (name == "Volume") return g_variant_new_double(1.0);
+    if (name == "Volume") return g_variant_new_double(state.volume);
     if (name == "MinimumRate") return g_variant_new_double(0.5);
     if (name == "MaximumRate") return g_variant_new_double(3.0);
     if (name == "CanGoNext") return g_variant_new_boolean(state.canGoNext);
@@ -100,7 +101,7 @@ GVariant* PlayerProperty(const MprisState& state, const std::string& name) {
     return nullptr;
 }
 
-constexpr const char* kFollowingProperties[] = {"PlaybackStatus", "Rate",    "Metadata", "CanGoNext",
+constexpr const char* kFollowingProperties[] = {"PlaybackStatus", "Rate",    "Volume",   "Metadata", "CanGoNext",
                                                 "CanGoPrevious",  "CanPlay", "CanPause", "CanSeek"};
 
 } // namespace
@@ -185,6 +186,32 @@ struct MprisService::Shared {
         return PlayerProperty(state, name);
     }
 
+    // Bus thread: a written property as the command it asks of the main thread; empty
+    // with `why` set for a value the player cannot take.
+    std::function<void(MprisCommands&)> Write(const std::string& interface, const std::string& name, GVariant* value,
+                                              std::string& why) {
+        if (interface != kPlayerInterface || (name != "Volume" && name != "Rate")) {
+            why = "the property " + name + " cannot be written";
+            return {};
+        }
+        if (!g_variant_is_of_type(value, G_VARIANT_TYPE_DOUBLE)) {
+            why = name + " takes a double";
+            return {};
+        }
+        const double number = g_variant_get_double(value);
+        if (!std::isfinite(number) || (name == "Rate" && number < 0)) {
+            why = "no " + name + " of " + std::to_string(number);
+            return {};
+        }
+        if (name == "Volume")
+            return [number](MprisCommands& c) {
+                if (c.setVolume) c.setVolume(number);
+            };
+        return [number](MprisCommands& c) {
+            if (c.setRate) c.setRate(number);
+        };
+    }
+
     static void OnCall(GDBusConnection*, const gchar*, const gchar*, const gchar* interface, const gchar* method,
                        GVariant* parameters, GDBusMethodInvocation* invocation, gpointer data) {
         auto* shared = static_cast<Shared*>(data);
@@ -197,6 +224,19 @@ struct MprisService::Shared {
         GVariant* value = static_cast<Shared*>(data)->Property(interface, property);
         if (!value) g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "no property %s", property);
         return value;
+    }
+
+    static gboolean OnSet(GDBusConnection*, const gchar*, const gchar*, const gchar* interface, const gchar* property,
+                          GVariant* value, GError** error, gpointer data) {
+        auto* shared = static_cast<Shared*>(data);
+        std::string why;
+        auto act = shared->Write(interface, property, value, why);
+        if (!act) {
+            g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS, "%s", why.c_str());
+            return FALSE;
+        }
+        shared->Forward(std::move(act));
+        return TRUE;
     }
 
     // Bus thread: asks for the name; when another client holds it, for our instance's.
@@ -230,7 +270,7 @@ MprisService::MprisService(SessionBus& bus, MprisCommands commands, std::shared_
     shared->self = shared;
     Shared* raw = shared.get();
     bus.PostAndWait([raw](GDBusConnection* connection) {
-        static const GDBusInterfaceVTable kVtable = {&Shared::OnCall, &Shared::OnGet, nullptr, {}};
+        static const GDBusInterfaceVTable kVtable = {&Shared::OnCall, &Shared::OnGet, &Shared::OnSet, {}};
         raw->info = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
         // The objects' user data is the shared part; the destructor unregisters them on
         // this thread before that part can go.

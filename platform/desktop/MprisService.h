@@ -10,6 +10,9 @@
 //   that started the service, as the commands handed in; a command left empty is
 //   answered as done and does nothing.
 // - SetPosition acts only on the track it names, as the interface wants.
+// - Volume and Rate are writable: a finite value reaches the setVolume and setRate
+//   commands as it was written (the player picks its own step); anything else is
+//   refused with InvalidArgs. What is shown is what the main thread says next.
 #pragma once
 
 #include "platform/desktop/SessionBus.h"
@@ -32,6 +35,7 @@ struct MprisState {
     bool canGoNext = false;
     bool canGoPrevious = false;
     double rate = 1.0;
+    double volume = 1.0; // 0..1; 0 while muted
 
     bool operator==(const MprisState&) const = default;
 };
@@ -47,6 +51,8 @@ struct MprisCommands {
     std::function<void()> previous;
     std::function<void(std::int64_t offsetMicroseconds)> seek;
     std::function<void(std::int64_t positionMicroseconds)> setPosition; // on the current track
+    std::function<void(double volume)> setVolume;                       // finite; may be outside 0..1
+    std::function<void(double rate)> setRate;                           // finite and not negative
 };
 
 class MprisService {

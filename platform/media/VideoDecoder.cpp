@@ -85,6 +85,32 @@ int FindStreamInfo(AVFormatContext* format) {
     return result;
 }
 
+// An MP4 or MOV file's index already tells the decoders what they need (the codec
+// and its setup, the picture size, the frame rate, the sound's rate and channels, the
+// start and the length): probing such a file decodes pictures on one thread only to
+// learn the same, and that delays the first picture. Any other container, or an
+// index that leaves something out, is probed.
+bool HeadersSuffice(const AVFormatContext* format) {
+    if (!format->iformat || std::strncmp(format->iformat->name, "mov,", 4) != 0) return false;
+    bool video = false;
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        const AVStream* stream = format->streams[i];
+        const AVCodecParameters* p = stream->codecpar;
+        if (p->codec_type == AVMEDIA_TYPE_VIDEO) {
+            if (p->codec_id == AV_CODEC_ID_NONE || p->width <= 0 || p->height <= 0 || p->extradata_size <= 0 ||
+                stream->avg_frame_rate.num <= 0 || stream->avg_frame_rate.den <= 0 ||
+                stream->start_time == AV_NOPTS_VALUE)
+                return false;
+            video = true;
+        } else if (p->codec_type == AVMEDIA_TYPE_AUDIO) {
+            if (p->codec_id == AV_CODEC_ID_NONE || p->sample_rate <= 0 || p->ch_layout.nb_channels <= 0 ||
+                stream->start_time == AV_NOPTS_VALUE)
+                return false;
+        }
+    }
+    return video;
+}
+
 std::string ErrorText(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(code, text, sizeof(text));
@@ -272,7 +298,7 @@ bool VideoDecoder::Open(std::string& failure) {
         failure = problem;
         return false;
     }
-    result = FindStreamInfo(c.format);
+    result = HeadersSuffice(c.format) ? 0 : FindStreamInfo(c.format);
     if (result < 0) {
         failure = "cannot read the streams: " + ErrorText(result);
         return false;

@@ -81,11 +81,22 @@ const TextPicture& TextRaster::Draw(const TextLayout& layout, int margin) {
     picture.originX = -x0;
     picture.originY = -y0;
 
+    auto size = static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height);
+    coverage.assign(size, 0);
+    if (plain.Draw(layout, picture.originX, picture.originY, picture.width, picture.height, coverage.data())) {
+        picture.pixels.resize(size);
+        for (std::size_t i = 0; i < size; ++i) picture.pixels[i] = (std::uint32_t{coverage[i]} << 24) | 0x00FFFFFFu;
+        return picture;
+    }
+    DrawWithCairo(layout);
+    return picture;
+}
+
+void TextRaster::DrawWithCairo(const TextLayout& layout) {
     Prepare(picture.width, picture.height);
     cairo_new_path(cr);
     cairo_move_to(cr, picture.originX, picture.originY);
     pango_cairo_show_layout(cr, layout.Get());
     cairo_surface_flush(surface);
     Unpremultiply(cairo_image_surface_get_data(surface), cairo_image_surface_get_stride(surface), picture);
-    return picture;
 }

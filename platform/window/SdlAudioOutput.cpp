@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <deque>
 
@@ -42,8 +43,8 @@ public:
     std::optional<double> PlayedTime() const override {
         std::lock_guard lock(mutex);
         if (!heard || pieces.empty()) return std::nullopt;
-        // What the device took last is heard after its buffer plays out.
-        return std::max(0.0, *heard - double(latencyFrames) * lastStep);
+        const double since = std::chrono::duration<double>(Clock::now() - tookAt).count();
+        return SdlAudioOutput::HeardTime(*heard, lastStep, latencyFrames, rate, since);
     }
 
     double QueuedSeconds() const override {
@@ -65,6 +66,7 @@ public:
                 for (std::size_t i = 0; i < take * 2; ++i) out[std::size_t(done) * 2 + i] += queue[i] * level;
             piece.used += take;
             heard = piece.time + double(piece.used) * piece.step;
+            tookAt = Clock::now();
             lastStep = piece.step;
             queue.erase(queue.begin(), queue.begin() + std::ptrdiff_t(take * 2));
             if (piece.used == piece.frames) pieces.pop_front();
@@ -73,6 +75,7 @@ public:
     }
 
 private:
+    using Clock = std::chrono::steady_clock;
     static constexpr std::size_t kMaxQueuedSeconds = 4;
     struct Piece {
         double time; // media time of the first sample
@@ -91,13 +94,20 @@ private:
     mutable std::mutex mutex;
     std::deque<float> queue;
     std::deque<Piece> pieces;
-    std::optional<double> heard;
+    std::optional<double> heard; // the media time just after what the device took last
+    Clock::time_point tookAt;    // when it took it
     double lastStep = 0;
     std::uint64_t minimum = 0;
     std::atomic<bool> paused{true};
     std::atomic<bool> muted{false};
     std::atomic<float> gain{1.0f};
 };
+
+double SdlAudioOutput::HeardTime(double tookUpTo, double step, int bufferFrames, int rate, double secondsSince) {
+    const double starts = tookUpTo - double(bufferFrames) * step;
+    const double played = double(rate) * std::clamp(secondsSince, 0.0, double(bufferFrames) / double(rate)) * step;
+    return std::max(0.0, starts + played);
+}
 
 SdlAudioOutput::~SdlAudioOutput() {
     if (device) SDL_CloseAudioDevice(device);

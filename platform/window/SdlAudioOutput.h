@@ -24,6 +24,13 @@ public:
     SdlAudioOutput& operator=(const SdlAudioOutput&) = delete;
 
     std::shared_ptr<AudioStream> OpenStream() override;
+    // The media time heard `secondsSince` after the device took sound up to `tookUpTo`
+    // (each sample `step` media seconds): as it takes, the device plays the sample a
+    // buffer (`bufferFrames` at `rate`) before that; from there the time goes on at
+    // the device's pace, never past what was taken (a device that stops taking,
+    // paused or starved, has nothing more to play). Between two takes the time thus
+    // moves smoothly instead of a buffer at a time.
+    static double HeardTime(double tookUpTo, double step, int bufferFrames, int rate, double secondsSince);
     bool IsOpen() const { return device != 0; }
     int Rate() const { return rate; }
 

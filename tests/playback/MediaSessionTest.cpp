@@ -9,6 +9,8 @@
 #include "tests/TestProgram.h"
 #include "tests/playback/VideoSequenceFixture.h"
 
+#include <cmath>
+
 namespace {
 
 class MediaSessionTest : public VideoSequenceTest {
@@ -39,6 +41,12 @@ protected:
     }
     void Call(const std::string& method) {
         ASSERT_EQ(Gdbus({"call", "--method", "org.mpris.MediaPlayer2.Player." + method}).rfind("failed", 0),
+                  std::string::npos);
+    }
+    void Set(const std::string& property, const std::string& value) {
+        ASSERT_EQ(Gdbus({"call", "--method", "org.freedesktop.DBus.Properties.Set", "org.mpris.MediaPlayer2.Player",
+                         property, value})
+                      .rfind("failed", 0),
                   std::string::npos);
     }
     std::string Get(const std::string& property) {
@@ -106,6 +114,57 @@ TEST_F(MediaSessionTest, TheDesktopsMediaControlsDriveThePlayerAndSeeTheLesson) 
     ASSERT_TRUE(StepUntil([&] { return !sequence->isPlaying; }, 20));
     Steps(3);
     EXPECT_NE(Get("PlaybackStatus").find("'Stopped'"), std::string::npos);
+}
+
+TEST_F(MediaSessionTest, TheDesktopSetsTheVolumeAndTheSpeedInThePlayersOwnSteps) {
+    Begin({1, 2}, 4);
+    Set("Volume", "<0.5>"); // nothing in the player: nothing changes
+    Steps(5);
+    EXPECT_EQ(sequence->volume.Percent(), PlayerVolume::kDefault);
+
+    sequence->PlayLesson(data, 1, true);
+    ASSERT_TRUE(PlayingVideo(1));
+    struct VolumeCase {
+        std::string value;
+        int percent;
+        std::string note;
+    };
+    for (const VolumeCase& c : {VolumeCase{"<0.62>", 60, "Volume 60 %"}, VolumeCase{"<0.33>", 35, "Volume 35 %"},
+                                VolumeCase{"<1.7>", 100, "Volume 100 %"}, VolumeCase{"<-0.2>", 0, "Volume 0 %"}}) {
+        SCOPED_TRACE(c.value);
+        Set("Volume", c.value);
+        ASSERT_TRUE(StepUntil([&] { return sequence->volume.Percent() == c.percent; }, 20));
+        EXPECT_EQ(speedLabel->GetText(), c.note);
+    }
+    // Muted, the desktop sees no volume; a volume it sets unmutes.
+    Set("Volume", "<0.4>");
+    ASSERT_TRUE(StepUntil([&] { return sequence->volume.Percent() == 40; }, 20));
+    backend->TapKey("m");
+    ASSERT_TRUE(StepUntil([&] { return sequence->volume.Muted(); }, 20));
+    Steps(2);
+    EXPECT_NE(Get("Volume").find("0.0"), std::string::npos) << Get("Volume");
+    Set("Volume", "<0.8>");
+    ASSERT_TRUE(StepUntil([&] { return !sequence->volume.Muted(); }, 20));
+    EXPECT_EQ(sequence->volume.Percent(), 80);
+    Steps(2);
+    EXPECT_NE(Get("Volume").find("0.8"), std::string::npos) << Get("Volume");
+
+    struct RateCase {
+        std::string value;
+        float speed;
+    };
+    for (const RateCase& c : {RateCase{"<1.6>", 1.5f}, RateCase{"<2.2>", 2.0f}, RateCase{"<9.0>", 3.0f},
+                              RateCase{"<0.1>", 0.5f}, RateCase{"<0.8>", 0.75f}}) {
+        SCOPED_TRACE(c.value);
+        Set("Rate", c.value);
+        ASSERT_TRUE(StepUntil([&] { return std::abs(player->PlaybackSpeed() - c.speed) < 1e-4f; }, 20));
+        EXPECT_FLOAT_EQ(sequence->ChosenSpeed(), c.speed);
+    }
+    Steps(2);
+    EXPECT_NE(Get("Rate").find("0.75"), std::string::npos) << Get("Rate");
+    Set("Rate", "<0.0>");
+    ASSERT_TRUE(StepUntil([&] { return !player->IsPlaying(); }, 20)) << "a rate of 0 pauses";
+    EXPECT_FLOAT_EQ(player->PlaybackSpeed(), 0.75f);
 }
 
 TEST_F(MediaSessionTest, TheMediaKeysActAsTheControlsDo) {

@@ -42,6 +42,8 @@ protected:
         commands.raise = [this] { calls.push_back("Raise"); };
         commands.seek = [this](std::int64_t offset) { calls.push_back("Seek " + std::to_string(offset)); };
         commands.setPosition = [this](std::int64_t at) { calls.push_back("SetPosition " + std::to_string(at)); };
+        commands.setVolume = [this](double volume) { calls.push_back("SetVolume " + std::to_string(volume)); };
+        commands.setRate = [this](double rate) { calls.push_back("SetRate " + std::to_string(rate)); };
         service = std::make_unique<MprisService>(*bus, commands, queue);
         ASSERT_TRUE(WaitWithDeadline([&] { return !service->BusName().empty(); }, "the bus name", kNap));
         ASSERT_EQ(service->BusName(), kName);
@@ -64,6 +66,10 @@ protected:
     std::string Get(const std::string& property) {
         return Gdbus(
             {"call", "--method", "org.freedesktop.DBus.Properties.Get", "org.mpris.MediaPlayer2.Player", property});
+    }
+    std::string Set(const std::string& property, const std::string& value,
+                    const std::string& interface = "org.mpris.MediaPlayer2.Player") {
+        return Gdbus({"call", "--method", "org.freedesktop.DBus.Properties.Set", interface, property, value});
     }
     // The main thread's turn: what the calls posted runs now.
     void Drain() {
@@ -147,6 +153,71 @@ TEST_F(MprisServiceTest, PropertiesFollowTheLessonAndThePosition) {
     EXPECT_NE(Gdbus({"call", "--method", "org.freedesktop.DBus.Properties.Get", "org.mpris.MediaPlayer2", "Identity"})
                   .find("'Ovra'"),
               std::string::npos);
+}
+
+TEST_F(MprisServiceTest, VolumeAndRateAreWrittenFromAnotherProgramAndOtherWritesAreRefused) {
+    service->Update(Lesson(2, MprisState::Status::Playing));
+    struct Case {
+        std::string property;
+        std::string value;
+        std::string expected; // the command on the main thread; empty: refused
+    };
+    const Case cases[] = {
+        {"Volume", "<0.65>", "SetVolume 0.650000"},
+        {"Volume", "<1.5>", "SetVolume 1.500000"}, // the player clamps it
+        {"Volume", "<-0.5>", "SetVolume -0.500000"},
+        {"Rate", "<1.6>", "SetRate 1.600000"},
+        {"Rate", "<0.0>", "SetRate 0.000000"}, // a pause, as the interface wants
+        {"Rate", "<-1.0>", ""},
+        {"Rate", "<'fast'>", ""},
+        {"Volume", "<inf>", ""},
+        {"PlaybackStatus", "<'Paused'>", ""},
+        {"Position", "<int64 5>", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.property + " = " + c.value);
+        calls.clear();
+        const std::string answer = Set(c.property, c.value);
+        if (c.expected.empty()) {
+            EXPECT_EQ(answer.rfind("failed", 0), 0u) << answer;
+            queue->Drain();
+            EXPECT_TRUE(calls.empty());
+            continue;
+        }
+        ASSERT_EQ(answer.rfind("failed", 0), std::string::npos) << answer;
+        EXPECT_TRUE(calls.empty()) << "a write runs only on the main thread's drain";
+        Drain();
+        EXPECT_EQ(calls, std::vector<std::string>{c.expected});
+    }
+    EXPECT_EQ(Set("Identity", "<'Other'>", "org.mpris.MediaPlayer2").rfind("failed", 0), 0u);
+}
+
+TEST_F(MprisServiceTest, VolumeAndRateShowWhatTheMainThreadSaysAndTheirChangesAreSignalled) {
+    MprisState state = Lesson(2, MprisState::Status::Playing);
+    state.volume = 0.4;
+    state.rate = 1.5;
+    service->Update(state);
+    EXPECT_NE(Get("Volume").find("0.4"), std::string::npos) << Get("Volume");
+    EXPECT_NE(Get("Rate").find("1.5"), std::string::npos) << Get("Rate");
+
+    TestProgram monitor("/usr/bin/gdbus", {"monitor", "--session", "--dest", kName}, folder.Path(), "monitor");
+    ASSERT_TRUE(monitor.Started());
+    ASSERT_TRUE(WaitWithDeadline([&] { return monitor.Output().find("Monitoring") != std::string::npos; },
+                                 "gdbus monitor", kNap));
+    state.volume = 0.0; // muted
+    service->Update(state);
+    state.rate = 2.0;
+    service->Update(state);
+    std::string seen;
+    WaitWithDeadline(
+        [&] {
+            seen = monitor.Output();
+            return seen.find("'Rate': <2.0>") != std::string::npos;
+        },
+        "the rate's change", kNap);
+    EXPECT_NE(seen.find("'Volume': <0.0>"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("'Rate': <2.0>"), std::string::npos) << seen;
+    EXPECT_EQ(seen.find("'Metadata'"), std::string::npos) << "only what changed is signalled";
 }
 
 TEST_F(MprisServiceTest, ChangesAreSignalledAsPropertiesChangedAndSeeksAsSeeked) {
