@@ -1,6 +1,7 @@
 #include "support/ScrollExtension.h"
 
 #include "platform/core/Time.h"
+#include "platform/core/UndoGuard.h"
 #include "platform/core/Waits.h"
 #include "platform/input/Input.h"
 #include "platform/render/Transform.h"
@@ -52,21 +53,31 @@ void ScrollExtension::NudgeWithAuxAxis() {
     scrollRect->SetVerticalNormalizedPosition(verticalPosition);
 }
 
+// The first step now, the others in the late steps while this waits.
 Task<> ScrollExtension::MakeSelectionVisible(int direction) {
-    while (direction != 0) {
-        const float target = std::clamp(static_cast<float>(direction), 0.0f, 1.0f);
-        const float f = lerpTime > 0 ? std::clamp(Time::Delta() / lerpTime, 0.0f, 1.0f) : 1.0f;
-        verticalPosition += (target - verticalPosition) * f;
-        // The approach to an end is geometric: close enough is there.
-        const bool atEnd = std::fabs(target - verticalPosition) < kEndTolerance;
-        if (atEnd) verticalPosition = target;
-        if (scrollRect) scrollRect->SetVerticalNormalizedPosition(verticalPosition);
-        direction = CheckVisibility();
-        // At an end of the range nothing more can be brought into view.
-        if (atEnd) direction = 0;
-        co_await EndOfFrame();
-    }
+    scrollDirection = direction;
+    UndoGuard stopScrolling([this] { scrollDirection = 0; });
+    ScrollStep();
+    co_await WaitUntil([this] { return scrollDirection == 0; }, "the selection in view");
     routine = TaskHandle();
+}
+
+void ScrollExtension::OnLateUpdate() {
+    if (scrollDirection != 0) ScrollStep();
+}
+
+// One step of the smooth scroll; the direction becomes 0 once the selection is in
+// view or the view at an end of its range.
+void ScrollExtension::ScrollStep() {
+    const float target = std::clamp(static_cast<float>(scrollDirection), 0.0f, 1.0f);
+    const float f = lerpTime > 0 ? std::clamp(Time::Delta() / lerpTime, 0.0f, 1.0f) : 1.0f;
+    verticalPosition += (target - verticalPosition) * f;
+    // The approach to an end is geometric: close enough is there.
+    const bool atEnd = std::fabs(target - verticalPosition) < kEndTolerance;
+    if (atEnd) verticalPosition = target;
+    if (scrollRect) scrollRect->SetVerticalNormalizedPosition(verticalPosition);
+    // At an end of the range nothing more can be brought into view.
+    scrollDirection = atEnd ? 0 : CheckVisibility();
 }
 
 void ScrollExtension::OnDisable() {

@@ -1,6 +1,7 @@
 // Keeps the selected control of a scroll view inside its visible area: when the
 // selection moves to a control of this view that is not fully visible, the view
-// scrolls smoothly towards it (a frame task, one at a time) until it is; when it
+// scrolls smoothly towards it (a frame task, one at a time, with a step in each
+// frame's late steps) until it is; when it
 // moves to a fully visible one, the second vertical axis may nudge the view.
 // The smooth scroll also ends at either end of the range (a control that cannot be
 // brought fully into view would otherwise hold it forever), and deactivation clears
@@ -28,9 +29,14 @@ public:
     Task<> MakeSelectionVisible(int direction);
 
     void OnUpdate() override;
+    void OnLateUpdate() override;
     void OnDisable() override;
 
 private:
+    void ScrollStep();
     void FollowSelection(SceneObject& selected);
     void NudgeWithAuxAxis();
+
+    // Where the smooth scroll goes while it runs (1 up, -1 down), else 0.
+    int scrollDirection = 0;
 };

@@ -435,13 +435,38 @@ void GlRenderer::RenderFrameCameras(const std::vector<Camera*>& cameras) {
     if (covering) targetClearPending = false;
     ClearPendingTarget();
     bool covered = covering != nullptr;
-    for (Camera* camera : cameras) {
-        if (camera == covering) covered = false;
-        if (covered && !camera->targetTexture) continue;
-        RenderCamera(*camera);
+    for (std::size_t i = 0; i < cameras.size(); ++i) {
+        Camera& camera = *cameras[i];
+        if (&camera == covering) covered = false;
+        if (covered && !camera.targetTexture) continue;
+        if (!camera.targetTexture && !NextScreenCameraKeepsDepth(cameras, i) && CoveredByWhatDrawsOver(camera))
+            continue;
+        RenderCamera(camera);
     }
     frameCollected = false;
     cameraStepsRun = steps;
+}
+
+// A screen camera that clears nothing draws over the depth the one before it left.
+bool GlRenderer::NextScreenCameraKeepsDepth(const std::vector<Camera*>& cameras, std::size_t index) {
+    for (std::size_t i = index + 1; i < cameras.size(); ++i)
+        if (!cameras[i]->targetTexture) return cameras[i]->clearFlags == CameraClear::Nothing;
+    return false;
+}
+
+bool GlRenderer::CoveredByWhatDrawsOver(Camera& camera) {
+    if (!coverCamera || !program.Id()) return false;
+    Rect pixels = ScaledTo(camera.PixelRect(), camera, screenWidth, screenHeight);
+    int x = static_cast<int>(pixels.x), y = static_cast<int>(pixels.y);
+    int w = static_cast<int>(pixels.width), h = static_cast<int>(pixels.height);
+    if (w <= 0 || h <= 0) return false;
+    Bind(camera);
+    glViewport(x, y, w, h);
+    glDisable(GL_SCISSOR_TEST);
+    bool covered = coverCamera(camera, x, y, w, h);
+    glBindFramebuffer(GL_FRAMEBUFFER, screenFramebuffer);
+    glViewport(0, 0, screenWidth, screenHeight);
+    return covered;
 }
 
 // The last screen camera whose clear fills the whole screen with its colour.

@@ -69,6 +69,11 @@ public:
     // Runs inside each camera's pass, after its scene, with its target bound and its
     // viewport (x, y, w, h in pixels) set: what draws over the camera's picture.
     std::function<void(Camera&, int, int, int, int)> drawOverCamera;
+    // For the frame's screen cameras: draws what covers the camera's whole viewport
+    // with opaque pixels, when something does (a video's picture and its bars), and
+    // says whether it did. The camera's clear and scene, which would not show, are
+    // then left out, unless a later camera draws over the depth this one leaves.
+    std::function<bool(Camera&, int, int, int, int)> coverCamera;
     // Screen rectangles (pixels, origin bottom-left) that widgets drawn over the
     // cameras will cover with opaque pictures: each screen camera's pass fills its
     // depth there right after its clear, so nothing behind them is shaded. Null for
@@ -79,6 +84,8 @@ private:
     static void ClearTarget(int width, int height);
     void ClearPendingTarget();
     const Camera* CoveringCamera(const std::vector<Camera*>& cameras) const;
+    bool CoveredByWhatDrawsOver(Camera& camera);
+    static bool NextScreenCameraKeepsDepth(const std::vector<Camera*>& cameras, std::size_t index);
     struct Target {
         GLuint framebuffer = 0;
         int width = 0;

@@ -100,8 +100,9 @@ void VideoPainter::PaintTextures(Scene& scene, GlResources& resources) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
-void VideoPainter::PaintOnCamera(Scene& scene, Camera& camera, GlResources& resources, int x, int y, int w, int h) {
-    if (!program.Id() || w <= 0 || h <= 0) return;
+bool VideoPainter::PaintOnCamera(Scene& scene, Camera& camera, GlResources& resources, int x, int y, int w, int h) {
+    if (!program.Id() || w <= 0 || h <= 0) return false;
+    bool painted = false;
     for (VideoPlayer* player : scene.FindAll<VideoPlayer>()) {
         if (!player->IsEnabled() || player->renderMode != VideoRenderMode::CameraNearPlane ||
             player->targetCamera.Get() != &camera || !player->Picture())
@@ -111,8 +112,9 @@ void VideoPainter::PaintOnCamera(Scene& scene, Camera& camera, GlResources& reso
         float sx = picture > view ? 1.0f : picture / view;
         float sy = picture > view ? view / picture : 1.0f;
         ClearBars(x, y, w, h, sx, sy);
-        Draw(*player, resources, -sx, -sy, sx, sy);
+        painted = Draw(*player, resources, -sx, -sy, sx, sy) || painted;
     }
+    return painted;
 }
 
 // Black bars where the picture's shape leaves the viewport free, and only there: a

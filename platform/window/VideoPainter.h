@@ -28,8 +28,9 @@ public:
     void Release();
 
     void PaintTextures(Scene& scene, GlResources& resources);
-    // The camera's target is bound and its viewport set (x, y, w, h in pixels).
-    void PaintOnCamera(Scene& scene, Camera& camera, GlResources& resources, int x, int y, int w, int h);
+    // The camera's target is bound and its viewport set (x, y, w, h in pixels). True
+    // when a picture was drawn: it and its black bars then cover the whole viewport.
+    bool PaintOnCamera(Scene& scene, Camera& camera, GlResources& resources, int x, int y, int w, int h);
     // Pictures drawn since the start, and of those the ones a player had not had
     // drawn before (for tests and benchmarks: frames drawn per picture).
     unsigned long long DrawnCount() const { return drawn; }

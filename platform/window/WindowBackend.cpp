@@ -583,10 +583,14 @@ void WindowBackend::DrawFrame(bool decided) {
     parts->renderer.drawOverCamera = [this, &scene](Camera& camera, int x, int y, int w, int h) {
         parts->video.PaintOnCamera(scene, camera, parts->renderer.Resources(), x, y, w, h);
     };
+    parts->renderer.coverCamera = [this, &scene](Camera& camera, int x, int y, int w, int h) {
+        return parts->video.PaintOnCamera(scene, camera, parts->renderer.Resources(), x, y, w, h);
+    };
     parts->renderer.coveredAreas = &parts->painter->OpaqueAreas();
     parts->renderer.RenderFrameCameras(parts->cameras);
     parts->renderer.coveredAreas = nullptr;
     parts->renderer.drawOverCamera = nullptr;
+    parts->renderer.coverCamera = nullptr;
     parts->renderer.FinishCameras();
     glViewport(0, 0, width, height);
     bool fresh = !decided || parts->painter->PaintedLiveTextures();

@@ -301,8 +301,8 @@ TEST_F(ScrollFollowTest, SelectingAControlBelowTheViewScrollsSmoothlyUntilItIsWh
     Frames(1);
     ASSERT_TRUE(follow->routine.IsRunning());
     // Each step covers a sixth of the way to the bottom (lerpTime 0.1 at 60 frames):
-    // one in the per-frame step that starts it, one at the end of that frame, then
-    // one at the end of each frame.
+    // one in the per-frame step that starts it, one in that frame's late steps, then
+    // one in each frame's late steps.
     const float sixth = 5.0f / 6;
     EXPECT_NEAR(scroll->VerticalNormalizedPosition(), sixth * sixth, 1e-4);
     Frames(1);
