@@ -228,15 +228,13 @@ void LibraryScreens::BuildDetails(Scene& scene, SceneObject& root, OVRA::OVRA_Se
 void LibraryScreens::BuildDeleteDialog(Scene& scene, SceneObject& root) {
     ScreenKit kit(scene);
     UiImage& dim = kit.Panel(root, "DeleteDialog", Place::Fill(), Palette::kDim);
-    SceneObject& box =
-        kit.Panel(dim.Object(), "Box", Place::Centre(480, 220), Color::FromBytes(0x0E, 0x14, 0x22)).Object();
-    kit.Label(box, "Heading", Place::TopBand(24, 30, 28, 28), "Delete this course?", TypeSize::kSection,
-              Palette::kDanger, true);
-    Text& question = kit.Label(box, "Question", Place::TopBand(64, 70, 28, 28), "", TypeSize::kBody, Palette::kText);
+    SceneObject& box = kit.DialogBox(dim.Object(), 480, 220).Object();
+    kit.Label(box, "Heading", Place::Size(0, 30), "Delete this course?", TypeSize::kSection, Palette::kDanger, true);
+    Text& question = kit.Label(box, "Question", Place::Size(0, 70), "", TypeSize::kBody, Palette::kText);
     details->confirmationText = &question;
-    Button& cancel = kit.TextButton(box, "CancelDeleteButton", Place::BottomRight(28 + 130 + 12, 24, 120, 40),
-                                    "Cancel");
-    Button& confirm = kit.TextButton(box, "ConfirmDeleteButton", Place::BottomRight(28, 24, 130, 40), "Delete", false,
+    SceneObject& actions = kit.DialogActions(box).Object();
+    Button& cancel = kit.TextButton(actions, "CancelDeleteButton", Place::Size(120, 40), "Cancel");
+    Button& confirm = kit.TextButton(actions, "ConfirmDeleteButton", Place::Size(130, 40), "Delete", false,
                                      Color::FromBytes(0xB9, 0x3A, 0x3A));
     cancel.Object().AddComponent<InputBinding>().button = &cancel;
     // Deleting is never the default.

@@ -3,6 +3,7 @@
 #include "app/ScreenKit.h"
 #include "platform/core/Scene.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/StackLayoutGroup.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiImage.h"
 #include "support/EnableSelection.h"
@@ -24,12 +25,12 @@ ExpansionGate ExpansionGate::Build(Scene& scene, SceneObject& canvasRoot, const 
     UiImage& dim = kit.Panel(canvasRoot, "ExpansionErrorMenu", Place::Fill(), Color(0, 0, 0, 0.7f));
     SceneObject& panel = dim.Object();
     kit.Menu(panel, true);
-    SceneObject& box = kit.Panel(panel, "Box", Place::Centre(520, 220), Color::FromBytes(0x0E, 0x14, 0x22)).Object();
-    kit.Label(box, "Heading", Place::TopBand(24, 30, 28, 28), "Files missing", TypeSize::kSection, Palette::kDanger,
-              true);
-    Text& message = kit.Label(box, "Message", Place::TopBand(64, 70, 28, 28), ExpansionErrorMenu::kMissingText,
-                              TypeSize::kBody, Palette::kText);
-    Button& retry = kit.TextButton(box, "RetryButton", Place::BottomRight(28, 24, 140, 40), "Try Again", true);
+    SceneObject& box = kit.DialogBox(panel, 520, 220).Object();
+    kit.Label(box, "Heading", Place::Size(0, 30), "Files missing", TypeSize::kSection, Palette::kDanger, true);
+    Text& message = kit.Label(box, "Message", Place::Size(0, 70), ExpansionErrorMenu::kMissingText, TypeSize::kBody,
+                              Palette::kText);
+    Button& retry = kit.TextButton(kit.DialogActions(box).Object(), "RetryButton", Place::Size(140, 40), "Try Again",
+                                   true);
     panel.AddComponent<EnableSelection>().defaultSelection = &retry.Object();
     ExpansionErrorMenu& menu = panel.AddComponent<ExpansionErrorMenu>();
     menu.message = &message;

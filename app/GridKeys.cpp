@@ -3,8 +3,8 @@
 #include "library/OVRA_LessonLibrary.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/EventSystem.h"
-#include "platform/ui/GridLayoutGroup.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/ResponsiveGridGroup.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,7 +29,7 @@ bool IsShown(const Selectable* control) {
 void GridKeys::OnUpdate() {
     if (!library) return;
     const std::vector<Selectable*> tiles = ShownTiles();
-    const int columns = grid && grid->constraint == GridConstraint::FixedColumnCount ? grid->constraintCount : 0;
+    const int columns = grid ? grid->ColumnCount() : 0;
     const bool forward = IsShown(library->pageForward.Get()), back = IsShown(library->pageBack.Get());
     const bool changed = columns != linkedColumns || forward != pageForwardUsable || back != pageBackUsable ||
                          !std::equal(tiles.begin(), tiles.end(), linked.begin(), linked.end());

@@ -20,7 +20,7 @@
 
 class Selectable;
 class SceneObject;
-class GridLayoutGroup;
+class ResponsiveGridGroup;
 
 namespace OVRA {
 class OVRA_LessonLibrary;
@@ -29,7 +29,7 @@ class OVRA_LessonLibrary;
 class GridKeys : public Component {
 public:
     Ref<OVRA::OVRA_LessonLibrary> library;
-    Ref<GridLayoutGroup> grid;
+    Ref<ResponsiveGridGroup> grid;
 
     void OnUpdate() override;
 

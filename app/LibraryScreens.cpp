@@ -22,10 +22,10 @@
 #include "platform/ui/CanvasScaler.h"
 #include "platform/ui/ContentSizeFitter.h"
 #include "platform/ui/Dropdown.h"
-#include "platform/ui/GridLayoutGroup.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/RawImage.h"
 #include "platform/ui/RectMask.h"
+#include "platform/ui/ResponsiveGridGroup.h"
 #include "platform/ui/ScrollRect.h"
 #include "platform/ui/StackLayoutGroup.h"
 #include "platform/ui/Text.h"
@@ -44,6 +44,10 @@ constexpr float kMargin = 32;
 constexpr float kTopBar = 72;
 constexpr float kGridTop = 96;
 constexpr float kGridBottom = 100;
+// The texts' band under a tile's cover: the number line and two lines of title.
+constexpr float kTileTexts = 76;
+// The download indicator in the bottom-right corner, which the page row keeps clear of.
+constexpr float kIndicatorWidth = 300;
 
 Canvas& BuildCanvas(Scene& scene) {
     SceneObject& object = scene.CreateObject("Canvas");
@@ -162,15 +166,14 @@ void LibraryScreens::BuildMainMenu(Scene& scene, SceneObject& root, OVRA::OVRA_S
     ScrollRect& view = viewObject.AddComponent<ScrollRect>();
     view.horizontal = false;
     view.scrollSensitivity = 60;
-    SceneObject& grid = kit.Object(viewObject, "Grid", Place::TopBand(0, 0, 0, 8));
-    GridLayoutGroup& layout = grid.AddComponent<GridLayoutGroup>();
-    layout.cellSize = {280, 234};
-    layout.spacing = {24, 24};
-    layout.padding.top = 8;
-    layout.padding.left = 4;
-    layout.padding.bottom = 8;
+    // 3, 4 or 6 columns by the window's width in pixels, the tiles sharing the width:
+    // a 16:9 cover over the texts' band. The padding leaves room for a focused tile's
+    // lift and ring.
+    ResponsiveGridGroup& layout = kit.Grid(viewObject, "Grid", Place::TopBand(0, 0, 0, Spacing::kUnit), kTileTexts);
+    layout.breakpointsOnScreen = true;
+    layout.padding = {Spacing::kUnit / 2, 0, Spacing::kUnit, Spacing::kUnit};
+    SceneObject& grid = layout.Object();
     grid.AddComponent<ContentSizeFitter>().verticalFit = FitMode::PreferredSize;
-    grid.AddComponent<ResponsiveColumns>();
     GridKeys& keys = menuObject.AddComponent<GridKeys>();
     keys.library = &lib;
     keys.grid = &layout;
@@ -200,16 +203,18 @@ void LibraryScreens::BuildMainMenu(Scene& scene, SceneObject& root, OVRA::OVRA_S
     empty.Object().SetActive(false);
     lib.emptyMessage = &empty;
 
-    // The page row and the notice on a bar of their own, as the top bar.
+    // The page row and the notice on a bar of their own, as the top bar. The row is
+    // centred while the window leaves room, and moves left of the download
+    // indicator's corner when it does not, so the indicator never covers "Next".
     kit.Panel(menuObject, "BottomBar", Place::BottomBand(0, 96), Palette::kPanel).raycastTarget = false;
-    RectLayout back = Place::BottomCentre(44, 120, 40);
-    back.anchoredPosition.x = -170;
-    RectLayout forward = back;
-    forward.anchoredPosition.x = 170;
-    lib.pageBack = &kit.TextButton(menuObject, "PageBack", back, "\xE2\x80\xB9  Previous");
-    lib.pageForward = &kit.TextButton(menuObject, "PageForward", forward, "Next  \xE2\x80\xBA");
-    pageLabel = &kit.Label(menuObject, "PageLabel", Place::BottomCentre(44, 200, 40), "", TypeSize::kBody,
-                           Palette::kQuiet, false, TextAnchor::MiddleCenter);
+    SceneObject& pages =
+        kit.Row(menuObject, "PageRow", Place::BottomBand(44, 40, kMargin, kMargin), 2 * Spacing::kUnit).Object();
+    kit.Spacer(pages);
+    lib.pageBack = &kit.TextButton(pages, "PageBack", Place::Size(120, 40), "\xE2\x80\xB9  Previous");
+    pageLabel = &kit.Label(pages, "PageLabel", Place::Size(160, 40), "", TypeSize::kBody, Palette::kQuiet, false,
+                           TextAnchor::MiddleCenter);
+    lib.pageForward = &kit.TextButton(pages, "PageForward", Place::Size(120, 40), "Next  \xE2\x80\xBA");
+    kit.Spacer(pages, kIndicatorWidth + Spacing::kButtonGap);
 
     StatusPanel& status = menuObject.AddComponent<StatusPanel>();
     status.serviceLayer = &serviceLayer;
@@ -222,14 +227,14 @@ void LibraryScreens::BuildMainMenu(Scene& scene, SceneObject& root, OVRA::OVRA_S
 
 void LibraryScreens::BuildTileTemplate(Scene& scene, SceneObject& grid) {
     ScreenKit kit(scene);
-    UiImage& face = kit.Panel(grid, "TileTemplate", Place::TopLeft(0, 0, 280, 234), Palette::kSurface);
+    UiImage& face = kit.Panel(grid, "TileTemplate", Place::Size(280, 234), Palette::kSurface);
     SceneObject& object = face.Object();
     Button& button = object.AddComponent<Button>();
     ScreenKit::StyleControl(button);
     object.AddComponent<ButtonExtension>();
     LessonTile& tile = object.AddComponent<LessonTile>();
 
-    // The cell's width follows the window (ResponsiveColumns): the cover keeps 16:9
+    // The cell's width follows the window (the responsive grid): the cover keeps 16:9
     // and the texts sit in a band of fixed height under it.
     RawImage& cover = kit.Object(object, "Cover", Place::TopBand(0, 158)).AddComponent<RawImage>();
     cover.raycastTarget = false;
@@ -272,7 +277,8 @@ void LibraryScreens::BuildTileTemplate(Scene& scene, SceneObject& grid) {
 
 void LibraryScreens::BuildIndicator(Scene& scene, SceneObject& root, OVRA::OVRA_ServiceLayer& serviceLayer) {
     ScreenKit kit(scene);
-    UiImage& panel = kit.Panel(root, "DownloadIndicator", Place::BottomRight(kMargin, 24, 300, 92), Palette::kPanel);
+    UiImage& panel = kit.Panel(root, "DownloadIndicator", Place::BottomRight(kMargin, 24, kIndicatorWidth, 92),
+                               Palette::kPanel);
     panel.raycastTarget = false;
     SceneObject& object = panel.Object();
     Menu_Downloader& indicator = object.AddComponent<Menu_Downloader>();

@@ -9,6 +9,7 @@
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Dropdown.h"
 #include "platform/ui/InputField.h"
+#include "platform/ui/LayoutFill.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/ResponsiveGridGroup.h"
 #include "platform/ui/StackLayoutGroup.h"
@@ -117,6 +118,30 @@ VerticalLayoutGroup& ScreenKit::Column(SceneObject& parent, const std::string& n
     column.spacing = spacing;
     column.childAlignment = alignment;
     return column;
+}
+
+SceneObject& ScreenKit::Spacer(SceneObject& container, float least) {
+    const auto* stack = container.GetComponent<StackLayoutGroup>();
+    const bool across = stack && stack->axis == StackAxis::Horizontal;
+    SceneObject& space = Object(container, "Space", Place::Size(across ? least : 0, across ? 0 : least));
+    space.AddComponent<LayoutFill>();
+    return space;
+}
+
+VerticalLayoutGroup& ScreenKit::DialogBox(SceneObject& parent, float width, float height) {
+    SceneObject& box = Panel(parent, "Box", Place::Centre(width, height), Palette::kDialog).Object();
+    auto& column = box.AddComponent<VerticalLayoutGroup>();
+    column.padding = {Spacing::kMargin, Spacing::kMargin, Spacing::kGap, Spacing::kGap};
+    column.spacing = Spacing::kUnit;
+    return column;
+}
+
+HorizontalLayoutGroup& ScreenKit::DialogActions(SceneObject& box, float height) {
+    Spacer(box);
+    HorizontalLayoutGroup& row = Row(box, "Actions", Place::Size(0, height), Spacing::kButtonGap,
+                                     TextAnchor::MiddleRight);
+    row.childForceExpandAcross = true;
+    return row;
 }
 
 ResponsiveGridGroup& ScreenKit::Grid(SceneObject& parent, const std::string& name, const RectLayout& where,

@@ -25,6 +25,7 @@ class UiImage;
 namespace Palette {
 constexpr Color kBackground = Color::FromBytes(0x0B, 0x12, 0x20);
 constexpr Color kPanel = Color::FromBytes(0x05, 0x07, 0x0C, 0xD1);
+constexpr Color kDialog = Color::FromBytes(0x0E, 0x14, 0x22); // a dialog's box over the dimmed screen
 constexpr Color kSurface = Color::FromBytes(0x14, 0x1C, 0x2E);
 constexpr Color kAccent = Color::FromBytes(0x3B, 0x82, 0xF6);
 constexpr Color kText = Color::FromBytes(0xF3, 0xF5, 0xF9);
@@ -51,6 +52,7 @@ constexpr float kNarrowestCanvas = 1120;
 namespace Spacing {
 constexpr float kUnit = 8;
 constexpr float kControlPadding = 12; // inside controls
+constexpr float kButtonGap = 12;      // between buttons side by side
 constexpr float kGap = 24;            // between tiles and between groups of controls
 constexpr float kMargin = 32;         // from a screen's or panel's edge
 } // namespace Spacing
@@ -103,6 +105,13 @@ public:
                                float spacing = Spacing::kUnit, TextAnchor alignment = TextAnchor::MiddleLeft);
     VerticalLayoutGroup& Column(SceneObject& parent, const std::string& name, const RectLayout& where,
                                 float spacing = Spacing::kUnit, TextAnchor alignment = TextAnchor::UpperLeft);
+    // Room in a stack that takes what its other children leave, at least `least`.
+    SceneObject& Spacer(SceneObject& container, float least = 0);
+    // A dialog's box centred on its (dimmed) parent: a column inside the panels'
+    // margins, what is made in it stacked from the top; and the row of its actions
+    // at its foot (after a spacer), aligned right with the primary action last.
+    VerticalLayoutGroup& DialogBox(SceneObject& parent, float width, float height);
+    HorizontalLayoutGroup& DialogActions(SceneObject& box, float height = 40);
     // Tiles of a 16:9 picture over `textHeight` of text, 3, 4 or 6 a row by the width.
     ResponsiveGridGroup& Grid(SceneObject& parent, const std::string& name, const RectLayout& where, float textHeight);
 

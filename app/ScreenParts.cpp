@@ -2,11 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/render/Screen.h"
 #include "platform/text/TextLayout.h"
 #include "platform/text/TextMetrics.h"
 #include "platform/ui/CanvasGroup.h"
-#include "platform/ui/GridLayoutGroup.h"
 #include "platform/ui/RawImage.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/ScrollRect.h"
@@ -65,29 +63,6 @@ void DimWhenDisabled::OnLateUpdate() {
     if (!control || !group) return;
     float alpha = control->interactable ? 1.0f : 0.4f;
     if (group->alpha != alpha) group->alpha = alpha;
-}
-
-int ResponsiveColumns::ColumnsFor(int pixelWidth) {
-    if (pixelWidth < 1100) return 3;
-    if (pixelWidth < 1600) return 4;
-    if (pixelWidth < 1800) return 5;
-    return 6;
-}
-
-void ResponsiveColumns::OnUpdate() {
-    GridLayoutGroup* grid = GetComponent<GridLayoutGroup>();
-    RectTransform* rect = GetComponent<RectTransform>();
-    if (!grid || !rect) return;
-    const int columns = ColumnsFor(Screen::Width());
-    const float room = rect->Width() - static_cast<float>(grid->padding.left + grid->padding.right) -
-                       grid->spacing.x * static_cast<float>(columns - 1);
-    const float width = std::max(80.0f, room / static_cast<float>(columns));
-    const Vector2 cell(width, width * 9.0f / 16.0f + textHeight);
-    if (grid->constraint != GridConstraint::FixedColumnCount || grid->constraintCount != columns) {
-        grid->constraint = GridConstraint::FixedColumnCount;
-        grid->constraintCount = columns;
-    }
-    if (!(grid->cellSize == cell)) grid->cellSize = cell;
 }
 
 void ScrollIndicator::OnLateUpdate() {

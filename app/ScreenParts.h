@@ -45,16 +45,6 @@ public:
     void OnUpdate() override;
 };
 
-// The library grid's columns by the window's width in pixels (3 at 800, 4 at 1280,
-// 6 at 1920), the cells sharing the grid's width: a 16:9 cover over a text block.
-class GridLayoutGroup;
-class ResponsiveColumns : public Component {
-public:
-    float textHeight = 76;
-    static int ColumnsFor(int pixelWidth);
-    void OnUpdate() override;
-};
-
 // A thin bar at the right edge of a scroll view that shows which part of its content
 // is in view; hidden while everything fits.
 class ScrollRect;

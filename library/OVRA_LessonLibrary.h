@@ -18,8 +18,8 @@
 #include "platform/core/TaskHandle.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Dropdown.h"
-#include "platform/ui/GridLayoutGroup.h"
 #include "platform/ui/InputField.h"
+#include "platform/ui/ResponsiveGridGroup.h"
 #include "platform/ui/ScrollRect.h"
 #include "platform/ui/Text.h"
 #include "service/OVRA_ServiceLayer.h"
@@ -43,7 +43,7 @@ public:
     static constexpr const char* kAllApps = "All Apps";
 
     Ref<ScrollRect> view;
-    Ref<GridLayoutGroup> content;
+    Ref<ResponsiveGridGroup> content;
     Ref<Dropdown> onlineFilterSelection;
     Ref<Dropdown> appFilterSelection;
     Ref<LessonTile> tilePrototype;

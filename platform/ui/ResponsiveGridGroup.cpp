@@ -1,9 +1,25 @@
 #include "platform/ui/ResponsiveGridGroup.h"
 
+#include "platform/ui/Canvas.h"
+#include "platform/ui/RectTransform.h"
+
 #include <algorithm>
 
+void ResponsiveGridGroup::TakeCanvasScale() {
+    pixelsPerUnit = 1;
+    if (!breakpointsOnScreen) return;
+    RectTransform* rect = OwnRect();
+    Canvas* canvas = rect ? rect->RootCanvas() : nullptr;
+    if (canvas && canvas->ScaleFactor() > 0) pixelsPerUnit = canvas->ScaleFactor();
+}
+
+int ResponsiveGridGroup::ColumnCount() const {
+    RectTransform* rect = OwnRect();
+    return ColumnCount(rect ? rect->Width() : 0);
+}
+
 int ResponsiveGridGroup::ColumnCount(float width) const {
-    const float inner = width - padding.Horizontal();
+    const float inner = (width - padding.Horizontal()) * pixelsPerUnit;
     int columns = breakpoints.empty() ? 1 : breakpoints.front().columns;
     for (const Breakpoint& point : breakpoints)
         if (inner >= point.minWidth) columns = point.columns;

@@ -15,27 +15,47 @@ bool Fills(const RectTransform& child) {
 
 } // namespace
 
+// The room the fixed children leave, shared equally among the fill children; one whose
+// own size is more than its share keeps its own, and the rest share what is left.
 float StackLayoutGroup::FillShare(const std::vector<RectTransform*>& children, float innerLength) const {
-    float taken = spacing * static_cast<float>(children.empty() ? 0 : children.size() - 1);
+    float room = innerLength - spacing * static_cast<float>(children.empty() ? 0 : children.size() - 1);
     int fills = 0;
     for (RectTransform* child : children)
         if (Fills(*child))
             ++fills;
         else
-            taken += Along(child->sizeDelta);
-    return fills ? std::max(0.0f, innerLength - taken) / static_cast<float>(fills) : 0;
+            room -= Along(child->sizeDelta);
+    if (fills == 0) return 0;
+    // Each round, a fill child larger than the share keeps its own size; the others
+    // share what is left, which only shrinks, so a child once out stays out.
+    float share = std::max(0.0f, room) / static_cast<float>(fills);
+    for (int round = 0; round < fills; ++round) {
+        float left = room;
+        int sharing = 0;
+        for (RectTransform* child : children) {
+            if (!Fills(*child)) continue;
+            if (Along(child->sizeDelta) > share)
+                left -= Along(child->sizeDelta);
+            else
+                ++sharing;
+        }
+        const float next = sharing ? std::max(0.0f, left) / static_cast<float>(sharing) : share;
+        if (next == share) break;
+        share = next;
+    }
+    return share;
 }
 
 float StackLayoutGroup::LengthOf(const RectTransform& child, float fillShare) const {
-    return Fills(child) ? fillShare : Along(child.sizeDelta);
+    return Fills(child) ? std::max(fillShare, Along(child.sizeDelta)) : Along(child.sizeDelta);
 }
 
-// What the children need: the fill children nothing along the axis.
+// What the children need: the fill children their own size.
 Vector2 StackLayoutGroup::PreferredSizeOf(const std::vector<RectTransform*>& children, Vector2 currentSize) const {
     (void)currentSize;
     float along = 0, across = 0;
     for (RectTransform* child : children) {
-        if (!Fills(*child)) along += Along(child->sizeDelta);
+        along += Along(child->sizeDelta);
         across = std::max(across, Across(child->sizeDelta));
     }
     if (!children.empty()) along += spacing * static_cast<float>(children.size() - 1);

@@ -1192,6 +1192,41 @@ TEST_F(LibraryScreensTest, TheGridTakesItsColumnsFromTheWidthAndShowsThatItScrol
     EXPECT_FALSE(engine->GetScene().FindObject("ScrollThumb", true)->ActiveSelf());
 }
 
+// The download indicator keeps its corner and the page row stays centred beside it
+// while the window leaves room: at no window size does the indicator cover "Next".
+TEST_F(LibraryScreensTest, ThePageRowStaysCentredAndClearOfTheDownloadIndicatorAtEveryWidth) {
+    SignInAsDemo();
+    SceneObject* indicator = engine->GetScene().FindObject("DownloadIndicator", true);
+    ASSERT_NE(indicator, nullptr);
+    indicator->SetActive(true);
+    auto rectOf = [&](const std::string& name) {
+        return engine->GetScene().FindObject(name, true)->GetComponent<RectTransform>()->ScreenRect();
+    };
+    auto overlap = [](const Rect& a, const Rect& b) {
+        return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+    };
+    struct Case {
+        int width, height;
+    };
+    for (const Case& c : {Case{800, 600}, Case{1024, 768}, Case{1280, 720}, Case{1920, 1080}, Case{2560, 1080}}) {
+        SCOPED_TRACE(c.width);
+        backend->Display().SetResolution(c.width, c.height, false);
+        Frames(3);
+        const Rect shown = rectOf("DownloadIndicator");
+        EXPECT_GT(shown.x + shown.width, c.width * 0.9f) << "in the bottom-right corner";
+        EXPECT_FALSE(overlap(shown, rectOf("PageForward")));
+        EXPECT_FALSE(overlap(shown, rectOf("PageBack")));
+        const Rect label = rectOf("PageLabel");
+        // Centred where the window is wide for its height (its canvas at least 1120
+        // units across), else moved left of the indicator.
+        if (c.width * 720 >= 1120 * c.height)
+            EXPECT_NEAR(label.x + label.width / 2, c.width / 2.0f, 1.0f) << "the row is centred";
+        EXPECT_GT(rectOf("PageBack").x, 0) << "the row stays on the screen";
+        EXPECT_LT(rectOf("PageBack").x + rectOf("PageBack").width, label.x + 0.5f);
+        EXPECT_LT(label.x + label.width, rectOf("PageForward").x + 0.5f);
+    }
+}
+
 // ---- Sign-ins that end without an answer, or that the service ends -------------------
 
 TEST_F(LibraryScreensTest, ASignInAnsweredWithoutABodyEndsInTheRedFailure) {

@@ -2,6 +2,8 @@
 // comes or goes, and the grid's columns at the widths the style guide names.
 #include "UiFixture.h"
 
+#include "platform/ui/CanvasScaler.h"
+#include "platform/ui/LayoutFill.h"
 #include "platform/ui/ResponsiveGridGroup.h"
 #include "platform/ui/StackLayoutGroup.h"
 
@@ -56,6 +58,35 @@ TEST_F(UiTest, ARowAlignedRightMakesRoomForANewChildAndClosesUpOverAHiddenOne) {
 
     account.Object().SetActive(false);
     ExpectRect(search.ScreenRect(), {600 - 120 - 12 - 200, 2, 200, 36}, "a hidden child takes no room");
+}
+
+// Fill children share what the others leave; one that must keep more room than its
+// share keeps it, and the rest share what is left (a page row kept clear of a corner).
+TEST_F(UiTest, FillChildrenShareTheRoomLeftAndKeepAtLeastTheirOwnSize) {
+    struct Case {
+        float width;    // of the row, 100 of fixed child and 2 * 10 of spacing inside
+        float leftFill; // what the fill children get
+        float rightFill;
+    };
+    // The right fill keeps at least 300.
+    const Case cases[] = {{1000, 440, 440}, {720, 300, 300}, {520, 100, 300}, {400, 0, 300}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        SceneObject& canvas = MakeCanvas();
+        RectTransform& rowRect = MakeRect("Row", canvas, At(0, 0, c.width, 40));
+        auto& row = rowRect.Object().AddComponent<HorizontalLayoutGroup>();
+        row.spacing = 10;
+        RectTransform& left = MakeRect("Left", rowRect.Object(), At(0, 0, 0, 40));
+        left.Object().AddComponent<LayoutFill>();
+        RectTransform& fixed = MakeRect("Fixed", rowRect.Object(), At(0, 0, 100, 40));
+        RectTransform& right = MakeRect("Right", rowRect.Object(), At(0, 0, 300, 40));
+        right.Object().AddComponent<LayoutFill>();
+        EXPECT_NEAR(left.ScreenRect().width, c.leftFill, 1e-3f);
+        EXPECT_NEAR(fixed.ScreenRect().x, c.leftFill + 10, 1e-3f);
+        EXPECT_NEAR(right.ScreenRect().width, c.rightFill, 1e-3f);
+        EXPECT_NEAR(right.ScreenRect().x, c.leftFill + 120, 1e-3f);
+        scene().DestroyImmediate(canvas);
+    }
 }
 
 // A column is the same stack on the other axis: screen y runs up, so the first
@@ -138,6 +169,27 @@ TEST_F(UiTest, AResponsiveGridTakesItsColumnsFromItsWidth) {
         EXPECT_NEAR(grid.PreferredSize({c.width, 1000}).y, rows * cellHeight + (rows - 1) * 24.0f, 1e-3f);
         scene().DestroyImmediate(canvas);
     }
+}
+
+// A canvas drawn twice as large: in canvas units the grid is as wide as before, on the
+// screen it is twice as wide, and only the screen's width brings the columns of a
+// larger window.
+TEST_F(UiTest, AResponsiveGridCanTakeItsColumnsFromItsWidthOnTheScreen) {
+    SceneObject& canvas = MakeCanvas();
+    CanvasScaler& scaler = canvas.AddComponent<CanvasScaler>();
+    scaler.scaleFactor = 2;
+    RectTransform& gridRect = MakeRect("Grid", canvas, At(0, 0, 600, 300));
+    auto& grid = gridRect.Object().AddComponent<ResponsiveGridGroup>();
+    Frames(1);
+    EXPECT_EQ(grid.ColumnCount(), 3) << "600 units";
+    grid.breakpointsOnScreen = true;
+    Frames(1);
+    EXPECT_EQ(grid.ColumnCount(), 4) << "1200 pixels";
+    gridRect.sizeDelta.x = 820;
+    EXPECT_EQ(grid.ColumnCount(), 6) << "1640 pixels";
+    scaler.scaleFactor = 1;
+    Frames(1);
+    EXPECT_EQ(grid.ColumnCount(), 3) << "the next frame takes the new scale";
 }
 
 } // namespace
