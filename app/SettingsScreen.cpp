@@ -46,6 +46,7 @@ const std::vector<Row> kRows = {
     {"DownloadSpeedSetting", "Download speed", eSettingsType::DownloadSpeed, 0, 4, false},
     {"TextSizeSetting", "Text size", eSettingsType::TextSize, 1, 4, false},
     {"HardwareDecodingSetting", "Hardware decoding", eSettingsType::HardwareDecoding, 1, 5, false},
+    {"VideoSizeCapSetting", "Largest video", eSettingsType::VideoSizeCap, 0, 5, false},
 };
 constexpr int kLines = 6;
 
