@@ -12,6 +12,7 @@
 #include "platform/render/RenderDevice.h"
 #include "platform/render/RenderTexture.h"
 #include "platform/render/Transform.h"
+#include "tests/Deadline.h"
 #include "tests/fixtures/TestClips.h"
 
 #include <chrono>
@@ -87,16 +88,25 @@ TEST_F(VideoWindowTest, TheSoundDeviceOpensAndTheClockFollowsIt) {
     EXPECT_TRUE(player.IsSoundAudible());
     // The frame clock gives ten seconds a frame, far more than the real time a frame
     // takes on any machine; the dummy device drains the sound at the real pace, and
-    // the playback clock goes with the sound. The real time passed is measured, not
-    // assumed, so the frame rate does not matter.
+    // the playback clock goes with the sound. Frames run until a second of real time
+    // has passed and the device has taken sound (an unchanged frame can take well under
+    // a millisecond, so a fixed number of them may end before the first callback); the
+    // real time is measured, so the frame rate does not matter.
     constexpr double kStep = 10;
-    constexpr int kFrames = 8;
     clock->SetStep(kStep);
-    auto start = std::chrono::steady_clock::now();
-    double from = player.GetTime();
-    Frames(kFrames);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const int frames = kFrames;
+    const auto start = std::chrono::steady_clock::now();
+    const auto elapsed = [&] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    const double from = player.GetTime();
+    int frames = 0;
+    WaitWithDeadline([&] { return elapsed() >= 1.0 && player.HeardTime(); }, "a second of heard sound",
+                     [&] {
+                         Frames(1);
+                         ++frames;
+                         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                     });
+    const double seconds = elapsed();
     ASSERT_TRUE(player.HeardTime());
     EXPECT_TRUE(player.IsPlaying());
     // A drift beyond a jump is taken at once: never further from the sound than a
