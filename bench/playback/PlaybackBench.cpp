@@ -5,8 +5,12 @@
 // - pictures shown on time: the share of the video's pictures that were on the
 //   screen within one picture's time of when they were due (goal >= 99 %);
 // - the drift between the picture clock and the sound being heard at the end (goal
-//   under 40 ms);
-// - the time from PlayLesson to the first picture shown (goal under 150 ms);
+//   under 40 ms), read after the frame (so it holds the frame's own time, times the
+//   speed), and read against the sound as each frame starts, the instant the frame's
+//   clock belongs to: at the end, on average and at worst past the first 2 s;
+//   and the frames that found no decoded picture waiting;
+// - the time from PlayLesson to the first picture shown (goal under 150 ms), also
+//   while the speed keys are pressed;
 // - the peak memory the playback added over the open window (goal under 150 MiB);
 // - the CPU time of the whole process per second of video played (user and system),
 //   to set 2x against 1x on the same file (goal: 2x at most 1.25 times 1x);
@@ -46,6 +50,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -174,15 +179,27 @@ int main(int argc, char** argv) {
     std::int64_t lastIndex = -1;
     double drift = 0;
     long frames = 0;
+    double driftAtStart = 0, driftSum = 0, worstDrift = 0, media0 = -1;
+    long driftSamples = 0;
     long starvedFrames = 0;
     // The speed, by the keys a learner uses, while the first pictures come.
-    for (int presses = 0; presses < 12 && std::abs(player.PlaybackSpeed() - speed) > 0.01f; ++presses)
+    // The first picture counts from here, also when it comes during the presses.
+    auto noteFirstPicture = [&] {
+        if (firstShownMs < 0 && player.currentFrame)
+            firstShownMs = std::chrono::duration<double, std::milli>(Steady::now() - asked).count();
+    };
+    for (int presses = 0; presses < 12 && std::abs(player.PlaybackSpeed() - speed) > 0.01f; ++presses) {
         Press(engine, player.PlaybackSpeed() < speed ? "]" : "[");
+        noteFirstPicture();
+    }
     const double cpuFrom = CpuSeconds(), mediaFrom = player.GetTime();
     double longestFrameMs = 0, longestGapMs = 0;
     std::vector<double> frameMs; // every frame's main-thread time but the first
     auto lastFrameEnd = Steady::now();
     while (sequence.isPlaying && player.GetTime() < seconds - 0.2) {
+        // The sound as the frame starts: the clock moves by the frame's start time, so
+        // that is the instant the picture chosen in the frame belongs to.
+        std::optional<double> heardAtStart = player.HeardTime();
         auto frameStart = Steady::now();
         engine.RunFrame();
         auto frameEnd = Steady::now();
@@ -197,13 +214,22 @@ int main(int argc, char** argv) {
         if (!player.currentFrame) continue;
         // A frame that finds no picture waiting: the decoder has not kept up.
         if (player.BufferedFrames() == 0) ++starvedFrames;
-        if (firstShownMs < 0) firstShownMs = std::chrono::duration<double, std::milli>(Steady::now() - asked).count();
+        noteFirstPicture();
         const VideoFrame& shown = *player.currentFrame;
         // The picture on screen this frame is on time when the clock is within its slot.
         if (shown.index != lastIndex && std::abs(player.GetTime() - shown.time) <= 1.0 / 30.0)
             onTime.insert(shown.index);
         lastIndex = shown.index;
         if (auto heard = player.HeardTime()) drift = player.GetTime() - *heard;
+        if (heardAtStart) {
+            driftAtStart = player.GetTime() - *heardAtStart;
+            if (media0 < 0) media0 = player.GetTime();
+            if (player.GetTime() - media0 > 2.0) { // past the start's jump
+                driftSum += driftAtStart;
+                worstDrift = std::max(worstDrift, std::abs(driftAtStart));
+                ++driftSamples;
+            }
+        }
     }
     long peak = StatusKb("VmHWM:");
     const double cpu = CpuSeconds() - cpuFrom, media = player.GetTime() - mediaFrom;
@@ -218,6 +244,10 @@ int main(int argc, char** argv) {
                 static_cast<unsigned long long>(total), total ? 100.0 * double(onTime.size()) / double(total) : 0.0);
     std::printf("frames with no decoded picture waiting: %ld\n", starvedFrames);
     std::printf("audio-to-video drift at the end: %.1f ms (goal < 40 ms)\n", drift * 1000.0);
+    std::printf("drift with the sound as each frame starts: %.1f ms at the end, %.1f ms on average, %.1f ms at "
+                "worst (goal < 40 ms)\n",
+                driftAtStart * 1000.0, driftSamples ? driftSum / double(driftSamples) * 1000.0 : 0.0,
+                worstDrift * 1000.0);
     std::printf("PlayLesson to the first picture: %.1f ms (goal < 150 ms)\n", firstShownMs);
     std::printf("peak extra memory: %.1f MiB (goal < 150 MiB)\n", double(peak - baseline) / 1024.0);
     std::printf("speed: %gx; CPU per second of video: %.3f s (%.1f s of CPU over %.1f s of video)\n",
