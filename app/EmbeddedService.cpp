@@ -1,7 +1,6 @@
 #include "app/EmbeddedService.h"
 
 #include "platform/core/Log.h"
-#include "platform/core/ThreadPriority.h"
 #include "platform/store/Files.h"
 #include "refservice/DemoCatalogue.h"
 #include "refservice/RefService.h"
@@ -39,18 +38,13 @@ bool EmbeddedService::Start(const std::string& cacheFolder) {
     return true;
 }
 
-// The first start's making, on the service's own thread: one clip encoded at a time
-// on one thread, each written as it is made, while the window is already up. It is
-// batch work for the scheduler (its threads inherit that), so the window's frames
-// and the first sign-in go first.
+// The first start's making, on the service's own thread: one clip encoded at a time,
+// each written as it is made, while the window is already up.
 std::function<bool(const std::atomic<bool>&)> EmbeddedService::MakerOfCatalogue() {
     making->running = true;
     Log::Info("The demo catalogue is made in " + catalogueFolder + " (first start)");
     return [folder = catalogueFolder, state = making](const std::atomic<bool>& cancel) {
-        if (!ThreadPriority::MarkCurrentAsBackground())
-            Log::Info("The demo catalogue is made at the usual priority (the system keeps no batch class)");
         CatalogueMaking hooks;
-        hooks.encoderThreads = kEncoderThreads;
         hooks.progress = [state](int done, int total) {
             state->total = total;
             state->done = done;

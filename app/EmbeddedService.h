@@ -43,8 +43,6 @@ public:
     const CatalogueMakingState& Making() const { return *making; }
 
     static constexpr const char* kPortFileName = "service-port";
-    // A first start's clips are encoded on one thread beside the window.
-    static constexpr int kEncoderThreads = 1;
 
 private:
     std::function<bool(const std::atomic<bool>&)> MakerOfCatalogue();

@@ -134,8 +134,8 @@ private:
         context->pix_fmt = AV_PIX_FMT_YUV420P;
         context->gop_size = spec.fps; // a key frame every second keeps seeking quick
         // Two threads keep the demo clips' encoder small (it runs behind the window at a
-        // first start, where the client asks for one); the large benchmark clip takes four.
-        context->thread_count = spec.threads > 0 ? spec.threads : spec.noisy ? 4 : 2;
+        // first start); the large benchmark clip takes four.
+        context->thread_count = spec.noisy ? 4 : 2;
         AVDictionary* options = nullptr;
         av_dict_set(&options, "preset", spec.noisy ? "ultrafast" : "veryfast", 0);
         av_dict_set(&options, spec.noisy ? "qp" : "crf", spec.noisy ? "0" : "30", 0);

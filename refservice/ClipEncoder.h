@@ -24,8 +24,6 @@ struct ClipSpec {
     std::uint64_t minBytes = 0;
     // Test videos: every picture one flat colour (Y, U, V; limited range).
     std::optional<std::array<std::uint8_t, 3>> solidYuv;
-    // The encoder's threads; 0 for its own choice (two, four for a noisy clip).
-    int threads = 0;
 };
 
 class ClipEncoder {

@@ -128,7 +128,7 @@ private:
 // Clips are encoded one at a time, each streamed to its file, so making the
 // catalogue costs one encoder's memory whatever the number or size of the clips;
 // each encoder is itself threaded.
-bool EncodeClips(const fs::path& root, DemoPlan& plan, MakingWatch& count, int threads) {
+bool EncodeClips(const fs::path& root, DemoPlan& plan, MakingWatch& count) {
     count.Tell();
     for (const auto& clip : plan.clips) {
         if (count.Cancelled()) {
@@ -136,9 +136,7 @@ bool EncodeClips(const fs::path& root, DemoPlan& plan, MakingWatch& count, int t
         }
         int seconds = 0;
         std::string error;
-        ClipSpec spec = clip.spec;
-        spec.threads = threads;
-        if (!ClipEncoder::Encode(spec, (root / clip.file).string(), seconds, error)) {
+        if (!ClipEncoder::Encode(clip.spec, (root / clip.file).string(), seconds, error)) {
             Log::Error("RefService: cannot make " + clip.file + ": " + error);
             return false;
         }
@@ -174,9 +172,7 @@ bool WriteCatalogue(const fs::path& root, unsigned seed, bool large, const Catal
     if (logLevel > AV_LOG_WARNING) {
         av_log_set_level(AV_LOG_WARNING);
     }
-    auto clips = std::async(std::launch::async, [&root, &plan, &count, threads = making.encoderThreads] {
-        return EncodeClips(root, plan, count, threads);
-    });
+    auto clips = std::async(std::launch::async, [&root, &plan, &count] { return EncodeClips(root, plan, count); });
     const bool pictures = PaintPictures(root, plan, count);
     const bool encoded = clips.get();
     av_log_set_level(logLevel);

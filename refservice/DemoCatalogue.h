@@ -23,7 +23,6 @@ public:
 struct CatalogueMaking {
     std::function<void(int done, int total)> progress;
     const std::atomic<bool>* cancel = nullptr; // true: give up before the next file
-    int encoderThreads = 0;                    // each clip's encoder; 0 for its own choice
 };
 
 // Makes the demo catalogue at `dir`, replacing an earlier demo catalogue there.

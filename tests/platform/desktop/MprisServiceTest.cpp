@@ -77,6 +77,24 @@ protected:
         queue->Drain();
     }
 
+    // gdbus monitor prints its first line before the bus has its match rule, so a
+    // signal sent at once can pass it by: a marker seek is signalled until the monitor
+    // shows one. Returns where its output goes on after the marker.
+    std::size_t ListeningFrom(TestProgram& monitor) {
+        const std::string marker = "Seeked (int64 1,)";
+        std::size_t at = std::string::npos;
+        WaitWithDeadline(
+            [&] {
+                at = monitor.Output().rfind(marker);
+                if (at != std::string::npos) return true;
+                service->Seeked(1);
+                kNap();
+                return false;
+            },
+            "gdbus monitor to listen", kNap);
+        return at == std::string::npos ? 0 : at + marker.size();
+    }
+
     static MprisState Lesson(int number, MprisState::Status status) {
         MprisState state;
         state.status = status;
@@ -202,8 +220,7 @@ TEST_F(MprisServiceTest, VolumeAndRateShowWhatTheMainThreadSaysAndTheirChangesAr
 
     TestProgram monitor("/usr/bin/gdbus", {"monitor", "--session", "--dest", kName}, folder.Path(), "monitor");
     ASSERT_TRUE(monitor.Started());
-    ASSERT_TRUE(WaitWithDeadline([&] { return monitor.Output().find("Monitoring") != std::string::npos; },
-                                 "gdbus monitor", kNap));
+    const std::size_t from = ListeningFrom(monitor);
     state.volume = 0.0; // muted
     service->Update(state);
     state.rate = 2.0;
@@ -211,7 +228,7 @@ TEST_F(MprisServiceTest, VolumeAndRateShowWhatTheMainThreadSaysAndTheirChangesAr
     std::string seen;
     WaitWithDeadline(
         [&] {
-            seen = monitor.Output();
+            seen = monitor.Output().substr(from);
             return seen.find("'Rate': <2.0>") != std::string::npos;
         },
         "the rate's change", kNap);
@@ -223,17 +240,15 @@ TEST_F(MprisServiceTest, VolumeAndRateShowWhatTheMainThreadSaysAndTheirChangesAr
 TEST_F(MprisServiceTest, ChangesAreSignalledAsPropertiesChangedAndSeeksAsSeeked) {
     TestProgram monitor("/usr/bin/gdbus", {"monitor", "--session", "--dest", kName}, folder.Path(), "monitor");
     ASSERT_TRUE(monitor.Started());
-    // gdbus monitor says so once it listens.
-    ASSERT_TRUE(WaitWithDeadline([&] { return monitor.Output().find("Monitoring") != std::string::npos; },
-                                 "gdbus monitor", kNap));
+    const std::size_t from = ListeningFrom(monitor);
     service->Update(Lesson(4, MprisState::Status::Playing));
     service->Update(Lesson(4, MprisState::Status::Playing)); // unchanged: nothing more
     service->Seeked(42'000'000);
     std::string seen;
     WaitWithDeadline(
         [&] {
-            seen = monitor.Output();
-            return seen.find("Seeked") != std::string::npos;
+            seen = monitor.Output().substr(from);
+            return seen.find("Seeked (int64 42000000,)") != std::string::npos;
         },
         "the Seeked signal", kNap);
     EXPECT_NE(seen.find("PropertiesChanged"), std::string::npos) << seen;
