@@ -143,15 +143,16 @@ void LibraryScreens::BuildMainMenu(Scene& scene, SceneObject& root, OVRA::OVRA_S
 
     UiImage& bar = kit.Panel(menuObject, "TopBar", Place::TopBand(0, kTopBar), Palette::kPanel);
     SceneObject& top = bar.Object();
-    // One row: the title and Continue at the left, the room left over, then the
-    // controls at the right; a screen that adds its button (AddTopBarButton) moves
-    // the others over, and Continue takes no room while it is hidden.
-    SceneObject& row = kit.Row(top, "TopBarRow", Place::TopBand(16, 40, kMargin, kMargin), 2 * Spacing::kUnit).Object();
-    kit.Label(row, "Title", Place::Size(102, 40), "Ovra", TypeSize::kScreenTitle, Palette::kText, true,
+    // The title and Continue (no room while it is hidden) in a row at the left; the
+    // controls at the right in a row that grows to the left, so a screen that adds its
+    // button (AddTopBarButton) moves the others over.
+    SceneObject& start = kit.Row(top, "TopBarStart", Place::TopBand(16, 40, kMargin, kMargin)).Object();
+    kit.Label(start, "Title", Place::Size(110, 40), "Ovra", TypeSize::kScreenTitle, Palette::kText, true,
               TextAnchor::MiddleLeft);
-    BuildContinueButton(scene, top, row, serviceLayer);
-    kit.Spacer(row);
-    SceneObject& actions = row;
+    BuildContinueButton(scene, top, start, serviceLayer);
+    SceneObject& actions = kit.Row(top, "TopBarActions", Place::TopBand(16, 40, kMargin, kMargin), 2 * Spacing::kUnit,
+                                   TextAnchor::MiddleRight)
+                               .Object();
     topBarActions = &actions;
     lib.onlineFilterSelection = &kit.Choice(actions, "StateFilter", Place::Size(160, 40));
     lib.appFilterSelection = &kit.Choice(actions, "AppFilter", Place::Size(170, 40));
