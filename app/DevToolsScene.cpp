@@ -78,7 +78,7 @@ void BuildHelpLine(Scene& scene) {
 
 PlayerScreen DevToolsScene::Build(Scene& scene, OVRA::OVRA_ServiceLayer& layer, const Configuration& configuration,
                                   std::function<void()> toggleFullScreen) {
-    FFmpeg::FFmpegConfig::SetCopyrightNotice(configuration.copyrightNotice);
+    FFmpeg::FFmpegConfig::Current().copyrightNotice = configuration.copyrightNotice;
     // The player of the main scene without its menus: there are none to hide here.
     LibraryScreens noMenus;
     PlayerScreen player = PlayerScreen::Build(scene, layer, noMenus, std::move(toggleFullScreen));

@@ -1,16 +1,12 @@
 #include "devtools/FFmpegConfig.h"
 
 #include "platform/core/Platform.h"
+#include "platform/core/ServiceRegistry.h"
 #include "platform/store/Files.h"
-
-#include <mutex>
 
 namespace FFmpeg {
 
 namespace {
-std::mutex noticeMutex;
-std::string notice = FFmpegConfig::kDefaultCopyrightNotice;
-
 const char* PlatformFolder() {
 #if defined(__APPLE__)
     return "/OSX/OvrasteadVideoProc";
@@ -26,16 +22,6 @@ std::string FFmpegConfig::BinaryPath() { return Platform::AssetsPath() + Platfor
 
 bool FFmpegConfig::CheckAvailable() { return Files::FileExists(BinaryPath()); }
 
-// Set at start and read when a run begins; a copy under the lock, so a run never
-// sees a half-changed text.
-std::string FFmpegConfig::CopyrightNotice() {
-    std::lock_guard lock(noticeMutex);
-    return notice;
-}
-
-void FFmpegConfig::SetCopyrightNotice(std::string value) {
-    std::lock_guard lock(noticeMutex);
-    notice = std::move(value);
-}
+FFmpegConfig::Settings& FFmpegConfig::Current() { return ServiceRegistry::Current().Kept<Settings>(); }
 
 } // namespace FFmpeg

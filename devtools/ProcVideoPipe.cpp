@@ -48,7 +48,7 @@ ProcVideoPipe::ProcVideoPipe(std::string user, std::string targetVideo, std::str
         Log::Info(user);
         Log::Info(targetVideo);
         Log::Info(targetOutput);
-        std::string notice = FFmpegConfig::CopyrightNotice();
+        std::string notice = FFmpegConfig::Current().copyrightNotice;
         std::string text = ArgumentText(user, targetVideo, targetOutput, notice);
         progress = 0;
         worker = std::jthread(&ProcVideoPipe::RunWorker, this, FFmpegConfig::BinaryPath(),

@@ -6,8 +6,10 @@
 // the turning background alone),
 // rounds of each alternating. Prints the figures and the ratio; the goals are a full
 // page in under 0.5 s, no frame over 8 ms while covers load, and a ratio under 2.
-// Without Xvfb it runs headless (the frames' own work, without drawing).
-//   BUILD/bench/library/bench_library_grid [rounds]
+// Without Xvfb it runs headless (the frames' own work, without drawing). With
+// --pages only the pages are measured (no download), for a profiler: a page's time
+// is its frames times what a frame takes, so it prints both.
+//   BUILD/bench/library/bench_library_grid [rounds] [--pages]
 #include "app/LibraryScreens.h"
 #include "app/Spinner.h"
 #include "platform/core/Engine.h"
@@ -165,10 +167,20 @@ double Median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
+void MeasureDownloadFrames(Engine& engine, OVRA::OVRA_ServiceLayer& layer, int rounds, bool drawn, double pageMs,
+                           int frames, double frameMs, double longestMs);
+
 } // namespace
 
 int main(int argc, char** argv) {
-    int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    int rounds = 5;
+    bool pagesOnly = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--pages")
+            pagesOnly = true;
+        else
+            rounds = std::max(1, std::atoi(argv[i]));
+    }
     Log::SetStandardOutput(false);
     std::string root =
         (std::filesystem::temp_directory_path() / ("ovra-grid-bench-" + std::to_string(::getpid()))).string();
@@ -235,7 +247,7 @@ int main(int argc, char** argv) {
             return 1;
         }
 
-        std::vector<double> pageMs, longestMs;
+        std::vector<double> pageMs, longestMs, frameMs;
         int frames = 0;
         for (int round = 0; round < rounds; ++round) {
             auto start = WallClock::now();
@@ -243,10 +255,33 @@ int main(int argc, char** argv) {
             longestMs.push_back(RunUntil(
                 engine, [&] { return !screens.library->IsGenerating(); }, &frames));
             pageMs.push_back(Ms(WallClock::now() - start));
+            frameMs.push_back(pageMs.back() / std::max(1, frames));
             if (screens.library->tiles.size() != 24)
                 std::fprintf(stderr, "bench: %zu tiles\n", screens.library->tiles.size());
         }
 
+        if (pagesOnly) {
+            std::printf("full page of 24 tiles:          %.1f ms median of %d (%d frames of %.2f ms; goal < 500 ms)\n",
+                        Median(pageMs), rounds, frames, Median(frameMs));
+        } else {
+            MeasureDownloadFrames(engine, layer, rounds, drawn, Median(pageMs), frames, Median(frameMs),
+                                  Median(longestMs));
+        }
+        engine.Shutdown();
+    }
+    transportHandle.Reset();
+    service.Stop();
+    preferencesHandle.Reset();
+    std::filesystem::remove_all(root);
+    return 0;
+}
+
+namespace {
+// The grid's frames while a download runs against the empty scene's, with the page
+// figures before them.
+void MeasureDownloadFrames(Engine& engine, OVRA::OVRA_ServiceLayer& layer, int rounds, bool drawn, double pageMs,
+                           int frames, double frameMs, double longestMs) {
+    {
         std::shared_ptr<OVRA::LessonSource> course;
         for (const auto& src : layer.availableLessons)
             if (src->safetitle == CourseName(0)) course = src;
@@ -270,18 +305,13 @@ int main(int argc, char** argv) {
         std::printf("backend:                        %s\n",
                     drawn ? "window on a private Xvfb, 1280x720, vertical sync off" : "headless (no Xvfb)");
         std::printf("courses listed:                 %d\n", kCourses);
-        std::printf("full page of 24 tiles:          %.1f ms median of %d (%d frames; goal < 500 ms)\n", Median(pageMs),
-                    rounds, frames);
-        std::printf("longest frame while covers load: %.2f ms median (goal <= 8 ms)\n", Median(longestMs));
+        std::printf("full page of 24 tiles:          %.1f ms median of %d (%d frames of %.2f ms; goal < 500 ms)\n",
+                    pageMs, rounds, frames, frameMs);
+        std::printf("longest frame while covers load: %.2f ms median (goal <= 8 ms)\n", longestMs);
         std::printf("empty scene frame:              %.3f ms mean (the turning background alone)\n", empty);
         std::printf("grid frame during a download:   %.3f ms mean, %.2f ms longest%s\n", grid.mean, grid.longest,
                     stillDownloading ? "" : " (the download ended during the measure)");
         std::printf("ratio grid / empty:             %.2f (goal < 2)\n", grid.mean / empty);
-        engine.Shutdown();
     }
-    transportHandle.Reset();
-    service.Stop();
-    preferencesHandle.Reset();
-    std::filesystem::remove_all(root);
-    return 0;
 }
+} // namespace

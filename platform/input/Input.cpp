@@ -14,8 +14,13 @@ const InputState& S() { return Input::Feed().State(); }
 std::size_t Index(ControllerButton button) { return static_cast<std::size_t>(button); }
 std::size_t Index(ControllerAxis axis) { return static_cast<std::size_t>(axis); }
 
+// Names already warned about, once per engine.
+struct WarnedNames {
+    std::set<std::string, std::less<>> names;
+};
+
 void WarnUnknown(std::string_view kind, std::string_view name) {
-    static std::set<std::string, std::less<>> warned;
+    std::set<std::string, std::less<>>& warned = ServiceRegistry::Current().Kept<WarnedNames>().names;
     std::string key = std::string(kind) + ":" + std::string(name);
     if (warned.insert(key).second)
         Log::Warning("Input: no " + std::string(kind) + " named \"" + std::string(name) + "\"");

@@ -447,8 +447,9 @@ bool VideoDecoder::Download() {
     return true;
 }
 
-// One thread, output in decoding order: the first picture comes from the first
-// packet. Without it the threaded decoder alone gives every picture, a little later.
+// One thread, drained after the first keyframe: the first picture comes from the
+// first packet. Without it the threaded decoder alone gives every picture, a little
+// later.
 void VideoDecoder::OpenStarter(const AVCodec* codec, const AVCodecParameters* parameters) {
     Codecs& c = *codecs;
     c.starter = avcodec_alloc_context3(codec);
@@ -576,7 +577,19 @@ void VideoDecoder::AtEndOfFile() {
 
 void VideoDecoder::StartQuickly() {
     Codecs& c = *codecs;
-    if (avcodec_send_packet(c.starter, c.packet) < 0 || avcodec_receive_frame(c.starter, c.frame) < 0) return;
+    if (avcodec_send_packet(c.starter, c.packet) < 0) return;
+    int result = avcodec_receive_frame(c.starter, c.frame);
+    // A stream that reorders its pictures holds a keyframe back until the pictures
+    // after it came; the starter wants that one picture only, so it is drained for it
+    // at once instead of decoding the next packets too.
+    if (result == AVERROR(EAGAIN) && (c.packet->flags & AV_PKT_FLAG_KEY)) {
+        if (avcodec_send_packet(c.starter, nullptr) >= 0) result = avcodec_receive_frame(c.starter, c.frame);
+        if (result < 0) {
+            avcodec_free_context(&c.starter); // drained without a picture: the threaded decoder gives it
+            return;
+        }
+    }
+    if (result < 0) return;
     avcodec_free_context(&c.starter);
     startedUpTo = -1.0; // Deliver sets the picture's time
     Deliver();

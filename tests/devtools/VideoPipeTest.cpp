@@ -51,7 +51,7 @@ protected:
         folders.applicationData = work.Path();
         Platform::Configure(folders);
     }
-    ~VideoPipe() override { FFmpegConfig::SetCopyrightNotice(FFmpegConfig::kDefaultCopyrightNotice); }
+    ~VideoPipe() override { FFmpegConfig::Current() = {}; }
 
     std::string Clip(const std::string& name) {
         ClipSpec spec;
@@ -109,7 +109,7 @@ TEST_F(VideoPipe, StandardErrorLinesMentioningErrorAreErrors) {
 
 TEST_F(VideoPipe, CopiesAVideoStampingCopyrightAndLicenseeWhole) {
     ASSERT_TRUE(FFmpegConfig::CheckAvailable());
-    FFmpegConfig::SetCopyrightNotice("\xC2\xA9 Maker \"Quoted\" Ltd");
+    FFmpegConfig::Current().copyrightNotice = "\xC2\xA9 Maker \"Quoted\" Ltd";
     std::string input = Clip("in put's \"clip\".mp4");
     std::string output = work / "out; rm -rf \"copy\" $(x).mp4";
     const std::string user = "O'Brien \"the tester\" <ob@example.com>";

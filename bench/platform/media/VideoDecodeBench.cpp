@@ -4,8 +4,9 @@
 // goes, each picture made displayable as the player does (its planes copied into a
 // 4:2:0 image ready for upload) and the sound decoded and dropped; then
 // `ffmpeg -benchmark -i FILE -f null -` decodes it. Prints both rates in pictures
-// per second and their ratio (ours / ffmpeg's; the goal is at least 0.9), and the
-// picture queue's memory at this size.
+// per second and their ratio (ours / ffmpeg's; the goal is at least 0.9), the time
+// a new decoder takes to its first picture (20 opens), and the picture queue's
+// memory at this size.
 // --threads sets the decoder's software threads (0, the default: the player's own
 // choice for the picture size; ffmpeg uses one per core).
 // Usage: bench_video_decode [--rounds N] [--file PATH] [--threads N]
@@ -55,6 +56,23 @@ double OurRate(const std::string& path, std::uint64_t& pictures, int threads, in
     return double(pictures) / seconds;
 }
 
+// Milliseconds from a new decoder of the file to its first picture in the queue:
+// the open, whatever probing it does, and the first picture's decoding.
+double OurFirstPicture(const std::string& path, int threads) {
+    auto start = Clock::now();
+    VideoDecoderOptions options;
+    options.threads = threads;
+    VideoDecoder decoder(path, nullptr, false, {}, options);
+    while (!decoder.Peek(0)) {
+        if (decoder.GetStatus() == VideoDecoder::Status::Failed) {
+            std::fprintf(stderr, "decoding failed: %s\n", decoder.TakeError().c_str());
+            std::exit(1);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
 // ffmpeg's rate from its "bench: ... rtime=Xs" line and the frame count it reports.
 double FfmpegRate(const std::string& path, std::uint64_t pictures) {
     std::string command = "ffmpeg -hide_banner -nostats -benchmark -i '" + path + "' -f null - 2>&1";
@@ -94,6 +112,10 @@ int main(int argc, char** argv) {
         theirs.push_back(FfmpegRate(path, pictures));
         std::printf("round %d: player %.1f fps, ffmpeg %.1f fps\n", round + 1, ours.back(), theirs.back());
     }
+    std::vector<double> firsts;
+    for (int i = 0; i < 20; ++i) firsts.push_back(OurFirstPicture(path, threads));
+    std::printf("a new decoder's first picture: %.1f ms (median of %zu), %.1f ms at best\n", Median(firsts),
+                firsts.size(), *std::min_element(firsts.begin(), firsts.end()));
     double a = Median(ours), b = Median(theirs);
     std::printf("pictures: %llu; decoder threads: %d\n", static_cast<unsigned long long>(pictures), used);
     std::printf("player pipeline: %.1f pictures/s (median of %d)\n", a, rounds);

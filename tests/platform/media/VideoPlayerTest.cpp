@@ -5,6 +5,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/ManualClock.h"
 #include "platform/core/Waits.h"
+#include "platform/media/VideoDecoder.h"
 #include "platform/media/VideoPrepareWait.h"
 #include "tests/Deadline.h"
 #include "tests/TempFolder.h"
@@ -21,7 +22,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -68,6 +71,35 @@ protected:
     int ends = 0;
     std::vector<std::string> errors;
 };
+
+// The clip encoder's files reorder their pictures (B-frames): the first picture comes
+// from a one-thread decoder drained after the first keyframe, the threaded decoder
+// gives the rest, and together they give every picture once, in order.
+TEST(VideoDecoderStart, EveryPictureOfAFileWithReorderedPicturesComesOnceInOrder) {
+    for (int pass = 0; pass < 3; ++pass) {
+        VideoDecoder decoder(TestClips::Small(1, 30), nullptr, false);
+        std::vector<std::int64_t> indices;
+        std::vector<double> times;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::optional<VideoDecoder::Item> item = decoder.Peek(0);
+            if (!item) {
+                ASSERT_NE(decoder.GetStatus(), VideoDecoder::Status::Failed) << decoder.TakeError();
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+                continue;
+            }
+            decoder.Pop();
+            if (item->IsEnd()) break;
+            indices.push_back(item->frame->index);
+            times.push_back(item->frame->time);
+        }
+        std::vector<std::int64_t> expected(30);
+        for (int i = 0; i < 30; ++i) expected[std::size_t(i)] = i;
+        EXPECT_EQ(indices, expected) << "pass " << pass;
+        ASSERT_FALSE(times.empty());
+        EXPECT_DOUBLE_EQ(times.front(), 0.0);
+    }
+}
 
 TEST_F(VideoPlayerTest, PreparingOpensTheFileAndTellsItsRateCountAndLength) {
     Open(TestClips::Small(2, 30));
