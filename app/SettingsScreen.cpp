@@ -49,6 +49,7 @@ const std::vector<Row> kRows = {
     {"DownloadSpeedSetting", "Download speed", eSettingsType::DownloadSpeed, 0, false},
     {"TextSizeSetting", "Text size", eSettingsType::TextSize, 1, false},
     {"HardwareDecodingSetting", "Hardware decoding", eSettingsType::HardwareDecoding, 1, false},
+    {"VideoSizeCapSetting", "Largest video", eSettingsType::VideoSizeCap, 0, false},
 };
 
 // A row of a column: the setting's name, then its dropdown in the rest of the width.

@@ -101,6 +101,7 @@ std::string Menu_LessonDetails::PendingReason(bool connected, bool signedIn, con
 
 std::string Menu_LessonDetails::StatusLine(const OVRA::LessonSource& entry, bool complete) {
     if (entry.isDownloading) return entry.downloadMessage;
+    if (!entry.downloadFailure.empty()) return entry.downloadFailure;
     if (entry.downloadMessage == "Finished!" && entry.existsLocally && complete) return entry.downloadMessage;
     return {};
 }

@@ -56,7 +56,7 @@ bool ReadNumber(const json& value, const char* key, std::int64_t minimum, std::i
 
 bool ReadField(const std::string& key, const json& value, FaultRule& rule, std::string& error) {
     const bool isText = value.is_string();
-    if (key == "path" || key == "method" || key == "bodyText" || key == "body") {
+    if (key == "path" || key == "method" || key == "bodyText" || key == "body" || key == "contentType") {
         if (!isText) {
             error = "\"" + key + "\" must be a text";
             return false;
@@ -65,6 +65,8 @@ bool ReadField(const std::string& key, const json& value, FaultRule& rule, std::
             rule.path = value.get<std::string>();
         } else if (key == "method") {
             rule.method = value.get<std::string>();
+        } else if (key == "contentType") {
+            rule.contentType = value.get<std::string>();
         } else if (key == "bodyText") {
             rule.bodyText = value.get<std::string>();
             if (rule.body == FaultBody::Keep) {
@@ -165,6 +167,7 @@ nlohmann::ordered_json FaultRules::ToJson(const std::vector<FaultRule>& rules) {
         record["status"] = rule.status;
         record["body"] = BodyName(rule.body);
         record["bodyText"] = rule.bodyText;
+        record["contentType"] = rule.contentType;
         record["ignoreRange"] = rule.ignoreRange;
         record["times"] = rule.times;
         list.push_back(std::move(record));

@@ -29,6 +29,7 @@ struct FaultRule {
     int status = 0;                  // replace the reply's status; 0: keep
     FaultBody body = FaultBody::Keep;
     std::string bodyText;
+    std::string contentType;  // replace the reply's Content-Type; empty: keep
     bool ignoreRange = false; // answer 200 with the whole file despite a Range header
     int times = -1;           // requests left before the rule lapses; -1: no limit
 };

@@ -113,4 +113,7 @@ void ReplySender::ApplyFault(const FaultRule& fault, ServerReply& out) {
     case FaultBody::Malformed: SetText(out, FaultRules::kMalformedBody); break;
     case FaultBody::Text: SetText(out, fault.bodyText); break;
     }
+    if (!fault.contentType.empty()) {
+        out.contentType = fault.contentType;
+    }
 }

@@ -31,10 +31,21 @@ std::string Amount(std::uint64_t bytes) {
     return std::string(text) + " (" + std::to_string(bytes) + " bytes)";
 }
 
+// The cap as the settings name it (in GiB), or smaller ones as they are.
+std::string CapText(std::uint64_t bytes) {
+    constexpr std::uint64_t kGibibyte = 1ull << 30, kMebibyte = 1ull << 20;
+    if (bytes >= kGibibyte && bytes % kGibibyte == 0) return std::to_string(bytes / kGibibyte) + " GiB";
+    if (bytes >= kMebibyte && bytes % kMebibyte == 0) return std::to_string(bytes / kMebibyte) + " MiB";
+    return std::to_string(bytes) + " bytes";
+}
+
 // A ranged request the service could not answer from the kept bytes: the part no
 // longer fits the video (416), or the rest it sent starts elsewhere than asked.
+// A part of a version the service no longer has is of no use either: the video is
+// fetched again from the start.
 bool ResumeRefused(const HttpOperation& operation, std::uint64_t offset) {
     if (operation.Status() == 416) return true;
+    if (operation.Error().find(" as another version (") != std::string::npos) return true;
     return operation.Status() == 206 &&
            operation.Header("Content-Range").rfind("bytes " + std::to_string(offset) + "-", 0) != 0;
 }
@@ -96,6 +107,7 @@ bool CourseDownloads::Enqueue(const std::shared_ptr<LessonSource>& src, Task<> d
     requests.push_back(src);
     ++version;
     src->downloadMessage = "Waiting... ";
+    src->downloadFailure.clear();
     return true;
 }
 
@@ -171,7 +183,10 @@ Task<> CourseDownloads::Routine() {
             else
                 break;
         }
-        if (outcome != FetchOutcome::Fetched) co_return;
+        if (outcome != FetchOutcome::Fetched) {
+            if (outcome == FetchOutcome::Failed) src->downloadFailure = RefusalLine(video.number, lastFailure);
+            co_return;
+        }
         state.accumulatedProgress += 1;
     }
 
@@ -318,6 +333,7 @@ Task<CourseDownloads::FetchOutcome> CourseDownloads::FetchVideoRoutine(std::stri
         co_return FetchOutcome::ServiceGone;
     }
     Log::Warning(url + " : " + failure);
+    lastFailure = failure;
     co_return FetchOutcome::Failed;
 }
 
@@ -346,6 +362,24 @@ HttpRequest CourseDownloads::VideoRequest(const std::string& url, const std::str
 void CourseDownloads::DeletePart(const std::string& part) {
     Files::Delete(part);
     Files::Delete(HttpFileWriter::ValidatorPath(part));
+}
+
+// The reasons the HTTP client and this queue give, told as a person reads them; any
+// other failure is shown as it was logged.
+std::string CourseDownloads::RefusalLine(std::int32_t number, const std::string& failure) const {
+    const std::string lead = "Video " + std::to_string(number) + " was not downloaded: ";
+    const std::string document = "the reply is ";
+    const std::size_t type = failure.find(document);
+    const std::size_t notFile = failure.find(", not a file");
+    if (type != std::string::npos && notFile != std::string::npos && notFile > type)
+        return lead + "the service sent " + failure.substr(type + document.size(), notFile - type - document.size()) +
+               " instead of the video.";
+    if (failure.find("would grow past the") != std::string::npos)
+        return lead + "it is larger than " + CapText(maxVideoBytes) +
+               ", the largest video allowed (Settings, \"Largest video\").";
+    if (failure.find("not enough free space") != std::string::npos)
+        return lead + "there is not enough free space on the disk.";
+    return lead + failure + ".";
 }
 
 // Empty when the storage root has room for the rest of the video, else what is missing.

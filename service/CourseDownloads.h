@@ -109,6 +109,7 @@ private:
     Task<> WaitToRetryRoutine(int failures, std::string what);
     static Task<bool> HostAnswersRoutine(std::string url);
     std::string MissingSpace(const HttpOperation& operation) const;
+    std::string RefusalLine(std::int32_t number, const std::string& failure) const;
     HttpRequest VideoRequest(const std::string& url, const std::string& part, std::uint64_t offset) const;
     static void DeletePart(const std::string& part);
     float VideoProgress(const HttpOperation& fetch) const;
@@ -118,6 +119,7 @@ private:
     LocalCourses& library;
     CourseFetcher& fetcher;
     std::function<bool()> ready;
+    std::string lastFailure; // why the last video fetch failed
     float progress = 0;
     std::vector<std::shared_ptr<LessonSource>> requests;
     std::shared_ptr<LessonSource> currentRequestSource;

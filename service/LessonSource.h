@@ -33,6 +33,10 @@ struct LessonSource {
     // for the screen ("Could not load this course: ..."); empty while a fetch waits
     // or after one succeeded.
     std::string dataFailure;
+    // Why the last download of this course stopped at a video it refused (a web
+    // page for a video, over the largest video allowed, no room on the disk), in
+    // one line for the screen; empty from the next download on.
+    std::string downloadFailure;
 };
 
 } // namespace OVRA

@@ -100,6 +100,8 @@ public:
     // Asked for the free space of the storage root once a video's length is known;
     // empty: the file system's own answer. Tests put a small disk here.
     FreeSpaceQuery& freeSpace = queue.freeSpace;
+    // The most bytes one video may have ("Largest video" in the settings).
+    std::uint64_t& maxVideoBytes = queue.maxVideoBytes;
     // How many changes of the machine's network the desktop has reported (the scene
     // gives GIO's monitor); a change while not connected probes the service at once.
     // Empty: none are reported.

@@ -26,6 +26,7 @@ void AppSettings::OnCreate() {
     // choice stores what the user saw.
     ShowLocation(data.userSelectedLibraryLocation);
     ApplyDownloadSpeed();
+    ApplyVideoSizeCap();
     ApplyTextSize();
     Log::Info(std::to_string(display.QualityLevel()));
 }
@@ -48,6 +49,7 @@ std::vector<std::string> AppSettings::GetOptions(eSettingsType type) const {
     case eSettingsType::DownloadSpeed: return {"Unlimited", "1 MB/s", "2 MB/s", "5 MB/s", "10 MB/s"};
     case eSettingsType::TextSize: return {"Small", "Normal", "Large", "Larger"};
     case eSettingsType::HardwareDecoding: return {"Auto", "Off"};
+    case eSettingsType::VideoSizeCap: return {"4 GiB", "8 GiB", "16 GiB", "64 GiB", "256 GiB"};
     }
     return {};
 }
@@ -66,6 +68,7 @@ void AppSettings::GetOptionSetting(eSettingsType type, int& i) const {
     case eSettingsType::DownloadSpeed: i = data.downloadSpeed; return;
     case eSettingsType::TextSize: i = data.textSize; return;
     case eSettingsType::HardwareDecoding: i = data.hardwareDecoding; return;
+    case eSettingsType::VideoSizeCap: i = data.videoSizeCap; return;
     }
     i = -1;
 }
@@ -91,6 +94,11 @@ void AppSettings::SetOption(eSettingsType type, int i) {
         return;
     case eSettingsType::HardwareDecoding:
         if (i == 0 || i == 1) data.hardwareDecoding = i;
+        return;
+    case eSettingsType::VideoSizeCap:
+        if (!AppSettingsData::VideoSizeCapBytes(i)) return;
+        data.videoSizeCap = i;
+        ApplyVideoSizeCap();
         return;
     case eSettingsType::DownloadSpeed:
         if (!AppSettingsData::DownloadSpeedLimit(i)) return;
@@ -164,6 +172,14 @@ void AppSettings::ApplyDownloadSpeed() {
     const std::uint64_t limit = AppSettingsData::DownloadSpeedLimit(data.downloadSpeed).value_or(0);
     Http::SetReceiveLimit(limit);
     if (limit > 0) Log::Info("AppSettings: downloads limited to " + std::to_string(limit / 1'000'000) + " MB/s");
+}
+
+// The next video fetched is held to it; one under way keeps the cap it began with.
+void AppSettings::ApplyVideoSizeCap() {
+    const std::uint64_t cap =
+        AppSettingsData::VideoSizeCapBytes(data.videoSizeCap).value_or(OVRA::CourseDownloads::kDefaultMaxVideoBytes);
+    if (serviceLayer) serviceLayer->maxVideoBytes = cap;
+    Log::Info("AppSettings: a video may have at most " + std::to_string(cap >> 30) + " GiB");
 }
 
 // Every screen grows or shrinks at once, on top of the desktop's own scale.

@@ -64,6 +64,7 @@ private:
     void ShowLocation(const std::string& text);
     void ShowStatus(const std::string& text, bool warning);
     void ApplyDownloadSpeed();
+    void ApplyVideoSizeCap();
     void ApplyTextSize();
     Task<> ChooseFolderRoutine();
 

@@ -31,6 +31,7 @@ std::vector<std::pair<std::string, std::int32_t AppSettingsData::*>> IntegerFiel
         {Key(eSettingsType::DownloadSpeed), &AppSettingsData::downloadSpeed},
         {Key(eSettingsType::TextSize), &AppSettingsData::textSize},
         {Key(eSettingsType::HardwareDecoding), &AppSettingsData::hardwareDecoding},
+        {Key(eSettingsType::VideoSizeCap), &AppSettingsData::videoSizeCap},
     };
 }
 
@@ -68,6 +69,7 @@ const char* SettingsTypeName(eSettingsType type) {
     case eSettingsType::DownloadSpeed: return "DownloadSpeed";
     case eSettingsType::TextSize: return "TextSize";
     case eSettingsType::HardwareDecoding: return "HardwareDecoding";
+    case eSettingsType::VideoSizeCap: return "VideoSizeCap";
     }
     return "";
 }
@@ -93,6 +95,7 @@ void AppSettingsData::Reset(const Display& display, const std::string& storageRo
     downloadSpeed = 0;
     textSize = kNormalTextSize;
     hardwareDecoding = 0;
+    videoSizeCap = kDefaultVideoSizeCap;
     userSelectedLibraryLocation = storageRoot;
 }
 
@@ -105,6 +108,9 @@ void AppSettingsData::Load() {
     // choice from outside the list.
     if (!Preferences::HasKey(Key(eSettingsType::TextSize)) || !TextScale(textSize)) textSize = kNormalTextSize;
     if (hardwareDecoding != 1) hardwareDecoding = 0; // anything else is Auto
+    // 16 GiB until chosen, and for a choice from outside the list.
+    if (!Preferences::HasKey(Key(eSettingsType::VideoSizeCap)) || !VideoSizeCapBytes(videoSizeCap))
+        videoSizeCap = kDefaultVideoSizeCap;
 }
 
 std::optional<float> AppSettingsData::TextScale(std::int32_t choice) {
@@ -125,6 +131,18 @@ std::optional<std::uint64_t> AppSettingsData::DownloadSpeedLimit(std::int32_t ch
     case 2: return 2 * kMegabyte;
     case 3: return 5 * kMegabyte;
     case 4: return 10 * kMegabyte;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::uint64_t> AppSettingsData::VideoSizeCapBytes(std::int32_t choice) {
+    constexpr std::uint64_t kGibibyte = 1ull << 30;
+    switch (choice) {
+    case 0: return 4 * kGibibyte;
+    case 1: return 8 * kGibibyte;
+    case 2: return 16 * kGibibyte;
+    case 3: return 64 * kGibibyte;
+    case 4: return 256 * kGibibyte;
     }
     return std::nullopt;
 }

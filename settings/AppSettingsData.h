@@ -33,6 +33,11 @@ public:
     // "Hardware decoding": 0 Auto (the machine's VA-API when it works), 1 Off; read by
     // the player as each video starts.
     std::int32_t hardwareDecoding = 0;
+    // "Largest video": 4, 8, 16 (the default), 64 or 256 GiB; a video that would grow
+    // past it (a reply without a length, or a lying one) is stopped there. Applied
+    // to the downloads at once, not in Apply.
+    static constexpr std::int32_t kDefaultVideoSizeCap = 2;
+    std::int32_t videoSizeCap = kDefaultVideoSizeCap;
     std::string userSelectedLibraryLocation;
 
     // Fills the record from the display and the fixed defaults; storageRoot becomes
@@ -52,4 +57,6 @@ public:
     static std::optional<std::uint64_t> DownloadSpeedLimit(std::int32_t choice);
     // How much a text size choice enlarges the screens; empty outside the list.
     static std::optional<float> TextScale(std::int32_t choice);
+    // The most bytes one video may have for a "Largest video" choice; empty outside the list.
+    static std::optional<std::uint64_t> VideoSizeCapBytes(std::int32_t choice);
 };

@@ -18,6 +18,7 @@ enum class eSettingsType : std::int32_t {
     DownloadSpeed = 9,
     TextSize = 10,
     HardwareDecoding = 11,
+    VideoSizeCap = 12,
 };
 
 // The member's name ("WindowMode", "vSync", ...), or "" for a value outside the list.

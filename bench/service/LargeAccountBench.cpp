@@ -1,8 +1,9 @@
 // A sign-in of a large account: the reply of N courses (default 100,000) mapped to
 // its record, then merged into the course list (ReplaceWithAccountCourses, as a
 // sign-in does, over a list already holding the same courses, as a refresh does),
-// beside a plain nlohmann-json parse of the same text in the same run. Prints each
-// time and the ratio (map + merge) / parse.
+// beside a plain nlohmann-json parse of the same text in the same run, and the two
+// halves a sign-in splits it into (its worker's, and the apply left to the main
+// thread). Prints each time and the ratio (map + merge) / parse.
 //   BUILD/bench/service/bench_service_large_account [courses]
 #include "platform/core/Log.h"
 #include "service/JsonMapper.h"
@@ -63,7 +64,25 @@ int main(int argc, char** argv) {
     library.ReplaceWithAccountCourses(again);
     const double remerge = Milliseconds(start);
 
+    // The sign-in's own halves: what its worker does (map, plan, the login text) and
+    // what is left to the frame that takes it over (the apply).
+    OVRA::LocalCourses signedIn("/nonexistent-bench-root");
+    signedIn.AppendCourses(OVRA::JsonMapper::FromText<OVRA::UserResponse>(text)->data->course);
+    start = Clock::now();
+    std::optional<OVRA::UserResponse> reply = OVRA::JsonMapper::FromText<OVRA::UserResponse>(text);
+    OVRA::LocalCourses::Sources& listed = reply->data->course;
+    const OVRA::LocalCourses::Sources known = signedIn.availableLessons;
+    const OVRA::LocalCourses::AccountPlan plan = OVRA::LocalCourses::PlanAccountCourses(signedIn.root, listed,
+                                                                                        signedIn.Names());
+    const std::string login = OVRA::JsonMapper::ToText(*reply);
+    const double worker = Milliseconds(start);
+    start = Clock::now();
+    signedIn.ApplyAccountCourses(listed, plan, known);
+    const double apply = Milliseconds(start);
+
     std::printf("courses %d, reply %.1f MB\n", courses, text.size() / 1e6);
+    std::printf("sign-in worker (map, plan, login text of %.1f MB) %.1f ms | main thread's apply %.1f ms\n",
+                login.size() / 1e6, worker, apply);
     std::printf("plain parse %.1f ms | map %.1f ms, merge %.1f ms, merge over the same list %.1f ms\n", parse, map,
                 merge, remerge);
     std::printf("ratio (map + merge) / parse: %.2f; listed %zu\n", (map + merge) / parse,

@@ -12,10 +12,12 @@
 #include "platform/input/Input.h"
 #include "platform/input/InputFeed.h"
 #include "platform/store/Files.h"
+#include "platform/store/Preferences.h"
 #include "platform/text/TextLayout.h"
 #include "platform/ui/EventSystem.h"
 #include "refservice/DemoCatalogue.h"
 #include "service/StorageLayout.h"
+#include "settings/AppSettings.h"
 #include "support/InputBinding.h"
 #include "tests/service/ServiceFixture.h"
 
@@ -1386,4 +1388,102 @@ TEST_F(LibraryScreensTest, TheAccountPanelOpensAtTheEmailFieldSignedOutAndAtLogO
     Frames(15);
     ASSERT_EQ(screens.Navigator()->FrontScreen(), "main");
     EXPECT_EQ(openedAt(), "LogOutButton");
+}
+
+// A download that stops at a video it refuses says why on the details' status line,
+// not only in the log: a web page or a record served for the video, a video larger
+// than the largest allowed, no room on the disk. Downloading again clears the line
+// and finishes the course once the cause is gone.
+TEST_F(LibraryScreensTest, ARefusedDownloadSaysWhyOnTheDetails) {
+    SignInAsDemo();
+    std::shared_ptr<LessonSource> src = FirstAvailable();
+    ASSERT_TRUE(src);
+    OpenCourse(*src);
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        const char* shown;
+    };
+    auto serveAs = [this](const char* type) {
+        FaultRule page;
+        page.path = "*.mp4";
+        page.body = FaultBody::Text;
+        page.bodyText = "<html>Please sign in again</html>";
+        page.contentType = type;
+        ASSERT_TRUE(service.SetFaults({page}));
+    };
+    const Case cases[] = {
+        {"a web page", [&] { serveAs("text/html; charset=utf-8"); },
+         "was not downloaded: the service sent text/html instead of the video."},
+        {"a JSON record", [&] { serveAs("application/json"); },
+         "was not downloaded: the service sent application/json instead of the video."},
+        {"over the largest video", [&] { layer->maxVideoBytes = 1024; },
+         "was not downloaded: it is larger than 1024 bytes, the largest video allowed (Settings, \"Largest video\")."},
+        // Slowed, so the room is asked for while the video still arrives, as it is for a real one.
+        {"no room",
+         [&] {
+             SlowVideos();
+             layer->freeSpace = [](const std::string&) { return std::optional<std::uint64_t>(0); };
+         },
+         "was not downloaded: there is not enough free space on the disk."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.arrange();
+        Press("ResumeButton");
+        ASSERT_TRUE(PumpUntil([&] { return !src->isDownloading && !src->downloadFailure.empty(); }, "the refusal",
+                              std::chrono::seconds(60)));
+        Frames(2);
+        const std::string line = screens.details->progressStateMessage->GetText();
+        EXPECT_EQ(line, src->downloadFailure);
+        EXPECT_EQ(line.rfind("Video ", 0), 0u) << line;
+        EXPECT_NE(line.find(c.shown), std::string::npos) << line;
+        ASSERT_TRUE(service.SetFaults({}));
+        layer->maxVideoBytes = CourseDownloads::kDefaultMaxVideoBytes;
+        layer->freeSpace = {};
+    }
+    Press("ResumeButton");
+    EXPECT_TRUE(src->downloadFailure.empty()) << "a new download clears the reason";
+    ASSERT_TRUE(
+        PumpUntil([&] { return src->existsLocally && !src->isDownloading; }, "the download", std::chrono::seconds(60)));
+    Frames(2);
+    EXPECT_EQ(screens.details->progressStateMessage->GetText(), "Finished!");
+}
+
+// "Largest video" in the settings: 16 GiB until chosen, each choice the download
+// queue's cap at once, kept under its key for the next start; a stored value from
+// outside the list is the default.
+TEST_F(LibraryScreensTest, TheLargestVideoSettingIsTheDownloadsCap) {
+    auto makeSettings = [this] {
+        return &engine->GetScene().CreateObject("Settings").AddComponent<AppSettings>([&](AppSettings& s) {
+            s.serviceLayer = layer;
+        });
+    };
+    layer->maxVideoBytes = 1;
+    AppSettings* settings = makeSettings();
+    Frames(1);
+    EXPECT_EQ(layer->maxVideoBytes, 16ull << 30) << "the default";
+    EXPECT_EQ(settings->GetOptions(eSettingsType::VideoSizeCap),
+              (std::vector<std::string>{"4 GiB", "8 GiB", "16 GiB", "64 GiB", "256 GiB"}));
+    const std::pair<int, std::uint64_t> choices[] = {{0, 4ull << 30}, {4, 256ull << 30}, {3, 64ull << 30}};
+    for (const auto& [choice, cap] : choices) {
+        settings->SetOption(eSettingsType::VideoSizeCap, choice);
+        EXPECT_EQ(layer->maxVideoBytes, cap) << "choice " << choice << ", before any apply";
+    }
+    settings->SetOption(eSettingsType::VideoSizeCap, 7);
+    EXPECT_EQ(layer->maxVideoBytes, 64ull << 30) << "a choice outside the list changes nothing";
+    settings->ApplyOptions();
+    EXPECT_EQ(Preferences::GetInt("VideoSizeCap", -1), 3);
+
+    engine->GetScene().DestroyImmediate(settings->Object());
+    layer->maxVideoBytes = 1;
+    makeSettings();
+    Frames(1);
+    EXPECT_EQ(layer->maxVideoBytes, 64ull << 30) << "the next start applies the stored choice";
+    for (int stored : {-1, 5, 1000}) {
+        Preferences::SetInt("VideoSizeCap", stored);
+        AppSettingsData data;
+        data.Load();
+        EXPECT_EQ(data.videoSizeCap, AppSettingsData::kDefaultVideoSizeCap) << stored;
+    }
 }
