@@ -20,8 +20,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Body bytes a second of each video reply: a demo course takes seconds.
-constexpr int kThrottle = 150000;
+// Body bytes a second of each video reply: a demo course (about 1.7 MB) takes half
+// a minute, so every second client comes while its first one still downloads, also
+// on a slow machine.
+constexpr int kThrottle = 60000;
 
 // Waits until the file holds the text; false after the deadline.
 bool WaitForText(const std::string& path, const std::string& text, std::chrono::seconds deadline) {
