@@ -107,13 +107,19 @@ TEST(ImageDecoder, AFrameTaskAwaitsTheDecodeAndMakesTheTextureOnTheMainThread) {
     engine.RunFrame();
     CoverShown shown;
     Image picture = PicturePattern(400, 300);
-    owner.StartTask(ShowCover(Encoded(picture, false), &shown), "cover");
+    const std::string cover = Encoded(picture, false);
+    // The decoder's one worker takes its jobs in order: a large picture queued first
+    // keeps the cover's decode from ending before the task is under way, however the
+    // threads are scheduled.
+    auto ahead = ImageDecoder::Shared().Decode(Encoded(PicturePattern(4096, 4096), true), "a large picture");
+    owner.StartTask(ShowCover(cover, &shown), "cover");
     EXPECT_FALSE(shown.ended) << "the decode is not done inside the start";
     ASSERT_TRUE(WaitWithDeadline([&] { return shown.ended; }, "the task to go on", [&] { engine.RunFrame(); }));
     EXPECT_GE(shown.framesWaited, 1) << "frames went on meanwhile";
     ASSERT_TRUE(shown.texture);
     EXPECT_EQ(shown.texture->Width(), 400);
     EXPECT_EQ(shown.texture->Pixels().pixels, picture.pixels);
+    EXPECT_TRUE(ahead->IsDone());
 }
 
 namespace {
