@@ -10,11 +10,25 @@
 #include "platform/core/Scene.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/InputField.h"
+#include "platform/ui/LayoutFill.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiImage.h"
 #include "support/EnableSelection.h"
 #include "support/InputBinding.h"
 #include "support/MenuEventHandler.h"
+
+namespace {
+
+// A field under its small label ("E-mail" over the e-mail field), as one item of a
+// column; the field is named NAME + "Input", its label NAME + "Label".
+InputField& LabelledField(ScreenKit& kit, SceneObject& column, const std::string& name, const std::string& label,
+                          const std::string& placeholder, bool password) {
+    SceneObject& group = kit.Column(column, name + "Field", Place::Size(0, 18 + 4 + 44), Spacing::kUnit / 2).Object();
+    kit.Label(group, name + "Label", Place::Size(0, 18), label, TypeSize::kSmall, Palette::kQuiet);
+    return kit.Field(group, name + "Input", Place::Size(0, 44), placeholder, password);
+}
+
+} // namespace
 
 void LibraryScreens::BuildAccount(Scene& scene, SceneObject& root, OVRA::OVRA_ServiceLayer& serviceLayer,
                                   const LibraryScreenSettings& settings) {
@@ -27,29 +41,35 @@ void LibraryScreens::BuildAccount(Scene& scene, SceneObject& root, OVRA::OVRA_Se
     account.serviceLayer = &serviceLayer;
     account.accountHelpAddress = settings.accountHelpAddress;
 
-    SceneObject& box = kit.Panel(panel, "Box", Place::Centre(520, 430), Color::FromBytes(0x0E, 0x14, 0x22)).Object();
-    kit.Label(box, "Heading", Place::TopLeft(32, 28, 380, 30), "Your account", TypeSize::kSection, Palette::kText,
-              true);
-    Button& close = kit.TextButton(box, "CloseAccountButton", Place::TopRight(20, 20, 40, 40), "\xC3\x97");
+    // One column: the heading with close, the intro, the two fields under their
+    // labels, the outcome (the room left) and the actions at the foot.
+    SceneObject& box = kit.DialogBox(panel, 520, 430).Object();
+    SceneObject& heading = kit.Row(box, "HeadingRow", Place::Size(0, 40)).Object();
+    Text& title = kit.Label(heading, "Heading", Place::Size(0, 40), "Your account", TypeSize::kSection, Palette::kText,
+                            true, TextAnchor::MiddleLeft);
+    title.Object().AddComponent<LayoutFill>();
+    Button& close = kit.TextButton(heading, "CloseAccountButton", Place::Size(40, 40), "\xC3\x97");
     account.closeButton = &close;
     close.Object().AddComponent<InputBinding>().button = &close;
-    account.labelText = &kit.Label(box, "Intro", Place::TopBand(68, 40, 32, 32), "", TypeSize::kSmall, Palette::kQuiet);
-    kit.Label(box, "EmailLabel", Place::TopBand(116, 18, 32, 32), "E-mail", TypeSize::kSmall, Palette::kQuiet);
-    account.userInput = &kit.Field(box, "EmailInput", Place::TopBand(136, 44, 32, 32), "you@example.com");
-    kit.Label(box, "PasswordLabel", Place::TopBand(190, 18, 32, 32), "Password", TypeSize::kSmall, Palette::kQuiet);
-    account.passInput = &kit.Field(box, "PasswordInput", Place::TopBand(210, 44, 32, 32), "Password", true);
+    account.labelText = &kit.Label(box, "Intro", Place::Size(0, 40), "", TypeSize::kSmall, Palette::kQuiet);
+    account.userInput = &LabelledField(kit, box, "Email", "E-mail", "you@example.com", false);
+    account.passInput = &LabelledField(kit, box, "Password", "Password", "Password", true);
     panel.AddComponent<EnableSelection>().defaultSelection = &account.userInput->Object();
-    account.outputText = &kit.Label(box, "Message", Place::TopBand(266, 80, 32, 32), "", TypeSize::kSmall,
-                                    Color::White());
+    account.outputText = &kit.Label(box, "Message", Place::Fill(), "", TypeSize::kSmall, Color::White());
+    account.outputText->Object().AddComponent<LayoutFill>();
 
-    Button& help = kit.TextButton(box, "HelpLink", Place::BottomLeft(20, 28, 190, 40), "Forgot your password?", false,
+    SceneObject& actions = kit.Row(box, "Actions", Place::Size(0, 40), Spacing::kButtonGap).Object();
+    // A link in the accent colour, its words starting where the fields' text does.
+    Button& help = kit.TextButton(actions, "HelpLink", Place::Size(180, 40), "Forgot your password?", false,
                                   Color::Clear());
     Text* helpLabel = help.Object().GetComponentInChildren<Text>();
+    helpLabel->alignment = TextAnchor::MiddleLeft;
     helpLabel->color = Palette::kAccent;
     helpLabel->fontStyle = FontStyle::Normal;
-    Button& logOut = kit.TextButton(box, "LogOutButton", Place::BottomRight(32 + 130 + 12, 28, 110, 40), "Log Out");
+    kit.Spacer(actions);
+    Button& logOut = kit.TextButton(actions, "LogOutButton", Place::Size(110, 40), "Log Out");
     logOutButton = &logOut;
-    Button& submit = kit.TextButton(box, "SubmitButton", Place::BottomRight(32, 28, 130, 40), "Sign In", true);
+    Button& submit = kit.TextButton(actions, "SubmitButton", Place::Size(130, 40), "Sign In", true);
 
     Ref<OVRA_Accounts> self(account);
     Ref<MenuEventHandler> menu(accountMenu);

@@ -6,6 +6,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ContentSizeFitter.h"
 #include "platform/ui/EventSystem.h"
+#include "platform/ui/LayoutFill.h"
 #include "platform/ui/RectMask.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/StackLayoutGroup.h"
@@ -110,13 +111,13 @@ FolderBrowser& FolderBrowser::Build(Scene& scene, SceneObject& root) {
     SceneObject& panel = dim.Object();
     FolderBrowser& browser = panel.AddComponent<FolderBrowser>();
     browser.menu = &kit.Menu(panel, false);
-    SceneObject& box = kit.Panel(panel, "Box", Place::Centre(600, 500), Color::FromBytes(0x0E, 0x14, 0x22)).Object();
-    browser.heading = &kit.Label(box, "Heading", Place::TopLeft(32, 24, 536, 30), "", TypeSize::kSection,
-                                 Palette::kText, true);
-    browser.location = &kit.Label(box, "FolderPath", Place::TopBand(64, 22, 32, 32), "", TypeSize::kSmall,
-                                  Palette::kQuiet);
+    // The heading, the folder shown, its subfolders (the room left) and the actions.
+    SceneObject& box = kit.DialogBox(panel, 600, 500).Object();
+    browser.heading = &kit.Label(box, "Heading", Place::Size(0, 30), "", TypeSize::kSection, Palette::kText, true);
+    browser.location = &kit.Label(box, "FolderPath", Place::Size(0, 22), "", TypeSize::kSmall, Palette::kQuiet);
 
-    SceneObject& viewObject = kit.Object(box, "FolderList", Place::Fill(32, 96, 32, 92));
+    SceneObject& viewObject = kit.Object(box, "FolderList", Place::Fill());
+    viewObject.AddComponent<LayoutFill>();
     viewObject.AddComponent<RectMask>();
     viewObject.AddComponent<UiImage>().color = Palette::kSurface;
     ScrollRect& view = viewObject.AddComponent<ScrollRect>();
@@ -133,11 +134,11 @@ FolderBrowser& FolderBrowser::Build(Scene& scene, SceneObject& root) {
     browser.list = &content;
 
     Ref<FolderBrowser> self(browser);
-    Button& up = kit.TextButton(box, "FolderUpButton", Place::BottomLeft(32, 28, 100, 44), "Up");
-    Button& cancel = kit.TextButton(box, "FolderCancelButton", Place::BottomRight(32 + 200 + 12, 28, 110, 44),
-                                    "Cancel");
-    Button& accept = kit.TextButton(box, "FolderChooseButton", Place::BottomRight(32, 28, 200, 44),
-                                    "Choose this folder", true);
+    SceneObject& actions = kit.Row(box, "Actions", Place::Size(0, 44), Spacing::kButtonGap).Object();
+    Button& up = kit.TextButton(actions, "FolderUpButton", Place::Size(100, 44), "Up");
+    kit.Spacer(actions);
+    Button& cancel = kit.TextButton(actions, "FolderCancelButton", Place::Size(110, 44), "Cancel");
+    Button& accept = kit.TextButton(actions, "FolderChooseButton", Place::Size(200, 44), "Choose this folder", true);
     // A folder without subfolders starts on "Up"; FillList points this at the first entry.
     panel.AddComponent<EnableSelection>().defaultSelection = &up.Object();
     cancel.Object().AddComponent<InputBinding>().button = &cancel;

@@ -23,6 +23,7 @@
 #include "platform/ui/ContentSizeFitter.h"
 #include "platform/ui/Dropdown.h"
 #include "platform/ui/InputField.h"
+#include "platform/ui/LayoutFill.h"
 #include "platform/ui/RawImage.h"
 #include "platform/ui/RectMask.h"
 #include "platform/ui/ResponsiveGridGroup.h"
@@ -121,7 +122,7 @@ LibraryScreens LibraryScreens::Build(Scene& scene, OVRA::OVRA_ServiceLayer& serv
 }
 
 Button& LibraryScreens::AddTopBarButton(ScreenKit& kit, const std::string& name, const std::string& text, float width) {
-    Button& button = kit.TextButton(*topBarActions, name, Place::TopLeft(0, 0, width, 40), text);
+    Button& button = kit.TextButton(*topBarActions, name, Place::Size(width, 40), text);
     // Made last, it goes before the last one there: the account button keeps the corner.
     button.Object().SetSiblingIndex(button.Object().SiblingIndex() - 1);
     return button;
@@ -142,19 +143,21 @@ void LibraryScreens::BuildMainMenu(Scene& scene, SceneObject& root, OVRA::OVRA_S
 
     UiImage& bar = kit.Panel(menuObject, "TopBar", Place::TopBand(0, kTopBar), Palette::kPanel);
     SceneObject& top = bar.Object();
-    kit.Label(top, "Title", Place::TopLeft(kMargin, 18, 160, 36), "Ovra", TypeSize::kScreenTitle, Palette::kText, true,
+    // The title and Continue (no room while it is hidden) in a row at the left; the
+    // controls at the right in a row that grows to the left, so a screen that adds its
+    // button (AddTopBarButton) moves the others over.
+    SceneObject& start = kit.Row(top, "TopBarStart", Place::TopBand(16, 40, kMargin, kMargin)).Object();
+    kit.Label(start, "Title", Place::Size(110, 40), "Ovra", TypeSize::kScreenTitle, Palette::kText, true,
               TextAnchor::MiddleLeft);
-    BuildContinueButton(scene, top, serviceLayer);
-    // The controls at the right, left to right in a row that grows to the left: a
-    // screen that adds its button (AddTopBarButton) moves the others over.
+    BuildContinueButton(scene, top, start, serviceLayer);
     SceneObject& actions = kit.Row(top, "TopBarActions", Place::TopBand(16, 40, kMargin, kMargin), 2 * Spacing::kUnit,
                                    TextAnchor::MiddleRight)
                                .Object();
     topBarActions = &actions;
-    lib.onlineFilterSelection = &kit.Choice(actions, "StateFilter", Place::TopLeft(0, 0, 160, 40));
-    lib.appFilterSelection = &kit.Choice(actions, "AppFilter", Place::TopLeft(0, 0, 170, 40));
-    lib.searchInput = &kit.Field(actions, "SearchInput", Place::TopLeft(0, 0, 210, 40), "Search courses");
-    Button& account = kit.TextButton(actions, "AccountButton", Place::TopLeft(0, 0, 112, 40), "Log In", true);
+    lib.onlineFilterSelection = &kit.Choice(actions, "StateFilter", Place::Size(160, 40));
+    lib.appFilterSelection = &kit.Choice(actions, "AppFilter", Place::Size(170, 40));
+    lib.searchInput = &kit.Field(actions, "SearchInput", Place::Size(210, 40), "Search courses");
+    Button& account = kit.TextButton(actions, "AccountButton", Place::Size(112, 40), "Log In", true);
     account.Object().GetComponentInChildren<Text>()->SetText("Log In");
     accountButton = &account;
     menuObject.AddComponent<EnableSelection>().defaultSelection = &account.Object();
@@ -283,13 +286,18 @@ void LibraryScreens::BuildIndicator(Scene& scene, SceneObject& root, OVRA::OVRA_
     SceneObject& object = panel.Object();
     Menu_Downloader& indicator = object.AddComponent<Menu_Downloader>();
     indicator.layer = &serviceLayer;
-    indicator.targetLabel = &kit.Label(object, "Target", Place::TopLeft(16, 12, 190, 20), "", TypeSize::kSmall,
-                                       Palette::kText, true);
-    indicator.progressLabel = &kit.Label(object, "Percent", Place::TopRight(16, 12, 80, 20), "", TypeSize::kSmall,
-                                         Palette::kText, false, TextAnchor::UpperRight);
-    indicator.courseTitleLabel = &kit.Label(object, "CourseTitle", Place::TopBand(38, 20, 16, 16), "", TypeSize::kSmall,
+    // What downloads and how far beside it, the course's title, then the bar.
+    auto& lines = object.AddComponent<VerticalLayoutGroup>();
+    lines.padding = {16, 16, Spacing::kControlPadding, Spacing::kControlPadding};
+    lines.spacing = Spacing::kUnit;
+    SceneObject& head = kit.Row(object, "Head", Place::Size(0, 20), Spacing::kUnit).Object();
+    indicator.targetLabel = &kit.Label(head, "Target", Place::Size(0, 20), "", TypeSize::kSmall, Palette::kText, true);
+    indicator.targetLabel->Object().AddComponent<LayoutFill>();
+    indicator.progressLabel = &kit.Label(head, "Percent", Place::Size(80, 20), "", TypeSize::kSmall, Palette::kText,
+                                         false, TextAnchor::UpperRight);
+    indicator.courseTitleLabel = &kit.Label(object, "CourseTitle", Place::Size(0, 20), "", TypeSize::kSmall,
                                             Palette::kQuiet);
-    UiImage& track = kit.Panel(object, "Track", Place::TopBand(70, 6, 16, 16), Palette::kSurface);
+    UiImage& track = kit.Panel(object, "Track", Place::Size(0, 6), Palette::kSurface);
     track.raycastTarget = false;
     RectLayout whole = Place::Fill();
     whole.pivot = {0, 0.5f};
@@ -299,7 +307,7 @@ void LibraryScreens::BuildIndicator(Scene& scene, SceneObject& root, OVRA::OVRA_
     indicator.indicatorGraphic = &graphic;
     // Its close control: nothing to press; the panel hides while nothing downloads and
     // the navigator opens it again when a download runs.
-    SceneObject& close = kit.Object(object, "CloseIndicator", Place::TopLeft(0, 0, 0, 0));
+    SceneObject& close = kit.Object(object, "CloseIndicator", Place::Size(0, 0));
     Button& closeButton = close.AddComponent<Button>();
     closeButton.interactable = false;
     closeButton.navigation.mode = NavigationMode::None;
@@ -330,9 +338,10 @@ void LibraryScreens::BuildWatchHistory(Scene& scene, OVRA::OVRA_ServiceLayer& se
 
 // "Continue" at the left of the top bar, beside the title; hidden until there is a
 // lesson to go on with.
-void LibraryScreens::BuildContinueButton(Scene& scene, SceneObject& topBar, OVRA::OVRA_ServiceLayer& serviceLayer) {
+void LibraryScreens::BuildContinueButton(Scene& scene, SceneObject& topBar, SceneObject& row,
+                                         OVRA::OVRA_ServiceLayer& serviceLayer) {
     ScreenKit kit(scene);
-    Button& button = kit.TextButton(topBar, "ContinueButton", Place::TopLeft(150, 16, 180, 40), "Continue", true);
+    Button& button = kit.TextButton(row, "ContinueButton", Place::Size(180, 40), "Continue", true);
     button.Object().SetActive(false);
     continueLesson = &topBar.AddComponent<ContinueLesson>([&](ContinueLesson& lesson) {
         lesson.button = &button;

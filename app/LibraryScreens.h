@@ -58,7 +58,8 @@ private:
                        const LibraryScreenSettings& settings);
     void BuildTileTemplate(Scene& scene, SceneObject& grid);
     void BuildWatchHistory(Scene& scene, OVRA::OVRA_ServiceLayer& serviceLayer);
-    void BuildContinueButton(Scene& scene, SceneObject& topBar, OVRA::OVRA_ServiceLayer& serviceLayer);
+    void BuildContinueButton(Scene& scene, SceneObject& topBar, SceneObject& row,
+                             OVRA::OVRA_ServiceLayer& serviceLayer);
     void BuildIndicator(Scene& scene, SceneObject& root, OVRA::OVRA_ServiceLayer& serviceLayer);
     void BuildDetails(Scene& scene, SceneObject& root, OVRA::OVRA_ServiceLayer& serviceLayer);
     void BuildDeleteDialog(Scene& scene, SceneObject& root);

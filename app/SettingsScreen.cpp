@@ -7,6 +7,8 @@
 #include "platform/dialog/FolderChooser.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Dropdown.h"
+#include "platform/ui/LayoutFill.h"
+#include "platform/ui/StackLayoutGroup.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiImage.h"
 #include "service/OVRA_ServiceLayer.h"
@@ -20,63 +22,79 @@
 namespace {
 constexpr float kBoxWidth = 880;
 constexpr float kBoxHeight = 624;
-constexpr float kPad = 32;
-constexpr float kRowTop = 84;
-constexpr float kRowHeight = 56; // six lines above the library folder
-constexpr float kColumnWidth = (kBoxWidth - 3 * kPad) / 2;
+constexpr float kColumnWidth = (kBoxWidth - 3 * Spacing::kMargin) / 2;
+constexpr float kRowHeight = 56; // a control and the space under it
+constexpr float kLineCount = 6;  // the longer column's rows
+constexpr float kControl = 44;   // a control's height
+constexpr float kLabelWidth = 170;
 
 struct Row {
     const char* object; // the dropdown's name, for scripts
     const char* label;
     eSettingsType type;
-    int column, line;
+    int column; // 0 at the left, 1 at the right; each column in the order listed
     bool desktopOnly;
 };
 
 // Display on the left, picture and motion on the right.
 const std::vector<Row> kRows = {
-    {"WindowModeSetting", "Window", eSettingsType::WindowMode, 0, 0, true},
-    {"ResolutionSetting", "Resolution", eSettingsType::Resolution, 0, 1, true},
-    {"VSyncSetting", "Vertical sync", eSettingsType::vSync, 0, 2, false},
-    {"QualitySetting", "Quality", eSettingsType::Quality, 0, 3, false},
-    {"AntiAliasingSetting", "Anti-aliasing", eSettingsType::AntiAliasing, 1, 0, false},
-    {"AnisotropicSetting", "Texture filtering", eSettingsType::AnisotropicFiltering, 1, 1, false},
-    {"Disable3DSetting", "3D background off", eSettingsType::Disable3D, 1, 2, false},
-    {"ReduceMotionSetting", "Reduce motion", eSettingsType::ReduceMotion, 1, 3, false},
-    {"DownloadSpeedSetting", "Download speed", eSettingsType::DownloadSpeed, 0, 4, false},
-    {"TextSizeSetting", "Text size", eSettingsType::TextSize, 1, 4, false},
-    {"HardwareDecodingSetting", "Hardware decoding", eSettingsType::HardwareDecoding, 1, 5, false},
-    {"VideoSizeCapSetting", "Largest video", eSettingsType::VideoSizeCap, 0, 5, false},
+    {"WindowModeSetting", "Window", eSettingsType::WindowMode, 0, true},
+    {"ResolutionSetting", "Resolution", eSettingsType::Resolution, 0, true},
+    {"VSyncSetting", "Vertical sync", eSettingsType::vSync, 0, false},
+    {"QualitySetting", "Quality", eSettingsType::Quality, 0, false},
+    {"AntiAliasingSetting", "Anti-aliasing", eSettingsType::AntiAliasing, 1, false},
+    {"AnisotropicSetting", "Texture filtering", eSettingsType::AnisotropicFiltering, 1, false},
+    {"Disable3DSetting", "3D background off", eSettingsType::Disable3D, 1, false},
+    {"ReduceMotionSetting", "Reduce motion", eSettingsType::ReduceMotion, 1, false},
+    {"DownloadSpeedSetting", "Download speed", eSettingsType::DownloadSpeed, 0, false},
+    {"TextSizeSetting", "Text size", eSettingsType::TextSize, 1, false},
+    {"HardwareDecodingSetting", "Hardware decoding", eSettingsType::HardwareDecoding, 1, false},
+    {"VideoSizeCapSetting", "Largest video", eSettingsType::VideoSizeCap, 0, false},
 };
-constexpr int kLines = 6;
 
-float ColumnX(int column) { return kPad + column * (kColumnWidth + kPad); }
-
-SceneObject& BuildRow(ScreenKit& kit, SceneObject& box, AppSettings& settings, const Row& row) {
-    const float x = ColumnX(row.column);
-    const float y = kRowTop + row.line * kRowHeight;
-    SceneObject& holder = kit.Object(box, std::string(row.object) + " Row", Place::TopLeft(x, y, kColumnWidth, 56));
-    kit.Label(holder, "Label", Place::TopLeft(0, 0, 170, 44), row.label, TypeSize::kBody, Palette::kQuiet, false,
+// A row of a column: the setting's name, then its dropdown in the rest of the width.
+SceneObject& BuildRow(ScreenKit& kit, SceneObject& column, AppSettings& settings, const Row& row) {
+    SceneObject& holder = kit.Row(column, std::string(row.object) + " Row", Place::Size(0, kRowHeight), Spacing::kUnit,
+                                  TextAnchor::UpperLeft)
+                              .Object();
+    kit.Label(holder, "Label", Place::Size(kLabelWidth, kControl), row.label, TypeSize::kBody, Palette::kQuiet, false,
               TextAnchor::MiddleLeft);
-    Dropdown& dropdown = kit.Choice(holder, row.object, Place::TopRight(0, 0, kColumnWidth - 176, 44));
+    Dropdown& dropdown = kit.Choice(holder, row.object, Place::Size(0, kControl));
+    dropdown.Object().AddComponent<LayoutFill>();
     SettingsDropdown& binding = dropdown.Object().AddComponent<SettingsDropdown>();
     binding.settings = &settings;
     binding.type = row.type;
     return holder;
 }
 
+// The two columns of dropdown rows side by side; a row hidden where it does not
+// apply closes its column up.
+void BuildRows(ScreenKit& kit, SceneObject& box, AppSettings& settings, SettingsSupportHandler& support) {
+    HorizontalLayoutGroup& lines = kit.Row(box, "Rows", Place::Size(0, kLineCount * kRowHeight), Spacing::kMargin,
+                                           TextAnchor::UpperLeft);
+    lines.childForceExpandAcross = true;
+    SceneObject* columns[] = {&kit.Column(lines.Object(), "Display", Place::Size(kColumnWidth, 0), 0).Object(),
+                              &kit.Column(lines.Object(), "Picture", Place::Size(kColumnWidth, 0), 0).Object()};
+    for (const Row& row : kRows) {
+        SceneObject& holder = BuildRow(kit, *columns[row.column], settings, row);
+        if (row.desktopOnly) support.desktopOnly.push_back(&holder);
+    }
+}
+
 // The library folder: what is stored, and the desktop's own dialog to change it.
 SceneObject& BuildLibraryRow(ScreenKit& kit, SceneObject& box, AppSettings& settings) {
-    const float y = kRowTop + kLines * kRowHeight + 8;
-    SceneObject& row = kit.Object(box, "LibraryLocation Row", Place::TopBand(y, 84, kPad, kPad));
-    kit.Label(row, "Label", Place::TopLeft(0, 0, 300, 20), "Library folder", TypeSize::kBody, Palette::kQuiet);
-    UiImage& shown = kit.Panel(row, "LocationBox", Place::TopBand(28, 44, 0, 300), Palette::kSurface);
+    SceneObject& row =
+        kit.Column(box, "LibraryLocation Row", Place::Size(0, 20 + Spacing::kUnit + kControl), Spacing::kUnit).Object();
+    kit.Label(row, "Label", Place::Size(0, 20), "Library folder", TypeSize::kBody, Palette::kQuiet);
+    SceneObject& line = kit.Row(row, "Folder", Place::Size(0, kControl), Spacing::kButtonGap).Object();
+    UiImage& shown = kit.Panel(line, "LocationBox", Place::Size(0, kControl), Palette::kSurface);
+    shown.Object().AddComponent<LayoutFill>();
     Text& location = kit.Label(shown.Object(), "StorageLocation", Place::Fill(14, 0, 14, 0),
                                settings.Data().userSelectedLibraryLocation, TypeSize::kSmall, Palette::kText, false,
                                TextAnchor::MiddleLeft);
     settings.storageLocation = &location;
-    Button& choose = kit.TextButton(row, "ChooseFolderButton", Place::TopRight(128, 28, 160, 44), "Choose\xE2\x80\xA6");
-    Button& reset = kit.TextButton(row, "DefaultFolderButton", Place::TopRight(0, 28, 116, 44), "Default");
+    Button& choose = kit.TextButton(line, "ChooseFolderButton", Place::Size(160, kControl), "Choose\xE2\x80\xA6");
+    Button& reset = kit.TextButton(line, "DefaultFolderButton", Place::Size(116, kControl), "Default");
     Ref<AppSettings> self(settings);
     choose.onClick.Add([self] {
         if (self) self->SetOption(eSettingsType::LibraryLocation, 1);
@@ -102,24 +120,24 @@ SettingsScreen SettingsScreen::Build(Scene& scene, LibraryScreens& screens, OVRA
     UiImage& dim = kit.Panel(root, "SettingsPanel", Place::Fill(), Palette::kDim);
     SceneObject& panel = dim.Object();
     screen.menu = &kit.Menu(panel, false);
-    SceneObject& box =
-        kit.Panel(panel, "Box", Place::Centre(kBoxWidth, kBoxHeight), Color::FromBytes(0x0E, 0x14, 0x22)).Object();
-    kit.Label(box, "Heading", Place::TopLeft(kPad, 28, 400, 34), "Settings", TypeSize::kSection, Palette::kText, true);
+    // The heading, the rows, the library folder and, at the foot, the outcome of
+    // Apply beside the actions, one under the other.
+    SceneObject& box = kit.DialogBox(panel, kBoxWidth, kBoxHeight).Object();
+    kit.Label(box, "Heading", Place::Size(0, 52), "Settings", TypeSize::kSection, Palette::kText, true);
 
     SettingsSupportHandler& support = panel.AddComponent<SettingsSupportHandler>();
-    for (const Row& row : kRows) {
-        SceneObject& holder = BuildRow(kit, box, settings, row);
-        if (row.desktopOnly) support.desktopOnly.push_back(&holder);
-    }
+    BuildRows(kit, box, settings, support);
     support.desktopOnly.push_back(&BuildLibraryRow(kit, box, settings));
 
-    settings.statusMessage = &kit.Label(box, "SettingsMessage", Place::BottomLeft(kPad, 36, 480, 36), "",
-                                        TypeSize::kSmall, Palette::kDanger, false, TextAnchor::MiddleLeft);
-    Button& back = kit.TextButton(box, "SettingsBackButton", Place::BottomRight(kPad + 130 + 12, 28, 110, 44), "Back");
-    Button& apply = kit.TextButton(box, "ApplySettingsButton", Place::BottomRight(kPad, 28, 130, 44), "Apply", true);
+    SceneObject& actions = kit.DialogActions(box, kControl).Object();
+    settings.statusMessage = &kit.Label(actions, "SettingsMessage", Place::Size(0, kControl), "", TypeSize::kSmall,
+                                        Palette::kDanger, false, TextAnchor::MiddleLeft);
+    settings.statusMessage->Object().AddComponent<LayoutFill>();
+    Button& back = kit.TextButton(actions, "SettingsBackButton", Place::Size(110, kControl), "Back");
+    Button& apply = kit.TextButton(actions, "ApplySettingsButton", Place::Size(130, kControl), "Apply", true);
     back.Object().AddComponent<InputBinding>().button = &back;
     // The first setting; on systems without the window rows, the first control left.
-    if (SceneObject* first = box.FindDescendant("WindowModeSetting Row/WindowModeSetting"))
+    if (SceneObject* first = box.FindDescendant("WindowModeSetting"))
         panel.AddComponent<EnableSelection>().defaultSelection = first;
 
     Ref<AppSettings> self(settings);

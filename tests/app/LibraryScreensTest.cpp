@@ -1195,7 +1195,8 @@ TEST_F(LibraryScreensTest, TheGridTakesItsColumnsFromTheWidthAndShowsThatItScrol
 }
 
 // The download indicator keeps its corner and the page row stays centred beside it
-// while the window leaves room: at no window size does the indicator cover "Next".
+// while the window leaves room: at no window size does the indicator cover "Next",
+// and the top bar's controls stay on the screen.
 TEST_F(LibraryScreensTest, ThePageRowStaysCentredAndClearOfTheDownloadIndicatorAtEveryWidth) {
     SignInAsDemo();
     SceneObject* indicator = engine->GetScene().FindObject("DownloadIndicator", true);
@@ -1224,6 +1225,10 @@ TEST_F(LibraryScreensTest, ThePageRowStaysCentredAndClearOfTheDownloadIndicatorA
         if (c.width * 720 >= 1120 * c.height)
             EXPECT_NEAR(label.x + label.width / 2, c.width / 2.0f, 1.0f) << "the row is centred";
         EXPECT_GT(rectOf("PageBack").x, 0) << "the row stays on the screen";
+        for (const char* control : {"StateFilter", "SearchInput", "AccountButton"}) {
+            const Rect top = rectOf(control);
+            EXPECT_TRUE(top.x >= 0 && top.x + top.width <= c.width) << control << " on the screen";
+        }
         EXPECT_LT(rectOf("PageBack").x + rectOf("PageBack").width, label.x + 0.5f);
         EXPECT_LT(label.x + label.width, rectOf("PageForward").x + 0.5f);
     }
