@@ -161,7 +161,7 @@ TaskHandle SignInSession::SharedRefresh() {
 // Any thread: nothing of the session is read here.
 SignInSession::PreparedReply SignInSession::PrepareReply(const std::string& body, long httpStatus,
                                                          const std::string& root, LocalCourses::KnownNames known,
-                                                         Platform::TimePoint now) {
+                                                         Platform::TimePoint now, bool keepLater) {
     PreparedReply prepared;
     prepared.record = JsonMapper::FromText<UserResponse>(body);
     if (!prepared.record) return prepared;
@@ -175,7 +175,17 @@ SignInSession::PreparedReply SignInSession::PrepareReply(const std::string& body
     prepared.plan = LocalCourses::PlanAccountCourses(root, record.data ? record.data->course : none, known);
     // The courses already carry the names the merge keeps: the text is the record's
     // as it will be once applied.
-    prepared.kept = WriteLoginText(root, JsonMapper::ToText(record));
+    if (!keepLater) {
+        prepared.kept = WriteLoginText(root, JsonMapper::ToText(record));
+        return prepared;
+    }
+    auto copy = std::make_shared<UserResponse>(record);
+    if (record.data) {
+        copy->data = std::make_shared<UserData>(*record.data);
+        for (std::shared_ptr<LessonSource>& course : copy->data->course)
+            if (course) course = std::make_shared<LessonSource>(*course);
+    }
+    prepared.toKeep = std::move(copy);
     return prepared;
 }
 
@@ -185,10 +195,10 @@ Task<bool> SignInSession::ApplyReplyRoutine(std::string body, long httpStatus) {
     LocalCourses::Sources known = library.availableLessons;
     PreparedReply prepared;
     if (body.size() < kInlineReplyBytes) {
-        prepared = PrepareReply(body, httpStatus, library.root, library.Names(), Now());
+        prepared = PrepareReply(body, httpStatus, library.root, library.Names(), Now(), false);
     } else {
         std::future<PreparedReply> work = std::async(std::launch::async, &SignInSession::PrepareReply, std::move(body),
-                                                     httpStatus, library.root, library.Names(), Now());
+                                                     httpStatus, library.root, library.Names(), Now(), true);
         co_await WaitUntil([&work] { return work.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
                            "the sign-in reply's courses");
         prepared = work.get();
@@ -207,13 +217,21 @@ Task<bool> SignInSession::ApplyReplyRoutine(std::string body, long httpStatus) {
     const bool planned = library.ApplyAccountCourses(userQuery->data ? userQuery->data->course : none, prepared.plan,
                                                      known);
     // Merged anew (the list changed meanwhile), the record's text may differ too.
-    if (!planned) WriteLoginFile();
+    if (!planned) {
+        WriteLoginFile();
+    } else if (prepared.toKeep) {
+        if (loginWrite.valid()) loginWrite.wait();
+        loginWrite = std::async(std::launch::async, [root = library.root, record = std::move(prepared.toKeep)] {
+            WriteLoginText(root, JsonMapper::ToText(*record));
+        });
+    }
     co_return true;
 }
 
 // ---- The login file and sign-out --------------------------------------------------
 
 void SignInSession::WriteLoginFile() {
+    if (loginWrite.valid()) loginWrite.wait();
     std::optional<std::string> path = StorageLayout::LoginFile(library.root);
     if (!path || !userQuery) {
         Log::Warning("OVRA: no storage root; the sign-in is not kept");

@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -85,9 +86,12 @@ private:
         std::string unusable;
         LocalCourses::AccountPlan plan;
         bool kept = false;
+        // For a long reply: the record as it will be once applied, the worker's own,
+        // for the login file written after the apply (so the grid does not wait for it).
+        std::shared_ptr<const UserResponse> toKeep;
     };
     static PreparedReply PrepareReply(const std::string& body, long httpStatus, const std::string& root,
-                                      LocalCourses::KnownNames known, Platform::TimePoint now);
+                                      LocalCourses::KnownNames known, Platform::TimePoint now, bool keepLater);
     // False when the body is not a sign-in record. A reply that says success is
     // taken only with a 2xx status and both tokens; otherwise it counts as a failure.
     // A long reply (a large account) is mapped, merged and kept on a worker; the
@@ -111,6 +115,10 @@ private:
     bool keptRecordRead = false; // the login file was read at start-up
     TaskHandle tokenRefresh;
     bool refreshUnanswered = false; // the last refresh found the service gone
+    // The login file of a long reply, being written behind the frames; a later write
+    // waits for it, so the file ends as the last record applied. Last, so it is
+    // waited for first when the session goes.
+    std::future<void> loginWrite;
 };
 
 } // namespace OVRA

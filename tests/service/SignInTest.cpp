@@ -454,7 +454,9 @@ TEST_F(SignIn, ALargeAccountsKeptSignInIsRestoredAtTheNextStart) {
     layer.SubmitCredentials(email, password);
     ASSERT_TRUE(PumpUntil([&] { return events == 1; }, "the sign-in reply", std::chrono::seconds(30)));
     ASSERT_TRUE(layer.IsSignedIn());
-    ASSERT_GT(Files::FileSize(Path("auth")).value_or(0), 1024u * 1024) << "a login file above a small record's size";
+    // A long reply's login file is written behind the frames, just after it is applied.
+    ASSERT_TRUE(PumpUntil([&] { return Files::FileSize(Path("auth")).value_or(0) > 1024u * 1024; },
+                          "a login file above a small record's size"));
     PumpUntil([&] { return StoredLastLogState(profile / "prefs.json") == 1; }, "LastLogState 1 on disk");
 
     ClearScene();
