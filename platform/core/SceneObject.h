@@ -121,12 +121,13 @@ private:
 };
 
 #include "platform/core/Component.h"
+#include "platform/core/ComponentAllocator.h"
 
 template <class T>
 SceneObject::Cloner SceneObject::MakeCloner() {
     if constexpr (std::is_copy_constructible_v<T>)
         return [](const Component& original) -> std::shared_ptr<Component> {
-            return std::make_shared<T>(static_cast<const T&>(original));
+            return std::allocate_shared<T>(ComponentAllocator<T>(), static_cast<const T&>(original));
         };
     else
         return nullptr;
@@ -135,7 +136,7 @@ SceneObject::Cloner SceneObject::MakeCloner() {
 template <class T, class... Args>
 T& SceneObject::AddComponent(Args&&... args) {
     static_assert(std::is_base_of_v<Component, T>, "components derive from Component");
-    auto component = std::make_shared<T>(std::forward<Args>(args)...);
+    auto component = std::allocate_shared<T>(ComponentAllocator<T>(), std::forward<Args>(args)...);
     T& added = *component;
     Attach(std::move(component), MakeCloner<T>(), StepsOf<T>());
     return added;
@@ -145,7 +146,7 @@ template <class T, class Configure>
 requires std::invocable<Configure&, T&> &&
     (!std::is_constructible_v<T, Configure>)T& SceneObject::AddComponent(Configure&& configure) {
     static_assert(std::is_base_of_v<Component, T>, "components derive from Component");
-    auto component = std::make_shared<T>();
+    auto component = std::allocate_shared<T>(ComponentAllocator<T>());
     T& added = *component;
     component->object = this;
     configure(added);

@@ -2,10 +2,10 @@
 // screenshot step of a script writes them.
 #include "platform/store/Files.h"
 #include "tests/TempFolder.h"
+#include "tests/fixtures/ScreenshotPicture.h"
 #include "tests/platform/window/XvfbServer.h"
 
 #include <gtest/gtest.h>
-#include <stb_image.h>
 
 #include <cstdlib>
 #include <string>
@@ -13,31 +13,7 @@
 
 namespace {
 
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<unsigned char> rgba;
-    // Rows from the top, as the file has them.
-    const unsigned char* At(int x, int yFromTop) const {
-        return &rgba[static_cast<std::size_t>((yFromTop * width + x) * 4)];
-    }
-    int BrightPixels(int x0, int y0, int x1, int y1) const {
-        int count = 0;
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x)
-                if (At(x, y)[0] > 200 && At(x, y)[1] > 200 && At(x, y)[2] > 200) ++count;
-        return count;
-    }
-};
-
-Picture Load(const std::string& path) {
-    Picture picture;
-    int channels = 0;
-    unsigned char* pixels = stbi_load(path.c_str(), &picture.width, &picture.height, &channels, 4);
-    if (!pixels) return picture;
-    picture.rgba.assign(pixels, pixels + picture.width * picture.height * 4);
-    stbi_image_free(pixels);
-    return picture;
-}
+using Picture = ScreenshotPicture;
 
 } // namespace
 
@@ -63,7 +39,7 @@ TEST(ClientWindow, TheMainMenuShowsItsTopBarOverTheThemedBackground) {
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(WEXITSTATUS(status), 0) << Files::ReadText(profile / "out.txt").value_or("");
 
-    Picture screen = Load(shot);
+    Picture screen = Picture::Load(shot);
     ASSERT_EQ(screen.width, 1280);
     ASSERT_EQ(screen.height, 720);
     // The product title in white, bold, at the left of the top bar; the sign-in
@@ -128,9 +104,9 @@ TEST(ClientWindow, TheWalkShowsTheGridTheDetailsAndTheAccountPanel) {
 
     // The signed-in grid: four columns of covers in the stored covers' colours, each
     // with its title in white below.
-    Picture grid = Load(profile / "grid.png");
+    Picture grid = Picture::Load(profile / "grid.png");
     ASSERT_EQ(grid.width, 1280);
-    Picture cover = Load(profile / "data/framewise-camera-moves-130/cover.png");
+    Picture cover = Picture::Load(profile / "data/framewise-camera-moves-130/cover.png");
     ASSERT_GT(cover.width, 0);
     Rgb stored = Mean(cover, 4, 4, 12);
     Rgb shown = Mean(grid, 40, 108, 8);
@@ -141,7 +117,7 @@ TEST(ClientWindow, TheWalkShowsTheGridTheDetailsAndTheAccountPanel) {
         EXPECT_GT(grid.BrightPixels(50 + column * 304, 288, 250 + column * 304, 308), 40) << column;
 
     // The details: the large cover at left in the same colour, the course title at right.
-    Picture details = Load(profile / "details.png");
+    Picture details = Picture::Load(profile / "details.png");
     Rgb large = Mean(details, 40, 96, 12);
     EXPECT_NEAR(large.r, stored.r, 12);
     EXPECT_NEAR(large.g, stored.g, 12);
@@ -150,7 +126,7 @@ TEST(ClientWindow, TheWalkShowsTheGridTheDetailsAndTheAccountPanel) {
     EXPECT_GT(details.BrightPixels(60, 30, 120, 56), 20); // the back control
 
     // The account panel over the dimmed grid: its heading and the green outcome.
-    Picture account = Load(profile / "account.png");
+    Picture account = Picture::Load(profile / "account.png");
     EXPECT_GT(account.BrightPixels(412, 172, 556, 198), 100);
     EXPECT_GT(GreenPixels(account, 412, 405, 860, 455), 100);
     EXPECT_EQ(account.BrightPixels(40, 300, 360, 330), 0); // the dimmed grid behind
@@ -183,7 +159,7 @@ TEST(ClientWindow, TheFirstWindowFitsASmallScreen) {
     int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(WEXITSTATUS(status), 0) << Files::ReadText(profile / "out.txt").value_or("");
-    Picture screen = Load(shot);
+    Picture screen = Picture::Load(shot);
     EXPECT_EQ(screen.width, 720);
     EXPECT_EQ(screen.height, 540);
     const std::string log = Files::ReadText(profile / "ovra.log").value_or("");

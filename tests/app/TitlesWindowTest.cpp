@@ -6,11 +6,11 @@
 #include "app/LibraryScreens.h"
 #include "platform/core/Image.h"
 #include "platform/render/ScreenCapture.h"
-#include "platform/text/TextBreaks.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/window/WindowBackend.h"
+#include "tests/fixtures/QuestionedText.h"
 #include "tests/platform/window/WindowFixture.h"
 #include "tests/platform/window/XvfbServer.h"
 #include "tests/service/ServiceFixture.h"
@@ -32,17 +32,6 @@ const TitledCourse kCourses[] = {{"light-ru", "Основы света и тен
                                  {"modeling-ja", "日本語で学ぶモデリング"},
                                  {"light-he", "תאורה למתחילים"},
                                  {"blender-mixed", "Blender 4 – תאורה"}};
-
-// Every character outside ASCII as "?".
-std::string Questioned(const std::string& text) {
-    std::string out;
-    for (std::size_t at = 0; at < text.size();) {
-        std::size_t length = TextBreaks::CodePointLength(text, at);
-        out += length == 1 ? text.substr(at, 1) : "?";
-        at += length;
-    }
-    return out;
-}
 
 int Distance(Rgba p, Rgba q) { return std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b); }
 

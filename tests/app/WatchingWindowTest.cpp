@@ -4,12 +4,12 @@
 // line, the details' marks, the tile's bar and, after Continue, the resume note.
 #include "platform/store/Files.h"
 #include "tests/TestFiles.h"
+#include "tests/fixtures/ScreenshotPicture.h"
 #include "tests/fixtures/TestClips.h"
 #include "tests/platform/window/XvfbServer.h"
 #include "tests/service/ServiceFixture.h"
 
 #include <gtest/gtest.h>
-#include <stb_image.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -23,61 +23,10 @@ const char* kCourse = "watched-course";
 constexpr int kVideos = 3;
 constexpr int kSeconds = 80;
 
-struct Box {
-    int x0 = 0, y0 = 0, x1 = 0, y1 = 0; // x1 and y1 one past the last
-    int Width() const { return x1 - x0; }
-    int Height() const { return y1 - y0; }
-};
+using Picture = ScreenshotPicture;
+using Box = PictureBox;
 
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<unsigned char> rgba;
-    const unsigned char* At(int x, int yFromTop) const {
-        return &rgba[static_cast<std::size_t>((yFromTop * width + x) * 4)];
-    }
-    // Pixels of the rectangle (from the top left) that `match` takes.
-    template <typename Match>
-    int Count(int x0, int y0, int x1, int y1, Match match) const {
-        int count = 0;
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x)
-                if (match(At(x, y))) ++count;
-        return count;
-    }
-    // The smallest rectangle holding every matching pixel of the rectangle.
-    template <typename Match>
-    Box Bounds(int x0, int y0, int x1, int y1, Match match) const {
-        Box box{x1, y1, x0, y0};
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x)
-                if (match(At(x, y)))
-                    box = {std::min(box.x0, x), std::min(box.y0, y), std::max(box.x1, x + 1), std::max(box.y1, y + 1)};
-        return box.x1 > box.x0 ? box : Box{};
-    }
-    // The longest run of matching pixels along one row of the rectangle: a bar's length.
-    template <typename Match>
-    int LongestRun(int x0, int y0, int x1, int y1, Match match) const {
-        int longest = 0;
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0, run = 0; x < x1; ++x) {
-                run = match(At(x, y)) ? run + 1 : 0;
-                longest = std::max(longest, run);
-            }
-        return longest;
-    }
-};
-
-Picture Load(const std::string& path) {
-    Picture picture;
-    int channels = 0;
-    unsigned char* pixels = stbi_load(path.c_str(), &picture.width, &picture.height, &channels, 4);
-    if (!pixels) return picture;
-    picture.rgba.assign(pixels, pixels + picture.width * picture.height * 4);
-    stbi_image_free(pixels);
-    return picture;
-}
-
-bool White(const unsigned char* p) { return p[0] > 200 && p[1] > 200 && p[2] > 200; }
+const auto White = &ScreenshotPicture::IsBright;
 
 // Near one of the palette's colours, as drawn opaque.
 auto Colour(int r, int g, int b) {
@@ -172,14 +121,14 @@ TEST_F(WatchingWindow, TheTitleLineTheMarksTheTileBarAndTheResumeNoteShow) {
 
     // The player at 1280 x 720: the title in white at the left above the time slider
     // (the controls' band from 540 to 610), the time label at the right of the slider.
-    Picture player = Load(profile / "player.png");
+    Picture player = Picture::Load(profile / "player.png");
     ASSERT_EQ(player.width, 1280) << "player.png";
     EXPECT_GT(player.Count(24, 550, 400, 585, White), 60) << "the lesson's title";
 
     // The details: the tick of lesson 1 (a glyph in the success colour, not a bar or a
     // box), lesson 2's bar in the partial colour at about half its button, and the
     // course's line at the top right.
-    Picture details = Load(profile / "details.png");
+    Picture details = Picture::Load(profile / "details.png");
     ASSERT_EQ(details.width, 1280) << "details.png";
     const Box tick = details.Bounds(480, 310, 1280, 720, kSuccess);
     ASSERT_GT(tick.Width(), 6) << "the tick";
@@ -198,7 +147,7 @@ TEST_F(WatchingWindow, TheTitleLineTheMarksTheTileBarAndTheResumeNoteShow) {
 
     // The grid: one of the three lessons watched is a bar a third of the cover's width
     // under the first tile's cover (the chip's dot and text are much shorter).
-    Picture grid = Load(profile / "grid.png");
+    Picture grid = Picture::Load(profile / "grid.png");
     ASSERT_EQ(grid.width, 1280) << "grid.png";
     const int tileBar = grid.LongestRun(30, 100, 330, 345, kSuccess);
     EXPECT_GT(tileBar, 70) << "the tile's bar";
@@ -206,7 +155,7 @@ TEST_F(WatchingWindow, TheTitleLineTheMarksTheTileBarAndTheResumeNoteShow) {
 
     // After Continue: the note, white on the notice panel with its accent edge, near
     // the top of the picture.
-    Picture note = Load(profile / "note.png");
+    Picture note = Picture::Load(profile / "note.png");
     ASSERT_EQ(note.width, 1280) << "note.png";
     EXPECT_GT(note.Count(360, 100, 920, 150, White), 150) << "the note's text";
     EXPECT_GT(note.Count(355, 100, 370, 150, kAccent), 60) << "the notice's accent edge";

@@ -9,12 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <memory>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -91,6 +93,10 @@ TEST(ConnectionCapTest, AtTheCapTheConnectionIdleLongestIsClosedForAFreshClient)
         ASSERT_TRUE(connection->Send(kRequest)) << "connection " << i;
         ASSERT_NE(connection->ReadUntil("hello", 1, 30s).find("200 OK"), std::string::npos) << "connection " << i;
         held.push_back(std::move(connection));
+        // The server marks a connection idle once its reply is written, which may come
+        // after the client has read it and opened the next one; the two that are to be
+        // the oldest are given a clear lead over the rest.
+        if (i == 1) std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
 
     // A fresh client is served at the cap, and so is a second one while the first

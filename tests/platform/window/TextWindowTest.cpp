@@ -4,12 +4,12 @@
 #include "tests/platform/window/WindowFixture.h"
 
 #include "platform/core/Image.h"
-#include "platform/text/TextBreaks.h"
 #include "platform/ui/CanvasScaler.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiImage.h"
 #include "platform/window/WindowDisplay.h"
+#include "tests/fixtures/QuestionedText.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -21,17 +21,6 @@ const char* const kTitles[] = {
     "Основы света и тени",     "日本語で学ぶモデリング",  "תאורה למתחילים",     "Blender 4 – תאורה",
     "أساسيات الإضاءة والظلال", "प्रकाश और छाया की मूल बातें", "Φωτισμός και σκιές", "Rigging 👨‍👩‍👧 🎨",
 };
-
-// Every character outside ASCII as "?": what a font without the glyphs draws.
-std::string Questioned(const std::string& text) {
-    std::string out;
-    for (std::size_t at = 0; at < text.size();) {
-        std::size_t length = TextBreaks::CodePointLength(text, at);
-        out += length == 1 ? text.substr(at, 1) : "?";
-        at += length;
-    }
-    return out;
-}
 
 // Pixels of two equal-sized rectangles (screen coordinates) whose colours differ.
 int Differing(const Image& image, const Rect& a, const Rect& b) {
