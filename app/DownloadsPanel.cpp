@@ -148,11 +148,13 @@ void DownloadsPanel::MakeRows(const std::vector<std::shared_ptr<LessonSource>>& 
     shownQueue = queued;
     if (!list) return;
     EventSystem* events = EventSystem::Current();
-    std::string selectedName;
+    // The selected control's row and name, found again among the new rows below.
+    std::string selectedRow, selectedControl;
     if (SceneObject* selected = events ? events->CurrentSelectedSceneObject() : nullptr)
         for (const SceneObject* rowObject = selected->Parent(); rowObject; rowObject = rowObject->Parent())
             if (rowObject->Parent() == list.Get()) {
-                selectedName = rowObject->name + "/" + selected->name;
+                selectedRow = rowObject->name;
+                selectedControl = selected->name;
                 break;
             }
     Scene& scene = GetScene();
@@ -184,8 +186,17 @@ void DownloadsPanel::MakeRows(const std::vector<std::shared_ptr<LessonSource>>& 
     }
     if (emptyMessage) emptyMessage->Object().SetActive(queued.empty());
     if (!events || !menu || !menu->Object().ActiveInHierarchy()) return;
-    SceneObject* again = selectedName.empty() ? nullptr : list->FindDescendant(selectedName);
-    if (!again && !rows.empty()) again = list->Children().front()->FindDescendant("RemoveFromQueueButton");
+    // Only among the new rows: the old ones stay in the list, inactive, until the end
+    // of the frame, and a selection on one of them would be gone with it.
+    SceneObject* again = nullptr;
+    SceneObject* firstRow = nullptr;
+    for (const auto& child : list->Children()) {
+        if (!child->ActiveSelf()) continue;
+        if (!firstRow) firstRow = child.get();
+        if (!again && !selectedControl.empty() && child->name == selectedRow)
+            again = child->FindDescendant(selectedControl);
+    }
+    if (!again && firstRow) again = firstRow->FindDescendant("RemoveFromQueueButton");
     if (!again && pauseAllButton) again = &pauseAllButton->Object();
     if (again) events->SetSelectedSceneObject(again);
 }

@@ -4,6 +4,7 @@
 #include "app/DownloadsPanel.h"
 #include "platform/core/Scene.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/EventSystem.h"
 #include "platform/ui/RectTransform.h"
 #include "tests/service/ServiceFixture.h"
 
@@ -36,12 +37,21 @@ protected:
         Frames(2);
         return true;
     }
+    // The selected control as "Row <course>/<control>", or its own name outside a row.
+    std::string SelectedPath() {
+        const SceneObject* selected = events ? events->CurrentSelectedSceneObject() : nullptr;
+        if (!selected) return "";
+        for (const SceneObject* up = selected->Parent(); up; up = up->Parent())
+            if (up->name.rfind("Row ", 0) == 0) return up->name + "/" + selected->name;
+        return selected->name;
+    }
     std::string PauseText() {
         SceneObject* object = panel->Object().FindDescendant("Box/PauseAllButton");
         Text* label = object ? object->GetComponentInChildren<Text>() : nullptr;
         return label ? label->GetText() : "";
     }
     DownloadsPanel* panel = nullptr;
+    EventSystem* events = nullptr;
 };
 
 } // namespace
@@ -59,6 +69,7 @@ TEST_F(DownloadsPanelTest, RemoveMoveUpPauseAndResumeChangeTheQueueAsPressed) {
     OVRA_ServiceLayer& layer = AddService(service.BaseUrl());
     Frames(1);
     SignInToService(layer);
+    events = &engine->GetScene().CreateObject("EventSystem").AddComponent<EventSystem>();
     SceneObject& root = engine->GetScene().CreateObject("Canvas");
     root.AddComponent<RectTransform>();
     SceneObject& menu = engine->GetScene().CreateObject("MainMenu", &root);
@@ -77,24 +88,29 @@ TEST_F(DownloadsPanelTest, RemoveMoveUpPauseAndResumeChangeTheQueueAsPressed) {
         bool pressed; // false: the control is not usable
         std::vector<std::string> queue;
         bool paused;
+        // Where the selection is after the rows are made again: on the same control of
+        // the same course, or the first row's Remove when its course left the queue.
+        const char* selected;
     };
     const std::vector<Step> steps = {
-        {"Row c/MoveUpButton", true, {"a", "c", "b", "d"}, false},
-        {"Row c/MoveUpButton", false, {"a", "c", "b", "d"}, false},
-        {"Row a/MoveUpButton", false, {"a", "c", "b", "d"}, false},
-        {"Row d/MoveUpButton", true, {"a", "c", "d", "b"}, false},
-        {"Box/PauseAllButton", true, {"a", "c", "d", "b"}, true},
-        {"Row c/RemoveFromQueueButton", true, {"a", "d", "b"}, true},
-        {"Box/PauseAllButton", true, {"a", "d", "b"}, false},
-        {"Row a/RemoveFromQueueButton", true, {"d", "b"}, false},
+        {"Row c/MoveUpButton", true, {"a", "c", "b", "d"}, false, "Row c/MoveUpButton"},
+        {"Row c/MoveUpButton", false, {"a", "c", "b", "d"}, false, "Row c/MoveUpButton"},
+        {"Row a/MoveUpButton", false, {"a", "c", "b", "d"}, false, "Row a/MoveUpButton"},
+        {"Row d/MoveUpButton", true, {"a", "c", "d", "b"}, false, "Row d/MoveUpButton"},
+        {"Box/PauseAllButton", true, {"a", "c", "d", "b"}, true, nullptr},
+        {"Row c/RemoveFromQueueButton", true, {"a", "d", "b"}, true, "Row a/RemoveFromQueueButton"},
+        {"Box/PauseAllButton", true, {"a", "d", "b"}, false, nullptr},
+        {"Row a/RemoveFromQueueButton", true, {"d", "b"}, false, "Row d/RemoveFromQueueButton"},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.press);
         const std::string path = std::string(step.press).rfind("Row ", 0) == 0
                                      ? "Box/QueueList/Rows/" + std::string(step.press)
                                      : step.press;
+        events->SetSelectedSceneObject(panel->Object().FindDescendant(path));
         EXPECT_EQ(Press(path), step.pressed);
         Frames(2);
+        if (step.selected) EXPECT_EQ(SelectedPath(), step.selected);
         EXPECT_EQ(Names(layer.QueuedCourses()), step.queue);
         EXPECT_EQ(Rows(), step.queue);
         EXPECT_EQ(layer.DownloadsPaused(), step.paused);
