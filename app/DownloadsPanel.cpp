@@ -7,6 +7,7 @@
 #include "platform/store/Files.h"
 #include "platform/ui/ContentSizeFitter.h"
 #include "platform/ui/EventSystem.h"
+#include "platform/ui/LayoutFill.h"
 #include "platform/ui/RectMask.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/ScrollRect.h"
@@ -24,8 +25,16 @@ using OVRA::StorageLayout;
 namespace {
 constexpr float kBoxWidth = 760;
 constexpr float kBoxHeight = 520;
-constexpr float kPad = 32;
+constexpr float kHeadingHeight = 28;
+constexpr float kHeadingGap = 20;   // from the heading to the list, and the list to the buttons
+constexpr float kFootMargin = 28;   // under the buttons
+constexpr float kActionHeight = 44; // "Pause all" and "Close"
 constexpr float kRowHeight = 64;
+constexpr float kRowTextWidth = 466; // the title, state, size and progress at a row's left
+constexpr float kRowButtonHeight = 40;
+constexpr float kTitleHeight = 22;
+constexpr float kLineHeight = 18; // the state and size line under the title
+constexpr float kTrackHeight = 4;
 } // namespace
 
 // ---- What the rows say -------------------------------------------------------------
@@ -97,6 +106,40 @@ void DownloadsPanel::CountOnDevice(const LessonSource& course, Row& row) const {
     if (row.size && row.size->GetText() != text) row.size->SetText(text);
 }
 
+// A course's row: its texts and progress stacked at the left, the row of its buttons
+// (made by the caller, in the row returned) at the right, centred in the row's height.
+SceneObject& DownloadsPanel::MakeRow(ScreenKit& kit, SceneObject& list, const LessonSource& course, Row& row) {
+    UiImage& panel = kit.Panel(list, "Row " + course.safetitle, Place::TopBand(0, kRowHeight), Palette::kSurface);
+    SceneObject& object = panel.Object();
+    auto& line = object.AddComponent<HorizontalLayoutGroup>();
+    line.padding = {14, Spacing::kUnit, 0, 0};
+    line.childAlignment = TextAnchor::MiddleLeft;
+    line.childForceExpandAcross = false;
+
+    VerticalLayoutGroup& texts = kit.Column(object, "Texts", Place::Size(kRowTextWidth, kRowHeight), 2);
+    texts.padding = {0, 0, Spacing::kUnit, 6};
+    kit.Label(texts.Object(), "Title", Place::Size(0, kTitleHeight), course.title, TypeSize::kBody, Palette::kText,
+              true);
+    HorizontalLayoutGroup& status = kit.Row(texts.Object(), "Status", Place::Size(0, kLineHeight), 6);
+    row.state = &kit.Label(status.Object(), "State", Place::Size(200, kLineHeight), "", TypeSize::kSmall,
+                           Palette::kQuiet);
+    row.size = &kit.Label(status.Object(), "Size", Place::Size(260, kLineHeight), "", TypeSize::kSmall,
+                          Palette::kQuiet);
+    kit.Spacer(texts.Object());
+    UiImage& track = kit.Panel(texts.Object(), "Progress", Place::Size(0, kTrackHeight), Palette::kBackground);
+    track.raycastTarget = false;
+    RectLayout whole = Place::Fill();
+    whole.pivot = {0, 0.5f};
+    whole.anchoredPosition = {0, 0};
+    row.bar = &kit.Panel(track.Object(), "Bar", whole, Palette::kAccent);
+    row.bar->raycastTarget = false;
+    row.bar->GetRectTransform()->SetLocalScale({0, 1, 1});
+    SceneObject& buttons =
+        kit.Row(object, "Buttons", Place::Size(0, kRowButtonHeight), Spacing::kUnit, TextAnchor::MiddleRight).Object();
+    buttons.AddComponent<LayoutFill>();
+    return buttons;
+}
+
 // One row per queued course. The old rows go at the end of the frame (a press on
 // one of their buttons lands here), hidden at once so the layout skips them; the
 // selection stays on the same control of the course it was on, when it is still
@@ -106,10 +149,12 @@ void DownloadsPanel::MakeRows(const std::vector<std::shared_ptr<LessonSource>>& 
     if (!list) return;
     EventSystem* events = EventSystem::Current();
     std::string selectedName;
-    if (events && events->CurrentSelectedSceneObject() && events->CurrentSelectedSceneObject()->Parent() &&
-        events->CurrentSelectedSceneObject()->Parent()->Parent() == list.Get())
-        selectedName = events->CurrentSelectedSceneObject()->Parent()->name + "/" +
-                       events->CurrentSelectedSceneObject()->name;
+    if (SceneObject* selected = events ? events->CurrentSelectedSceneObject() : nullptr)
+        for (const SceneObject* rowObject = selected->Parent(); rowObject; rowObject = rowObject->Parent())
+            if (rowObject->Parent() == list.Get()) {
+                selectedName = rowObject->name + "/" + selected->name;
+                break;
+            }
     Scene& scene = GetScene();
     for (const auto& child : std::vector(list->Children())) {
         child->SetActive(false);
@@ -120,24 +165,11 @@ void DownloadsPanel::MakeRows(const std::vector<std::shared_ptr<LessonSource>>& 
     Ref<DownloadsPanel> self(this);
     for (std::size_t i = 0; i < queued.size(); ++i) {
         const std::shared_ptr<LessonSource>& course = queued[i];
-        SceneObject& object =
-            kit.Panel(*list, "Row " + course->safetitle, Place::TopBand(0, kRowHeight), Palette::kSurface).Object();
         Row row;
         row.course = course;
-        kit.Label(object, "Title", Place::TopLeft(14, 8, 400, 22), course->title, TypeSize::kBody, Palette::kText,
-                  true);
-        row.state = &kit.Label(object, "State", Place::TopLeft(14, 32, 200, 18), "", TypeSize::kSmall, Palette::kQuiet);
-        row.size = &kit.Label(object, "Size", Place::TopLeft(220, 32, 260, 18), "", TypeSize::kSmall, Palette::kQuiet);
-        UiImage& track = kit.Panel(object, "Progress", Place::BottomLeft(14, 6, 466, 4), Palette::kBackground);
-        track.raycastTarget = false;
-        RectLayout whole = Place::Fill();
-        whole.pivot = {0, 0.5f};
-        whole.anchoredPosition = {0, 0};
-        row.bar = &kit.Panel(track.Object(), "Bar", whole, Palette::kAccent);
-        row.bar->raycastTarget = false;
-        row.bar->GetRectTransform()->SetLocalScale({0, 1, 1});
-        Button& moveUp = kit.TextButton(object, "MoveUpButton", Place::TopRight(112, 12, 100, 40), "Move up");
-        Button& remove = kit.TextButton(object, "RemoveFromQueueButton", Place::TopRight(8, 12, 96, 40), "Remove");
+        SceneObject& buttons = MakeRow(kit, *list, *course, row);
+        Button& moveUp = kit.TextButton(buttons, "MoveUpButton", Place::Size(100, kRowButtonHeight), "Move up");
+        Button& remove = kit.TextButton(buttons, "RemoveFromQueueButton", Place::Size(96, kRowButtonHeight), "Remove");
         // The running course and the first one waiting cannot move up.
         moveUp.SetInteractable(i >= 2);
         row.moveUp = &moveUp;
@@ -183,11 +215,16 @@ DownloadsPanel& DownloadsPanel::Build(Scene& scene, SceneObject& root, OVRA::OVR
     DownloadsPanel& downloads = panel.AddComponent<DownloadsPanel>();
     downloads.layer = &serviceLayer;
     downloads.menu = &kit.Menu(panel, false);
-    SceneObject& box =
-        kit.Panel(panel, "Box", Place::Centre(kBoxWidth, kBoxHeight), Color::FromBytes(0x0E, 0x14, 0x22)).Object();
-    kit.Label(box, "Heading", Place::TopLeft(kPad, 24, 400, 30), "Downloads", TypeSize::kSection, Palette::kText, true);
+    // The heading, the list taking the room left and the buttons, one under the other.
+    UiImage& boxPanel = kit.Panel(panel, "Box", Place::Centre(kBoxWidth, kBoxHeight), Palette::kDialog);
+    SceneObject& box = boxPanel.Object();
+    auto& column = box.AddComponent<VerticalLayoutGroup>();
+    column.padding = {Spacing::kMargin, Spacing::kMargin, Spacing::kGap, kFootMargin};
+    column.spacing = kHeadingGap;
+    kit.Label(box, "Heading", Place::Size(0, kHeadingHeight), "Downloads", TypeSize::kSection, Palette::kText, true);
 
-    SceneObject& viewObject = kit.Object(box, "QueueList", Place::Fill(kPad, 72, kPad, 92));
+    SceneObject& viewObject = kit.Object(box, "QueueList", Place::Size(0, 0));
+    viewObject.AddComponent<LayoutFill>();
     viewObject.AddComponent<RectMask>();
     viewObject.AddComponent<UiImage>().color = Color::Clear();
     ScrollRect& view = viewObject.AddComponent<ScrollRect>();
@@ -195,16 +232,20 @@ DownloadsPanel& DownloadsPanel::Build(Scene& scene, SceneObject& root, OVRA::OVR
     view.scrollSensitivity = 40;
     SceneObject& content = kit.Object(viewObject, "Rows", Place::TopBand(0, 0));
     VerticalLayoutGroup& layout = content.AddComponent<VerticalLayoutGroup>();
-    layout.spacing = 8;
+    layout.spacing = Spacing::kUnit;
     content.AddComponent<ContentSizeFitter>().verticalFit = FitMode::PreferredSize;
     view.content = content.GetComponent<RectTransform>();
     downloads.list = &content;
-    downloads.emptyMessage = &kit.Label(box, "EmptyQueue", Place::Fill(kPad, 72, kPad, 92), "Nothing is queued.",
-                                        TypeSize::kBody, Palette::kQuiet, false, TextAnchor::MiddleCenter);
+    // Over the (empty) list, in the same place.
+    downloads.emptyMessage = &kit.Label(viewObject, "EmptyQueue", Place::Fill(), "Nothing is queued.", TypeSize::kBody,
+                                        Palette::kQuiet, false, TextAnchor::MiddleCenter);
 
     Ref<DownloadsPanel> self(downloads);
-    Button& pause = kit.TextButton(box, "PauseAllButton", Place::BottomLeft(kPad, 28, 140, 44), "Pause all");
-    Button& close = kit.TextButton(box, "CloseDownloadsButton", Place::BottomRight(kPad, 28, 110, 44), "Close", true);
+    HorizontalLayoutGroup& actions = kit.Row(box, "Actions", Place::Size(0, kActionHeight));
+    Button& pause = kit.TextButton(actions.Object(), "PauseAllButton", Place::Size(140, kActionHeight), "Pause all");
+    kit.Spacer(actions.Object());
+    Button& close = kit.TextButton(actions.Object(), "CloseDownloadsButton", Place::Size(110, kActionHeight), "Close",
+                                   true);
     downloads.pauseAllButton = &pause;
     close.Object().AddComponent<InputBinding>().button = &close;
     panel.AddComponent<EnableSelection>().defaultSelection = &pause.Object();

@@ -22,6 +22,7 @@
 #include <vector>
 
 class Scene;
+class ScreenKit;
 class SceneObject;
 class UiImage;
 
@@ -64,6 +65,7 @@ private:
         Ref<Button> moveUp;
     };
     void MakeRows(const std::vector<std::shared_ptr<OVRA::LessonSource>>& queued);
+    SceneObject& MakeRow(ScreenKit& kit, SceneObject& list, const OVRA::LessonSource& course, Row& row);
     void RefreshRows(bool countBytes);
     void CountOnDevice(const OVRA::LessonSource& course, Row& row) const;
 
