@@ -6,7 +6,8 @@
 #include <algorithm>
 
 Component::~Component() {
-    for (auto& weak : tasks)
+    if (!tasks) return;
+    for (auto& weak : tasks->list)
         if (auto state = weak.lock()) state->owner = nullptr;
 }
 
@@ -25,14 +26,15 @@ TaskHandle Component::CreateTask(AnyTask task, std::string name) {
     if (!scheduler || destroyed) return {};
     auto state = scheduler->Create(std::move(task), std::move(name), this);
     if (!state) return {};
-    if (tasks.size() >= compactTasksAt) {
-        std::erase_if(tasks, [](const std::weak_ptr<TaskState>& weak) {
+    if (!tasks) tasks = std::make_unique<OwnedTasks>();
+    if (tasks->list.size() >= tasks->compactAt) {
+        std::erase_if(tasks->list, [](const std::weak_ptr<TaskState>& weak) {
             auto locked = weak.lock();
             return !locked || locked->status == TaskStatus::Ended;
         });
-        compactTasksAt = std::max<std::size_t>(16, 2 * tasks.size());
+        tasks->compactAt = std::max<std::size_t>(16, 2 * tasks->list.size());
     }
-    tasks.push_back(state);
+    tasks->list.push_back(state);
     return TaskHandle(state);
 }
 
@@ -45,8 +47,9 @@ TaskHandle Component::StartTask(AnyTask task, std::string name) {
 void Component::StopTask(const TaskHandle& handle) { handle.Stop(); }
 
 void Component::StopAllTasks() {
+    if (!tasks) return;
     std::vector<std::weak_ptr<TaskState>> owned;
-    owned.swap(tasks);
+    owned.swap(tasks->list);
     for (auto& weak : owned)
         if (auto state = weak.lock(); state && state->status == TaskStatus::Running) TaskHandle(state).Stop();
 }

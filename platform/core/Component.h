@@ -65,7 +65,15 @@ private:
     // Which per-frame steps the concrete class overrides; the scene walks only those.
     enum Step : unsigned char { UpdateStep = 1, LateUpdateStep = 2, GuiStep = 4, CameraStep = 8 };
 
-    SceneObject* object = nullptr;
+    // The tasks a component started, kept apart: most components start none, and
+    // the frame's walk reads components by the thousand, so they stay small.
+    struct OwnedTasks {
+        std::vector<std::weak_ptr<TaskState>> list;
+        std::size_t compactAt = 16;
+    };
+
+    // The flags come first so that they fill the room left at the end of the
+    // entity's fields: a component is 48 bytes before its own class's fields.
     bool enabled = true;
     unsigned char steps = UpdateStep | LateUpdateStep | GuiStep | CameraStep;
     bool created = false;
@@ -73,8 +81,8 @@ private:
     bool started = false;
     bool startQueued = false;
     bool removalQueued = false;
-    std::vector<std::weak_ptr<TaskState>> tasks;
-    std::size_t compactTasksAt = 16;
+    SceneObject* object = nullptr;
+    std::unique_ptr<OwnedTasks> tasks; // made at the first task
 };
 
 #include "platform/core/SceneObject.h"

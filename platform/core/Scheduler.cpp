@@ -229,14 +229,20 @@ void Scheduler::RunFrameWaits() {
 // new waits go to the other queue.
 void Scheduler::RunNextFrameWaits() {
     std::vector<std::coroutine_handle<>>& due = nextFrame[pendingQueue ^ 1];
+    // The loop counts as one step deep throughout (nothing but the resumes runs in
+    // it), so a resume costs no book-keeping of its own; a sweep runs as at depth 0.
+    int outer = depth++;
     for (std::size_t i = 0; i < due.size(); ++i) {
         std::coroutine_handle<> frame = due[i];
         if (!frame) continue;
-        ++depth;
         frame.resume();
-        --depth;
-        if (!graveyard.empty() && depth == 0) Sweep();
+        if (!graveyard.empty() && outer == 0) {
+            --depth;
+            Sweep();
+            ++depth;
+        }
     }
+    --depth;
     due.clear();
 }
 

@@ -2,6 +2,8 @@
 
 #include "platform/core/Time.h"
 
+#include <array>
+
 namespace {
 
 // Sets a flag when destroyed, so a test sees when a task's locals go.
@@ -344,4 +346,73 @@ TEST_F(EngineTest, LiveTasksReportTheirNamesAndWaits) {
     EXPECT_EQ(live[0].Name(), "sleeper");
     EXPECT_EQ(live[0].WaitingFor(), "2.5 s");
     EXPECT_EQ(live[1].WaitingFor(), "next frame");
+}
+
+// Within one frame's walk over the next-frame queue, a task stopped during a step
+// is swept as soon as that step returns: the tasks resumed after it in the same walk
+// already find its locals gone, and a stopped task later in the queue never runs.
+TEST_F(EngineTest, ATaskStoppedDuringTheNextFrameWalkIsGoneBeforeTheNextResume) {
+    enum Who { Itself, ALaterTask };
+    for (Who who : {Itself, ALaterTask}) {
+        SCOPED_TRACE(who == Itself ? "stops itself" : "stops a later task");
+        auto& host = scene().CreateObject("host").AddComponent<Recorder>();
+        Frames(1);
+        bool stopperGone = false, laterGone = false, laterRan = false;
+        TaskHandle stopper, later;
+        auto stopping = [](TaskHandle& me, TaskHandle& other, bool stopSelf, bool& gone) -> Task<> {
+            Sentinel s(&gone);
+            co_await NextFrame();
+            (stopSelf ? me : other).Stop();
+            co_await NextFrame();
+        };
+        auto watching = [](bool& stopperGone, bool& laterGone, bool stopSelf, Journal& j) -> Task<> {
+            co_await NextFrame();
+            j.push_back(std::string("watcher sees the stopped task's locals ") +
+                        ((stopSelf ? stopperGone : laterGone) ? "gone" : "alive"));
+        };
+        auto waiting = [](bool& gone, bool& ran) -> Task<> {
+            Sentinel s(&gone);
+            co_await NextFrame();
+            ran = true;
+        };
+        journal.clear();
+        stopper = host.StartTask(stopping(stopper, later, who == Itself, stopperGone));
+        host.StartTask(watching(stopperGone, laterGone, who == Itself, journal));
+        later = host.StartTask(waiting(laterGone, laterRan));
+        Frames(1);
+        EXPECT_EQ(journal, (Journal{"watcher sees the stopped task's locals gone"}));
+        EXPECT_EQ(laterRan, who == Itself) << "a task stopped further on in the queue ran";
+        EXPECT_FALSE(engine->GetScheduler().InsideStep());
+        scene().DestroyImmediate(host.Object());
+    }
+}
+
+// A component's list of its tasks is pruned of ended ones as it grows: across many
+// prunings every task still running stays the component's, so deactivating its
+// object stops each of them; a component that never started one ends quietly too.
+TEST_F(EngineTest, AComponentStopsEveryLiveTaskItStartedAfterManyHaveEnded) {
+    auto& object = scene().CreateObject("host");
+    auto& host = object.AddComponent<Recorder>();
+    auto& idle = scene().CreateObject("idle").AddComponent<Recorder>();
+    Frames(1);
+    auto shortLived = []() -> Task<> { co_await NextFrame(); };
+    auto longLived = [](bool& gone) -> Task<> {
+        Sentinel s(&gone);
+        for (;;) co_await NextFrame();
+    };
+    std::array<bool, 40> gone{};
+    std::vector<TaskHandle> live;
+    for (std::size_t i = 0; i < gone.size(); ++i) {
+        for (int j = 0; j < 5; ++j) host.StartTask(shortLived());
+        live.push_back(host.StartTask(longLived(gone[i])));
+        Frames(1); // the short ones end, so the next growth prunes them
+    }
+    for (const TaskHandle& handle : live) ASSERT_TRUE(handle.IsRunning());
+    object.SetActive(false);
+    for (std::size_t i = 0; i < gone.size(); ++i) {
+        EXPECT_FALSE(live[i].IsRunning()) << "task " << i;
+        EXPECT_TRUE(gone[i]) << "task " << i << "'s locals";
+    }
+    scene().DestroyImmediate(idle.Object());
+    EXPECT_EQ(engine->GetScheduler().LiveCount(), 0u);
 }
