@@ -15,6 +15,17 @@ namespace {
 
 using Picture = ScreenshotPicture;
 
+// Runs the client with a script of its own in the profile: a wait for the service,
+// then `steps`, then quit. Empty when it ended with 0, else its status and output.
+std::string RunScript(const TempFolder& profile, const std::string& steps) {
+    Files::WriteText(profile / "shot.script", "wait-until-log Passed Connection Test! 15\n" + steps + "quit\n");
+    std::string command = std::string(OVRA_CLIENT_BINARY) + " --script " + profile / "shot.script" + " --profile " +
+                          profile.Path() + " > " + profile / "out.txt" + " 2>&1";
+    int status = std::system(command.c_str());
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return "";
+    return "exit " + std::to_string(status) + ": " + Files::ReadText(profile / "out.txt").value_or("");
+}
+
 } // namespace
 
 TEST(ClientWindow, TheMainMenuShowsItsTopBarOverTheThemedBackground) {
@@ -24,20 +35,7 @@ TEST(ClientWindow, TheMainMenuShowsItsTopBarOverTheThemedBackground) {
     ASSERT_TRUE(server.Start(1600, 900)) << server.Error();
     TempFolder profile;
     std::string shot = profile / "start.png";
-    Files::WriteText(profile / "shot.script", "wait-until-log Passed Connection Test! 15\n"
-                                              "wait 0.2\n"
-                                              "screenshot " +
-                                                  shot +
-                                                  "\n"
-                                                  "wait-until-file " +
-                                                  shot +
-                                                  " 5\n"
-                                                  "quit\n");
-    std::string command = std::string(OVRA_CLIENT_BINARY) + " --script " + profile / "shot.script" + " --profile " +
-                          profile.Path() + " > " + profile / "out.txt" + " 2>&1";
-    int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0) << Files::ReadText(profile / "out.txt").value_or("");
+    ASSERT_EQ(RunScript(profile, "wait 0.2\nscreenshot " + shot + "\nwait-until-file " + shot + " 5\n"), "");
 
     Picture screen = Picture::Load(shot);
     ASSERT_EQ(screen.width, 1280);
@@ -151,14 +149,7 @@ TEST(ClientWindow, TheFirstWindowFitsASmallScreen) {
     ASSERT_TRUE(server.Start(800, 600)) << server.Error();
     TempFolder profile;
     std::string shot = profile / "small.png";
-    Files::WriteText(profile / "shot.script", "wait-until-log Passed Connection Test! 15\n"
-                                              "screenshot " +
-                                                  shot + "\nwait-until-file " + shot + " 5\nquit\n");
-    std::string command = std::string(OVRA_CLIENT_BINARY) + " --script " + profile / "shot.script" + " --profile " +
-                          profile.Path() + " > " + profile / "out.txt" + " 2>&1";
-    int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0) << Files::ReadText(profile / "out.txt").value_or("");
+    ASSERT_EQ(RunScript(profile, "screenshot " + shot + "\nwait-until-file " + shot + " 5\n"), "");
     Picture screen = Picture::Load(shot);
     EXPECT_EQ(screen.width, 720);
     EXPECT_EQ(screen.height, 540);

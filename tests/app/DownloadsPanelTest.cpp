@@ -12,12 +12,6 @@ using namespace OVRA;
 
 namespace {
 
-std::vector<std::string> Names(const std::vector<std::shared_ptr<LessonSource>>& queued) {
-    std::vector<std::string> names;
-    for (const auto& src : queued) names.push_back(src->safetitle);
-    return names;
-}
-
 class DownloadsPanelTest : public ServiceFixture {
 protected:
     // The rows' courses as the panel shows them, top to bottom.
@@ -111,7 +105,7 @@ TEST_F(DownloadsPanelTest, RemoveMoveUpPauseAndResumeChangeTheQueueAsPressed) {
         EXPECT_EQ(Press(path), step.pressed);
         Frames(2);
         if (step.selected) EXPECT_EQ(SelectedPath(), step.selected);
-        EXPECT_EQ(Names(layer.QueuedCourses()), step.queue);
+        EXPECT_EQ(QueuedNames(layer.QueuedCourses()), step.queue);
         EXPECT_EQ(Rows(), step.queue);
         EXPECT_EQ(layer.DownloadsPaused(), step.paused);
         EXPECT_EQ(PauseText(), step.paused ? "Resume all" : "Pause all");

@@ -14,12 +14,6 @@ using namespace OVRA;
 
 namespace {
 
-std::vector<std::string> Names(const std::vector<std::shared_ptr<LessonSource>>& queued) {
-    std::vector<std::string> names;
-    for (const auto& src : queued) names.push_back(src->safetitle);
-    return names;
-}
-
 // The client's state store in the storage root, installed as the client installs it.
 class KeptQueueTest : public ServiceFixture {
 protected:
@@ -99,7 +93,7 @@ TEST_F(KeptQueueTest, TheQueueComesBackInItsOrderWithItsPauseOnceTheSameAccountI
     OVRA_ServiceLayer& layer = AddService(service.BaseUrl());
     Frames(3);
     ASSERT_TRUE(layer.IsSignedIn());
-    EXPECT_EQ(Names(layer.QueuedCourses()), (std::vector<std::string>{"a", "c", "b"}));
+    EXPECT_EQ(QueuedNames(layer.QueuedCourses()), (std::vector<std::string>{"a", "c", "b"}));
     EXPECT_TRUE(layer.DownloadsPaused());
     ASSERT_TRUE(PumpUntil([&] { return layer.IsConnected(); }, "the connection"));
     Frames(30);
@@ -132,7 +126,7 @@ TEST_F(KeptQueueTest, ACourseTheAccountNoLongerHasOrOneDeletedLeavesTheQueueWith
     Frames(1);
     SignInToService(layer);
     Frames(2);
-    EXPECT_EQ(Names(layer.QueuedCourses()), (std::vector<std::string>{"kept", "deleted"}));
+    EXPECT_EQ(QueuedNames(layer.QueuedCourses()), (std::vector<std::string>{"kept", "deleted"}));
     EXPECT_EQ(log.Count("OVRA: gone left the download queue: the account no longer has it"), 1);
 
     std::shared_ptr<LessonData> deleted;
@@ -141,7 +135,7 @@ TEST_F(KeptQueueTest, ACourseTheAccountNoLongerHasOrOneDeletedLeavesTheQueueWith
     ASSERT_TRUE(deleted);
     layer.DeleteCurrentLessonFromStorage(deleted);
     EXPECT_EQ(log.Count("OVRA: deleted left the download queue: it was deleted"), 1);
-    EXPECT_EQ(Names(layer.QueuedCourses()), (std::vector<std::string>{"kept"}));
+    EXPECT_EQ(QueuedNames(layer.QueuedCourses()), (std::vector<std::string>{"kept"}));
     Frames(2);
     EXPECT_EQ(Kept()->courses, (std::vector<std::string>{"kept"}));
 }

@@ -59,6 +59,12 @@ void AppendTo(void* context, void* data, int size) {
 }
 } // namespace
 
+std::vector<std::string> QueuedNames(const std::vector<std::shared_ptr<OVRA::LessonSource>>& queued) {
+    std::vector<std::string> names;
+    for (const auto& source : queued) names.push_back(source->safetitle);
+    return names;
+}
+
 std::shared_ptr<OVRA::LessonSource> Listed(const OVRA::OVRA_ServiceLayer& layer, const std::string& safetitle) {
     for (const auto& src : layer.availableLessons)
         if (src && src->safetitle == safetitle) return src;

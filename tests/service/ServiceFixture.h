@@ -33,6 +33,8 @@ std::string PngOfOneShade(int width, int height, unsigned char shade);
 
 // The first course of the service layer's list with that name, or none.
 std::shared_ptr<OVRA::LessonSource> Listed(const OVRA::OVRA_ServiceLayer& layer, const std::string& safetitle);
+// The courses' safetitles, in order (a queue as the layer keeps it).
+std::vector<std::string> QueuedNames(const std::vector<std::shared_ptr<OVRA::LessonSource>>& queued);
 
 // A course of a handmade catalogue: its name, its listed address name, how many
 // videos it has and, when videoBytes is above 0, the size of each video's media file

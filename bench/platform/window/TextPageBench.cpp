@@ -11,9 +11,9 @@
 // so that every frame is drawn.
 // --only MODE runs that mode alone (empty, atlas, cached or cold), for a profiler.
 // Usage: bench_text_page [--display] [--frames N] [--rounds N] [--screenshot FILE] [--only MODE]
+#include "bench/platform/window/BenchWindow.h"
 #include "platform/core/Component.h"
 #include "platform/core/Engine.h"
-#include "platform/core/ManualClock.h"
 #include "platform/core/Scene.h"
 #include "platform/render/ScreenCapture.h"
 #include "platform/ui/Canvas.h"
@@ -21,7 +21,6 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/UiImage.h"
 #include "platform/window/WindowBackend.h"
-#include "tests/platform/window/XvfbServer.h"
 
 #include <imgui.h>
 
@@ -198,20 +197,10 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    XvfbServer server;
-    if (ownDisplay && !server.Start(1280, 720)) {
-        std::fprintf(stderr, "bench_text_page: cannot start Xvfb: %s\n", server.Error().c_str());
-        return 1;
-    }
-    Engine engine(std::make_unique<ManualClock>(1.0 / 60.0));
-    WindowBackend backend(engine);
-    WindowOptions options;
-    options.title = "bench";
-    options.vSyncCount = 0;
-    if (!backend.Open(options)) {
-        std::fprintf(stderr, "bench_text_page: %s\n", backend.OpenError().c_str());
-        return 1;
-    }
+    BenchWindow window;
+    if (!window.Open("bench_text_page", ownDisplay)) return 1;
+    Engine& engine = window.engine;
+    WindowBackend& backend = window.backend;
     Page page = Build(engine.GetScene());
     for (int i = 0; i < 30; ++i) engine.RunFrame();
     if (!screenshot.empty()) {

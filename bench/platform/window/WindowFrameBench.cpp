@@ -7,8 +7,8 @@
 // alternate and the medians are printed.
 // Usage: bench_window [--display] [--frames N] [--rounds N] [--screenshot FILE]
 // (--display: use $DISPLAY instead of a private Xvfb)
+#include "bench/platform/window/BenchWindow.h"
 #include "platform/core/Engine.h"
-#include "platform/core/ManualClock.h"
 #include "platform/core/Scene.h"
 #include "platform/render/Camera.h"
 #include "platform/render/MeshRenderer.h"
@@ -29,7 +29,6 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/UiImage.h"
 #include "platform/window/WindowBackend.h"
-#include "tests/platform/window/XvfbServer.h"
 
 #include <algorithm>
 #include <chrono>
@@ -255,21 +254,10 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    XvfbServer server;
-    if (ownDisplay && !server.Start(1280, 720)) {
-        std::fprintf(stderr, "bench_window: cannot start Xvfb: %s\n", server.Error().c_str());
-        return 1;
-    }
-
-    Engine engine(std::make_unique<ManualClock>(1.0 / 60.0));
-    WindowBackend backend(engine);
-    WindowOptions options;
-    options.title = "bench";
-    options.vSyncCount = 0;
-    if (!backend.Open(options)) {
-        std::fprintf(stderr, "bench_window: %s\n", backend.OpenError().c_str());
-        return 1;
-    }
+    BenchWindow window;
+    if (!window.Open("bench_window", ownDisplay)) return 1;
+    Engine& engine = window.engine;
+    WindowBackend& backend = window.backend;
 
     SceneBuilder builder(engine.GetScene());
     builder.Build();
