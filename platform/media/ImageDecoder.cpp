@@ -31,6 +31,23 @@ std::string SizeProblem(int width, int height, const PictureLimits& limits) {
            std::to_string(limits.maxPixels / 1000000) + " megapixels) a picture may have";
 }
 
+// A PNG's chunks each fit in the bytes there are. stb grows its buffer for the
+// compressed data to the length a chunk claims before it reads the chunk, so one
+// lying length of a gigabyte in a 100-byte file would allocate two.
+bool PngChunksFit(const std::string& bytes) {
+    static const char signature[] = "\x89PNG\r\n\x1a\n";
+    if (bytes.compare(0, 8, signature, 8) != 0) return true; // not a PNG: nothing to check
+    std::size_t at = 8;
+    while (bytes.size() - at >= 12) {
+        const auto byte = [&](std::size_t i) { return std::uint32_t(static_cast<unsigned char>(bytes[at + i])); };
+        const std::uint64_t length = (byte(0) << 24) | (byte(1) << 16) | (byte(2) << 8) | byte(3);
+        if (length + 12 > bytes.size() - at) return false;
+        if (bytes.compare(at + 4, 4, "IEND") == 0) return true;
+        at += static_cast<std::size_t>(length) + 12;
+    }
+    return true; // a file cut between chunks: stb finds no end and refuses it
+}
+
 } // namespace
 
 DecodedPicture ImageDecoder::DecodeNow(const std::string& bytes, const PictureLimits& limits) {
@@ -41,6 +58,7 @@ DecodedPicture ImageDecoder::DecodeNow(const std::string& bytes, const PictureLi
     // 16-bit file, so that format is never handed to it.
     if (bytes.size() >= 2 && bytes[0] == 'P' && bytes[1] >= '1' && bytes[1] <= '7')
         return {{}, "not a picture in a format stb_image reads"};
+    if (!PngChunksFit(bytes)) return {{}, "the picture is cut short: a part of it claims more bytes than there are"};
     const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
     const int size = static_cast<int>(bytes.size());
     int width = 0, height = 0, channels = 0;

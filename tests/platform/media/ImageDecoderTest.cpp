@@ -151,6 +151,7 @@ TEST(ImageDecoder, PicturesOverTheLimitsAreRefusedFromTheirHeaderAndOthersFitThe
         {"wide-8192.png", "8192 x 16 pixels", 0, 0, 0},
         {"header-only-65535.png", "not a picture", 0, 0, 0},
         {"truncated.png", "not a picture", 0, 0, 0},
+        {"chunk-past-the-end.png", "cut short", 0, 0, 0}, // a chunk claims 1.2 GB
         {"over-stored-size.png", "", 1024, 13, 0x40},
         {"small.png", "", 4, 4, 0x10},
     };
