@@ -35,8 +35,8 @@ std::string SizeProblem(int width, int height, const PictureLimits& limits) {
 // compressed data to the length a chunk claims before it reads the chunk, so one
 // lying length of a gigabyte in a 100-byte file would allocate two.
 bool PngChunksFit(const std::string& bytes) {
-    static const char signature[] = "\x89PNG\r\n\x1a\n";
-    if (bytes.compare(0, 8, signature, 8) != 0) return true; // not a PNG: nothing to check
+    static const char kSignature[] = "\x89PNG\r\n\x1a\n";
+    if (bytes.compare(0, 8, kSignature, 8) != 0) return true; // not a PNG: nothing to check
     std::size_t at = 8;
     while (bytes.size() - at >= 12) {
         const auto byte = [&](std::size_t i) { return std::uint32_t(static_cast<unsigned char>(bytes[at + i])); };
