@@ -4,16 +4,19 @@
 // per pixel of each blended triangle). The picture is drawn into a texture of the
 // screen's size when its key (the lists' fingerprint, the uploads that may have
 // changed the textures they sample) moved on, with premultiplied colour, and
-// composited over the screen inside the bounds of what it holds. Lists that change
+// composited over the screen only in the rectangles its lists reach (LayerCoverage):
+// blended, or copied where an opaque widget lies. Lists that change
 // frame after frame (a fade, a scroll, a spinner) are drawn straight onto the screen
 // instead, and cached again once they hold still for a frame.
 #pragma once
 
 #include "platform/window/GlApi.h"
 #include "platform/window/GlProgram.h"
+#include "platform/window/LayerCoverage.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct ImDrawData;
 
@@ -38,7 +41,10 @@ public:
     // kept picture when they did not change since the last frame. `key` stands for
     // everything the lists show; `live` says they sample a texture whose pixels change
     // without an upload (a render texture), so they are drawn anew each time.
-    void Draw(ImDrawData* lists, std::uint64_t key, bool live, int width, int height);
+    // `opaque`: screen rectangles (pixels, origin bottom-left) the lists cover with
+    // opaque pictures, or null.
+    void Draw(ImDrawData* lists, std::uint64_t key, bool live, int width, int height,
+              const std::vector<Rect>* opaque = nullptr);
     // Forgets the picture (the context's objects stay).
     void Invalidate() { valid = false; }
 
@@ -55,16 +61,21 @@ public:
     std::uint64_t Renders() const { return renders; }
     std::uint64_t Direct() const { return direct; }
     std::uint64_t Composites() const { return composites; }
+    // Where the kept picture is composited.
+    const LayerCoverage& Coverage() const { return coverage; }
 
 private:
     bool EnsureTarget(int width, int height);
     void Render(ImDrawData* lists, int width, int height);
+    void Measure(const ImDrawData& lists, int width, int height, const std::vector<Rect>* opaque);
     void Composite(int width, int height);
     static Bounds BoundsOf(const ImDrawData* lists, int width, int height);
 
     GlProgram program;
-    GLint uTexture = -1, uRect = -1;
-    GLuint vertexArray = 0;
+    GLint uTexture = -1;
+    GLuint vertexArray = 0, vertexBuffer = 0;
+    LayerCoverage coverage;
+    GLsizei blendedVertices = 0, opaqueVertices = 0;
     GLuint framebuffer = 0, texture = 0;
     int targetWidth = 0, targetHeight = 0;
     bool valid = false;        // the texture holds the lists of `heldKey`

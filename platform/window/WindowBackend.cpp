@@ -612,7 +612,7 @@ void WindowBackend::DrawFrame(bool decided) {
     parts->renderer.FinishCameras();
     glViewport(0, 0, width, height);
     bool fresh = !decided || parts->painter->PaintedLiveTextures();
-    parts->layer.Draw(ImGui::GetDrawData(), parts->guiKey, fresh, width, height);
+    parts->layer.Draw(ImGui::GetDrawData(), parts->guiKey, fresh, width, height, &parts->painter->OpaqueAreas());
     parts->drawUploads += parts->renderer.Resources().Uploads() - uploadsBefore;
     frameDrawn = true;
 }
@@ -654,8 +654,8 @@ void WindowBackend::ReportDrawing() {
               " drawn, " + std::to_string(pictures - reportPictures) + " new video pictures; widgets kept " +
               std::to_string(layer.Renders() - reportLayer[0]) + " times, drawn straight " +
               std::to_string(layer.Direct() - reportLayer[1]) + ", composited " +
-              std::to_string(layer.Composites() - reportLayer[2]) + ", " +
-              std::to_string(parts->painter->OpaqueAreas().size()) + " opaque areas");
+              std::to_string(layer.Composites() - reportLayer[2]) + " (" + std::to_string(layer.Coverage().Pixels()) +
+              " pixels), " + std::to_string(parts->painter->OpaqueAreas().size()) + " opaque areas");
     reportFrames = 0;
     reportDrawn = drawn;
     reportPictures = pictures;
