@@ -1,12 +1,16 @@
 #include "app/EmbeddedService.h"
 
 #include "platform/core/Log.h"
+#include "platform/core/ThreadPriority.h"
 #include "platform/store/Files.h"
 #include "refservice/DemoCatalogue.h"
 #include "refservice/RefService.h"
 
 #include <cstdio>
 #include <cstdlib>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -14,6 +18,14 @@ namespace {
 void Fail(const std::string& message) {
     Log::Error(message);
     std::fprintf(stderr, "ovra: %s\n", Log::EscapeControls(message).c_str());
+}
+
+// The encoders' buffers are freed by now; the pages they held go back to the system
+// instead of waiting in the allocator for a use that may never come.
+void ReturnFreedMemory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 
 } // namespace
@@ -39,11 +51,14 @@ bool EmbeddedService::Start(const std::string& cacheFolder) {
 }
 
 // The first start's making, on the service's own thread: one clip encoded at a time,
-// each written as it is made, while the window is already up.
+// each written as it is made, while the window is already up. The thread gives way
+// to the frames and to the rest of the desktop; it takes one core at most.
 std::function<bool(const std::atomic<bool>&)> EmbeddedService::MakerOfCatalogue() {
     making->running = true;
     Log::Info("The demo catalogue is made in " + catalogueFolder + " (first start)");
     return [folder = catalogueFolder, state = making](const std::atomic<bool>& cancel) {
+        if (!ThreadPriority::MakeBackground("ovra:catalogue"))
+            Log::Info("The demo catalogue is made at the usual priority (a lower one was refused)");
         CatalogueMaking hooks;
         hooks.progress = [state](int done, int total) {
             state->total = total;
@@ -51,6 +66,7 @@ std::function<bool(const std::atomic<bool>&)> EmbeddedService::MakerOfCatalogue(
         };
         hooks.cancel = &cancel;
         const bool made = EnsureDemoCatalogue(folder, hooks);
+        ReturnFreedMemory();
         if (!made && !cancel) Fail("The demo catalogue could not be made in " + folder);
         state->failed = !made && !cancel;
         state->running = false;

@@ -16,7 +16,6 @@ extern "C" {
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <unistd.h>
 #include <vector>
 
@@ -103,8 +102,7 @@ bool MakeFolders(const fs::path& root, const DemoPlan& plan) {
     return !error;
 }
 
-// The maker's progress (clips written) and its cancel flag, seen by both threads of
-// the making.
+// The maker's progress (clips written) and its cancel flag.
 class MakingWatch {
 public:
     MakingWatch(const CatalogueMaking& making, int clips) : making(making), clips(clips) {}
@@ -122,12 +120,11 @@ public:
 private:
     const CatalogueMaking& making;
     const int clips;
-    int done = 0; // the encoding thread's own
+    int done = 0;
 };
 
 // Clips are encoded one at a time, each streamed to its file, so making the
-// catalogue costs one encoder's memory whatever the number or size of the clips;
-// each encoder is itself threaded.
+// catalogue costs one encoder's memory whatever the number or size of the clips.
 bool EncodeClips(const fs::path& root, DemoPlan& plan, MakingWatch& count) {
     count.Tell();
     for (const auto& clip : plan.clips) {
@@ -172,9 +169,9 @@ bool WriteCatalogue(const fs::path& root, unsigned seed, bool large, const Catal
     if (logLevel > AV_LOG_WARNING) {
         av_log_set_level(AV_LOG_WARNING);
     }
-    auto clips = std::async(std::launch::async, [&root, &plan, &count] { return EncodeClips(root, plan, count); });
+    // One after the other on this thread: the making takes one core, whatever runs beside it.
     const bool pictures = PaintPictures(root, plan, count);
-    const bool encoded = clips.get();
+    const bool encoded = pictures && EncodeClips(root, plan, count);
     av_log_set_level(logLevel);
     if (!encoded || !pictures || count.Cancelled()) {
         return false;

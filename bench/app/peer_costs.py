@@ -11,7 +11,8 @@ each round printed and the median of the ratios:
   theme      the main menu over a moving theme: frames drawn per CPU-second against
              glxgears' at the same size (goal: at least 0.6x);
   lesson     3D off with a lesson on the device (the background video behind the
-             menus) against the same menu with no lesson (goal: at most 2x);
+             menus) against the same signed-in grid with that course's videos
+             removed, so no lesson (goal: at most 2x);
   idle       the main menu with 3D off, nothing moving, and the window unmapped
              (minimized), each against a bare 60 Hz sleep loop (bench_idle_floor) in
              the same seconds (goal: at most 3x and 1.5x);
@@ -129,6 +130,17 @@ class Setup:
                       "wait 90\n"
                       "quit\n")
         self.work = work
+
+    def without_lesson(self):
+        """The lesson's profile, signed in on the same grid, with the course's videos
+        removed: the same menu with no lesson on the device."""
+        profile = tempfile.mkdtemp(prefix="ovra-no-lesson-", dir=self.work)
+        shutil.copytree(self.lesson, profile, symlinks=True, dirs_exist_ok=True)
+        course = os.path.join(profile, "data", COURSE)
+        for name in os.listdir(course):
+            if name.endswith(".ovra"):
+                os.remove(os.path.join(course, name))
+        return profile
 
     def plain(self, disable3d):
         profile = bench.profile_with(self.work, disable3d=disable3d)
@@ -338,7 +350,7 @@ def run_round(builds, setup, clip, args, table, x720):
         if "lesson" in args.cases:
             write_prefs(setup.lesson, Disable3D=1)
             lesson = client_idle(program, setup.lesson, server, x, args.seconds, build)
-            plain = client_idle(program, setup.plain(disable3d=True), server, x, args.seconds, build)
+            plain = client_idle(program, setup.without_lesson(), server, x, args.seconds, build)
             print(f"  3D off{tag}: with a lesson on the device {lesson['cpu']:.2f} % of a core, "
                   f"without {plain['cpu']:.2f} %")
             table.add(f"3D off{tag}: with a lesson / without", lesson["cpu"] / plain["cpu"])

@@ -56,6 +56,15 @@ bool ImGuiFonts::Load(std::string& error) {
     return true;
 }
 
+void ImGuiFonts::DropFontFiles() {
+    for (ImFontConfig& config : ImGui::GetIO().Fonts->ConfigData) {
+        if (!config.FontData || !config.FontDataOwnedByAtlas) continue;
+        IM_FREE(config.FontData);
+        config.FontData = nullptr;
+        config.FontDataSize = 0;
+    }
+}
+
 ImFont* ImGuiFonts::PickMask(const std::string& maskChar, float pixelSize) const {
     return maskChar == kBullet ? bullet[Index(pixelSize)] : regular[Index(pixelSize)];
 }

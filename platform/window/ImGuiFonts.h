@@ -20,6 +20,9 @@ public:
     static constexpr std::array<float, 1> kBakedSizes{16};
 
     bool Load(std::string& error);
+    // Frees the atlas's copies of the font files (2 MiB) once its texture is made:
+    // the baked glyphs are all that is drawn from, and the atlas is never built again.
+    void DropFontFiles();
     ImFont* Pick(bool bold, float pixelSize) const;
     ImFont* Default() const { return regular[0]; }
     // The face for a password box masking with this character ("*" or a bullet;

@@ -23,7 +23,10 @@ LabelCache::LabelCache() = default;
 LabelCache::~LabelCache() = default;
 
 bool LabelCache::Initialize(std::string& error) {
-    texture = MakeTexture(kSize, kSize, nullptr);
+    size = kFirstSize;
+    shelfX = shelfY = shelfHeight = 0;
+    full = false;
+    texture = MakeTexture(size, size, nullptr);
     if (!texture) {
         error = "no texture for label pictures";
         return false;
@@ -47,19 +50,34 @@ void LabelCache::BeginFrame() {
     overflow.clear();
     if (full) {
         // Every place is written whole (margins included) before it is drawn: no clear.
+        if (size < kMaxSize) Grow();
         shelfX = shelfY = shelfHeight = 0;
         full = false;
         ++generation;
     }
 }
 
+// The same texture name at twice the size, so draw lists keep naming it; what it held
+// is uploaded again under the new generation.
+void LabelCache::Grow() {
+    size *= 2;
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
 bool LabelCache::Allocate(int width, int height, ImVec2& topLeft) {
-    if (!IsReady() || full || width <= 0 || height <= 0 || width > kSize || height > kSize / 2) return false;
-    if (shelfX + width > kSize) {
+    if (!IsReady() || full || width <= 0 || height <= 0 || width > kMaxSize || height > kMaxSize / 2) return false;
+    if (width > size || height > size / 2) {
+        // Too big for this size: the texture grows at the next frame.
+        full = size < kMaxSize;
+        return false;
+    }
+    if (shelfX + width > size) {
         shelfY += shelfHeight;
         shelfX = shelfHeight = 0;
     }
-    if (shelfY + height > kSize) {
+    if (shelfY + height > size) {
         full = true;
         return false;
     }

@@ -124,7 +124,7 @@ void TextPainter::Place(ImDrawList& list, const Entry& entry, ImVec2 min, ImVec2
         return;
     }
     ImVec2 slotEnd(entry.slot.x + entry.pictureSize.x, entry.slot.y + entry.pictureSize.y);
-    list.AddImage(cache->Texture(), at, end, LabelCache::Uv(entry.slot), LabelCache::Uv(slotEnd), style.color);
+    list.AddImage(cache->Texture(), at, end, cache->Uv(entry.slot), cache->Uv(slotEnd), style.color);
 }
 
 void TextPainter::EndFrame() {

@@ -295,8 +295,9 @@ bool WindowBackend::OpenGui() {
         return false;
     }
     // The font atlas lives on in its texture; the pixels ImGui keeps besides are a
-    // copy of 20 MiB that nothing reads again.
+    // copy of 20 MiB that nothing reads again, and so are the font files it read.
     io.Fonts->ClearTexData();
+    parts->fonts.DropFontFiles();
     parts->cursor.TakeOver();
     io.FontDefault = parts->fonts.Default();
     parts->painter = std::make_unique<CanvasPainter>(parts->renderer.Resources());

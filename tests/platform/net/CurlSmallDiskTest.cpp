@@ -7,6 +7,7 @@
 #include "tests/SmallTmpfs.h"
 
 #include <filesystem>
+#include <memory>
 
 TEST_F(CurlFixture, AnEndlessBodyOnASmallDiskStopsBeforeTheDiskIsFull) {
     // Room for one stretch between free-space checks and a little more.
@@ -15,10 +16,12 @@ TEST_F(CurlFixture, AnEndlessBodyOnASmallDiskStopsBeforeTheDiskIsFull) {
     std::filesystem::create_directories(mount);
     SmallTmpfs disk(mount, kDisk);
     if (!disk.Mounted()) GTEST_SKIP() << disk.Problem();
-    const std::string block = PatternBytes(256 * 1024);
-    server.Routes().Get("/endless", [&](const httplib::Request&, httplib::Response& response) {
-        response.set_chunked_content_provider("video/mp4", [&](std::size_t, httplib::DataSink& sink) {
-            return sink.write(block.data(), block.size()); // never done
+    // Shared with the server's thread, which may still be sending after the test's
+    // body has ended and its locals are gone.
+    const auto block = std::make_shared<const std::string>(PatternBytes(256 * 1024));
+    server.Routes().Get("/endless", [block](const httplib::Request&, httplib::Response& response) {
+        response.set_chunked_content_provider("video/mp4", [block](std::size_t, httplib::DataSink& sink) {
+            return sink.write(block->data(), block->size()); // never done
         });
     });
     StartServer();
@@ -32,7 +35,7 @@ TEST_F(CurlFixture, AnEndlessBodyOnASmallDiskStopsBeforeTheDiskIsFull) {
     EXPECT_NE(operation->Error().find("not enough free space"), std::string::npos) << operation->Error();
     EXPECT_EQ(operation->ExpectedLength(), -1);
     const auto written = std::filesystem::file_size(request.outputPath);
-    EXPECT_LE(written, HttpFileWriter::kSpaceCheckBytes + block.size()) << "it stopped at the first check that failed";
+    EXPECT_LE(written, HttpFileWriter::kSpaceCheckBytes + block->size()) << "it stopped at the first check that failed";
     EXPECT_LT(written, kDisk);
     EXPECT_TRUE(Files::WriteAtomic(mount + "/prefs.json", std::string(4096, ' ') + "{}"))
         << "the preferences still fit beside it";
