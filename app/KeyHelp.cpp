@@ -6,9 +6,12 @@
 #include "platform/input/TextEntryFocus.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasScaler.h"
+#include "platform/ui/ContentSizeFitter.h"
 #include "platform/ui/EventSystem.h"
+#include "platform/ui/LayoutFill.h"
 #include "platform/ui/ModalOverlay.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/StackLayoutGroup.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiImage.h"
 
@@ -19,26 +22,20 @@ constexpr float kHeadingHeight = 30;
 constexpr float kPadding = 24;
 constexpr float kKeysWidth = 170;
 
-float PanelHeight() {
-    const float rows = float(KeyHelp::PlayerRows().size() + KeyHelp::MenuRows().size());
-    return 2 * kPadding + 40 + 2 * kHeadingHeight + rows * kRowHeight;
-}
-
 // A heading, then one line per row: the keys in bold, what they do beside them.
-float AddSection(ScreenKit& kit, SceneObject& panel, float y, const char* heading,
-                 const std::vector<KeyHelpRow>& rows) {
-    kit.Label(panel, std::string(heading) + " heading", Place::TopLeft(kPadding, y, 300, kHeadingHeight), heading,
-              TypeSize::kBody, Palette::kAccent, true, TextAnchor::MiddleLeft);
-    y += kHeadingHeight;
+void AddSection(ScreenKit& kit, SceneObject& panel, const char* heading, const std::vector<KeyHelpRow>& rows) {
+    kit.Label(panel, std::string(heading) + " heading", Place::Size(0, kHeadingHeight), heading, TypeSize::kBody,
+              Palette::kAccent, true, TextAnchor::MiddleLeft);
     for (const KeyHelpRow& row : rows) {
-        kit.Label(panel, std::string("Keys ") + row.keys, Place::TopLeft(kPadding, y, kKeysWidth, kRowHeight), row.keys,
-                  TypeSize::kSmall, Palette::kText, true, TextAnchor::MiddleLeft);
-        kit.Label(panel, std::string("Does ") + row.keys,
-                  Place::TopLeft(kPadding + kKeysWidth, y, kPanelWidth - 2 * kPadding - kKeysWidth, kRowHeight),
-                  row.action, TypeSize::kSmall, Palette::kQuiet, false, TextAnchor::MiddleLeft);
-        y += kRowHeight;
+        SceneObject& line = kit.Row(panel, std::string("Row ") + row.keys, Place::Size(0, kRowHeight), 0).Object();
+        line.GetComponent<HorizontalLayoutGroup>()->childForceExpandAcross = true;
+        kit.Label(line, std::string("Keys ") + row.keys, Place::Size(kKeysWidth, 0), row.keys, TypeSize::kSmall,
+                  Palette::kText, true, TextAnchor::MiddleLeft);
+        kit.Label(line, std::string("Does ") + row.keys, Place::Size(0, 0), row.action, TypeSize::kSmall,
+                  Palette::kQuiet, false, TextAnchor::MiddleLeft)
+            .Object()
+            .AddComponent<LayoutFill>();
     }
-    return y;
 }
 } // namespace
 
@@ -83,14 +80,17 @@ KeyHelp& KeyHelp::Build(Scene& scene) {
     scaler.referenceResolution = {1280, 720};
     scaler.matchWidthOrHeight = 1;
 
+    // The card is a column as high as its lines, centred on the dimmed screen.
     ScreenKit kit(scene);
     UiImage& dim = kit.Panel(root, "KeyHelp", Place::Fill(), Palette::kDim);
-    UiImage& card = kit.Panel(dim.Object(), "Panel", Place::Centre(kPanelWidth, PanelHeight()), Palette::kPanel);
-    kit.Label(card.Object(), "Title", Place::TopLeft(kPadding, kPadding, 300, 36), "Keys", TypeSize::kSection,
-              Palette::kText, true, TextAnchor::MiddleLeft);
-    float y = kPadding + 40;
-    y = AddSection(kit, card.Object(), y, "Player", PlayerRows());
-    AddSection(kit, card.Object(), y, "Menus", MenuRows());
+    UiImage& card = kit.Panel(dim.Object(), "Panel", Place::Centre(kPanelWidth, 0), Palette::kPanel);
+    auto& column = card.Object().AddComponent<VerticalLayoutGroup>();
+    column.padding = {kPadding, kPadding, kPadding, kPadding};
+    card.Object().AddComponent<ContentSizeFitter>().verticalFit = FitMode::PreferredSize;
+    kit.Label(card.Object(), "Title", Place::Size(0, 40), "Keys", TypeSize::kSection, Palette::kText, true,
+              TextAnchor::MiddleLeft);
+    AddSection(kit, card.Object(), "Player", PlayerRows());
+    AddSection(kit, card.Object(), "Menus", MenuRows());
     dim.Object().SetActive(false);
 
     KeyHelp& help = root.AddComponent<KeyHelp>();

@@ -10,8 +10,11 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/CanvasScaler.h"
+#include "platform/ui/ContentSizeFitter.h"
+#include "platform/ui/LayoutFill.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Slider.h"
+#include "platform/ui/StackLayoutGroup.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiImage.h"
 #include "playback/LessonTitleLine.h"
@@ -111,10 +114,10 @@ PlayerScreen PlayerScreen::Build(Scene& scene, OVRA::OVRA_ServiceLayer& serviceL
         s.soundSprite = SpeakerIcon(false);
         s.mutedSprite = SpeakerIcon(true);
         s.toggleFullScreen = std::move(toggleFullScreen);
-        BuildCanvas(scene, s);
+        BuildCanvas(scene, s, built);
     });
     Wire(sequence, serviceLayer, screens);
-    BuildWatching(scene, sequence, screens);
+    BuildWatching(scene, sequence, screens, built.notices.Get());
     if (Menu_LessonDetails* details = screens.details.Get()) details->videoPlayerCamera = &camera;
     built.sequence = &sequence;
     built.player = &player;
@@ -142,7 +145,7 @@ std::shared_ptr<Material> PlayerScreen::BuildBackgroundSurface(Scene& scene) {
     return material;
 }
 
-SceneObject& PlayerScreen::BuildCanvas(Scene& scene, VideoSequence& sequence) {
+SceneObject& PlayerScreen::BuildCanvas(Scene& scene, VideoSequence& sequence, PlayerScreen& built) {
     SceneObject& root = scene.CreateObject("Player Canvas");
     root.AddComponent<RectTransform>();
     Canvas& canvas = root.AddComponent<Canvas>();
@@ -155,14 +158,22 @@ SceneObject& PlayerScreen::BuildCanvas(Scene& scene, VideoSequence& sequence) {
     root.SetActive(false);
     sequence.videoCanvas = &root;
 
+    // The controls, one under the other: close at the top, the room of the picture,
+    // then (as BuildWatching adds it) the lesson's line and the transport bar at the
+    // bottom, so a taller bar moves the line above it with no arithmetic.
     ScreenKit kit(scene);
-    SceneObject& controls = kit.Object(root, "Controls", Place::Fill());
+    SceneObject& controls = kit.Column(root, "Controls", Place::Fill(), 0).Object();
     sequence.videoUIGroup = &controls.AddComponent<CanvasGroup>();
-    Button& close = kit.TextButton(controls, "ClosePlayerButton", Place::TopLeft(32, 32, 120, 44), "Close");
+    SceneObject& top = kit.Row(controls, "TopRow", Place::Size(0, Spacing::kMargin + 44), Spacing::kButtonGap,
+                               TextAnchor::LowerLeft)
+                           .Object();
+    top.GetComponent<HorizontalLayoutGroup>()->padding.left = Spacing::kMargin;
+    Button& close = kit.TextButton(top, "ClosePlayerButton", Place::Size(120, 44), "Close");
     sequence.closeButton = &close;
+    kit.Spacer(controls);
     // The back input closes the player even while its controls have faded out (and
     // are off): its binding sits on a control of the canvas itself that runs close.
-    SceneObject& backObject = kit.Object(root, "PlayerBackControl", Place::TopLeft(0, 0, 0, 0));
+    SceneObject& backObject = kit.Object(root, "PlayerBackControl", Place::Size(0, 0));
     Button& back = backObject.AddComponent<Button>();
     back.navigation.mode = NavigationMode::None;
     Ref<Button> closeRef(close);
@@ -174,7 +185,7 @@ SceneObject& PlayerScreen::BuildCanvas(Scene& scene, VideoSequence& sequence) {
     // The canvas is switched on for each video: the keyboard starts on play/pause.
     if (sequence.playButton) root.AddComponent<EnableSelection>().defaultSelection = &sequence.playButton->Object();
 
-    BuildNote(scene, root, sequence);
+    built.notices = &BuildNote(scene, root, sequence);
 
     Text& failed = kit.Label(root, "PlayerFailure", Place::Centre(900, 120), "", TypeSize::kSection, Palette::kText,
                              true, TextAnchor::MiddleCenter);
@@ -183,48 +194,80 @@ SceneObject& PlayerScreen::BuildCanvas(Scene& scene, VideoSequence& sequence) {
     return root;
 }
 
-// The note ("Speed 1.5x", "Volume 65 %", "+5 s") in the notice style: the surface
-// colour at 94 % with an accent edge at its left, over the top of the video.
-void PlayerScreen::BuildNote(Scene& scene, SceneObject& root, VideoSequence& sequence) {
+// A panel in the notice style: the surface colour at 94 % with an accent edge at its
+// left and its text in the rest; returns the text.
+Text& PlayerScreen::NoticePanel(ScreenKit& kit, UiImage& panel, int textSize) {
+    panel.raycastTarget = false;
+    auto& row = panel.Object().AddComponent<HorizontalLayoutGroup>();
+    row.padding.right = Spacing::kControlPadding;
+    row.spacing = Spacing::kUnit;
+    kit.Panel(panel.Object(), "Edge", Place::Size(4, 0), Palette::kAccent).raycastTarget = false;
+    Text& text = kit.Label(panel.Object(), "Text", Place::Size(0, 0), "", textSize, Palette::kText, true,
+                           TextAnchor::MiddleCenter);
+    text.Object().AddComponent<LayoutFill>();
+    return text;
+}
+
+// The notes over the top of the video, one under the other: the player's own note
+// ("Speed 1.5x", "Volume 65 %", "+5 s") in a place of its own that stays while it is
+// hidden, then the resume note (BuildWatching). Returns their column.
+SceneObject& PlayerScreen::BuildNote(Scene& scene, SceneObject& root, VideoSequence& sequence) {
     ScreenKit kit(scene);
+    auto& notices = kit.Column(root, "Notices", Place::TopCentre(40, 560, 0), 2 * Spacing::kUnit,
+                               TextAnchor::UpperCenter);
+    notices.childForceExpandAcross = false;
+    notices.Object().AddComponent<ContentSizeFitter>().verticalFit = FitMode::PreferredSize;
+    SceneObject& slot = kit.Object(notices.Object(), "NoteSlot", Place::Size(240, 48));
     Color fill = Palette::kSurface;
     fill.a = 0.94f;
-    UiImage& panel = kit.Panel(root, "Note", Place::TopCentre(40, 240, 48), fill);
-    panel.raycastTarget = false;
-    UiImage& edge = kit.Panel(panel.Object(), "Edge", Place::TopLeft(0, 0, 4, 48), Palette::kAccent);
-    edge.raycastTarget = false;
-    Text& text = kit.Label(panel.Object(), "Speed", Place::Fill(12, 0, 12, 0), "", TypeSize::kSection, Palette::kText,
-                           true, TextAnchor::MiddleCenter);
+    UiImage& panel = kit.Panel(slot, "Note", Place::Fill(), fill);
+    Text& text = NoticePanel(kit, panel, TypeSize::kSection);
+    text.Object().name = "Speed";
     panel.Object().SetActive(false);
     sequence.speedLabel = &text;
     sequence.notePanel = &panel.Object();
+    return notices.Object();
 }
 
+// The slider across the bar, then the row of buttons: play/pause, previous, next, the
+// volume, and the time label at the right.
 void PlayerScreen::BuildTransportBar(Scene& scene, SceneObject& controls, VideoSequence& sequence) {
     ScreenKit kit(scene);
-    UiImage& bar = kit.Panel(controls, "Transport", Place::TopBand(0, 0), Color(0, 0, 0, 0.7f));
-    if (RectTransform* rect = bar.GetComponent<RectTransform>()) {
-        rect->anchorMin = {0, 0};
-        rect->anchorMax = {1, 0};
-        rect->pivot = {0.5f, 0};
-        rect->anchoredPosition = {0, 0};
-        rect->sizeDelta = {0, 112};
-    }
-    SceneObject& row = bar.Object();
-    Button& play = kit.TextButton(row, "PlayButton", Place::BottomLeft(32, 24, 64, 64), "");
+    UiImage& bar = kit.Panel(controls, "Transport", Place::Size(0, 112), Color(0, 0, 0, 0.7f));
+    auto& lines = bar.Object().AddComponent<VerticalLayoutGroup>();
+    lines.padding = {Spacing::kMargin, Spacing::kMargin, Spacing::kControlPadding, Spacing::kGap};
+    SceneObject& column = bar.Object();
+    BuildTimeSlider(kit, column, sequence);
+
+    SceneObject& row = kit.Row(column, "Buttons", Place::Size(0, 64), 2 * Spacing::kUnit).Object();
+    Button& play = kit.TextButton(row, "PlayButton", Place::Size(64, 64), "");
     UiImage& icon = kit.Panel(play.Object(), "Icon", Place::Centre(40, 40), Palette::kText);
     icon.raycastTarget = false;
     icon.SetSprite(sequence.playSprite);
     sequence.playButton = &play;
     sequence.playButtonIcon = &icon;
-    sequence.previousButton = &kit.TextButton(row, "PreviousButton", Place::BottomLeft(112, 24, 112, 64), "Previous");
-    sequence.nextButton = &kit.TextButton(row, "NextButton", Place::BottomLeft(240, 24, 112, 64), "Next");
+    sequence.previousButton = &kit.TextButton(row, "PreviousButton", Place::Size(112, 64), "Previous");
+    sequence.nextButton = &kit.TextButton(row, "NextButton", Place::Size(112, 64), "Next");
     BuildVolume(scene, row, sequence);
-    sequence.timeLabel = &kit.Label(row, "Time", Place::BottomRight(32, 24, 180, 64), "00:00/00:00", TypeSize::kBody,
-                                    Palette::kText, true, TextAnchor::MiddleRight);
+    kit.Spacer(row);
+    sequence.timeLabel = &kit.Label(row, "Time", Place::Size(180, 64), "00:00/00:00", TypeSize::kBody, Palette::kText,
+                                    true, TextAnchor::MiddleRight);
+}
 
-    // The slider across the bar: track, fill and handle.
-    UiImage& track = kit.Panel(row, "TimeSlider", Place::TopBand(14, 12, 32, 32), Palette::kSurface);
+// The time slider (track, fill and handle); a press seeks once (the next frame), a
+// drag seeks every frame until release.
+void PlayerScreen::BuildTimeSlider(ScreenKit& kit, SceneObject& column, VideoSequence& sequence) {
+    Slider& slider = SliderTrack(kit, column, "TimeSlider", Place::Size(0, 12));
+    sequence.timeSlider = &slider;
+    slider.onPointerDown += [&sequence] { sequence._SetPlayback(); };
+    slider.onDrag += [&sequence] { sequence._BeginScrubbing(); };
+    slider.onPointerUp += [&sequence] { sequence._EndScrubbing(); };
+}
+
+// A slider on a track of the surface colour: the accent fill and a round handle.
+Slider& PlayerScreen::SliderTrack(ScreenKit& kit, SceneObject& parent, const std::string& name,
+                                  const RectLayout& where) {
+    UiImage& track = kit.Panel(parent, name, where, Palette::kSurface);
     Slider& slider = track.Object().AddComponent<Slider>();
     ScreenKit::StyleControl(slider);
     SceneObject& fillArea = kit.Object(track.Object(), "Fill Area", Place::Fill());
@@ -235,34 +278,23 @@ void PlayerScreen::BuildTransportBar(Scene& scene, SceneObject& controls, VideoS
     slider.fillRect = fill.GetComponent<RectTransform>();
     slider.handleRect = handle.GetComponent<RectTransform>();
     slider.targetGraphic = &handle;
-    sequence.timeSlider = &slider;
-    // A press seeks once (the next frame), a drag seeks every frame until release.
-    slider.onPointerDown += [&sequence] { sequence._SetPlayback(); };
-    slider.onDrag += [&sequence] { sequence._BeginScrubbing(); };
-    slider.onPointerUp += [&sequence] { sequence._EndScrubbing(); };
+    return slider;
 }
 
-// The mute button with its speaker and the volume slider beside it.
+// The mute button with its speaker and the volume slider beside it, in a row of
+// their own that takes the room they need in the bar's row.
 void PlayerScreen::BuildVolume(Scene& scene, SceneObject& row, VideoSequence& sequence) {
     ScreenKit kit(scene);
-    Button& mute = kit.TextButton(row, "MuteButton", Place::BottomLeft(368, 24, 64, 64), "");
+    SceneObject& volume = kit.Row(row, "Volume", Place::Size(0, 64), Spacing::kButtonGap).Object();
+    volume.AddComponent<ContentSizeFitter>().horizontalFit = FitMode::PreferredSize;
+    Button& mute = kit.TextButton(volume, "MuteButton", Place::Size(64, 64), "");
     UiImage& speaker = kit.Panel(mute.Object(), "Icon", Place::Centre(40, 40), Palette::kText);
     speaker.raycastTarget = false;
     speaker.SetSprite(sequence.soundSprite);
     sequence.muteButton = &mute;
     sequence.muteIcon = &speaker;
 
-    UiImage& track = kit.Panel(row, "VolumeSlider", Place::BottomLeft(444, 50, 120, 12), Palette::kSurface);
-    Slider& slider = track.Object().AddComponent<Slider>();
-    ScreenKit::StyleControl(slider);
-    SceneObject& fillArea = kit.Object(track.Object(), "Fill Area", Place::Fill());
-    UiImage& fill = kit.Panel(fillArea, "Fill", Place::Fill(), Palette::kAccent);
-    fill.raycastTarget = false;
-    SceneObject& handleArea = kit.Object(track.Object(), "Handle Slide Area", Place::Fill());
-    UiImage& handle = kit.Panel(handleArea, "Handle", Place::Centre(20, 20), Palette::kText);
-    slider.fillRect = fill.GetComponent<RectTransform>();
-    slider.handleRect = handle.GetComponent<RectTransform>();
-    slider.targetGraphic = &handle;
+    Slider& slider = SliderTrack(kit, volume, "VolumeSlider", Place::Size(120, 12));
     slider.SetValueWithoutNotify(1);
     sequence.volumeSlider = &slider;
 }
@@ -277,22 +309,16 @@ void PlayerScreen::Wire(VideoSequence& sequence, OVRA::OVRA_ServiceLayer& servic
     if (Menu_LessonDetails* details = screens.details.Get()) details->playLesson = play;
 }
 
-// Where the user left off: the tracker beside the sequence, the resume note over the
-// picture, and the lesson's title and place above the time slider.
-void PlayerScreen::BuildWatching(Scene& scene, VideoSequence& sequence, LibraryScreens& screens) {
-    SceneObject* canvas = sequence.videoCanvas.Get();
+// Where the user left off: the tracker beside the sequence, the resume note under the
+// player's note, and the lesson's title and place above the transport bar.
+void PlayerScreen::BuildWatching(Scene& scene, VideoSequence& sequence, LibraryScreens& screens, SceneObject* notices) {
     SceneObject* controls = sequence.videoUIGroup ? &sequence.videoUIGroup->Object() : nullptr;
-    if (!canvas || !controls) return;
+    if (!notices || !controls) return;
     ScreenKit kit(scene);
-    // In the notice style, as the player's own note above it.
     Color fill = Palette::kSurface;
     fill.a = 0.94f;
-    UiImage& noteBox = kit.Panel(*canvas, "ResumeNote", Place::TopCentre(104, 560, 44), fill);
-    noteBox.raycastTarget = false;
-    UiImage& edge = kit.Panel(noteBox.Object(), "Edge", Place::TopLeft(0, 0, 4, 44), Palette::kAccent);
-    edge.raycastTarget = false;
-    Text& note = kit.Label(noteBox.Object(), "Text", Place::Fill(12, 0, 12, 0), "", TypeSize::kBody, Palette::kText,
-                           true, TextAnchor::MiddleCenter);
+    UiImage& noteBox = kit.Panel(*notices, "ResumeNote", Place::Size(560, 44), fill);
+    Text& note = NoticePanel(kit, noteBox, TypeSize::kBody);
     noteBox.Object().SetActive(false);
     sequence.Object().AddComponent<WatchTracker>([&](WatchTracker& tracker) {
         tracker.sequence = &sequence;
@@ -301,12 +327,17 @@ void PlayerScreen::BuildWatching(Scene& scene, VideoSequence& sequence, LibraryS
         tracker.noteBox = &noteBox.Object();
     });
 
-    UiImage& band = kit.Panel(*controls, "LessonLine", Place::BottomBand(112, 60), Color(0, 0, 0, 0.45f));
+    // Made after the transport bar, it goes before it in the controls' column.
+    UiImage& band = kit.Panel(*controls, "LessonLine", Place::Size(0, 0), Color(0, 0, 0, 0.45f));
     band.raycastTarget = false;
-    Text& title = kit.Label(band.Object(), "LessonTitle", Place::TopBand(6, 28, 32, 32), "", TypeSize::kSection,
-                            Palette::kText, true, TextAnchor::MiddleLeft);
-    Text& place = kit.Label(band.Object(), "LessonPosition", Place::TopBand(34, 20, 32, 32), "", TypeSize::kSmall,
-                            Palette::kQuiet, false, TextAnchor::MiddleLeft);
+    band.Object().SetSiblingIndex(band.Object().SiblingIndex() - 1);
+    auto& lines = band.Object().AddComponent<VerticalLayoutGroup>();
+    lines.padding = {Spacing::kMargin, Spacing::kMargin, 6, 6};
+    band.Object().AddComponent<ContentSizeFitter>().verticalFit = FitMode::PreferredSize;
+    Text& title = kit.Label(band.Object(), "LessonTitle", Place::Size(0, 28), "", TypeSize::kSection, Palette::kText,
+                            true, TextAnchor::MiddleLeft);
+    Text& place = kit.Label(band.Object(), "LessonPosition", Place::Size(0, 20), "", TypeSize::kSmall, Palette::kQuiet,
+                            false, TextAnchor::MiddleLeft);
     sequence.Object().AddComponent<LessonTitleLine>([&](LessonTitleLine& line) {
         line.sequence = &sequence;
         line.title = &title;

@@ -14,7 +14,12 @@
 #include <functional>
 
 class Scene;
+class ScreenKit;
+class Slider;
+class Text;
+class UiImage;
 struct LibraryScreens;
+struct RectLayout;
 namespace OVRA {
 class OVRA_ServiceLayer;
 }
@@ -22,6 +27,9 @@ class OVRA_ServiceLayer;
 struct PlayerScreen {
     Ref<VideoSequence> sequence;
     Ref<VideoPlayer> player;
+    // The column of notes over the top of the video: the player's note, then the
+    // resume note.
+    Ref<SceneObject> notices;
 
     // `menus` is the menu canvas's object; `toggleFullScreen` is the window's switch
     // (empty headless).
@@ -31,10 +39,13 @@ struct PlayerScreen {
 private:
     static SceneObject& BuildVideoCamera(Scene& scene);
     static std::shared_ptr<Material> BuildBackgroundSurface(Scene& scene);
-    static SceneObject& BuildCanvas(Scene& scene, VideoSequence& sequence);
+    static SceneObject& BuildCanvas(Scene& scene, VideoSequence& sequence, PlayerScreen& built);
     static void BuildTransportBar(Scene& scene, SceneObject& controls, VideoSequence& sequence);
+    static void BuildTimeSlider(ScreenKit& kit, SceneObject& column, VideoSequence& sequence);
+    static Slider& SliderTrack(ScreenKit& kit, SceneObject& parent, const std::string& name, const RectLayout& where);
     static void BuildVolume(Scene& scene, SceneObject& row, VideoSequence& sequence);
-    static void BuildNote(Scene& scene, SceneObject& root, VideoSequence& sequence);
+    static SceneObject& BuildNote(Scene& scene, SceneObject& root, VideoSequence& sequence);
+    static Text& NoticePanel(ScreenKit& kit, UiImage& panel, int textSize);
     static void Wire(VideoSequence& sequence, OVRA::OVRA_ServiceLayer& serviceLayer, LibraryScreens& screens);
-    static void BuildWatching(Scene& scene, VideoSequence& sequence, LibraryScreens& screens);
+    static void BuildWatching(Scene& scene, VideoSequence& sequence, LibraryScreens& screens, SceneObject* notices);
 };

@@ -1,6 +1,7 @@
 #include "platform/ui/LayoutGroup.h"
 
 #include "platform/core/SceneObject.h"
+#include "platform/ui/ContentSizeFitter.h"
 #include "platform/ui/RectTransform.h"
 
 RectTransform* LayoutGroup::OwnRect() const { return GetComponent<RectTransform>(); }
@@ -38,4 +39,15 @@ bool LayoutGroup::ChildLayout(const RectTransform& child, Vector2 groupSize, Rec
         return true;
     }
     return false;
+}
+
+Vector2 LayoutGroup::OwnSizeOf(const RectTransform& child) {
+    Vector2 size = child.sizeDelta;
+    const auto* fitter = child.GetComponent<ContentSizeFitter>();
+    const LayoutGroup* group = child.GetComponent<LayoutGroup>();
+    if (!fitter || !fitter->IsEnabled() || !group || !group->IsEnabled()) return size;
+    const Vector2 preferred = group->PreferredSize(size);
+    if (fitter->horizontalFit == FitMode::PreferredSize) size.x = preferred.x;
+    if (fitter->verticalFit == FitMode::PreferredSize) size.y = preferred.y;
+    return size;
 }

@@ -35,6 +35,9 @@ protected:
     // corner (x right, y down), given the group's size.
     virtual Rect CellOf(std::size_t index, const std::vector<RectTransform*>& children, Vector2 groupSize) const = 0;
     RectTransform* OwnRect() const;
+    // A child's own size: its size delta, or along the axes its ContentSizeFitter fits,
+    // what its own group's children need.
+    static Vector2 OwnSizeOf(const RectTransform& child);
 
 private:
     // LayoutChildren into a list the group keeps: every element's layout asks its

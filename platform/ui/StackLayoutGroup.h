@@ -5,7 +5,10 @@
 // is aligned inside the rectangle by childAlignment, so a row aligned to the right
 // grows to the left and a column aligned to the bottom grows upwards: a new child
 // moves the others over, a hidden one takes no room, with no arithmetic at the call
-// site. A child with a LayoutFill takes the room the others leave along the axis.
+// site. A child with a LayoutFill takes the room the others leave along the axis; a
+// child with a LayoutShrink gives up room when the others' own sizes do not fit. A
+// child that is a group sized to its content (a ContentSizeFitter) counts with the
+// size its own children need, so rows nest in columns and rows.
 // HorizontalLayoutGroup and VerticalLayoutGroup are its two faces.
 #pragma once
 
@@ -28,16 +31,21 @@ protected:
     Rect CellOf(std::size_t index, const std::vector<RectTransform*>& children, Vector2 groupSize) const override;
 
 private:
-    // What each fill child gets along the axis in a group this long inside, and a
-    // child's length along the axis given that.
-    float FillShare(const std::vector<RectTransform*>& children, float innerLength) const;
-    float LengthOf(const RectTransform& child, float fillShare) const;
+    // Each child's length along the axis in a group this long inside (in a list the
+    // group keeps, as every child's layout asks for it).
+    const std::vector<float>& Lengths(const std::vector<RectTransform*>& children, float innerLength) const;
+    // What each fill child gets along the axis, from the room its own sizes leave.
+    float FillShare(const std::vector<RectTransform*>& children, const std::vector<float>& own, float room) const;
+    // The shrink children's lengths narrowed so the line gives up `overflow`.
+    void Shrink(const std::vector<RectTransform*>& children, std::vector<float>& lengths, float overflow) const;
     // A size's part along the axis and across it, and back.
     float Along(Vector2 size) const { return axis == StackAxis::Horizontal ? size.x : size.y; }
     float Across(Vector2 size) const { return axis == StackAxis::Horizontal ? size.y : size.x; }
     Vector2 FromAxes(float along, float across) const {
         return axis == StackAxis::Horizontal ? Vector2(along, across) : Vector2(across, along);
     }
+
+    mutable std::vector<float> lengthsKept;
 };
 
 class HorizontalLayoutGroup : public StackLayoutGroup {

@@ -417,3 +417,67 @@ TEST_F(PlayerKeys, AQuestionMarkTypedIntoAFieldIsTextNotHelp) {
     TextEntryFocus::Release(&field);
 }
 } // namespace
+
+namespace {
+Rect On(const Component* part) { return part->GetComponent<RectTransform>()->ScreenRect(); }
+Rect On(const SceneObject* part) { return part->GetComponent<RectTransform>()->ScreenRect(); }
+} // namespace
+
+// At each window size the player's controls stay on the screen, side by side with no
+// overlap, the slider and the time label sharing the bar's margins, the lesson's line
+// right on top of the bar; the key help's card holds all its lines.
+TEST_F(PlayerKeys, TheControlsAndTheKeyHelpFollowTheWindowsSize) {
+    Start();
+    Play();
+    SceneObject& controls = Sequence().videoUIGroup->Object();
+    SceneObject* line = controls.FindChild("LessonLine");
+    SceneObject* bar = controls.FindChild("Transport");
+    ASSERT_TRUE(line && bar);
+    for (const auto& [width, height] : {std::pair{800, 600}, {1280, 720}, {1920, 1080}, {2560, 1080}}) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        backend->Display().SetResolution(width, height, false);
+        ShowControls();
+        const Rect screenRect{0, 0, float(width), float(height)};
+        const Rect close = On(Sequence().closeButton.Get()), play = On(Sequence().playButton.Get()),
+                   previous = On(Sequence().previousButton.Get()), next = On(Sequence().nextButton.Get()),
+                   mute = On(Sequence().muteButton.Get()), volume = On(Sequence().volumeSlider.Get()),
+                   time = On(Sequence().timeLabel.Get()), slider = On(Sequence().timeSlider.Get());
+        for (const Rect& part : {close, play, previous, next, mute, volume, time, slider, On(line), On(bar)}) {
+            EXPECT_GE(part.x, -0.5f);
+            EXPECT_GE(part.y, -0.5f);
+            EXPECT_LE(part.XMax(), screenRect.XMax() + 0.5f);
+            EXPECT_LE(part.YMax(), screenRect.YMax() + 0.5f);
+        }
+        // Left to right, each after the one before.
+        const Rect row[] = {play, previous, next, mute, volume, time};
+        for (std::size_t i = 1; i < std::size(row); ++i) EXPECT_GT(row[i].x, row[i - 1].XMax()) << i;
+        EXPECT_NEAR(slider.x, play.x, 0.5f);
+        EXPECT_NEAR(slider.XMax(), time.XMax(), 0.5f);
+        EXPECT_NEAR(screenRect.XMax() - time.XMax(), close.x, 0.5f) << "the same margin at both sides";
+        EXPECT_NEAR(On(bar).y, 0, 0.5f) << "the bar along the bottom";
+        EXPECT_NEAR(On(line).y, On(bar).YMax(), 0.5f) << "the lesson's line on top of the bar";
+        EXPECT_GE(slider.y, play.YMax() - 0.01f) << "the slider above the buttons";
+        EXPECT_GT(close.y, On(line).YMax());
+
+        ASSERT_NE(help, nullptr);
+        help->Open();
+        Step();
+        SceneObject* card = help->panel->FindChild("Panel");
+        ASSERT_NE(card, nullptr);
+        const Rect cardRect = On(card);
+        EXPECT_GE(cardRect.y, 0);
+        EXPECT_LE(cardRect.YMax(), screenRect.YMax());
+        for (const char* name : {"Title", "Keys Space", "Does Escape", "Menus heading", "Does ? or F1"}) {
+            SceneObject* part = card->FindDescendant(name);
+            ASSERT_NE(part, nullptr) << name;
+            EXPECT_GE(On(part).y, cardRect.y) << name;
+            EXPECT_LE(On(part).YMax(), cardRect.YMax()) << name;
+            EXPECT_GE(On(part).x, cardRect.x) << name;
+            EXPECT_LE(On(part).XMax(), cardRect.XMax() + 0.5f) << name;
+        }
+        EXPECT_GT(On(card->FindDescendant("Keys Space")).y, On(card->FindDescendant("Does Escape")).y)
+            << "the rows one under the other";
+        help->Close();
+        Step();
+    }
+}

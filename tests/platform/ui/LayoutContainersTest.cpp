@@ -3,7 +3,9 @@
 #include "UiFixture.h"
 
 #include "platform/ui/CanvasScaler.h"
+#include "platform/ui/ContentSizeFitter.h"
 #include "platform/ui/LayoutFill.h"
+#include "platform/ui/LayoutShrink.h"
 #include "platform/ui/ResponsiveGridGroup.h"
 #include "platform/ui/StackLayoutGroup.h"
 
@@ -87,6 +89,66 @@ TEST_F(UiTest, FillChildrenShareTheRoomLeftAndKeepAtLeastTheirOwnSize) {
         EXPECT_NEAR(right.ScreenRect().x, c.leftFill + 120, 1e-3f);
         scene().DestroyImmediate(canvas);
     }
+}
+
+// When the own sizes run past the row's edge, the shrink children give up room in
+// proportion to what each can give, down to their least; while they fit, they keep
+// their own size and a fill child takes what is left.
+TEST_F(UiTest, ShrinkChildrenGiveUpWhatTheRowRunsOverDownToTheirLeast) {
+    struct Case {
+        float width; // of the row: own sizes 360 + 0 + 200 + 150 and 3 * 10 of spacing
+        float wide;  // the first shrink child, 360 at least 100
+        float fill;
+        float narrow; // the second, 200 at least 160
+    };
+    const Case cases[] = {{1000, 360, 260, 200}, {740, 360, 0, 200}, {590, 230, 0, 180}, {400, 100, 0, 160}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        SceneObject& canvas = MakeCanvas();
+        RectTransform& rowRect = MakeRect("Row", canvas, At(0, 0, c.width, 40));
+        auto& row = rowRect.Object().AddComponent<HorizontalLayoutGroup>();
+        row.spacing = 10;
+        RectTransform& wide = MakeRect("Wide", rowRect.Object(), At(0, 0, 360, 40));
+        wide.Object().AddComponent<LayoutShrink>().least = 100;
+        RectTransform& fill = MakeRect("Fill", rowRect.Object(), At(0, 0, 0, 40));
+        fill.Object().AddComponent<LayoutFill>();
+        RectTransform& narrow = MakeRect("Narrow", rowRect.Object(), At(0, 0, 200, 40));
+        narrow.Object().AddComponent<LayoutShrink>().least = 160;
+        RectTransform& fixed = MakeRect("Fixed", rowRect.Object(), At(0, 0, 150, 40));
+        EXPECT_NEAR(wide.ScreenRect().width, c.wide, 1e-3f);
+        EXPECT_NEAR(fill.ScreenRect().width, c.fill, 1e-3f);
+        EXPECT_NEAR(narrow.ScreenRect().width, c.narrow, 1e-3f);
+        EXPECT_NEAR(narrow.ScreenRect().x, c.wide + c.fill + 20, 1e-3f);
+        EXPECT_NEAR(fixed.ScreenRect().width, 150, 1e-3f) << "a child without a shrink keeps its size";
+        EXPECT_NEAR(fixed.ScreenRect().x, c.wide + c.fill + c.narrow + 30, 1e-3f);
+        EXPECT_EQ(row.PreferredSize({c.width, 40}).x, 740) << "what the row needs is the own sizes";
+        scene().DestroyImmediate(canvas);
+    }
+}
+
+// A row sized to its content inside another row counts with what its own children
+// need, so a button that comes into it moves what follows in the outer row.
+TEST_F(UiTest, ARowSizedToItsContentTakesThatRoomInTheStackAroundIt) {
+    SceneObject& canvas = MakeCanvas();
+    RectTransform& outerRect = MakeRect("Outer", canvas, At(0, 0, 800, 40));
+    auto& outer = outerRect.Object().AddComponent<HorizontalLayoutGroup>();
+    outer.spacing = 10;
+    RectTransform& innerRect = MakeRect("Inner", outerRect.Object(), At(0, 0, 0, 40));
+    auto& inner = innerRect.Object().AddComponent<HorizontalLayoutGroup>();
+    inner.spacing = 8;
+    inner.padding = {4, 4, 0, 0};
+    innerRect.Object().AddComponent<ContentSizeFitter>().horizontalFit = FitMode::PreferredSize;
+    MakeRect("Mute", innerRect.Object(), At(0, 0, 50, 40));
+    RectTransform& after = MakeRect("After", outerRect.Object(), At(0, 0, 100, 40));
+    ExpectRect(innerRect.ScreenRect(), {0, 0, 4 + 50 + 4, 40}, "the inner row as wide as its child");
+    EXPECT_NEAR(after.ScreenRect().x, 58 + 10, 1e-3f);
+
+    RectTransform& volume = MakeRect("Volume", innerRect.Object(), At(0, 0, 70, 12));
+    EXPECT_NEAR(innerRect.ScreenRect().width, 4 + 50 + 8 + 70 + 4, 1e-3f);
+    EXPECT_NEAR(volume.ScreenRect().x, 4 + 50 + 8, 1e-3f);
+    EXPECT_NEAR(after.ScreenRect().x, 136 + 10, 1e-3f) << "moved over by the inner row's new child";
+    EXPECT_EQ(outer.PreferredSize({800, 40}).x, 136 + 10 + 100);
+    scene().DestroyImmediate(canvas);
 }
 
 // A column is the same stack on the other axis: screen y runs up, so the first
