@@ -12,6 +12,7 @@
 #include "platform/ui/ContentSizeFitter.h"
 #include "platform/ui/GridLayoutGroup.h"
 #include "platform/ui/LayoutFill.h"
+#include "platform/ui/LayoutShrink.h"
 #include "platform/ui/RawImage.h"
 #include "platform/ui/RectMask.h"
 #include "platform/ui/ScrollRect.h"
@@ -67,6 +68,9 @@ void BuildWatching(ScreenKit& kit, SceneObject& numberLine, SceneObject& actions
     menu.watchedLine->Object().SetActive(false);
     Button& next = kit.TextButton(actions, "ContinueCourseButton", Place::Size(360, 40), "Continue", true);
     next.Object().SetSiblingIndex(0);
+    // On a narrow window it gives up room to the controls beside it, its lesson's
+    // title ending in "…".
+    next.Object().AddComponent<LayoutShrink>().least = 120;
     if (Text* label = next.Object().GetComponentInChildren<Text>())
         label->horizontalOverflow = HorizontalWrapMode::Wrap;
     next.Object().SetActive(false);

@@ -24,6 +24,7 @@
 #include "platform/ui/Dropdown.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/LayoutFill.h"
+#include "platform/ui/LayoutShrink.h"
 #include "platform/ui/RawImage.h"
 #include "platform/ui/RectMask.h"
 #include "platform/ui/ResponsiveGridGroup.h"
@@ -143,20 +144,29 @@ void LibraryScreens::BuildMainMenu(Scene& scene, SceneObject& root, OVRA::OVRA_S
 
     UiImage& bar = kit.Panel(menuObject, "TopBar", Place::TopBand(0, kTopBar), Palette::kPanel);
     SceneObject& top = bar.Object();
-    // The title and Continue (no room while it is hidden) in a row at the left; the
-    // controls at the right in a row that grows to the left, so a screen that adds its
-    // button (AddTopBarButton) moves the others over.
-    SceneObject& start = kit.Row(top, "TopBarStart", Place::TopBand(16, 40, kMargin, kMargin)).Object();
-    kit.Label(start, "Title", Place::Size(110, 40), "Ovra", TypeSize::kScreenTitle, Palette::kText, true,
-              TextAnchor::MiddleLeft);
-    BuildContinueButton(scene, top, start, serviceLayer);
-    SceneObject& actions = kit.Row(top, "TopBarActions", Place::TopBand(16, 40, kMargin, kMargin), 2 * Spacing::kUnit,
-                                   TextAnchor::MiddleRight)
-                               .Object();
+    // One row across the bar: the title and Continue (no room while it is hidden) at
+    // the left, the controls at the right after the room between. A screen that adds
+    // its button (AddTopBarButton) moves the others over; on a narrow window the title,
+    // Continue, the filters and the search field narrow (their texts ending in "…")
+    // before the row runs past the edge.
+    auto& row = kit.Row(top, "TopBarRow", Place::Fill(), 2 * Spacing::kUnit);
+    row.padding = {kMargin, kMargin, 16, 16};
+    SceneObject& actions = row.Object();
     topBarActions = &actions;
+    kit.Label(actions, "Title", Place::Size(102, 40), "Ovra", TypeSize::kScreenTitle, Palette::kText, true,
+              TextAnchor::MiddleLeft)
+        .Object()
+        .AddComponent<LayoutShrink>()
+        .least = 80;
+    BuildContinueButton(scene, top, actions, serviceLayer);
+    kit.Spacer(actions);
     lib.onlineFilterSelection = &kit.Choice(actions, "StateFilter", Place::Size(160, 40));
     lib.appFilterSelection = &kit.Choice(actions, "AppFilter", Place::Size(170, 40));
     lib.searchInput = &kit.Field(actions, "SearchInput", Place::Size(210, 40), "Search courses");
+    for (const auto& [control, least] : {std::pair<Component*, float>{lib.onlineFilterSelection.Get(), 132},
+                                         {lib.appFilterSelection.Get(), 132},
+                                         {lib.searchInput.Get(), 100}})
+        control->Object().AddComponent<LayoutShrink>().least = least;
     Button& account = kit.TextButton(actions, "AccountButton", Place::Size(112, 40), "Log In", true);
     account.Object().GetComponentInChildren<Text>()->SetText("Log In");
     accountButton = &account;
@@ -342,6 +352,7 @@ void LibraryScreens::BuildContinueButton(Scene& scene, SceneObject& topBar, Scen
                                          OVRA::OVRA_ServiceLayer& serviceLayer) {
     ScreenKit kit(scene);
     Button& button = kit.TextButton(row, "ContinueButton", Place::Size(180, 40), "Continue", true);
+    button.Object().AddComponent<LayoutShrink>().least = 104;
     button.Object().SetActive(false);
     continueLesson = &topBar.AddComponent<ContinueLesson>([&](ContinueLesson& lesson) {
         lesson.button = &button;

@@ -195,6 +195,7 @@ InputField& ScreenKit::Field(SceneObject& parent, const std::string& name, const
     shown.richText = false;
     Text& hint = Label(face.Object(), "Placeholder", Place::Fill(14, 0, 14, 0), placeholder, TypeSize::kBody,
                        Palette::kQuiet, false, TextAnchor::MiddleLeft);
+    hint.maxLines = 1; // a placeholder longer than the field ends in "…"
     field.textComponent = &shown;
     field.placeholder = &hint;
     if (password) field.contentType = InputContentType::Password;

@@ -5,8 +5,10 @@
 // backup camera at 8x anti-aliasing against 0x. Rounds alternate and medians are
 // printed, with the ratio of each theme to the backup camera and the goals (at least
 // 60 fps at High, 30 at Best). Also the time an apply of the settings takes (a
-// windowed size change), goal under 100 ms.
-// Usage: bench_themes [--display] [--frames N] [--rounds N]
+// windowed size change), goal under 100 ms. With --screenshots DIR it writes instead a
+// screenshot of each view (DIR/NAME.png) after the same frames of its animation, to
+// compare two builds' pictures.
+// Usage: bench_themes [--display] [--frames N] [--rounds N] [--screenshots DIR]
 #include "app/CommandLine.h"
 #include "app/Configuration.h"
 #include "app/MainScene.h"
@@ -15,6 +17,7 @@
 #include "platform/core/Platform.h"
 #include "platform/core/ServiceRegistry.h"
 #include "platform/render/Screen.h"
+#include "platform/render/ScreenCapture.h"
 #include "platform/store/PreferenceStore.h"
 #include "platform/store/Preferences.h"
 #include "playback/ThemeController.h"
@@ -36,6 +39,7 @@ struct Options {
     bool display = false;
     int frames = 120;
     int rounds = 3;
+    std::string screenshots;
 };
 
 Options Parse(int argc, char** argv) {
@@ -47,6 +51,8 @@ Options Parse(int argc, char** argv) {
             options.frames = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--rounds") && i + 1 < argc)
             options.rounds = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--screenshots") && i + 1 < argc)
+            options.screenshots = argv[++i];
     }
     return options;
 }
@@ -79,6 +85,21 @@ public:
         const double seconds = std::chrono::duration<double>(WallClock::now() - start).count();
         return frames / seconds;
     }
+    // Each view after the same frames from when it is shown, the clock being the
+    // engine's manual one: the same picture from one build to the next.
+    bool WriteScreenshots(const std::string& folder) {
+        bool written = true;
+        for (int view = -1; view < Themes(); ++view) {
+            Show(view);
+            for (int i = 0; i < 90; ++i) DrawnFrame();
+            std::string path = folder + "/" + (view < 0 ? std::string("backup") : Name(view)) + ".png";
+            auto request = ScreenCapture::CaptureScreenshot(path);
+            for (int i = 0; i < 3 && !request->done; ++i) DrawnFrame();
+            written = written && request->succeeded;
+            std::printf("%s: %s\n", path.c_str(), request->succeeded ? "written" : request->error.c_str());
+        }
+        return written;
+    }
     int Themes() const { return static_cast<int>(controller.Object().Children().size()); }
     std::string Name(int view) const { return view < 0 ? "backup camera" : controller.Object().Children()[view]->name; }
 
@@ -92,7 +113,8 @@ int main(int argc, char** argv) {
     const Options options = Parse(argc, argv);
     XvfbServer server;
     if (!options.display) {
-        if (!server.Start(1280, 720)) {
+        // Screenshots at the window's own 1280 x 720: it is fitted into nine tenths of the screen.
+        if (!(options.screenshots.empty() ? server.Start(1280, 720) : server.Start(1440, 810))) {
             std::fprintf(stderr, "bench_themes: %s\n", server.Error().c_str());
             return 1;
         }
@@ -123,6 +145,12 @@ int main(int argc, char** argv) {
     }
     controller->StopAllTasks();
     Stage stage(engine, *controller);
+    if (!options.screenshots.empty()) {
+        bool written = stage.WriteScreenshots(options.screenshots);
+        scene.TearDown();
+        preferencesHandle.Reset();
+        return written ? 0 : 1;
+    }
 
     std::printf("main menu over the 3D background, 1280 x 720, vertical sync off, %d frames x %d rounds\n",
                 options.frames, options.rounds);

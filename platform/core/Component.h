@@ -76,11 +76,14 @@ private:
     // entity's fields: a component is 48 bytes before its own class's fields.
     bool enabled = true;
     unsigned char steps = UpdateStep | LateUpdateStep | GuiStep | CameraStep;
-    bool created = false;
-    bool enabledStepDone = false; // OnEnable ran and OnDisable has not yet
-    bool started = false;
-    bool startQueued = false;
-    bool removalQueued = false;
+    // Started, its enable step done and not destroyed: the one flag the frame's walks
+    // read to know whether its per-frame steps run (Scene::UpdateStepping keeps it).
+    bool stepping = false;
+    bool created : 1 = false;
+    bool enabledStepDone : 1 = false; // OnEnable ran and OnDisable has not yet
+    bool started : 1 = false;
+    bool startQueued : 1 = false;
+    bool removalQueued : 1 = false;
     SceneObject* object = nullptr;
     std::unique_ptr<OwnedTasks> tasks; // made at the first task
 };

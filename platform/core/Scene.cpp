@@ -62,6 +62,7 @@ void Scene::Awaken(Component& component) {
 void Scene::EnableStep(Component& component) {
     if (component.enabledStepDone) return;
     component.enabledStepDone = true;
+    UpdateStepping(component);
     component.OnEnable();
     QueueStart(component);
 }
@@ -69,6 +70,7 @@ void Scene::EnableStep(Component& component) {
 void Scene::DisableStep(Component& component) {
     if (!component.enabledStepDone) return;
     component.enabledStepDone = false;
+    UpdateStepping(component);
     component.OnDisable();
 }
 
@@ -97,6 +99,7 @@ void Scene::RunStartSteps() {
         component->startQueued = false;
         if (component->destroyed || component->started || !component->IsActiveAndEnabled()) continue;
         component->started = true;
+        UpdateStepping(*component);
         component->OnStart();
     }
 }
@@ -143,13 +146,22 @@ void Scene::EnabledChanged(Component& component) {
 
 // ---- Frame steps ----
 
+// Components added during the walk are appended and are not started yet, so they
+// take no step this frame: the walk goes to the count it began with. Only the place
+// of the entries is read again after each step (an append may move them); nothing
+// shortens the lists while a walk runs (ForgetDead waits).
 template <class Step>
 void Scene::ForEachLive(const std::vector<Component*>& list, Step step) {
-    // Components added during the walk are appended and are not started yet, so
-    // they take no step this frame.
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        Component* component = list[i];
-        if (component->started && component->enabledStepDone && !component->destroyed) step(*component);
+    struct Walking { // counted out also when a step throws
+        int& walks;
+        explicit Walking(int& walks) : walks(walks) { ++walks; }
+        ~Walking() { --walks; }
+        Walking(const Walking&) = delete;
+        Walking& operator=(const Walking&) = delete;
+    } walking(stepWalks);
+    for (std::size_t i = 0, count = list.size(); i < count; ++i) {
+        Component* component = list.data()[i];
+        if (component->stepping) step(*component);
     }
 }
 
@@ -211,6 +223,7 @@ void Scene::DestroyComponentNow(Component& component) {
     component.StopAllTasks();
     if (component.created) component.OnDestroy();
     component.destroyed = true;
+    UpdateStepping(component);
     StructureChanged();
     if (component.object) component.object->ForgetLookups();
     dead.push_back(component.shared_from_this());
@@ -250,7 +263,7 @@ void Scene::RunDestruction() {
 }
 
 void Scene::ForgetDead() {
-    if (dead.empty()) return;
+    if (dead.empty() || stepWalks > 0) return;
     auto isDead = [](Component* component) { return component->IsDestroyed(); };
     for (auto* list : {&registry, &updaters, &lateUpdaters, &guiDrawers, &cameraListeners})
         std::erase_if(*list, isDead);

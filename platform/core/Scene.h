@@ -87,8 +87,11 @@ private:
     std::shared_ptr<SceneObject> CopyTree(const SceneObject& original, SceneObject* parent,
                                           std::vector<std::pair<const SceneEntity*, std::shared_ptr<SceneEntity>>>& map);
     void WakeTree(SceneObject& object);
+    static void UpdateStepping(Component& component) {
+        component.stepping = component.started && component.enabledStepDone && !component.destroyed;
+    }
     template <class Step>
-    static void ForEachLive(const std::vector<Component*>& list, Step step);
+    void ForEachLive(const std::vector<Component*>& list, Step step);
     void ForgetDead();
     // What FindAll and FindFirst answer depends on which components exist, are
     // destroyed and sit on active objects; each change of those bumps the version,
@@ -124,6 +127,7 @@ private:
     // (marked) until the end of the frame, kept alive by `dead`, so a walk in progress
     // never touches freed memory.
     std::vector<Component*> updaters, lateUpdaters, guiDrawers, cameraListeners;
+    int stepWalks = 0; // walks over those lists in progress (nothing shortens them then)
     std::vector<std::shared_ptr<SceneEntity>> dead;
     std::vector<std::weak_ptr<Component>> startQueue;
     std::vector<std::weak_ptr<SceneObject>> destroyQueue;

@@ -36,7 +36,7 @@ Scheduler::~Scheduler() {
     // task locals that stop other tasks find it.
     Scheduler* previous = current;
     current = this;
-    for (auto& queue : nextFrame) queue.clear();
+    for (auto& queue : nextFrame) queue.Clear();
     endOfFrame.clear();
     timed.clear();
     conditions.clear();
@@ -144,9 +144,19 @@ void Scheduler::Stop(const std::shared_ptr<TaskState>& stopping) {
 std::coroutine_handle<>* Scheduler::NextFrameEntryOf(const TaskState& state) {
     const TaskPromiseBase* promise = state.promise;
     if (!promise || !state.frame) return nullptr;
-    std::vector<std::coroutine_handle<>>& queue = nextFrame[promise->nextFrameBuffer];
-    if (promise->nextFrameIndex >= queue.size() || queue[promise->nextFrameIndex] != state.frame) return nullptr;
-    return &queue[promise->nextFrameIndex];
+    std::coroutine_handle<>* slot = promise->nextFrameSlot;
+    if (!slot) return nullptr;
+    bool held = nextFrame[0].Holds(slot) || nextFrame[1].Holds(slot);
+    for (const NextFrameQueue* walked : walkedNextFrame) held = held || walked->Holds(slot);
+    if (!held || *slot != state.frame) return nullptr;
+    return slot;
+}
+
+void Scheduler::QueueNextFrameInNewChunk(TaskPromiseBase& promise, std::coroutine_handle<> frame) noexcept {
+    NextFrameQueue& queue = *pendingNextFrame;
+    queue.StartChunk();
+    promise.nextFrameSlot = queue.Next();
+    queue.Append(frame);
 }
 
 // Clears the task's next-frame entry, so the queue never resumes a stopped task.
@@ -172,10 +182,14 @@ void Scheduler::Finish(TaskState& state) {
     Bury(state);
 }
 
-void Scheduler::Bury(TaskState& state) { graveyard.push_back(state.shared_from_this()); }
+void Scheduler::Bury(TaskState& state) {
+    graveyard.push_back(state.shared_from_this());
+    buried = true;
+}
 
 void Scheduler::Sweep() {
     ++depth; // destructors of task locals may stop tasks: defer those to this loop
+    buried = false;
     while (!graveyard.empty()) {
         std::vector<std::shared_ptr<TaskState>> doomed;
         doomed.swap(graveyard);
@@ -196,7 +210,7 @@ void Scheduler::SetFrame(std::int64_t frameCount, double scaledTime) {
     // pending queue becomes the due one. (Were entries of the due one left unserved,
     // by a frame run inside a step of this scheduler, they would keep their places
     // and be served at the following frame.)
-    pendingQueue ^= 1;
+    std::swap(pendingNextFrame, dueNextFrame);
 }
 
 void Scheduler::QueueEndOfFrame(TaskState& state) {
@@ -224,26 +238,41 @@ void Scheduler::RunFrameWaits() {
     RunConditionWaits();
 }
 
-// The hot loop: one resume per entry, no sweep unless something ended. Entries are
-// read by index: a step may stop a task further on (its entry is cleared then) and
-// new waits go to the other queue.
+// The hot loop: one resume per entry, no sweep unless something ended. The walk
+// takes the due queue out of the scheduler, so its entries stay where they are
+// whatever a step queues (new waits go to the pending queue), and reads nothing but
+// the entry and the `buried` flag around each resume; a step may stop a task further
+// on (its entry is emptied then, found through walkedNextFrame).
 void Scheduler::RunNextFrameWaits() {
-    std::vector<std::coroutine_handle<>>& due = nextFrame[pendingQueue ^ 1];
+    NextFrameQueue walked;
+    walked.SwapWith(*dueNextFrame);
+    struct Listed { // in walkedNextFrame for as long as the walk runs
+        std::vector<NextFrameQueue*>& list;
+        Listed(std::vector<NextFrameQueue*>& list, NextFrameQueue& queue) : list(list) { list.push_back(&queue); }
+        ~Listed() { list.pop_back(); }
+        Listed(const Listed&) = delete;
+        Listed& operator=(const Listed&) = delete;
+    } listed(walkedNextFrame, walked);
     // The loop counts as one step deep throughout (nothing but the resumes runs in
     // it), so a resume costs no book-keeping of its own; a sweep runs as at depth 0.
     int outer = depth++;
-    for (std::size_t i = 0; i < due.size(); ++i) {
-        std::coroutine_handle<> frame = due[i];
-        if (!frame) continue;
-        frame.resume();
-        if (!graveyard.empty() && outer == 0) {
-            --depth;
-            Sweep();
-            ++depth;
+    for (std::size_t chunk = 0; chunk < walked.ChunksInUse(); ++chunk)
+        for (std::coroutine_handle<>*entry = walked.ChunkBegin(chunk), *end = walked.ChunkEnd(chunk); entry != end;
+             ++entry) {
+            std::coroutine_handle<> frame = *entry;
+            if (!frame) continue;
+            frame.resume();
+            if (buried && outer == 0) {
+                --depth;
+                Sweep();
+                ++depth;
+            }
         }
-    }
     --depth;
-    due.clear();
+    // The chunks are kept for the next frame's waits, unless a frame run inside a
+    // step has queued some in the due queue meanwhile.
+    walked.Clear();
+    if (dueNextFrame->IsEmpty()) dueNextFrame->SwapWith(walked);
 }
 
 double Scheduler::SecondsToNextTimedWait(float scale) const {

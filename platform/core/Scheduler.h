@@ -12,9 +12,12 @@
 // - An exception leaving a step, or thrown by a wait condition, is logged with the
 //   task's name and ends that task only.
 // The next-frame queue holds the coroutine handles themselves, and the task's place
-// in it is kept in its promise: the common wait costs one push and one resume.
+// in it is kept in its promise: the common wait costs one push and one resume. The
+// walk over it reads as little as it can around each resume (see RunNextFrameWaits):
+// a walk of thousands of tasks is one long chain of such steps.
 #pragma once
 
+#include "platform/core/NextFrameQueue.h"
 #include "platform/core/Task.h"
 #include "platform/core/TaskHandle.h"
 #include "platform/core/TaskState.h"
@@ -59,12 +62,17 @@ public:
     void RunEndOfFrameWaits();
 
     // Used by the awaiters of Waits.h.
-    void QueueNextFrame(TaskPromiseBase& promise, std::coroutine_handle<> frame) {
-        std::vector<std::coroutine_handle<>>& queue = nextFrame[pendingQueue];
-        promise.nextFrameBuffer = pendingQueue;
-        promise.nextFrameIndex = static_cast<std::uint32_t>(queue.size());
-        queue.push_back(frame);
+    // Inlined in every task's step, so a full chunk's case is a call apart.
+    void QueueNextFrame(TaskPromiseBase& promise, std::coroutine_handle<> frame) noexcept {
+        NextFrameQueue& queue = *pendingNextFrame;
+        if (queue.ChunkFull()) [[unlikely]] {
+            QueueNextFrameInNewChunk(promise, frame);
+            return;
+        }
+        promise.nextFrameSlot = queue.Next();
+        queue.Append(frame);
     }
+    void QueueNextFrameInNewChunk(TaskPromiseBase& promise, std::coroutine_handle<> frame) noexcept;
     void QueueEndOfFrame(TaskState& state);
     void QueueSeconds(TaskState& state, double seconds);
     void QueueCondition(TaskState& state, std::function<bool()> condition);
@@ -120,11 +128,18 @@ private:
     double time = 0;
     bool inEndOfFrame = false;
     int depth = 0;
-    // Next-frame waits queued during this frame (nextFrame[pendingQueue]), and those
-    // due now, queued before it (the other one). An entry is emptied when its task
-    // stops; a task's place is kept in its promise.
-    std::vector<std::coroutine_handle<>> nextFrame[2];
-    std::uint8_t pendingQueue = 0;
+    // Next-frame waits queued during this frame (pendingNextFrame), and those due now,
+    // queued before it (dueNextFrame); SetFrame swaps the two. A task's place is kept
+    // in its promise.
+    NextFrameQueue nextFrame[2];
+    NextFrameQueue* pendingNextFrame = &nextFrame[0];
+    NextFrameQueue* dueNextFrame = &nextFrame[1];
+    // The queues being walked now (more than one only when a frame runs inside a
+    // step): the walk takes its queue out of the two, so that its entries stay its
+    // own whatever a step queues or a frame run inside a step swaps.
+    std::vector<NextFrameQueue*> walkedNextFrame;
+    // Something was buried since the last sweep (the walk checks this after each resume).
+    bool buried = false;
     std::vector<FrameWait> endOfFrame, endOfFrameSpare;
     std::vector<TimedWait> timed;
     std::vector<ConditionWait> conditions;

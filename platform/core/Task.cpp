@@ -20,7 +20,6 @@ std::coroutine_handle<> TaskPromiseBase::Finished(TaskPromiseBase& promise) noex
 }
 
 void TaskPromiseBase::unhandled_exception() {
-    failed = true;
     std::string name = state ? state->name : std::string("?");
     try {
         throw;

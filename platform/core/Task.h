@@ -76,11 +76,7 @@ template <class T = void>
 class Task {
 public:
     struct promise_type : TaskDetail::ResultPromise<T> {
-        Task get_return_object() {
-            auto handle = std::coroutine_handle<promise_type>::from_promise(*this);
-            this->frame = handle;
-            return Task(handle);
-        }
+        Task get_return_object() { return Task(std::coroutine_handle<promise_type>::from_promise(*this)); }
     };
     using Handle = std::coroutine_handle<promise_type>;
     using ResultType = T;

@@ -1,12 +1,12 @@
 // The pool behind TaskPromiseBase::operator new: frames are cut in blocks of a
-// multiple of 64 bytes (a frame never shares a cache line with another).
+// multiple of 16 bytes, packed, so a walk over frames made in a row reads no gaps.
 #include "platform/core/BlockPool.h"
 #include "platform/core/TaskPromise.h"
 
 namespace {
 // Never destroyed: frames of tasks alive at exit may still be freed after main.
 BlockPool& Pool() {
-    static BlockPool* pool = new BlockPool(64);
+    static BlockPool* pool = new BlockPool(16);
     return *pool;
 }
 } // namespace

@@ -8,23 +8,19 @@
 
 #include <coroutine>
 #include <cstddef>
-#include <cstdint>
 
 struct TaskState;
 
 class TaskPromiseBase {
 public:
-    TaskState* state = nullptr;    // set when the scheduler takes the task over
-    std::coroutine_handle<> frame; // this promise's own coroutine
+    TaskState* state = nullptr; // set when the scheduler takes the task over
     // Where the task's entry was put in the scheduler's next-frame queue when it last
     // waited for the next frame, so a stop can clear the entry without searching.
-    std::uint32_t nextFrameIndex = 0;
-    std::uint8_t nextFrameBuffer = 0;
-    // The task ended by an exception (it then delivers no result).
-    bool failed = false;
+    std::coroutine_handle<>* nextFrameSlot = nullptr;
 
     // Coroutine frames come from a pool of fixed-size blocks, so the frames of tasks
-    // made one after another lie one after another, as a resume loop reads them.
+    // made one after another lie one after another, as a resume loop reads them. The
+    // promise is two pointers: a small task's frame is 48 bytes.
     static void* operator new(std::size_t size);
     static void operator delete(void* frame, std::size_t size) noexcept;
 

@@ -46,7 +46,7 @@ TaskState& StateOf(std::coroutine_handle<Promise> handle) {
 struct NextFrame {
     bool await_ready() const noexcept { return false; }
     template <FrameTaskPromise Promise>
-    void await_suspend(std::coroutine_handle<Promise> handle) const {
+    void await_suspend(std::coroutine_handle<Promise> handle) const noexcept {
         Scheduler::Current()->QueueNextFrame(handle.promise(), handle);
     }
     void await_resume() const noexcept {}

@@ -10,14 +10,12 @@
 #include <cmath>
 
 namespace {
-// A quad over uRect (device coordinates) that copies the kept picture pixel for
-// pixel: the texture has the screen's size, so gl_FragCoord addresses it directly.
+// Rectangles (two triangles each, device coordinates) that copy the kept picture
+// pixel for pixel: the texture has the screen's size, so gl_FragCoord addresses it
+// directly.
 const char* VertexSource = R"(#version 330 core
-uniform vec4 uRect; // left, bottom, right, top
-void main() {
-    vec2 corner = vec2(float(gl_VertexID & 1), float((gl_VertexID >> 1) & 1));
-    gl_Position = vec4(mix(uRect.xy, uRect.zw, corner), 0.0, 1.0);
-}
+layout(location = 0) in vec2 aPosition;
+void main() { gl_Position = vec4(aPosition, 0.0, 1.0); }
 )";
 
 const char* FragmentSource = R"(#version 330 core
@@ -32,8 +30,14 @@ GuiLayer::~GuiLayer() = default;
 bool GuiLayer::Initialize(std::string& error) {
     if (!program.Build(VertexSource, FragmentSource, error)) return false;
     uTexture = program.Uniform("uTexture");
-    uRect = program.Uniform("uRect");
     glGenVertexArrays(1, &vertexArray);
+    glGenBuffers(1, &vertexBuffer);
+    glBindVertexArray(vertexArray);
+    glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
+    glBindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
     return true;
 }
 
@@ -41,13 +45,17 @@ void GuiLayer::Release() {
     if (framebuffer) glDeleteFramebuffers(1, &framebuffer);
     if (texture) glDeleteTextures(1, &texture);
     if (vertexArray) glDeleteVertexArrays(1, &vertexArray);
-    framebuffer = texture = vertexArray = 0;
+    if (vertexBuffer) glDeleteBuffers(1, &vertexBuffer);
+    framebuffer = texture = vertexArray = vertexBuffer = 0;
+    coverage.Clear();
+    blendedVertices = opaqueVertices = 0;
     targetWidth = targetHeight = 0;
     valid = false;
     program.Release();
 }
 
-void GuiLayer::Draw(ImDrawData* lists, std::uint64_t key, bool live, int width, int height, const DrawnWidgets* drawn) {
+void GuiLayer::Draw(ImDrawData* lists, std::uint64_t key, bool live, int width, int height,
+                    const std::vector<Rect>* opaque, const DrawnWidgets* drawn) {
     bool steady = lastKeySet && key == lastKey;
     bool keyMoved = !lastKeySet || key != lastKey;
     // Lists last drawn frames ago held still in between (nothing was drawn).
@@ -65,6 +73,8 @@ void GuiLayer::Draw(ImDrawData* lists, std::uint64_t key, bool live, int width, 
         lastChangeWide = false;
     } else if (valid && !live && drawn && width == targetWidth && height == targetHeight &&
                Repair(lists, *drawn, width, height)) {
+        // The lists may reach other rectangles now.
+        Measure(*lists, width, height, opaque);
         heldKey = key;
         lastChangeWide = false;
     } else {
@@ -80,6 +90,7 @@ void GuiLayer::Draw(ImDrawData* lists, std::uint64_t key, bool live, int width, 
             return;
         }
         Render(lists, width, height);
+        Measure(*lists, width, height, opaque);
         HoldWidgets(lists, drawn);
         heldKey = key;
         valid = true;
@@ -224,28 +235,52 @@ void GuiLayer::Render(ImDrawData* lists, int width, int height) {
     ++renders;
 }
 
+// The rectangles the picture has pixels in, as triangles in device coordinates, the
+// blended ones first: uploaded when the picture is drawn, not each frame.
+void GuiLayer::Measure(const ImDrawData& lists, int width, int height, const std::vector<Rect>* opaque) {
+    coverage.Measure(lists, width, height, opaque);
+    std::vector<float> vertices;
+    auto add = [&](const LayerCoverage::Area& area) {
+        float x0 = 2.0f * static_cast<float>(area.x) / static_cast<float>(width) - 1.0f;
+        float x1 = 2.0f * static_cast<float>(area.x + area.width) / static_cast<float>(width) - 1.0f;
+        float y0 = 2.0f * static_cast<float>(area.y) / static_cast<float>(height) - 1.0f;
+        float y1 = 2.0f * static_cast<float>(area.y + area.height) / static_cast<float>(height) - 1.0f;
+        vertices.insert(vertices.end(), {x0, y0, x1, y0, x0, y1, x0, y1, x1, y0, x1, y1});
+    };
+    for (const LayerCoverage::Area& area : coverage.Blended()) add(area);
+    blendedVertices = static_cast<GLsizei>(vertices.size() / 2);
+    for (const LayerCoverage::Area& area : coverage.Opaque()) add(area);
+    opaqueVertices = static_cast<GLsizei>(vertices.size() / 2) - blendedVertices;
+    glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(float)), vertices.data(),
+                 GL_STATIC_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+// Opaque rectangles are copied, the rest blended: the picture holds premultiplied
+// colour, so (1, 1 - alpha) over the screen gives what its lists drawn there give.
 void GuiLayer::Composite(int width, int height) {
-    if (bounds.IsEmpty()) return;
-    auto ndcX = [width](int x) { return 2.0f * static_cast<float>(x) / static_cast<float>(width) - 1.0f; };
-    auto ndcY = [height](int y) { return 2.0f * static_cast<float>(y) / static_cast<float>(height) - 1.0f; };
+    if (bounds.IsEmpty() || blendedVertices + opaqueVertices == 0) return;
     glViewport(0, 0, width, height);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glDisable(GL_SCISSOR_TEST);
-    glEnable(GL_BLEND);
-    glBlendEquation(GL_FUNC_ADD);
-    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glUseProgram(program.Id());
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, texture);
     glUniform1i(uTexture, 0);
-    glUniform4f(uRect, ndcX(bounds.x), ndcY(bounds.y), ndcX(bounds.x + bounds.width), ndcY(bounds.y + bounds.height));
     glBindVertexArray(vertexArray);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    if (blendedVertices > 0) {
+        glEnable(GL_BLEND);
+        glBlendEquation(GL_FUNC_ADD);
+        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glDrawArrays(GL_TRIANGLES, 0, blendedVertices);
+    }
+    glDisable(GL_BLEND);
+    if (opaqueVertices > 0) glDrawArrays(GL_TRIANGLES, blendedVertices, opaqueVertices);
     glBindVertexArray(0);
     glBindTexture(GL_TEXTURE_2D, 0);
     glUseProgram(0);
-    glDisable(GL_BLEND);
     ++composites;
 }
 

@@ -4,7 +4,8 @@
 // per pixel of each blended triangle). The picture is drawn into a texture of the
 // screen's size when its key (the lists' fingerprint, the uploads that may have
 // changed the textures they sample) moved on, with premultiplied colour, and
-// composited over the screen inside the bounds of what it holds. Lists that change
+// composited over the screen only in the rectangles its lists reach (LayerCoverage):
+// blended, or copied where an opaque widget lies. Lists that change
 // frame after frame (a fade, a scroll, a spinner) are drawn straight onto the screen
 // instead, and cached again once they hold still for a frame. When the painter tells
 // what each widget drew (LayerDamage), a kept picture is brought up to date by drawing
@@ -14,6 +15,7 @@
 
 #include "platform/window/GlApi.h"
 #include "platform/window/GlProgram.h"
+#include "platform/window/LayerCoverage.h"
 #include "platform/window/LayerDamage.h"
 
 #include <imgui.h>
@@ -43,10 +45,12 @@ public:
     // kept picture when they did not change since the last frame. `key` stands for
     // everything the lists show; `live` says they sample a texture whose pixels change
     // without an upload (a render texture), so they are drawn anew each time.
-    // `drawn`: what the painter drew into its list of these lists, widget by widget,
-    // or null (the whole picture is drawn again when it changes).
+    // `opaque`: screen rectangles (pixels, origin bottom-left) the lists cover with
+    // opaque pictures, or null. `drawn`: what the painter drew into its list of these
+    // lists, widget by widget, or null (the whole picture is drawn again when it
+    // changes).
     void Draw(ImDrawData* lists, std::uint64_t key, bool live, int width, int height,
-              const DrawnWidgets* drawn = nullptr);
+              const std::vector<Rect>* opaque = nullptr, const DrawnWidgets* drawn = nullptr);
     // Whether a Draw of lists with this key would composite the kept picture as it is.
     bool Holds(std::uint64_t key, bool live, int width, int height) const {
         return valid && key == heldKey && !live && width == targetWidth && height == targetHeight;
@@ -73,6 +77,8 @@ public:
     // Kept pictures brought up to date in changed areas only, and the pixels drawn so.
     std::uint64_t Repairs() const { return repairs; }
     long long RepairedPixels() const { return repairedPixels; }
+    // Where the kept picture is composited.
+    const LayerCoverage& Coverage() const { return coverage; }
 
 private:
     bool EnsureTarget(int width, int height);
@@ -81,12 +87,15 @@ private:
     void RenderArea(ImDrawData* lists, const LayerDamage::Area& area);
     void HoldWidgets(const ImDrawData* lists, const DrawnWidgets* drawn);
     static bool OthersPrint(const ImDrawData* lists, const DrawnWidgets& drawn, std::uint64_t& print);
+    void Measure(const ImDrawData& lists, int width, int height, const std::vector<Rect>* opaque);
     void Composite(int width, int height);
     static Bounds BoundsOf(const ImDrawData* lists, int width, int height);
 
     GlProgram program;
-    GLint uTexture = -1, uRect = -1;
-    GLuint vertexArray = 0;
+    GLint uTexture = -1;
+    GLuint vertexArray = 0, vertexBuffer = 0;
+    LayerCoverage coverage;
+    GLsizei blendedVertices = 0, opaqueVertices = 0;
     GLuint framebuffer = 0, texture = 0;
     int targetWidth = 0, targetHeight = 0;
     bool valid = false;        // the texture holds the lists of `heldKey`

@@ -598,7 +598,7 @@ void WindowBackend::DrawFrame(bool decided) {
     // What each widget drew is worked out only when the kept picture is not the lists'.
     const DrawnWidgets* drawn = parts->layer.Holds(parts->guiKey, fresh, width, height) ? nullptr
                                                                                         : &parts->painter->Drawn();
-    parts->layer.Draw(ImGui::GetDrawData(), parts->guiKey, fresh, width, height, drawn);
+    parts->layer.Draw(ImGui::GetDrawData(), parts->guiKey, fresh, width, height, &parts->painter->OpaqueAreas(), drawn);
     parts->drawUploads += parts->renderer.Resources().Uploads() - uploadsBefore;
     frameDrawn = true;
 }
@@ -640,8 +640,8 @@ void WindowBackend::ReportDrawing() {
               " drawn, " + std::to_string(pictures - reportPictures) + " new video pictures; widgets kept " +
               std::to_string(layer.Renders() - reportLayer[0]) + " times, drawn straight " +
               std::to_string(layer.Direct() - reportLayer[1]) + ", composited " +
-              std::to_string(layer.Composites() - reportLayer[2]) + ", " +
-              std::to_string(parts->painter->OpaqueAreas().size()) + " opaque areas");
+              std::to_string(layer.Composites() - reportLayer[2]) + " (" + std::to_string(layer.Coverage().Pixels()) +
+              " pixels), " + std::to_string(parts->painter->OpaqueAreas().size()) + " opaque areas");
     reportFrames = 0;
     reportDrawn = drawn;
     reportPictures = pictures;

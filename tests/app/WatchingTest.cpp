@@ -13,6 +13,8 @@
 #include "platform/store/Files.h"
 #include "platform/store/StateStore.h"
 #include "platform/ui/EventSystem.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
 #include "service/StorageLayout.h"
 #include "tests/fixtures/TestClips.h"
 #include "tests/fixtures/VideoSteps.h"
@@ -301,5 +303,77 @@ TEST_F(WatchingTest, ThePlayersTitleLineNamesTheLessonAndItsPlaceInTheCourse) {
         Frames(2);
         EXPECT_EQ(title->GetText(), videos[std::size_t(step.number - 1)].title) << step.how;
         EXPECT_EQ(place->GetText(), "Lesson " + std::to_string(step.number) + " of 3") << step.how;
+    }
+}
+
+namespace {
+Rect ScreenRectOf(const SceneObject& object) { return object.GetComponent<RectTransform>()->ScreenRect(); }
+bool Overlap(const Rect& a, const Rect& b) {
+    return a.x < b.XMax() - 0.5f && b.x < a.XMax() - 0.5f && a.y < b.YMax() - 0.5f && b.y < a.YMax() - 0.5f;
+}
+} // namespace
+
+// With a lesson to go on with, the main menu's Continue and the details' Continue
+// (beside Download and Delete of a course partly on the device) stay on the screen at
+// every window size, clear of the controls beside them: on a narrow window they give
+// up room, at 1280 x 720 they keep their own width.
+TEST_F(WatchingTest, BothContinuesStayOnTheScreenAndClearOfTheControlsBesideThem) {
+    SignInToService(*layer);
+    PumpUntil([&] { return !screens.library->IsGenerating(); }, "the grid");
+    Frames(15);
+    DownloadCourseWithRealVideos();
+    Press("Video 1");
+    ASSERT_TRUE(PlayingVideo(1));
+    player.player->SetTime(30);
+    PlayFor(1);
+    ClosePlayer();
+    Frames(30);
+
+    Menu_LessonDetails& details = *screens.details;
+    // As a course stopped halfway: Download finishes it.
+    details.data->isComplete = false;
+    Frames(2);
+    const Button* shown[] = {details.continueCourseButton.Get(), details.resumeButton.Get(),
+                             details.deleteButton.Get()};
+    for (const Button* button : shown) ASSERT_TRUE(button->Object().ActiveInHierarchy()) << button->Object().name;
+    for (const auto& [width, height] : {std::pair{800, 600}, {1024, 768}, {1280, 720}, {1920, 1080}}) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        backend->Display().SetResolution(width, height, false);
+        Frames(2);
+        const float edge = ScreenRectOf(details.title->Object()).XMax();
+        for (std::size_t i = 0; i < std::size(shown); ++i) {
+            const Rect rect = ScreenRectOf(shown[i]->Object());
+            EXPECT_LE(rect.XMax(), edge + 0.5f) << shown[i]->Object().name << " inside the texts' column";
+            if (i > 0) EXPECT_GT(rect.x, ScreenRectOf(shown[i - 1]->Object()).XMax()) << shown[i]->Object().name;
+        }
+        if (width == 1280)
+            EXPECT_NEAR(ScreenRectOf(shown[0]->Object()).width, 360, 0.5f) << "its own width where there is room";
+    }
+    Text* label = details.continueCourseButton->Object().GetComponentInChildren<Text>();
+    EXPECT_EQ(label->GetText().rfind("Continue: Video 1 at 00:3", 0), 0u) << label->GetText();
+
+    backend->Display().SetResolution(1280, 720, false);
+    Press("BackButton");
+    SceneObject* cont = nullptr;
+    PumpUntil(
+        [&] {
+            cont = engine->GetScene().FindObject("ContinueButton");
+            return cont != nullptr;
+        },
+        "the main menu's Continue");
+    for (const auto& [width, height] : {std::pair{800, 600}, {1024, 768}, {1280, 720}, {1920, 1080}}) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        backend->Display().SetResolution(width, height, false);
+        Frames(2);
+        const Rect continueRect = ScreenRectOf(*cont);
+        EXPECT_GT(continueRect.x,
+                  ScreenRectOf(*engine->GetScene().FindObject("TopBar")->FindDescendant("Title")).XMax());
+        for (const char* control : {"StateFilter", "AppFilter", "SearchInput", "SettingsButton", "AccountButton"}) {
+            SceneObject* object = engine->GetScene().FindObject(control);
+            if (!object) continue; // Settings belongs to the client's own screens
+            const Rect rect = ScreenRectOf(*object);
+            EXPECT_FALSE(Overlap(continueRect, rect)) << control;
+            EXPECT_LE(rect.XMax(), float(width) + 0.5f) << control << " on the screen";
+        }
     }
 }

@@ -1,5 +1,9 @@
 #include "EngineFixture.h"
 
+#include <algorithm>
+#include <functional>
+#include <utility>
+
 TEST_F(EngineTest, ComponentsOfTheStartingSceneAreAllCreatedBeforeAnyFirstActivation) {
     auto& a = scene().CreateObject("a");
     AddRecorder(a, "a");
@@ -80,6 +84,47 @@ TEST_F(EngineTest, DestroyImmediateRemovesAtOnceEvenInsideAnUpdate) {
     Frames(1);
     EXPECT_FALSE(ref);
     EXPECT_EQ(journal, (Journal{"v.create", "v.enable", "v.start", "v.update", "v.disable", "v.destroy"}));
+}
+
+// An update step that changes the components after it in the same walk: one it
+// disables or destroys takes no step; the ones it adds (enough to move the step
+// lists in memory) take theirs from the next frame on, and the walk goes on.
+TEST_F(EngineTest, AnUpdateThatChangesLaterComponentsIsSeenByTheSameWalk) {
+    class Changer : public Component {
+    public:
+        std::function<void()> change;
+        void OnUpdate() override {
+            if (change) std::exchange(change, {})();
+        }
+    };
+    enum Change { Disable, Destroy, AddMany };
+    constexpr int kAdded = 200;
+    for (Change change : {Disable, Destroy, AddMany}) {
+        SCOPED_TRACE(change == Disable ? "disable" : change == Destroy ? "destroy" : "add many");
+        engine = std::make_unique<Engine>(std::make_unique<ManualClock>(0.25));
+        auto& changer = scene().CreateObject("changer").AddComponent<Changer>();
+        auto& later = AddRecorder(scene().CreateObject("later"), "later");
+        Frames(1);
+        journal.clear();
+        changer.change = [&] {
+            if (change == Disable) later.SetEnabled(false);
+            if (change == Destroy) scene().DestroyImmediate(later.Object());
+            if (change == AddMany)
+                for (int i = 0; i < kAdded; ++i) AddRecorder(scene().CreateObject("added"), "added");
+        };
+        Frames(1);
+        if (change == Disable) EXPECT_EQ(journal, (Journal{"later.disable"}));
+        if (change == Destroy) EXPECT_EQ(journal, (Journal{"later.disable", "later.destroy"}));
+        if (change == AddMany) {
+            EXPECT_EQ(std::count(journal.begin(), journal.end(), "added.enable"), kAdded);
+            EXPECT_EQ(std::count(journal.begin(), journal.end(), "added.update"), 0);
+            EXPECT_EQ(std::count(journal.begin(), journal.end(), "later.update"), 1);
+            journal.clear();
+            Frames(1);
+            EXPECT_EQ(std::count(journal.begin(), journal.end(), "added.update"), kAdded);
+            EXPECT_EQ(std::count(journal.begin(), journal.end(), "later.update"), 1);
+        }
+    }
 }
 
 TEST_F(EngineTest, RemovedComponentGoesAtTheEndOfTheFrame) {

@@ -387,6 +387,85 @@ TEST_F(EngineTest, ATaskStoppedDuringTheNextFrameWalkIsGoneBeforeTheNextResume) 
     }
 }
 
+// Many more tasks than one block of the next-frame queue holds: each frame resumes
+// them all in the order they first waited, and tasks stopped anywhere in the queue
+// (from outside a step, and from inside another's step during the walk) never run
+// again and lose their locals, while the rest go on.
+TEST_F(EngineTest, ThousandsOfNextFrameTasksKeepTheirOrderAndStopAnywhereInTheQueue) {
+    constexpr int kTasks = 1500;
+    auto& host = scene().CreateObject("host").AddComponent<Recorder>();
+    Frames(1);
+    std::vector<int> resumed;
+    std::array<bool, kTasks> gone{};
+    std::vector<TaskHandle> tasks;
+    TaskHandle stopFromInside; // stopped by task 10's step in the second frame
+    auto looping = [](int index, std::vector<int>& resumed, bool& gone, TaskHandle& stopFromInside) -> Task<> {
+        Sentinel s(&gone);
+        for (int frame = 0;; ++frame) {
+            co_await NextFrame();
+            resumed.push_back(index);
+            if (index == 10 && frame == 1) stopFromInside.Stop();
+        }
+    };
+    for (int i = 0; i < kTasks; ++i)
+        tasks.push_back(host.StartTask(looping(i, resumed, gone[static_cast<std::size_t>(i)], stopFromInside)));
+    stopFromInside = tasks[1200];
+    std::vector<int> all(kTasks);
+    for (int i = 0; i < kTasks; ++i) all[static_cast<std::size_t>(i)] = i;
+    Frames(1);
+    EXPECT_EQ(resumed, all);
+
+    for (int outside : {3, 700, kTasks - 1}) tasks[static_cast<std::size_t>(outside)].Stop();
+    resumed.clear();
+    Frames(1);
+    std::vector<int> expected;
+    for (int i : all)
+        if (i != 3 && i != 700 && i != kTasks - 1 && i != 1200) expected.push_back(i);
+    EXPECT_EQ(resumed, expected);
+    for (int stopped : {3, 700, 1200, kTasks - 1}) {
+        EXPECT_TRUE(gone[static_cast<std::size_t>(stopped)]) << "task " << stopped << "'s locals";
+        EXPECT_FALSE(tasks[static_cast<std::size_t>(stopped)].IsRunning()) << "task " << stopped;
+    }
+    resumed.clear();
+    Frames(1);
+    EXPECT_EQ(resumed, expected);
+    EXPECT_EQ(engine->GetScheduler().LiveCount(), static_cast<std::size_t>(kTasks - 4));
+    scene().DestroyImmediate(host.Object()); // the tasks' locals point at this test's
+}
+
+// A frame run from inside a task's step (as a script or a test may do) is a frame of
+// its own: the outer frame's walk still resumes each of its waiting tasks once, the
+// inner frame resumes none of them again, and the next frame resumes them all.
+TEST_F(EngineTest, AFrameRunInsideATaskStepResumesEveryWaitingTaskOncePerFrame) {
+    scene().CreateObject("host").AddComponent<Recorder>();
+    auto& host = *scene().FindObject("host")->GetComponent<Recorder>();
+    Frames(1);
+    auto nesting = [](Engine& engine, Journal& j) -> Task<> {
+        co_await NextFrame();
+        j.push_back("nester");
+        engine.RunFrame();
+        j.push_back("nester back");
+        for (;;) {
+            co_await NextFrame();
+            j.push_back("nester");
+        }
+    };
+    auto looping = [](std::string name, Journal& j) -> Task<> {
+        for (;;) {
+            co_await NextFrame();
+            j.push_back(name);
+        }
+    };
+    host.StartTask(nesting(*engine, journal));
+    host.StartTask(looping("b", journal));
+    host.StartTask(looping("c", journal));
+    Frames(1);
+    EXPECT_EQ(journal, (Journal{"nester", "nester back", "b", "c"}));
+    journal.clear();
+    Frames(1);
+    EXPECT_EQ(journal, (Journal{"nester", "b", "c"}));
+}
+
 // A component's list of its tasks is pruned of ended ones as it grows: across many
 // prunings every task still running stays the component's, so deactivating its
 // object stops each of them; a component that never started one ends quietly too.

@@ -215,6 +215,10 @@ TEST_F(FramePacingWindowTest, StillWidgetsOverAMovingSceneAreKeptAndShowTheirLat
     EXPECT_TRUE(Near(At(kept, 60, 50), {128, 0, 128, 255}, 6)) << "half red over blue";
     EXPECT_TRUE(Near(At(kept, 230, 50), {0, 255, 0, 255}, 4));
     EXPECT_TRUE(Near(At(kept, 400, 50), {0, 0, 255, 255}, 4)) << "nothing kept beside the widgets";
+    // Composited around the two widgets only, the solid one copied.
+    EXPECT_FALSE(layer.Coverage().Opaque().empty());
+    EXPECT_GT(layer.Coverage().Pixels(), 100 * 60 + 60 * 60);
+    EXPECT_LT(layer.Coverage().Pixels(), 4 * (100 + 60) * 80);
 
     panel.color = Color(1.0f, 1.0f, 1.0f, 0.25f);
     move(1);
