@@ -79,6 +79,10 @@ std::array<float, 9> NormalMatrix(const Matrix4x4& model) {
 
 bool IsTranslucent(const Material& material) { return material.color.a < 0.999f; }
 
+// A mesh whose bounding sphere's radius is above this share of its distance from the
+// eye fills much of the view behind the others.
+constexpr float kBackdropShare = 0.5f;
+
 void FlipRows(Image& image) {
     std::size_t rowBytes = static_cast<std::size_t>(image.width) * 4;
     std::vector<std::uint8_t> row(rowBytes);
@@ -381,8 +385,7 @@ void GlRenderer::SetLighting(Camera& camera) {
     glUniform3f(uLightDirection, light.x, light.y, light.z);
     glUniform3f(uLightColor, lighting.lightColor.r, lighting.lightColor.g, lighting.lightColor.b);
     glUniform3f(uAmbient, lighting.ambientColor.r, lighting.ambientColor.g, lighting.ambientColor.b);
-    Vector3 eye = camera.HasObject() && camera.GetComponent<Transform>() ? camera.GetComponent<Transform>()->Position()
-                                                                         : Vector3(0, 0, 0);
+    Vector3 eye = EyeOf(camera);
     glUniform3f(uCameraPosition, eye.x, eye.y, eye.z);
     glUniform4f(uFog, lighting.fogStart, lighting.fogEnd, lighting.fog ? 1.0f : 0.0f, 0);
     glUniform3f(uFogColor, lighting.fogColor.r, lighting.fogColor.g, lighting.fogColor.b);
@@ -399,8 +402,41 @@ void GlRenderer::DrawRenderers(Camera& camera, bool translucent) {
     }
     Matrix4x4 viewProjection = camera.ViewProjectionMatrix();
     glUniformMatrix4fv(uViewProjection, 1, GL_FALSE, viewProjection.m.data());
-    for (const MeshDraw& draw : MeshesOf(camera))
-        if (IsTranslucent(*draw.renderer->material) == translucent) Draw(draw);
+    if (translucent) {
+        for (const MeshDraw& draw : MeshesOf(camera))
+            if (IsTranslucent(*draw.renderer->material)) Draw(draw);
+        return;
+    }
+    for (const MeshDraw* draw : BackdropsLast(camera)) Draw(*draw);
+}
+
+// The opaque meshes in the scene's order, but the backdrops (a floor, a wall, the
+// ground: meshes about as large as their distance from the eye) after the rest: the
+// depth test then turns away what of them lies behind the other meshes before it is
+// shaded, where drawn first they were shaded and then drawn over. The order among
+// the meshes of each kind stays, so surfaces that touch in one plane show as before.
+const std::vector<const MeshDraw*>& GlRenderer::BackdropsLast(Camera& camera) {
+    Vector3 eye = EyeOf(camera);
+    opaqueOrder.clear();
+    backdrops.clear();
+    for (const MeshDraw& draw : MeshesOf(camera)) {
+        if (IsTranslucent(*draw.renderer->material)) continue;
+        const GlMesh* mesh = resources.MeshOf(*draw.renderer->mesh);
+        if (!mesh) continue;
+        const Matrix4x4& m = draw.model;
+        float scale = 0;
+        for (int column = 0; column < 3; ++column)
+            scale = std::max(scale, Vector3(m.At(0, column), m.At(1, column), m.At(2, column)).Magnitude());
+        float distance = (m.MultiplyPoint3x4(mesh->center) - eye).Magnitude();
+        (mesh->radius * scale > kBackdropShare * distance ? backdrops : opaqueOrder).push_back(&draw);
+    }
+    opaqueOrder.insert(opaqueOrder.end(), backdrops.begin(), backdrops.end());
+    return opaqueOrder;
+}
+
+Vector3 GlRenderer::EyeOf(Camera& camera) {
+    Transform* transform = camera.HasObject() ? camera.GetComponent<Transform>() : nullptr;
+    return transform ? transform->Position() : Vector3(0, 0, 0);
 }
 
 namespace {

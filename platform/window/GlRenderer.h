@@ -2,7 +2,7 @@
 // calls. One camera at a time: its target (screen or render texture) and viewport,
 // its clear, then every active mesh renderer with its material (colour times main
 // texture, lit by one directional light unless the material is unlit), opaque ones
-// first, then the translucent ones blended. The meshes and their world matrices are
+// first (the large backdrops last of them), then the translucent ones blended. The meshes and their world matrices are
 // collected once per frame (CollectFrame) for every camera and for the frame's
 // fingerprint. RenderCamera (a camera rendered on demand) runs the scene's
 // camera-rendered steps after it; the frame's cameras (RenderFrameCameras) do not, as
@@ -97,6 +97,8 @@ private:
     void Clear(Camera& camera, int x, int y, int w, int h, int targetWidth, int targetHeight);
     void HideCovered(int x, int y, int w, int h);
     void DrawRenderers(Camera& camera, bool translucent);
+    const std::vector<const MeshDraw*>& BackdropsLast(Camera& camera);
+    static Vector3 EyeOf(Camera& camera);
     void SetLighting(Camera& camera);
     void Draw(const MeshDraw& draw);
     const std::vector<MeshDraw>& MeshesOf(Camera& camera);
@@ -121,4 +123,5 @@ private:
     std::vector<MeshDraw> frameMeshes;
     bool frameCollected = false; // frameMeshes belong to this frame's cameras
     std::vector<MeshDraw> onDemandMeshes;
+    std::vector<const MeshDraw*> opaqueOrder, backdrops; // kept: no allocation per frame
 };

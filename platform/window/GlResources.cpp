@@ -3,6 +3,7 @@
 #include "platform/core/Log.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -296,6 +297,21 @@ GLuint GlResources::Framebuffer(const RenderTexture& texture) {
     return gpu ? gpu->framebuffer : 0;
 }
 
+// The box's centre and the farthest vertex from it.
+void GlResources::Bound(const Mesh& mesh, GlMesh& gpu) {
+    gpu.center = Vector3();
+    gpu.radius = 0;
+    if (mesh.vertices.empty()) return;
+    Vector3 low = mesh.vertices.front(), high = low;
+    for (const Vector3& p : mesh.vertices) {
+        low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
+        high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
+    }
+    gpu.center = (low + high) * 0.5f;
+    for (const Vector3& p : mesh.vertices) gpu.radius = std::max(gpu.radius, (p - gpu.center).SqrMagnitude());
+    gpu.radius = std::sqrt(gpu.radius);
+}
+
 const GlMesh* GlResources::MeshOf(const Mesh& mesh) {
     auto* owned = static_cast<OwnedMesh*>(mesh.backendData.get());
     if (!owned || owned->owner != alive.get()) {
@@ -349,6 +365,7 @@ const GlMesh* GlResources::MeshOf(const Mesh& mesh) {
         glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(6 * sizeof(float)));
         glBindVertexArray(0);
         gpu.indexCount = static_cast<GLsizei>(indices.size());
+        Bound(mesh, gpu);
         mesh.backendVersion = mesh.Version();
     }
     return owned->mesh.indexCount > 0 ? &owned->mesh : nullptr;

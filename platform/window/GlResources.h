@@ -24,6 +24,10 @@ struct GlMesh {
     GLuint vertexBuffer = 0;
     GLuint indexBuffer = 0;
     GLsizei indexCount = 0;
+    // A sphere round the vertices, in the mesh's own space: where it lies for the
+    // order draws are made in.
+    Vector3 center;
+    float radius = 0;
 };
 
 class GlResources {
@@ -79,6 +83,7 @@ public:
     void Release();
 
 private:
+    static void Bound(const Mesh& mesh, GlMesh& gpu);
     struct GlTexture;
     GlTexture* Current(const std::shared_ptr<void>& data) const;
     GlTexture* Refreshed(const Texture* texture);

@@ -50,6 +50,38 @@ TEST_F(WindowRenderTest, NearerMeshCoversFartherWhateverTheOrder) {
     EXPECT_TRUE(Near(At(screen, static_cast<int>(centre.x), static_cast<int>(centre.y)), {255, 0, 0, 255}));
 }
 
+// Large backdrops are drawn after the other meshes, to shade less of them: what lies
+// in front still shows, and surfaces in one plane show the one made later, as in the
+// scene's order, among the backdrops and among the others.
+TEST_F(WindowRenderTest, BackdropsStayBehindAndSurfacesInOnePlaneShowTheLaterOne) {
+    Camera& camera = MakeCamera(scene(), "Camera", {0, 0, -6});
+    auto unlit = [](MeshRenderer& renderer) -> MeshRenderer& {
+        renderer.material->unlit = true;
+        return renderer;
+    };
+    MeshRenderer& wall = unlit(MakeCube(scene(), "Wall", {-14, 0, 5}, Color::Blue()));
+    wall.GetComponent<Transform>()->SetLocalScale({40, 40, 1});
+    MeshRenderer& later = unlit(MakeCube(scene(), "Later wall", {14, 0, 5}, Color(1, 1, 0)));
+    later.GetComponent<Transform>()->SetLocalScale({40, 40, 1});
+    unlit(MakeCube(scene(), "Box", {0, 1.5f, 0}, Color::Red()));
+    for (auto [name, color] : {std::pair{"Tile", Color::White()}, std::pair{"Later tile", Color::Green()}}) {
+        MeshRenderer& tile = unlit(MeshRenderer::CreatePrimitive(scene(), PrimitiveType::Quad, name));
+        tile.GetComponent<Transform>()->SetLocalPosition({std::string(name) == "Tile" ? 2.0f : 1.6f, -1.5f, -1});
+        tile.material->SetColor(color);
+    }
+    Frames(2);
+    Image screen = Capture();
+    auto at = [&](Vector3 world) {
+        Vector2 p = camera.WorldToScreenPoint(world).XY();
+        return At(screen, static_cast<int>(p.x), static_cast<int>(p.y));
+    };
+    EXPECT_TRUE(Near(at({0, 1.5f, 0}), {255, 0, 0, 255})) << "the box before the walls";
+    EXPECT_TRUE(Near(at({0, -1.5f, 5}), {255, 255, 0, 255})) << "the later wall where both lie";
+    EXPECT_TRUE(Near(at({-7.5f, 3, 5}), {0, 0, 255, 255})) << "the first wall beyond the later one";
+    EXPECT_TRUE(Near(at({1.8f, -1.5f, -1}), {0, 255, 0, 255})) << "the later tile where both lie";
+    EXPECT_TRUE(Near(at({2.3f, -1.5f, -1}), {255, 255, 255, 255})) << "the first tile beside it";
+}
+
 TEST_F(WindowRenderTest, CameraDrawsIntoItsRenderTextureWhichARawImageShows) {
     auto target = RenderTexture::Create(64, 48);
     target->name = "probe";
