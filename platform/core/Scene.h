@@ -63,6 +63,8 @@ public:
     void RunLateUpdateSteps(FrameCosts* costs = nullptr);
     void RunCameraRendered(Component& camera);
     void RunGuiSteps();
+    // Whether a component drawing in the GUI pass (an OnGui of its own) was ever added.
+    bool HasGuiSteps() const { return !guiDrawers.empty(); }
     void RunDestruction();
     void RunQuit();
     std::size_t ComponentCount() const;
