@@ -612,7 +612,10 @@ void WindowBackend::DrawFrame(bool decided) {
     parts->renderer.FinishCameras();
     glViewport(0, 0, width, height);
     bool fresh = !decided || parts->painter->PaintedLiveTextures();
-    parts->layer.Draw(ImGui::GetDrawData(), parts->guiKey, fresh, width, height, &parts->painter->OpaqueAreas());
+    // What each widget drew is worked out only when the kept picture is not the lists'.
+    const DrawnWidgets* drawn = parts->layer.Holds(parts->guiKey, fresh, width, height) ? nullptr
+                                                                                        : &parts->painter->Drawn();
+    parts->layer.Draw(ImGui::GetDrawData(), parts->guiKey, fresh, width, height, &parts->painter->OpaqueAreas(), drawn);
     parts->drawUploads += parts->renderer.Resources().Uploads() - uploadsBefore;
     frameDrawn = true;
 }
