@@ -88,6 +88,8 @@ private:
     static void UpdateStepping(Component& component) {
         component.stepping = component.started && component.enabledStepDone && !component.destroyed;
     }
+    void AddStepper(std::vector<Component*>& list, Component& component);
+    void EndStepWalk();
     template <class Step>
     void ForEachLive(const std::vector<Component*>& list, Step step);
     void ForgetDead();
@@ -111,7 +113,12 @@ private:
     // (marked) until the end of the frame, kept alive by `dead`, so a walk in progress
     // never touches freed memory.
     std::vector<Component*> updaters, lateUpdaters, guiDrawers, cameraListeners;
-    int stepWalks = 0; // walks over those lists in progress (nothing shortens them then)
+    int stepWalks = 0; // walks over those lists in progress (nothing changes them then)
+    struct Joining {
+        std::vector<Component*>* list;
+        Component* component;
+    };
+    std::vector<Joining> joining; // components added to a list while walks ran
     std::vector<std::shared_ptr<SceneEntity>> dead;
     std::vector<std::weak_ptr<Component>> startQueue;
     std::vector<std::weak_ptr<SceneObject>> destroyQueue;
