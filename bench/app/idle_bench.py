@@ -103,7 +103,9 @@ class Xlib:
                 name = ctypes.c_char_p()
                 if self.x.XFetchName(self.display, children[i], ctypes.byref(name)) and name.value == title.encode():
                     return children[i]
-            time.sleep(0.1)
+            # Never past the deadline: a caller polling with a short timeout (the start
+            # case's mapped window) would otherwise see only every tenth of a second.
+            time.sleep(max(0.0, min(0.1, deadline - time.monotonic())))
         raise RuntimeError("no window named " + title)
 
     def focus(self, window):

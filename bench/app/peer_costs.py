@@ -106,11 +106,17 @@ class Setup:
     """The shared demo catalogue and a profile with one downloaded course whose first
     video is the 60 s 1080p30 clip."""
 
-    def __init__(self, program, work, clip, display):
+    def __init__(self, program, work, clip, display, with_lesson=True):
+        self.work = work
         self.first = bench.profile_with(work, disable3d=True)
         maker = bench.Client(program, self.first, display, extra=["--headless"])
         maker.wait_line("the catalogue is ready", timeout=300)
         maker.stop()
+        if with_lesson:
+            self.make_lesson(program, clip, display)
+
+    def make_lesson(self, program, clip, display):
+        work = self.work
         self.lesson = bench.profile_with(work, disable3d=True)
         bench.share_catalogue(self.first, self.lesson)
         walker = bench.Client(program, self.lesson, display, extra=["--headless", "--demo"])
@@ -129,7 +135,6 @@ class Setup:
                       "press Video 1\n"
                       "wait 90\n"
                       "quit\n")
-        self.work = work
 
     def without_lesson(self):
         """The lesson's profile, signed in on the same grid, with the course's videos
@@ -399,7 +404,9 @@ def main():
     x = bench.Xlib(server.display)
     table = Table()
     try:
-        setup = Setup(os.path.join(args.build, "app", "ovra"), work, clip, server.display)
+        # Only the playback and lesson cases play the lesson (and need the clip).
+        with_lesson = "playback" in args.cases or "lesson" in args.cases
+        setup = Setup(os.path.join(args.build, "app", "ovra"), work, clip, server.display, with_lesson)
         for round_number in range(1, args.rounds + 1):
             print(f"round {round_number} of {args.rounds}")
             sys.stdout.flush()

@@ -38,6 +38,7 @@ void Scene::Detach(SceneObject& object) {
 void Scene::Register(Component& component) {
     StructureChanged();
     registry.push_back(&component);
+    for (TypeList& list : typeLists) list.Offer(component);
     if (component.steps & Component::UpdateStep) AddStepper(updaters, component);
     if (component.steps & Component::LateUpdateStep) AddStepper(lateUpdaters, component);
     if (component.steps & Component::GuiStep) AddStepper(guiDrawers, component);
@@ -153,6 +154,12 @@ void Scene::AddStepper(std::vector<Component*>& list, Component& component) {
         joining.push_back({&list, &component});
     else
         list.push_back(&component);
+}
+
+// One added while a walk runs counts at once, before it joins the list.
+bool Scene::HasGuiSteps() const {
+    return !guiDrawers.empty() || std::any_of(joining.begin(), joining.end(),
+                                              [this](const Joining& each) { return each.list == &guiDrawers; });
 }
 
 void Scene::EndStepWalk() {
@@ -282,7 +289,37 @@ void Scene::ForgetDead() {
     auto isDead = [](Component* component) { return component->IsDestroyed(); };
     for (auto* list : {&registry, &updaters, &lateUpdaters, &guiDrawers, &cameraListeners})
         std::erase_if(*list, isDead);
+    for (TypeList& kept : typeLists)
+        std::erase_if(kept.members, [](const auto& member) { return member.first->IsDestroyed(); });
     dead.clear();
+}
+
+// ---- Kept answers of FindAll ----
+
+Scene::TypeList& Scene::NewTypeList(const std::type_info& type, bool includeInactive, void* (*cast)(Component*)) const {
+    TypeList& list = typeLists.emplace_back(TypeList{&type, includeInactive, structureVersion - 1, cast, {}, {}, {}});
+    for (Component* component : registry) list.Offer(*component);
+    return list;
+}
+
+void Scene::TypeList::Offer(Component& component) {
+    const std::type_info* dynamicType = &typeid(component);
+    auto kind = std::find_if(kinds.begin(), kinds.end(), [&](const auto& known) { return known.first == dynamicType; });
+    if (kind == kinds.end()) {
+        void* typed = cast(&component);
+        kinds.emplace_back(dynamicType, typed != nullptr);
+        if (typed) members.emplace_back(&component, typed);
+        return;
+    }
+    if (kind->second) members.emplace_back(&component, cast(&component));
+}
+
+void Scene::TypeList::Refilter(std::uint64_t structure) {
+    found.clear();
+    for (const auto& [component, typed] : members)
+        if (!component->IsDestroyed() && (includeInactive || component->Object().ActiveInHierarchy()))
+            found.push_back(typed);
+    version = structure;
 }
 
 void Scene::RunQuit() {

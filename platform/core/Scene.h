@@ -14,7 +14,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 class FrameCosts;
@@ -63,6 +65,8 @@ public:
     void RunLateUpdateSteps(FrameCosts* costs = nullptr);
     void RunCameraRendered(Component& camera);
     void RunGuiSteps();
+    // Whether a component drawing in the GUI pass (an OnGui of its own) was ever added.
+    bool HasGuiSteps() const;
     void RunDestruction();
     void RunQuit();
     std::size_t ComponentCount() const;
@@ -100,12 +104,26 @@ private:
     template <class T>
     const std::vector<void*>& Listed(bool includeInactive) const;
 
+    // A kept answer for one type. Its members (every registered component that is a
+    // T, with its T*, in the order added) follow the registry as components come and
+    // go, so a structure change only filters them again; whether a component is a T
+    // is a property of its dynamic type, asked once per type seen.
     struct TypeList {
         const std::type_info* type;
         bool includeInactive;
         std::uint64_t version;
+        void* (*cast)(Component*);
         std::vector<void*> found; // each a T*, in the order components were added
+        std::vector<std::pair<Component*, void*>> members;
+        std::vector<std::pair<const std::type_info*, bool>> kinds; // dynamic type, is a T
+        void Offer(Component& component);
+        void Refilter(std::uint64_t structure);
     };
+    template <class T>
+    static void* CastTo(Component* component) {
+        return dynamic_cast<T*>(component);
+    }
+    TypeList& NewTypeList(const std::type_info& type, bool includeInactive, void* (*cast)(Component*)) const;
 
     std::vector<std::shared_ptr<SceneObject>> roots;
     std::vector<Component*> registry; // every attached component, in order added
@@ -138,14 +156,8 @@ const std::vector<void*>& Scene::Listed(bool includeInactive) const {
     TypeList* list = nullptr;
     for (TypeList& kept : typeLists)
         if (kept.type == type && kept.includeInactive == includeInactive) list = &kept;
-    if (!list) list = &typeLists.emplace_back(TypeList{type, includeInactive, structureVersion - 1, {}});
-    if (list->version == structureVersion) return list->found;
-    list->found.clear();
-    for (Component* component : registry)
-        if (!component->IsDestroyed() && (includeInactive || component->Object().ActiveInHierarchy()))
-            if (T* typed = dynamic_cast<T*>(component))
-                list->found.push_back(const_cast<void*>(static_cast<const void*>(typed)));
-    list->version = structureVersion;
+    if (!list) list = &NewTypeList(*type, includeInactive, &CastTo<std::remove_const_t<T>>);
+    if (list->version != structureVersion) list->Refilter(structureVersion);
     return list->found;
 }
 

@@ -33,8 +33,8 @@ public:
 
 private:
     mutable std::mutex mutex;
-    bool posted = false;       // guarded by mutex
-    Result postedResult{};     // guarded by mutex
-    mutable bool done = false; // main thread only
-    mutable Result result{};   // main thread only
+    bool posted = false;           // guarded by mutex
+    mutable Result postedResult{}; // guarded by mutex; moved out by IsDone
+    mutable bool done = false;     // main thread only
+    mutable Result result{};       // main thread only
 };

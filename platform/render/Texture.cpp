@@ -1,6 +1,12 @@
 #include "platform/render/Texture.h"
 
+#include <atomic>
 #include <utility>
+
+std::uint64_t Texture::NextVersion() {
+    static std::atomic<std::uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 Texture::Texture(Image image) { SetPixels(std::move(image)); }
 

@@ -4,7 +4,9 @@
 // them as three one-channel textures (GlResources::PlaneIds) for a shader to convert,
 // headless they are only kept. Every change of content
 // or size raises Version(); the window backend keeps its GPU object in backendData and
-// re-uploads when the version it saw (backendVersion) is older. Shared by
+// re-uploads when the version it saw (backendVersion) is older. Versions are drawn
+// from one count for every texture, so a version names one content of one texture:
+// a texture made where a freed one was never passes for it. Shared by
 // std::shared_ptr: a texture lives while something refers to it.
 #pragma once
 
@@ -49,9 +51,10 @@ public:
     mutable std::uint64_t backendVersion = 0;
 
 protected:
-    void Touch() { ++version; }
+    void Touch() { version = NextVersion(); }
+    static std::uint64_t NextVersion();
     int width = 0;
     int height = 0;
     Image pixels;
-    std::uint64_t version = 1;
+    std::uint64_t version = NextVersion();
 };

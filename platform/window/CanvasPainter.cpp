@@ -8,6 +8,7 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/UiDrawList.h"
 #include "platform/ui/UiImage.h"
+#include "platform/window/FrameFingerprint.h"
 #include "platform/window/GlResources.h"
 
 #include <algorithm>
@@ -71,15 +72,94 @@ void CanvasPainter::Paint(const Scene& scene, float height, ImVec2 scale) {
         entries.push_back(EntryOf(item));
     }
     ImDrawList& list = *ImGui::GetBackgroundDrawList();
+    spans.resize(shown.size());
     for (std::size_t index : batcher.Arrange(entries)) {
         const UiDrawItem& item = *shown[index];
+        Span& span = spans[index];
+        span.vertices[0] = list.VtxBuffer.Size;
+        span.indices[0] = list.IdxBuffer.Size;
         if (item.clipped) list.PushClipRect(Min(item.clipRect), Max(item.clipRect), true);
         DrawItem(list, item);
         if (item.clipped) list.PopClipRect();
+        span.vertices[1] = list.VtxBuffer.Size;
+        span.indices[1] = list.IdxBuffer.Size;
+        span.label = item.kind == UiDrawKind::Text || item.kind == UiDrawKind::Label;
+        span.texture = SampledTexture(item);
+        span.version = span.texture ? span.texture->Version() : 0;
     }
     drawn = shown.size();
     labels.Flush();
     text.EndFrame();
+    painted = &list;
+    drawnNoted = false;
+}
+
+const DrawnWidgets& CanvasPainter::Drawn() {
+    if (!drawnNoted && painted) NoteDrawn(*painted);
+    drawnNoted = true;
+    return drawnWidgets;
+}
+
+// Each widget's print, in the scene's drawing order (the batches' order draws the
+// same picture): its vertices, its indices from its first vertex, the texture and
+// clip of each command it is drawn in, and the content of the texture it samples.
+void CanvasPainter::NoteDrawn(const ImDrawList& list) {
+    drawnWidgets.list = &list;
+    drawnWidgets.vertices = list.VtxBuffer.Size;
+    drawnWidgets.indices = list.IdxBuffer.Size;
+    drawnWidgets.labelGeneration = labels.Generation();
+    drawnWidgets.printable = true;
+    drawnWidgets.widgets.clear();
+    const ImTextureID labelTexture = labels.Texture();
+    const ImDrawCmd* commands = list.CmdBuffer.Data;
+    const int commandCount = list.CmdBuffer.Size;
+    for (const Span& span : spans) {
+        if (span.vertices[1] <= span.vertices[0]) continue;
+        FrameHash hash;
+        DrawnWidget widget{0, FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
+        for (int v = span.vertices[0]; v < span.vertices[1]; ++v) {
+            const ImDrawVert& vertex = list.VtxBuffer[v];
+            widget.x0 = std::min(widget.x0, vertex.pos.x);
+            widget.y0 = std::min(widget.y0, vertex.pos.y);
+            widget.x1 = std::max(widget.x1, vertex.pos.x);
+            widget.y1 = std::max(widget.y1, vertex.pos.y);
+        }
+        hash.Add(&list.VtxBuffer[span.vertices[0]],
+                 static_cast<std::size_t>(span.vertices[1] - span.vertices[0]) * sizeof(ImDrawVert));
+        const int firstIndex = span.indices[1] > span.indices[0] ? list.IdxBuffer[span.indices[0]] : 0;
+        for (int i = span.indices[0]; i < span.indices[1]; ++i)
+            hash.AddValue(static_cast<int>(list.IdxBuffer[i]) - firstIndex);
+        // Commands are in the order of their indices: from the last one starting at or
+        // before the widget's first index.
+        const ImDrawCmd* command = std::upper_bound(
+            commands, commands + commandCount, span.indices[0],
+            [](int index, const ImDrawCmd& each) { return index < static_cast<int>(each.IdxOffset); });
+        if (command != commands) --command;
+        for (; command != commands + commandCount && static_cast<int>(command->IdxOffset) < span.indices[1];
+             ++command) {
+            if (static_cast<int>(command->IdxOffset + command->ElemCount) <= span.indices[0]) continue;
+            hash.AddValue(command->TextureId);
+            hash.AddValue(command->ClipRect);
+            // A clip keeps the widget's pixels inside it.
+            widget.x0 = std::max(widget.x0, command->ClipRect.x);
+            widget.y0 = std::max(widget.y0, command->ClipRect.y);
+            widget.x1 = std::min(widget.x1, command->ClipRect.z);
+            widget.y1 = std::min(widget.y1, command->ClipRect.w);
+            // A label's texture of its own lasts one frame, and its name may come back
+            // with other pixels: such a frame cannot be compared.
+            if (span.label && command->TextureId != labelTexture) drawnWidgets.printable = false;
+        }
+        hash.AddValue(span.texture);
+        hash.AddValue(span.version);
+        widget.print = hash.Value();
+        drawnWidgets.widgets.push_back(widget);
+    }
+}
+
+const Texture* CanvasPainter::SampledTexture(const UiDrawItem& item) {
+    if (item.kind == UiDrawKind::RawImage) return static_cast<const RawImage&>(*item.graphic).texture.get();
+    if (item.kind == UiDrawKind::Image && item.sprite) return item.sprite->texture.get();
+    return nullptr;
 }
 
 // What the item draws with: the label cache for text, ImGui's font atlas (its white

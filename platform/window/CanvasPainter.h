@@ -12,6 +12,7 @@
 #include "platform/ui/UiDrawItem.h"
 #include "platform/window/DrawBatcher.h"
 #include "platform/window/LabelCache.h"
+#include "platform/window/LayerDamage.h"
 #include "platform/window/TextPainter.h"
 
 #include <imgui.h>
@@ -53,6 +54,9 @@ public:
     // fully opaque pictures (plain rectangles, opaque textures at full alpha): what
     // lies under them is hidden, so the renderer need not shade it.
     const std::vector<Rect>& OpaqueAreas() const { return opaque; }
+    // What the last Paint drew, widget by widget, for telling where the next one
+    // differs (LayerDamage).
+    const DrawnWidgets& Drawn();
 
 private:
     ImVec2 ToGui(Vector2 screen) const;
@@ -72,6 +76,8 @@ private:
     void DrawLabel(ImDrawList& list, const UiDrawItem& item);
     void DrawArrow(ImDrawList& list, const UiDrawItem& item);
     ImTextureID TextureOf(const Texture* texture);
+    void NoteDrawn(const ImDrawList& list);
+    static const Texture* SampledTexture(const UiDrawItem& item);
 
     GlResources& resources;
     LabelCache labels;
@@ -80,6 +86,18 @@ private:
     DrawBatcher batcher;
     std::vector<const UiDrawItem*> shown;
     std::vector<BatchEntry> entries;
+    // Where each shown item's vertices and indices went in the list.
+    struct Span {
+        int vertices[2] = {0, 0};
+        int indices[2] = {0, 0};
+        bool label = false;
+        const Texture* texture = nullptr; // what it samples, and its content's version
+        std::uint64_t version = 0;
+    };
+    std::vector<Span> spans;
+    const ImDrawList* painted = nullptr; // the list of the last Paint
+    bool drawnNoted = false;
+    DrawnWidgets drawnWidgets;
     float screenHeight = 0;
     ImVec2 pointScale{1, 1};
     std::size_t drawn = 0;

@@ -1,5 +1,8 @@
 #include "platform/window/GuiLayer.h"
 
+#include "platform/core/Time.h"
+#include "platform/window/FrameFingerprint.h"
+
 #include <backends/imgui_impl_opengl3.h>
 #include <imgui.h>
 
@@ -52,9 +55,13 @@ void GuiLayer::Release() {
 }
 
 void GuiLayer::Draw(ImDrawData* lists, std::uint64_t key, bool live, int width, int height,
-                    const std::vector<Rect>* opaque) {
+                    const std::vector<Rect>* opaque, const DrawnWidgets* drawn) {
     bool steady = lastKeySet && key == lastKey;
     bool keyMoved = !lastKeySet || key != lastKey;
+    // Lists last drawn frames ago held still in between (nothing was drawn).
+    const std::int64_t frame = Time::FrameCount();
+    bool heldStill = steady || frame > lastDrawFrame + 1;
+    lastDrawFrame = frame;
     lastKey = key;
     lastKeySet = true;
     if (!lists || !lists->Valid || lists->TotalVtxCount == 0 || width <= 0 || height <= 0) {
@@ -62,22 +69,134 @@ void GuiLayer::Draw(ImDrawData* lists, std::uint64_t key, bool live, int width, 
         return;
     }
     if (keyMoved || bounds.IsEmpty()) bounds = BoundsOf(lists, width, height);
-    bool held = valid && key == heldKey && !live && width == targetWidth && height == targetHeight;
-    if (!held) {
+    if (Holds(key, live, width, height)) {
+        lastChangeWide = false;
+    } else if (valid && !live && drawn && width == targetWidth && height == targetHeight &&
+               Repair(lists, *drawn, width, height)) {
+        // The lists may reach other rectangles now.
+        Measure(*lists, width, height, opaque);
+        heldKey = key;
+        lastChangeWide = false;
+    } else {
         valid = false;
-        // Lists still moving are drawn once, onto the screen: caching them would cost a
-        // second pass for a picture the next frame throws away.
-        if (!steady || live || !program.Id() || !EnsureTarget(width, height)) {
+        // Lists moving all over frame after frame (a fade) are drawn once, onto the
+        // screen: caching them would cost a second pass for a picture the next frame
+        // throws away. The first such change is kept, for the small ones after it.
+        bool moving = !heldStill && lastChangeWide;
+        lastChangeWide = !steady;
+        if (moving || live || !program.Id() || !EnsureTarget(width, height)) {
             ImGui_ImplOpenGL3_RenderDrawData(lists);
             ++direct;
             return;
         }
         Render(lists, width, height);
         Measure(*lists, width, height, opaque);
+        HoldWidgets(lists, drawn);
         heldKey = key;
         valid = true;
     }
     Composite(width, height);
+}
+
+// Everything but the painter's widgets: the other lists (the developer panels) and
+// the frame's size. False when something else drew into the painter's list.
+bool GuiLayer::OthersPrint(const ImDrawData* lists, const DrawnWidgets& drawn, std::uint64_t& print) {
+    FrameHash hash;
+    hash.AddValue(lists->DisplayPos);
+    hash.AddValue(lists->DisplaySize);
+    hash.AddValue(lists->FramebufferScale);
+    for (int i = 0; i < lists->CmdListsCount; ++i) {
+        const ImDrawList& list = *lists->CmdLists[i];
+        if (&list == drawn.list) {
+            if (list.VtxBuffer.Size != drawn.vertices || list.IdxBuffer.Size != drawn.indices) return false;
+            continue;
+        }
+        hash.AddValue(i);
+        hash.Add(list.VtxBuffer.Data, static_cast<std::size_t>(list.VtxBuffer.Size) * sizeof(ImDrawVert));
+        hash.Add(list.IdxBuffer.Data, static_cast<std::size_t>(list.IdxBuffer.Size) * sizeof(ImDrawIdx));
+        for (const ImDrawCmd& command : list.CmdBuffer) {
+            hash.AddValue(command.ClipRect);
+            hash.AddValue(command.TextureId);
+            hash.AddValue(command.VtxOffset);
+            hash.AddValue(command.IdxOffset);
+            hash.AddValue(command.ElemCount);
+            hash.AddValue(reinterpret_cast<const void*>(command.UserCallback));
+        }
+    }
+    print = hash.Value();
+    return true;
+}
+
+void GuiLayer::HoldWidgets(const ImDrawData* lists, const DrawnWidgets* drawn) {
+    widgetsHeld = drawn && drawn->printable && OthersPrint(lists, *drawn, heldOthers);
+    if (widgetsHeld) heldWidgets = *drawn;
+}
+
+// The kept picture drawn again where the widgets differ from those it shows, when
+// nothing else changed and the areas are a small part of the screen.
+bool GuiLayer::Repair(ImDrawData* lists, const DrawnWidgets& drawn, int width, int height) {
+    if (!widgetsHeld || !drawn.printable || drawn.labelGeneration != heldWidgets.labelGeneration) return false;
+    std::uint64_t others = 0;
+    if (!OthersPrint(lists, drawn, others) || others != heldOthers) return false;
+    std::vector<LayerDamage::Area> areas = LayerDamage::Between(heldWidgets, drawn, lists->DisplayPos.x,
+                                                                lists->DisplayPos.y, lists->FramebufferScale.x,
+                                                                lists->FramebufferScale.y, width, height);
+    long long size = LayerDamage::TotalSize(areas);
+    if (static_cast<double>(size) > kDamageShare * static_cast<double>(width) * height) return false;
+    if (!areas.empty()) {
+        GLint screen = 0;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &screen);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glViewport(0, 0, width, height);
+        for (const LayerDamage::Area& area : areas) RenderArea(lists, area);
+        glDisable(GL_SCISSOR_TEST);
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(screen));
+    }
+    heldWidgets = drawn;
+    ++repairs;
+    repairedPixels += size;
+    return true;
+}
+
+// Clears the area and draws the lists again inside it: each command's clip becomes
+// its scissor box (as the renderer works it out) cut to the area, written so that the
+// renderer's rounding gives that box exactly.
+void GuiLayer::RenderArea(ImDrawData* lists, const LayerDamage::Area& area) {
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(area.x, area.y, area.width, area.height);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    const ImVec2 offset = lists->DisplayPos, scale = lists->FramebufferScale;
+    const float framebufferHeight = static_cast<float>(static_cast<int>(lists->DisplaySize.y * scale.y));
+    savedClips.clear();
+    for (int i = 0; i < lists->CmdListsCount; ++i)
+        for (ImDrawCmd& command : lists->CmdLists[i]->CmdBuffer) {
+            savedClips.push_back(command.ClipRect);
+            ImVec2 min((command.ClipRect.x - offset.x) * scale.x, (command.ClipRect.y - offset.y) * scale.y);
+            ImVec2 max((command.ClipRect.z - offset.x) * scale.x, (command.ClipRect.w - offset.y) * scale.y);
+            if (max.x <= min.x || max.y <= min.y) continue;
+            int x0 = static_cast<int>(min.x), y0 = static_cast<int>(framebufferHeight - max.y);
+            int x1 = x0 + static_cast<int>(max.x - min.x), y1 = y0 + static_cast<int>(max.y - min.y);
+            x0 = std::max(x0, area.x);
+            y0 = std::max(y0, area.y);
+            x1 = std::min(x1, area.x + area.width);
+            y1 = std::min(y1, area.y + area.height);
+            if (x1 <= x0 || y1 <= y0) {
+                command.ClipRect = ImVec4(command.ClipRect.x, command.ClipRect.y, command.ClipRect.x,
+                                          command.ClipRect.y);
+                continue;
+            }
+            float left = static_cast<float>(x0) + 0.25f, right = static_cast<float>(x1) + 0.5f;
+            float top = framebufferHeight - static_cast<float>(y1) - 0.25f;
+            float bottom = framebufferHeight - static_cast<float>(y0) - 0.25f;
+            top -= 0.25f;
+            command.ClipRect = ImVec4(left / scale.x + offset.x, top / scale.y + offset.y, right / scale.x + offset.x,
+                                      bottom / scale.y + offset.y);
+        }
+    ImGui_ImplOpenGL3_RenderDrawData(lists);
+    std::size_t next = 0;
+    for (int i = 0; i < lists->CmdListsCount; ++i)
+        for (ImDrawCmd& command : lists->CmdLists[i]->CmdBuffer) command.ClipRect = savedClips[next++];
 }
 
 bool GuiLayer::EnsureTarget(int width, int height) {

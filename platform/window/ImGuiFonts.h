@@ -4,7 +4,8 @@
 // developer panels' size; a text asking for another size is scaled from it. The
 // regular face is ImGui's default font. ImGui masks password text with '*': the mask faces draw that
 // as a bullet (U+2022) for fields that ask for one. Load with an ImGui context
-// current, before its first frame.
+// current, between its frames; the window loads them before the first frame that
+// has a developer panel, as only those draw with them.
 #pragma once
 
 #include <array>
@@ -20,6 +21,7 @@ public:
     static constexpr std::array<float, 1> kBakedSizes{16};
 
     bool Load(std::string& error);
+    bool Loaded() const { return regular[0] != nullptr; }
     // Frees the atlas's copies of the font files (2 MiB) once its texture is made:
     // the baked glyphs are all that is drawn from, and the atlas is never built again.
     void DropFontFiles();

@@ -84,6 +84,7 @@ struct WindowBackend::Parts {
     std::unique_ptr<SdlEventPump> pump;
     bool presentedSincePump = true;
     ImGuiFonts fonts;
+    bool fontsFailed = false;
     std::unique_ptr<CanvasPainter> painter;
     std::unique_ptr<ImGuiImmediateGui> immediate;
     SdlClipboard clipboard;
@@ -283,23 +284,16 @@ bool WindowBackend::OpenGui() {
     io.IniFilename = nullptr; // nothing written to the working folder
     io.LogFilename = nullptr;
     ImGui::StyleColorsDark();
-    std::string error;
-    if (!parts->fonts.Load(error)) {
-        openError = error;
-        return false;
-    }
     parts->imguiPlatform = ImGui_ImplSDL2_InitForOpenGL(parts->window, parts->context);
     parts->imguiRenderer = parts->imguiPlatform && ImGui_ImplOpenGL3_Init("#version 330 core");
     if (!parts->imguiRenderer || !ImGui_ImplOpenGL3_CreateDeviceObjects()) {
         openError = "Dear ImGui cannot start on this window";
         return false;
     }
-    // The font atlas lives on in its texture; the pixels ImGui keeps besides are a
-    // copy of 20 MiB that nothing reads again, and so are the font files it read.
+    // Until a developer panel shows, the atlas holds ImGui's small built-in font alone
+    // (its white pixel is what the widget layer's plain colour is drawn with).
     io.Fonts->ClearTexData();
-    parts->fonts.DropFontFiles();
     parts->cursor.TakeOver();
-    io.FontDefault = parts->fonts.Default();
     parts->painter = std::make_unique<CanvasPainter>(parts->renderer.Resources());
     parts->immediate = std::make_unique<ImGuiImmediateGui>(parts->fonts, parts->painter->Labels());
     return true;
@@ -437,10 +431,33 @@ void WindowBackend::FollowTextEntry() {
 }
 
 void WindowBackend::BeginImGuiFrame() {
+    if (!parts->fonts.Loaded() && !parts->fontsFailed && engine.GetScene().HasGuiSteps()) LoadPanelFonts();
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
     imguiFrameOpen = true;
+}
+
+// The developer panels' fonts, baked between frames (a first start of the client
+// without panels neither waits for their baking nor keeps their atlas). The atlas
+// lives on in its texture; the pixels ImGui keeps besides are a copy that nothing
+// reads again, and so are the font files it read. When the fonts cannot be loaded
+// the panels draw with ImGui's built-in font.
+void WindowBackend::LoadPanelFonts() {
+    ImGuiIO& io = ImGui::GetIO();
+    ImGui_ImplOpenGL3_DestroyFontsTexture();
+    io.Fonts->Clear();
+    std::string error;
+    if (!parts->fonts.Load(error)) {
+        Log::Error("Window: the developer panels' fonts: " + error);
+        parts->fontsFailed = true;
+        parts->fonts = ImGuiFonts();
+        io.Fonts->Clear();
+    }
+    ImGui_ImplOpenGL3_CreateFontsTexture();
+    io.Fonts->ClearTexData();
+    parts->fonts.DropFontFiles();
+    io.FontDefault = parts->fonts.Default();
 }
 
 // ImGui's lists are made only when they can be drawn: while the window shows, or for
@@ -595,7 +612,10 @@ void WindowBackend::DrawFrame(bool decided) {
     parts->renderer.FinishCameras();
     glViewport(0, 0, width, height);
     bool fresh = !decided || parts->painter->PaintedLiveTextures();
-    parts->layer.Draw(ImGui::GetDrawData(), parts->guiKey, fresh, width, height, &parts->painter->OpaqueAreas());
+    // What each widget drew is worked out only when the kept picture is not the lists'.
+    const DrawnWidgets* drawn = parts->layer.Holds(parts->guiKey, fresh, width, height) ? nullptr
+                                                                                        : &parts->painter->Drawn();
+    parts->layer.Draw(ImGui::GetDrawData(), parts->guiKey, fresh, width, height, &parts->painter->OpaqueAreas(), drawn);
     parts->drawUploads += parts->renderer.Resources().Uploads() - uploadsBefore;
     frameDrawn = true;
 }

@@ -106,6 +106,7 @@ private:
     void Install();
     void Uninstall();
     void BeginImGuiFrame();
+    void LoadPanelFonts();
     bool WantsImGuiFrame() const;
     void RenderImGuiFrame();
     void FollowTextEntry();

@@ -288,3 +288,46 @@ TEST_F(ComponentLookupTest, AnObjectAskedForManyTypesAnswersEachRightly) {
     EXPECT_EQ(CountFound(object, types), 1);
     EXPECT_EQ(object.GetComponent<Probe<22>>(), nullptr);
 }
+
+namespace {
+// A kind of marker the scene first meets after its answer for Marker is kept.
+class SpecialMarker : public Marker {};
+} // namespace
+
+TEST_F(ComponentLookupTest, TheScenesKeptAnswerFollowsComponentsOfEveryKindAsTheyComeAndGo) {
+    auto& root = scene().CreateObject("root");
+    auto& a = root.AddComponent<Marker>();
+    root.AddComponent<Field>();
+    Frames(1);
+    ASSERT_EQ(scene().FindAll<Marker>(), (std::vector<Marker*>{&a}));
+    ASSERT_EQ(scene().FindAll<Focusable>().size(), 1u);
+
+    // Added after the answers are kept: another kind of marker, a component of another
+    // type between them, and a plain marker on an inactive object.
+    auto& second = scene().CreateObject("second", &root);
+    Marker& special = second.AddComponent<SpecialMarker>();
+    second.AddComponent<Probe<1>>();
+    auto& hidden = scene().CreateObject("hidden", &root);
+    hidden.SetActive(false);
+    auto& c = hidden.AddComponent<Marker>();
+    auto& d = root.AddComponent<Marker>();
+    EXPECT_EQ(scene().FindAll<Marker>(), (std::vector<Marker*>{&a, &special, &d})) << "in the order added";
+    EXPECT_EQ(scene().FindAll<Marker>(true), (std::vector<Marker*>{&a, &special, &c, &d}));
+    EXPECT_EQ(scene().FindAll<SpecialMarker>().size(), 1u);
+    EXPECT_EQ(scene().FindAll<Focusable>().size(), 1u) << "a marker is no focusable";
+
+    hidden.SetActive(true);
+    EXPECT_EQ(scene().FindAll<Marker>(), (std::vector<Marker*>{&a, &special, &c, &d}));
+
+    // An object destroyed at once leaves the answer at once, a removed component at the
+    // end of the frame; one added afterwards comes last.
+    scene().DestroyImmediate(second);
+    EXPECT_EQ(scene().FindAll<Marker>(), (std::vector<Marker*>{&a, &c, &d}));
+    root.RemoveComponent(a);
+    Frames(1);
+    EXPECT_EQ(scene().FindAll<Marker>(), (std::vector<Marker*>{&c, &d}));
+    auto& e = hidden.AddComponent<SpecialMarker>();
+    EXPECT_EQ(scene().FindAll<Marker>(), (std::vector<Marker*>{&c, &d, &e}));
+    EXPECT_EQ(scene().FindAll<SpecialMarker>(), (std::vector<SpecialMarker*>{&e}));
+    EXPECT_EQ(scene().FindFirst<Probe<1>>(), nullptr);
+}

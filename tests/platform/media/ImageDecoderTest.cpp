@@ -7,6 +7,7 @@
 #include "platform/core/ManualClock.h"
 #include "platform/core/Time.h"
 #include "platform/media/ImageDecodeWait.h"
+#include "platform/media/WorkerResult.h"
 #include "platform/render/Texture.h"
 #include "tests/platform/media/PicturePattern.h"
 
@@ -192,4 +193,21 @@ TEST(ImageDecoder, FitWithinKeepsTheShapeAndLeavesSmallerPicturesAlone) {
     Image tall = ImageDecoder::FitWithin(PicturePattern(10, 4000), 1000);
     EXPECT_EQ(tall.width, 2);
     EXPECT_EQ(tall.height, 1000);
+}
+
+// The main thread takes the worker's result over as it is: a picture's pixels are the
+// buffer the worker filled, not a copy made on the main thread.
+TEST(WorkerResult, TheMainThreadTakesThePostedResultWithoutCopyingIt) {
+    WorkerResult<DecodedPicture> result;
+    EXPECT_FALSE(result.IsDone());
+    DecodedPicture posted;
+    posted.image = PicturePattern(480, 270);
+    const std::uint8_t* filled = posted.image.pixels.data();
+    std::thread worker([&] { result.Post(std::move(posted)); });
+    worker.join();
+    ASSERT_TRUE(result.IsDone());
+    EXPECT_EQ(result.Get().image.pixels.data(), filled);
+    EXPECT_EQ(result.Get().image.width, 480);
+    EXPECT_TRUE(result.IsDone()) << "it stays done with the same result";
+    EXPECT_EQ(result.Get().image.pixels.data(), filled);
 }

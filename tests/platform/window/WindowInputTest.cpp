@@ -14,6 +14,8 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/UiImage.h"
 
+#include <imgui.h>
+
 #include <vector>
 
 namespace {
@@ -28,6 +30,16 @@ public:
         Gui::SetColor(Color::White());
         if (Gui::Button(Rect(40, 60, 160, 40), "Press me")) ++clicks;
         typed = Gui::TextField(Rect(40, 120, 200, 30), typed);
+    }
+};
+
+// A panel noting the size of the font ImGui's controls draw with in its first pass.
+class FontProbe : public Component {
+public:
+    float firstSize = 0;
+    void OnGui() override {
+        Gui::Button(Rect(40, 60, 160, 40), "Press me");
+        if (firstSize == 0) firstSize = ImGui::GetFont()->FontSize;
     }
 };
 } // namespace
@@ -278,4 +290,20 @@ TEST_F(WindowInputTest, ImmediateGuiButtonClicksFieldTypesAndBoxIsTinted) {
     EXPECT_GT(box.r, box.g + 10);
     EXPECT_LT(box.g, 4);
     EXPECT_LT(box.b, 4);
+}
+
+// The developer panels' fonts are baked for the first frame that has a panel, and not
+// at the window's opening: until then ImGui's atlas holds its small built-in font
+// alone; the panel's first pass already draws with the 16-pixel DejaVu face.
+TEST_F(WindowInputTest, PanelFontsAreBakedForTheFirstFrameWithAPanelAndNotBefore) {
+    Frames(3);
+    ImGuiIO& io = ImGui::GetIO();
+    EXPECT_EQ(io.Fonts->Fonts.Size, 1) << "the built-in font alone";
+    EXPECT_EQ(io.FontDefault, nullptr);
+    FontProbe& probe = scene().CreateObject("FontProbe").AddComponent<FontProbe>();
+    Frames(1);
+    EXPECT_FLOAT_EQ(probe.firstSize, 16.0f) << "the panel's first pass drew with the DejaVu face";
+    ASSERT_NE(io.FontDefault, nullptr);
+    EXPECT_FLOAT_EQ(io.FontDefault->FontSize, 16.0f);
+    EXPECT_GT(io.Fonts->Fonts.Size, 1);
 }
