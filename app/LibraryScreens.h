@@ -58,6 +58,7 @@ private:
                        const LibraryScreenSettings& settings);
     void BuildTileTemplate(Scene& scene, SceneObject& grid);
     void BuildWatchHistory(Scene& scene, OVRA::OVRA_ServiceLayer& serviceLayer);
+    void BuildEmptyCard(Scene& scene, SceneObject& view);
     void BuildContinueButton(Scene& scene, SceneObject& topBar, SceneObject& row,
                              OVRA::OVRA_ServiceLayer& serviceLayer);
     void BuildIndicator(Scene& scene, SceneObject& root, OVRA::OVRA_ServiceLayer& serviceLayer);
