@@ -261,15 +261,15 @@ void LibraryScreens::BuildMainMenu(Scene& scene, SceneObject& root, OVRA::OVRA_S
     StatusPanel& status = menuObject.AddComponent<StatusPanel>();
     status.serviceLayer = &serviceLayer;
     status.serviceAddress = settings.serviceAddress;
-    status.connectionLine = &kit.Label(menuObject, "ConnectionLine", Place::BottomLeft(kMargin, 30, 520, 18), "",
-                                       TypeSize::kSmall, Palette::kQuiet);
-    kit.Label(menuObject, "Notice", Place::BottomLeft(kMargin, 10, 700, 18), settings.copyrightNotice, TypeSize::kSmall,
-              Palette::kQuiet);
+    SceneObject& lines =
+        kit.Column(menuObject, "StatusLines", Place::BottomLeft(kMargin, 10, 700, 0), 2, TextAnchor::LowerLeft).Object();
+    lines.AddComponent<ContentSizeFitter>().verticalFit = FitMode::PreferredSize;
+    statusLines = &lines;
+    status.connectionLine = &kit.Label(lines, "ConnectionLine", Place::Size(0, 18), "", TypeSize::kSmall,
+                                       Palette::kQuiet);
+    kit.Label(lines, "Notice", Place::Size(0, 18), settings.copyrightNotice, TypeSize::kSmall, Palette::kQuiet);
 }
 
-// The empty page's message and its way out (sign in, or show every course again) on a
-// card centred in the grid's area, legible over any background; the navigator shows
-// the card with the message. A longer message makes the card taller.
 void LibraryScreens::BuildEmptyCard(Scene& scene, SceneObject& view) {
     ScreenKit kit(scene);
     UiImage& card = kit.Panel(view, "EmptyCard", Place::Centre(720, 0), Palette::kPanel);

@@ -42,8 +42,12 @@ struct LibraryScreens : NavigatedScreens {
     // with a way to sign in again.
     Ref<MenuEventHandler> noticeMenu;
     Ref<Text> noticeText;
-    // The row of the top bar's controls (filters, search, account), right-aligned.
+    // The top bar's row: the title and Continue at the left, the filters, search and
+    // account at the right.
     Ref<SceneObject> topBarActions;
+    // The column of small lines at the bottom left of the main menu (the connection,
+    // the notice), growing upwards: a line made in it first goes above the others.
+    Ref<SceneObject> statusLines;
     // A button in that row just before the account button, `width` wide; the row
     // makes room for it. The main menu must have been built.
     Button& AddTopBarButton(ScreenKit& kit, const std::string& name, const std::string& text, float width);
