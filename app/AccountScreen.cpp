@@ -11,6 +11,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/LayoutFill.h"
+#include "platform/ui/StackLayoutGroup.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiImage.h"
 #include "support/EnableSelection.h"
@@ -101,16 +102,23 @@ void LibraryScreens::BuildAccount(Scene& scene, SceneObject& root, OVRA::OVRA_Se
 // shown, so the keyboard reaches its action and Escape puts it away.
 void LibraryScreens::BuildSessionNotice(Scene& scene, SceneObject& root, ScreenNavigator& navigator) {
     ScreenKit kit(scene);
+    // In the notice style: an accent edge at the left, the text, then Log In at the
+    // right, in a row so a wider button takes its room from the text.
     UiImage& panel = kit.Panel(root, "SessionNotice", Place::BottomCentre(112, 560, 64),
                                Color::FromBytes(0x14, 0x1C, 0x2E, 0xF0));
     SceneObject& object = panel.Object();
     MenuEventHandler& menu = kit.Menu(object, false, 8);
     noticeMenu = &menu;
-    kit.Panel(object, "Edge", Place::Fill(0, 0, 556, 0), Palette::kAccent).raycastTarget = false;
-    noticeText = &kit.Label(object, "NoticeText", Place::Fill(20, 8, 150, 8), "", TypeSize::kSmall, Palette::kText,
-                            false, TextAnchor::MiddleLeft);
-    Button& logIn = kit.TextButton(object, "NoticeLogInButton", Place::TopRight(12, 12, 120, 40),
-                                   OVRA_Accounts::kLogInLabel, true);
+    auto& row = object.AddComponent<HorizontalLayoutGroup>();
+    row.padding.right = Spacing::kControlPadding;
+    row.spacing = 2 * Spacing::kUnit;
+    row.childAlignment = TextAnchor::MiddleLeft;
+    row.childForceExpandAcross = false;
+    kit.Panel(object, "Edge", Place::Size(4, 64), Palette::kAccent).raycastTarget = false;
+    noticeText = &kit.Label(object, "NoticeText", Place::Size(0, 48), "", TypeSize::kSmall, Palette::kText, false,
+                            TextAnchor::MiddleLeft);
+    noticeText->Object().AddComponent<LayoutFill>();
+    Button& logIn = kit.TextButton(object, "NoticeLogInButton", Place::Size(120, 40), OVRA_Accounts::kLogInLabel, true);
     object.AddComponent<EnableSelection>().defaultSelection = &logIn.Object();
 
     Ref<MenuEventHandler> notice(menu);

@@ -68,7 +68,7 @@ Canvas& BuildCanvas(Scene& scene) {
 // A chip in the cover's corner: a dark rounded label that says what the tile is.
 UiImage& StateChip(ScreenKit& kit, SceneObject& parent, const std::string& name, const std::string& text, Color color,
                    float width = 112) {
-    UiImage& chip = kit.Panel(parent, name, Place::TopRight(8, 8, width, 24), Color(0.02f, 0.03f, 0.05f, 0.85f));
+    UiImage& chip = kit.Panel(parent, name, Place::Size(width, 24), Color(0.02f, 0.03f, 0.05f, 0.85f));
     chip.raycastTarget = false;
     kit.Label(chip.Object(), "Label", Place::Fill(8, 0, 8, 0), text, TypeSize::kSmall, color, true,
               TextAnchor::MiddleCenter);
@@ -98,6 +98,51 @@ void BuildScrollIndicator(ScreenKit& kit, SceneObject& viewObject, ScrollRect& v
     indicator.view = &view;
     indicator.thumb = thumb.GetComponent<RectTransform>();
     thumb.Object().SetActive(false);
+}
+
+// On the cover: the state chip in a row at its top-right corner (one shown at a
+// time), and while the course downloads its progress along the bottom edge with the
+// cancel control at its right.
+void BuildTileCover(ScreenKit& kit, SceneObject& cover, LessonTile& tile) {
+    SceneObject& chips = kit.Row(cover, "Chips", Place::TopBand(Spacing::kUnit, 24, Spacing::kUnit, Spacing::kUnit),
+                                 Spacing::kUnit, TextAnchor::MiddleRight)
+                             .Object();
+    tile.readyIcon = &StateChip(kit, chips, "ReadyIcon", "\xE2\x86\x93  Available", Palette::kText);
+    tile.downloadingIcon = &StateChip(kit, chips, "DownloadingIcon", "\xE2\x80\xA6  Downloading", Palette::kAccent,
+                                      136);
+    tile.localIcon = &StateChip(kit, chips, "LocalIcon", "\xE2\x97\x8F  On device", Palette::kSuccess);
+    tile.partialIcon = &StateChip(kit, chips, "PartialIcon", "", Palette::kPartial, 150);
+    tile.partialLabel = tile.partialIcon->Object().GetComponentInChildren<Text>(true);
+    tile.partialIcon->Object().SetActive(false);
+
+    auto& download = kit.Row(cover, "Download", Place::BottomBand(0, 28, 0, 6), 6, TextAnchor::LowerRight);
+    UiImage& bar = kit.ProgressTrack(download.Object(), "ProgressArea", Place::Size(0, 6),
+                                     Color(0.02f, 0.03f, 0.05f, 0.9f));
+    bar.Object().Parent()->AddComponent<LayoutFill>();
+    tile.progressBar = &bar;
+    Button& cancel = kit.TextButton(download.Object(), "CancelButton", Place::Size(32, 28), "\xC3\x97", false,
+                                    Color(0.02f, 0.03f, 0.05f, 0.9f));
+    tile.deleteButton = cancel.GetComponent<UiImage>();
+}
+
+// Under the cover, one under the other: the course's watched share (a bar across the
+// tile, kept in its place while hidden), then the number line and the title.
+void BuildTileTexts(ScreenKit& kit, SceneObject& tileObject, LessonTile& tile) {
+    auto& texts = kit.Column(tileObject, "Texts", Place::BottomBand(0, kTileTexts), 4);
+    SceneObject& watchSlot = kit.Object(texts.Object(), "WatchSlot", Place::Size(0, 4));
+    UiImage& watched = kit.ProgressTrack(watchSlot, "WatchProgress", Place::Fill(), Color(0.02f, 0.03f, 0.05f, 0.9f));
+    watched.color = Palette::kSuccess;
+    watched.Object().Parent()->SetActive(false);
+    tile.watchBar = &watched;
+
+    auto& lines = kit.Column(texts.Object(), "Lines", Place::Size(0, 0), 2);
+    lines.padding = {14, 14, 0, 6};
+    lines.Object().AddComponent<LayoutFill>();
+    tile.number = &kit.Label(lines.Object(), "Number", Place::Size(0, 18), "", TypeSize::kSmall, Palette::kQuiet);
+    Text& title = kit.Label(lines.Object(), "Title", Place::Size(0, 42), "", TypeSize::kTileTitle, Palette::kText,
+                            true);
+    title.maxLines = 2; // a longer title ends in an ellipsis
+    tile.title = &title;
 }
 
 } // namespace
@@ -198,23 +243,7 @@ void LibraryScreens::BuildMainMenu(Scene& scene, SceneObject& root, OVRA::OVRA_S
     lib.content = &layout;
     BuildTileTemplate(scene, grid);
 
-    // The empty page's message and its way out sit on a card, legible over any
-    // background; the navigator shows the card with the message.
-    RectLayout card = Place::Centre(720, 260);
-    card.anchoredPosition.y = -20;
-    emptyCard = &kit.Panel(menuObject, "EmptyCard", card, Palette::kPanel).Object();
-    emptyCard->SetActive(false);
-    Text& empty = kit.Label(menuObject, "EmptyMessage",
-                            Place::Fill(kMargin * 3, kGridTop + 40, kMargin * 3, kGridBottom + 120), "",
-                            TypeSize::kBody + 2, Palette::kQuiet, false, TextAnchor::MiddleCenter);
-    // One way out of an empty page: sign in, or show every course again.
-    emptyActionButton = &kit.TextButton(empty.Object(), "EmptyActionButton", Place::BottomCentre(0, 220, 40), "Log In",
-                                        true);
-    clearSearchButton = &kit.TextButton(empty.Object(), "ClearSearchButton", Place::BottomCentre(0, 220, 40),
-                                        "Clear search", true);
-    clearSearchButton->Object().SetActive(false);
-    empty.Object().SetActive(false);
-    lib.emptyMessage = &empty;
+    BuildEmptyCard(scene, viewObject);
 
     // The page row and the notice on a bar of their own, as the top bar. The row is
     // centred while the window leaves room, and moves left of the download
@@ -232,10 +261,36 @@ void LibraryScreens::BuildMainMenu(Scene& scene, SceneObject& root, OVRA::OVRA_S
     StatusPanel& status = menuObject.AddComponent<StatusPanel>();
     status.serviceLayer = &serviceLayer;
     status.serviceAddress = settings.serviceAddress;
-    status.connectionLine = &kit.Label(menuObject, "ConnectionLine", Place::BottomLeft(kMargin, 30, 520, 18), "",
-                                       TypeSize::kSmall, Palette::kQuiet);
-    kit.Label(menuObject, "Notice", Place::BottomLeft(kMargin, 10, 700, 18), settings.copyrightNotice, TypeSize::kSmall,
-              Palette::kQuiet);
+    SceneObject& lines =
+        kit.Column(menuObject, "StatusLines", Place::BottomLeft(kMargin, 10, 700, 0), 2, TextAnchor::LowerLeft).Object();
+    lines.AddComponent<ContentSizeFitter>().verticalFit = FitMode::PreferredSize;
+    statusLines = &lines;
+    status.connectionLine = &kit.Label(lines, "ConnectionLine", Place::Size(0, 18), "", TypeSize::kSmall,
+                                       Palette::kQuiet);
+    kit.Label(lines, "Notice", Place::Size(0, 18), settings.copyrightNotice, TypeSize::kSmall, Palette::kQuiet);
+}
+
+void LibraryScreens::BuildEmptyCard(Scene& scene, SceneObject& view) {
+    ScreenKit kit(scene);
+    UiImage& card = kit.Panel(view, "EmptyCard", Place::Centre(720, 0), Palette::kPanel);
+    auto& column = card.Object().AddComponent<VerticalLayoutGroup>();
+    column.padding = {kMargin, kMargin, kMargin, kMargin};
+    column.spacing = Spacing::kGap;
+    card.Object().AddComponent<ContentSizeFitter>().verticalFit = FitMode::PreferredSize;
+    emptyCard = &card.Object();
+    emptyCard->SetActive(false);
+    Text& empty = kit.Label(card.Object(), "EmptyMessage", Place::Size(0, 0), "", TypeSize::kBody + 2, Palette::kQuiet,
+                            false, TextAnchor::MiddleCenter);
+    // Room for a few lines at least, so a short message does not leave a thin strip.
+    empty.Object().AddComponent<FitHeightToText>().minHeight = 132;
+    SceneObject& actions = kit.Row(card.Object(), "EmptyActions", Place::Size(0, 40), Spacing::kButtonGap,
+                                   TextAnchor::MiddleCenter)
+                               .Object();
+    emptyActionButton = &kit.TextButton(actions, "EmptyActionButton", Place::Size(220, 40), "Log In", true);
+    clearSearchButton = &kit.TextButton(actions, "ClearSearchButton", Place::Size(220, 40), "Clear search", true);
+    clearSearchButton->Object().SetActive(false);
+    empty.Object().SetActive(false);
+    library->emptyMessage = &empty;
 }
 
 void LibraryScreens::BuildTileTemplate(Scene& scene, SceneObject& grid) {
@@ -248,42 +303,14 @@ void LibraryScreens::BuildTileTemplate(Scene& scene, SceneObject& grid) {
     LessonTile& tile = object.AddComponent<LessonTile>();
 
     // The cell's width follows the window (the responsive grid): the cover keeps 16:9
-    // and the texts sit in a band of fixed height under it.
+    // at the top and the texts sit in a column of fixed height at the bottom.
     RawImage& cover = kit.Object(object, "Cover", Place::TopBand(0, 158)).AddComponent<RawImage>();
     cover.raycastTarget = false;
     cover.Object().AddComponent<CoverTint>().empty = Color::FromBytes(0x1D, 0x27, 0x40);
     cover.Object().AddComponent<KeepAspect>();
     tile.coverArt = &cover;
-    SceneObject& coverObject = cover.Object();
-    tile.readyIcon = &StateChip(kit, coverObject, "ReadyIcon", "\xE2\x86\x93  Available", Palette::kText);
-    tile.downloadingIcon = &StateChip(kit, coverObject, "DownloadingIcon", "\xE2\x80\xA6  Downloading",
-                                      Palette::kAccent, 136);
-    tile.localIcon = &StateChip(kit, coverObject, "LocalIcon", "\xE2\x97\x8F  On device", Palette::kSuccess);
-    tile.partialIcon = &StateChip(kit, coverObject, "PartialIcon", "", Palette::kPartial, 150);
-    tile.partialLabel = tile.partialIcon->Object().GetComponentInChildren<Text>(true);
-    tile.partialIcon->Object().SetActive(false);
-
-    UiImage& bar = kit.ProgressTrack(coverObject, "ProgressArea", Place::BottomBand(0, 6, 0, 44),
-                                     Color(0.02f, 0.03f, 0.05f, 0.9f));
-    tile.progressBar = &bar;
-
-    // Under the cover, over the texts' band: the course's watched share.
-    UiImage& watched = kit.ProgressTrack(object, "WatchProgress", Place::BottomBand(72, 4),
-                                         Color(0.02f, 0.03f, 0.05f, 0.9f));
-    watched.color = Palette::kSuccess;
-    watched.Object().Parent()->SetActive(false);
-    tile.watchBar = &watched;
-
-    Button& cancel = kit.TextButton(coverObject, "CancelButton", Place::BottomRight(6, 4, 32, 28), "\xC3\x97", false,
-                                    Color(0.02f, 0.03f, 0.05f, 0.9f));
-    tile.deleteButton = cancel.GetComponent<UiImage>();
-
-    tile.number = &kit.Label(object, "Number", Place::BottomBand(50, 18, 14, 14), "", TypeSize::kSmall,
-                             Palette::kQuiet);
-    Text& title = kit.Label(object, "Title", Place::BottomBand(6, 42, 14, 14), "", TypeSize::kTileTitle, Palette::kText,
-                            true);
-    title.maxLines = 2; // a longer title ends in an ellipsis
-    tile.title = &title;
+    BuildTileCover(kit, cover.Object(), tile);
+    BuildTileTexts(kit, object, tile);
     object.SetActive(false);
     library->tilePrototype = &tile;
 }

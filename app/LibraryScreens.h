@@ -42,8 +42,12 @@ struct LibraryScreens : NavigatedScreens {
     // with a way to sign in again.
     Ref<MenuEventHandler> noticeMenu;
     Ref<Text> noticeText;
-    // The row of the top bar's controls (filters, search, account), right-aligned.
+    // The top bar's row: the title and Continue at the left, the filters, search and
+    // account at the right.
     Ref<SceneObject> topBarActions;
+    // The column of small lines at the bottom left of the main menu (the connection,
+    // the notice), growing upwards: a line made in it first goes above the others.
+    Ref<SceneObject> statusLines;
     // A button in that row just before the account button, `width` wide; the row
     // makes room for it. The main menu must have been built.
     Button& AddTopBarButton(ScreenKit& kit, const std::string& name, const std::string& text, float width);
@@ -58,6 +62,7 @@ private:
                        const LibraryScreenSettings& settings);
     void BuildTileTemplate(Scene& scene, SceneObject& grid);
     void BuildWatchHistory(Scene& scene, OVRA::OVRA_ServiceLayer& serviceLayer);
+    void BuildEmptyCard(Scene& scene, SceneObject& view);
     void BuildContinueButton(Scene& scene, SceneObject& topBar, SceneObject& row,
                              OVRA::OVRA_ServiceLayer& serviceLayer);
     void BuildIndicator(Scene& scene, SceneObject& root, OVRA::OVRA_ServiceLayer& serviceLayer);

@@ -189,8 +189,10 @@ void MainScene::BuildCatalogueNotice(Engine& engine) {
     notice.making = &embedded.Making();
     if (!screens) return; // the developer scene has no start screen to show it on
     ScreenKit kit(engine.GetScene());
-    Text& line = kit.Label(screens->mainMenu->Object(), "CatalogueLine", Place::BottomLeft(32, 50, 360, 18), "",
-                           TypeSize::kSmall, Palette::kAccent);
+    SceneObject* lines = screens->statusLines.Get();
+    if (!lines) return;
+    Text& line = kit.Label(*lines, "CatalogueLine", Place::Size(0, 18), "", TypeSize::kSmall, Palette::kAccent);
+    line.Object().SetSiblingIndex(0);
     line.Object().SetActive(false);
     notice.line = &line;
 }

@@ -39,10 +39,10 @@ void Scene::Register(Component& component) {
     StructureChanged();
     registry.push_back(&component);
     for (TypeList& list : typeLists) list.Offer(component);
-    if (component.steps & Component::UpdateStep) updaters.push_back(&component);
-    if (component.steps & Component::LateUpdateStep) lateUpdaters.push_back(&component);
-    if (component.steps & Component::GuiStep) guiDrawers.push_back(&component);
-    if (component.steps & Component::CameraStep) cameraListeners.push_back(&component);
+    if (component.steps & Component::UpdateStep) AddStepper(updaters, component);
+    if (component.steps & Component::LateUpdateStep) AddStepper(lateUpdaters, component);
+    if (component.steps & Component::GuiStep) AddStepper(guiDrawers, component);
+    if (component.steps & Component::CameraStep) AddStepper(cameraListeners, component);
     if (!running)
         waitingForFirstFrame = true;
     else if (component.object->ActiveInHierarchy())
@@ -146,21 +146,43 @@ void Scene::EnabledChanged(Component& component) {
 
 // ---- Frame steps ----
 
-// Components added during the walk are appended and are not started yet, so they
-// take no step this frame: the walk goes to the count it began with. Only the place
-// of the entries is read again after each step (an append may move them); nothing
-// shortens the lists while a walk runs (ForgetDead waits).
+// A component that joins a step list while one is walked waits beside it until the
+// last walk ends: it is not started yet, so it takes no step this frame anyway, and
+// the lists stay where they are for the walks.
+void Scene::AddStepper(std::vector<Component*>& list, Component& component) {
+    if (stepWalks > 0)
+        joining.push_back({&list, &component});
+    else
+        list.push_back(&component);
+}
+
+// One added while a walk runs counts at once, before it joins the list.
+bool Scene::HasGuiSteps() const {
+    return !guiDrawers.empty() || std::any_of(joining.begin(), joining.end(),
+                                              [this](const Joining& each) { return each.list == &guiDrawers; });
+}
+
+void Scene::EndStepWalk() {
+    if (--stepWalks > 0 || joining.empty()) return;
+    std::vector<Joining> joined;
+    joined.swap(joining);
+    for (const Joining& each : joined) each.list->push_back(each.component);
+}
+
+// Nothing changes a list while it is walked (joiners wait, ForgetDead waits), so the
+// walk keeps the list's place and length in registers and reads, around each step,
+// nothing but the component's `stepping` flag.
 template <class Step>
 void Scene::ForEachLive(const std::vector<Component*>& list, Step step) {
     struct Walking { // counted out also when a step throws
-        int& walks;
-        explicit Walking(int& walks) : walks(walks) { ++walks; }
-        ~Walking() { --walks; }
+        Scene& scene;
+        explicit Walking(Scene& scene) : scene(scene) { ++scene.stepWalks; }
+        ~Walking() { scene.EndStepWalk(); }
         Walking(const Walking&) = delete;
         Walking& operator=(const Walking&) = delete;
-    } walking(stepWalks);
-    for (std::size_t i = 0, count = list.size(); i < count; ++i) {
-        Component* component = list.data()[i];
+    } walking(*this);
+    for (Component *const *entry = list.data(), *const *end = entry + list.size(); entry != end; ++entry) {
+        Component* component = *entry;
         if (component->stepping) step(*component);
     }
 }

@@ -66,7 +66,7 @@ public:
     void RunCameraRendered(Component& camera);
     void RunGuiSteps();
     // Whether a component drawing in the GUI pass (an OnGui of its own) was ever added.
-    bool HasGuiSteps() const { return !guiDrawers.empty(); }
+    bool HasGuiSteps() const;
     void RunDestruction();
     void RunQuit();
     std::size_t ComponentCount() const;
@@ -92,6 +92,8 @@ private:
     static void UpdateStepping(Component& component) {
         component.stepping = component.started && component.enabledStepDone && !component.destroyed;
     }
+    void AddStepper(std::vector<Component*>& list, Component& component);
+    void EndStepWalk();
     template <class Step>
     void ForEachLive(const std::vector<Component*>& list, Step step);
     void ForgetDead();
@@ -129,7 +131,12 @@ private:
     // (marked) until the end of the frame, kept alive by `dead`, so a walk in progress
     // never touches freed memory.
     std::vector<Component*> updaters, lateUpdaters, guiDrawers, cameraListeners;
-    int stepWalks = 0; // walks over those lists in progress (nothing shortens them then)
+    int stepWalks = 0; // walks over those lists in progress (nothing changes them then)
+    struct Joining {
+        std::vector<Component*>* list;
+        Component* component;
+    };
+    std::vector<Joining> joining; // components added to a list while walks ran
     std::vector<std::shared_ptr<SceneEntity>> dead;
     std::vector<std::weak_ptr<Component>> startQueue;
     std::vector<std::weak_ptr<SceneObject>> destroyQueue;

@@ -36,7 +36,8 @@ Scheduler::~Scheduler() {
     // task locals that stop other tasks find it.
     Scheduler* previous = current;
     current = this;
-    for (auto& queue : nextFrame) queue.Clear();
+    pendingNextFrame.Clear();
+    dueNextFrame.Clear();
     endOfFrame.clear();
     timed.clear();
     conditions.clear();
@@ -146,14 +147,14 @@ std::coroutine_handle<>* Scheduler::NextFrameEntryOf(const TaskState& state) {
     if (!promise || !state.frame) return nullptr;
     std::coroutine_handle<>* slot = promise->nextFrameSlot;
     if (!slot) return nullptr;
-    bool held = nextFrame[0].Holds(slot) || nextFrame[1].Holds(slot);
+    bool held = pendingNextFrame.Holds(slot) || dueNextFrame.Holds(slot);
     for (const NextFrameQueue* walked : walkedNextFrame) held = held || walked->Holds(slot);
     if (!held || *slot != state.frame) return nullptr;
     return slot;
 }
 
 void Scheduler::QueueNextFrameInNewChunk(TaskPromiseBase& promise, std::coroutine_handle<> frame) noexcept {
-    NextFrameQueue& queue = *pendingNextFrame;
+    NextFrameQueue& queue = pendingNextFrame;
     queue.StartChunk();
     promise.nextFrameSlot = queue.Next();
     queue.Append(frame);
@@ -210,7 +211,7 @@ void Scheduler::SetFrame(std::int64_t frameCount, double scaledTime) {
     // pending queue becomes the due one. (Were entries of the due one left unserved,
     // by a frame run inside a step of this scheduler, they would keep their places
     // and be served at the following frame.)
-    std::swap(pendingNextFrame, dueNextFrame);
+    pendingNextFrame.SwapWith(dueNextFrame);
 }
 
 void Scheduler::QueueEndOfFrame(TaskState& state) {
@@ -245,7 +246,7 @@ void Scheduler::RunFrameWaits() {
 // on (its entry is emptied then, found through walkedNextFrame).
 void Scheduler::RunNextFrameWaits() {
     NextFrameQueue walked;
-    walked.SwapWith(*dueNextFrame);
+    walked.SwapWith(dueNextFrame);
     struct Listed { // in walkedNextFrame for as long as the walk runs
         std::vector<NextFrameQueue*>& list;
         Listed(std::vector<NextFrameQueue*>& list, NextFrameQueue& queue) : list(list) { list.push_back(&queue); }
@@ -257,22 +258,29 @@ void Scheduler::RunNextFrameWaits() {
     // it), so a resume costs no book-keeping of its own; a sweep runs as at depth 0.
     int outer = depth++;
     for (std::size_t chunk = 0; chunk < walked.ChunksInUse(); ++chunk)
-        for (std::coroutine_handle<>*entry = walked.ChunkBegin(chunk), *end = walked.ChunkEnd(chunk); entry != end;
-             ++entry) {
-            std::coroutine_handle<> frame = *entry;
-            if (!frame) continue;
-            frame.resume();
-            if (buried && outer == 0) {
-                --depth;
-                Sweep();
-                ++depth;
-            }
-        }
+        ResumeEntries(walked.ChunkBegin(chunk), walked.ChunkEnd(chunk), outer == 0);
     --depth;
     // The chunks are kept for the next frame's waits, unless a frame run inside a
     // step has queued some in the due queue meanwhile.
     walked.Clear();
-    if (dueNextFrame->IsEmpty()) dueNextFrame->SwapWith(walked);
+    if (dueNextFrame.IsEmpty()) dueNextFrame.SwapWith(walked);
+}
+
+// Out of line and at the start of a cache line: the loop is a few instructions
+// around each resume, and where it happened to straddle two lines (as the size of
+// the code before it decided) it took a fifth longer.
+__attribute__((noinline, aligned(64))) void Scheduler::ResumeEntries(std::coroutine_handle<>* entry,
+                                                                     std::coroutine_handle<>* end, bool sweeps) {
+    for (; entry != end; ++entry) {
+        std::coroutine_handle<> frame = *entry;
+        if (!frame) continue;
+        frame.resume();
+        if (buried && sweeps) {
+            --depth;
+            Sweep();
+            ++depth;
+        }
+    }
 }
 
 double Scheduler::SecondsToNextTimedWait(float scale) const {

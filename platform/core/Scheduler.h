@@ -64,7 +64,7 @@ public:
     // Used by the awaiters of Waits.h.
     // Inlined in every task's step, so a full chunk's case is a call apart.
     void QueueNextFrame(TaskPromiseBase& promise, std::coroutine_handle<> frame) noexcept {
-        NextFrameQueue& queue = *pendingNextFrame;
+        NextFrameQueue& queue = pendingNextFrame;
         if (queue.ChunkFull()) [[unlikely]] {
             QueueNextFrameInNewChunk(promise, frame);
             return;
@@ -116,6 +116,7 @@ private:
     void Sweep();
     void ReleaseParent(TaskState& child);
     void RunNextFrameWaits();
+    void ResumeEntries(std::coroutine_handle<>* entry, std::coroutine_handle<>* end, bool sweeps);
     void TakeOutOfNextFrame(TaskState& state);
     std::coroutine_handle<>* NextFrameEntryOf(const TaskState& state);
     void RunTimedWaits();
@@ -131,9 +132,9 @@ private:
     // Next-frame waits queued during this frame (pendingNextFrame), and those due now,
     // queued before it (dueNextFrame); SetFrame swaps the two. A task's place is kept
     // in its promise.
-    NextFrameQueue nextFrame[2];
-    NextFrameQueue* pendingNextFrame = &nextFrame[0];
-    NextFrameQueue* dueNextFrame = &nextFrame[1];
+    // (The queues are members, not pointers to them, so a step's push reads one
+    // pointer less.)
+    NextFrameQueue pendingNextFrame, dueNextFrame;
     // The queues being walked now (more than one only when a frame runs inside a
     // step): the walk takes its queue out of the two, so that its entries stay its
     // own whatever a step queues or a frame run inside a step swaps.

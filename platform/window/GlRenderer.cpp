@@ -17,8 +17,11 @@ namespace {
 // Lighting and fog are worked out per vertex: the meshes are flat shaded (one
 // normal per face), so a directional light gives each face one value either way,
 // and the fog's distance varies little across a face. Per pixel, the software
-// renderer spent most of a moving background's time on them.
-const char* VertexSource = R"(#version 330 core
+// renderer spent most of a moving background's time on them. A material without a
+// texture is drawn by a second build of the shaders (PLAIN) that works out its whole
+// colour per vertex: the fog's mix is linear and the light one value per face, so
+// the colour interpolated is the colour, and each pixel only writes it.
+const char* VertexSource = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
@@ -32,39 +35,56 @@ uniform vec3 uLightColor;
 uniform vec3 uAmbient;
 uniform vec3 uCameraPosition;
 uniform vec4 uFog; // start, end, enabled (0 or 1), unused
+#if PLAIN
+uniform vec4 uColor;
+uniform vec3 uFogColor;
+out vec4 vColor;
+#else
 out vec2 vUv;
 out vec3 vLight;
 out float vClear;
+#endif
 void main() {
-    vUv = aUv * uUvTransform.xy + uUvTransform.zw;
     vec4 world = uModel * vec4(aPosition, 1.0);
-    vLight = vec3(1.0);
+    vec3 light = vec3(1.0);
     if (uLit) {
         float diffuse = max(dot(normalize(uNormalMatrix * aNormal), uLightDirection), 0.0);
-        vLight = uAmbient + uLightColor * diffuse;
+        light = uAmbient + uLightColor * diffuse;
     }
-    vClear = 1.0;
+    float clear = 1.0;
     if (uFog.z > 0.5) {
         float distance = length(world.xyz - uCameraPosition);
-        vClear = clamp((uFog.y - distance) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
+        clear = clamp((uFog.y - distance) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
     }
+#if PLAIN
+    vColor = vec4(mix(uFogColor, uColor.rgb * light, clear), uColor.a);
+#else
+    vUv = aUv * uUvTransform.xy + uUvTransform.zw;
+    vLight = light;
+    vClear = clear;
+#endif
     gl_Position = uViewProjection * world;
 }
 )";
 
-const char* FragmentSource = R"(#version 330 core
+const char* FragmentSource = R"(
+out vec4 fragColor;
+#if PLAIN
+in vec4 vColor;
+void main() { fragColor = vColor; }
+#else
 in vec2 vUv;
 in vec3 vLight;
 in float vClear;
 uniform vec4 uColor;
 uniform sampler2D uTexture;
 uniform vec3 uFogColor;
-out vec4 fragColor;
 void main() {
     vec4 color = uColor * texture(uTexture, vUv);
     color.rgb = mix(uFogColor, color.rgb * vLight, vClear);
     fragColor = color;
 }
+#endif
 )";
 
 // The inverse transpose of the upper 3x3, column-major, so normals stay
@@ -142,7 +162,14 @@ bool MakeRenderbufferTarget(int width, int height, int samples, GLuint& framebuf
 GlRenderer::~GlRenderer() = default;
 
 bool GlRenderer::Initialize(std::string& error) {
-    if (!program.Build(VertexSource, FragmentSource, error)) return false;
+    if (!textured.Build(false, error) || !plain.Build(true, error)) return false;
+    resources.Initialize();
+    return true;
+}
+
+bool GlRenderer::Shading::Build(bool plainColour, std::string& error) {
+    std::string head = std::string("#version 330 core\n#define PLAIN ") + (plainColour ? "1" : "0") + "\n";
+    if (!program.Build((head + VertexSource).c_str(), (head + FragmentSource).c_str(), error)) return false;
     GLuint id = program.Id();
     uModel = glGetUniformLocation(id, "uModel");
     uViewProjection = glGetUniformLocation(id, "uViewProjection");
@@ -157,7 +184,6 @@ bool GlRenderer::Initialize(std::string& error) {
     uFog = glGetUniformLocation(id, "uFog");
     uFogColor = glGetUniformLocation(id, "uFogColor");
     uUvTransform = glGetUniformLocation(id, "uUvTransform");
-    resources.Initialize();
     return true;
 }
 
@@ -167,7 +193,8 @@ void GlRenderer::Release() {
     if (msaaDepth) glDeleteRenderbuffers(1, &msaaDepth);
     msaaFramebuffer = msaaColor = msaaDepth = 0;
     msaaWidth = msaaHeight = msaaSamples = 0;
-    program.Release();
+    textured.program.Release();
+    plain.program.Release();
     resources.Release();
 }
 
@@ -220,7 +247,7 @@ void GlRenderer::FinishCameras() {
 // The picture is a plain colour and depth buffer (no multisampling: at twice the
 // size and more the capture is its own smoothing).
 bool GlRenderer::BeginEnlargedScreen(const std::vector<Camera*>& cameras, int scale) {
-    if (!program.Id() || scale < 1 || screenFramebuffer) return false;
+    if (!textured.program.Id() || scale < 1 || screenFramebuffer) return false;
     int width = screenWidth * scale, height = screenHeight * scale;
     GLint maxSize = 0;
     glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxSize);
@@ -344,7 +371,7 @@ void GlRenderer::HideCovered(int x, int y, int w, int h) {
 }
 
 void GlRenderer::RenderCamera(Camera& camera) {
-    if (!program.Id()) return;
+    if (!textured.program.Id()) return;
     Target target = Bind(camera);
     if (target.width > 0 && target.height > 0) {
         Rect pixels = ScaledTo(camera.PixelRect(), camera, target.width, target.height);
@@ -359,9 +386,12 @@ void GlRenderer::RenderCamera(Camera& camera) {
             glEnable(GL_CULL_FACE);
             glCullFace(GL_BACK);
             glFrontFace(GL_CCW);
-            glUseProgram(program.Id());
-            glUniform1i(uTexture, 0);
-            SetLighting(camera);
+            for (Shading* shading : {&plain, &textured}) {
+                glUseProgram(shading->program.Id());
+                SetView(*shading, camera);
+            }
+            glUniform1i(textured.uTexture, 0);
+            current = &textured;
             glActiveTexture(GL_TEXTURE0);
             DrawRenderers(camera, false);
             DrawRenderers(camera, true);
@@ -379,16 +409,19 @@ void GlRenderer::RenderCamera(Camera& camera) {
     if (cameraStepsRun && camera.HasObject()) camera.GetScene().RunCameraRendered(camera);
 }
 
-void GlRenderer::SetLighting(Camera& camera) {
+// The camera's and the light's uniforms, for one program in use.
+void GlRenderer::SetView(const Shading& shading, Camera& camera) {
     const RenderSettings& lighting = ServiceRegistry::Current().Kept<RenderSettings>();
     Vector3 light = lighting.lightDirection.Normalized();
-    glUniform3f(uLightDirection, light.x, light.y, light.z);
-    glUniform3f(uLightColor, lighting.lightColor.r, lighting.lightColor.g, lighting.lightColor.b);
-    glUniform3f(uAmbient, lighting.ambientColor.r, lighting.ambientColor.g, lighting.ambientColor.b);
+    glUniform3f(shading.uLightDirection, light.x, light.y, light.z);
+    glUniform3f(shading.uLightColor, lighting.lightColor.r, lighting.lightColor.g, lighting.lightColor.b);
+    glUniform3f(shading.uAmbient, lighting.ambientColor.r, lighting.ambientColor.g, lighting.ambientColor.b);
     Vector3 eye = EyeOf(camera);
-    glUniform3f(uCameraPosition, eye.x, eye.y, eye.z);
-    glUniform4f(uFog, lighting.fogStart, lighting.fogEnd, lighting.fog ? 1.0f : 0.0f, 0);
-    glUniform3f(uFogColor, lighting.fogColor.r, lighting.fogColor.g, lighting.fogColor.b);
+    glUniform3f(shading.uCameraPosition, eye.x, eye.y, eye.z);
+    glUniform4f(shading.uFog, lighting.fogStart, lighting.fogEnd, lighting.fog ? 1.0f : 0.0f, 0);
+    glUniform3f(shading.uFogColor, lighting.fogColor.r, lighting.fogColor.g, lighting.fogColor.b);
+    Matrix4x4 viewProjection = camera.ViewProjectionMatrix();
+    glUniformMatrix4fv(shading.uViewProjection, 1, GL_FALSE, viewProjection.m.data());
 }
 
 void GlRenderer::DrawRenderers(Camera& camera, bool translucent) {
@@ -400,8 +433,6 @@ void GlRenderer::DrawRenderers(Camera& camera, bool translucent) {
         glDisable(GL_BLEND);
         glDepthMask(GL_TRUE);
     }
-    Matrix4x4 viewProjection = camera.ViewProjectionMatrix();
-    glUniformMatrix4fv(uViewProjection, 1, GL_FALSE, viewProjection.m.data());
     if (translucent) {
         for (const MeshDraw& draw : MeshesOf(camera))
             if (IsTranslucent(*draw.renderer->material)) Draw(draw);
@@ -491,7 +522,7 @@ bool GlRenderer::NextScreenCameraKeepsDepth(const std::vector<Camera*>& cameras,
 }
 
 bool GlRenderer::CoveredByWhatDrawsOver(Camera& camera) {
-    if (!coverCamera || !program.Id()) return false;
+    if (!coverCamera || !textured.program.Id()) return false;
     Rect pixels = ScaledTo(camera.PixelRect(), camera, screenWidth, screenHeight);
     int x = static_cast<int>(pixels.x), y = static_cast<int>(pixels.y);
     int w = static_cast<int>(pixels.width), h = static_cast<int>(pixels.height);
@@ -509,7 +540,7 @@ bool GlRenderer::CoveredByWhatDrawsOver(Camera& camera) {
 const Camera* GlRenderer::CoveringCamera(const std::vector<Camera*>& cameras) const {
     for (auto it = cameras.rbegin(); it != cameras.rend(); ++it) {
         const Camera& camera = **it;
-        if (camera.targetTexture || camera.clearFlags != CameraClear::SolidColor || !program.Id()) continue;
+        if (camera.targetTexture || camera.clearFlags != CameraClear::SolidColor || !textured.program.Id()) continue;
         Rect pixels = ScaledTo(camera.PixelRect(), camera, screenWidth, screenHeight);
         int x = static_cast<int>(pixels.x), y = static_cast<int>(pixels.y);
         int w = static_cast<int>(pixels.width), h = static_cast<int>(pixels.height);
@@ -525,12 +556,20 @@ void GlRenderer::Draw(const MeshDraw& draw) {
     const Matrix4x4& model = draw.model;
     std::array<float, 9> normal = NormalMatrix(model);
     const Material& material = *renderer.material;
-    glUniformMatrix4fv(uModel, 1, GL_FALSE, model.m.data());
-    glUniformMatrix3fv(uNormalMatrix, 1, GL_FALSE, normal.data());
-    glUniform4f(uColor, material.color.r, material.color.g, material.color.b, material.color.a);
-    glUniform1i(uLit, material.unlit ? 0 : 1);
-    glUniform4f(uUvTransform, material.mainTextureScale.x, material.mainTextureScale.y, material.mainTextureOffset.x,
-                material.mainTextureOffset.y);
+    Shading& shading = material.mainTexture ? textured : plain;
+    if (&shading != current) glUseProgram(shading.program.Id());
+    current = &shading;
+    glUniformMatrix4fv(shading.uModel, 1, GL_FALSE, model.m.data());
+    glUniformMatrix3fv(shading.uNormalMatrix, 1, GL_FALSE, normal.data());
+    glUniform4f(shading.uColor, material.color.r, material.color.g, material.color.b, material.color.a);
+    glUniform1i(shading.uLit, material.unlit ? 0 : 1);
+    if (&shading == &plain) {
+        glBindVertexArray(mesh->vertexArray);
+        glDrawElements(GL_TRIANGLES, mesh->indexCount, GL_UNSIGNED_INT, nullptr);
+        return;
+    }
+    glUniform4f(shading.uUvTransform, material.mainTextureScale.x, material.mainTextureScale.y,
+                material.mainTextureOffset.x, material.mainTextureOffset.y);
     glBindTexture(GL_TEXTURE_2D, resources.TextureId(material.mainTexture.get()));
     glBindVertexArray(mesh->vertexArray);
     glDrawElements(GL_TRIANGLES, mesh->indexCount, GL_UNSIGNED_INT, nullptr);

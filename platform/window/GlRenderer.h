@@ -99,15 +99,21 @@ private:
     void DrawRenderers(Camera& camera, bool translucent);
     const std::vector<const MeshDraw*>& BackdropsLast(Camera& camera);
     static Vector3 EyeOf(Camera& camera);
-    void SetLighting(Camera& camera);
+    struct Shading {
+        GlProgram program;
+        GLint uModel = -1, uViewProjection = -1, uNormalMatrix = -1, uColor = -1, uTexture = -1, uLit = -1,
+              uLightDirection = -1, uUvTransform = -1, uLightColor = -1, uAmbient = -1, uCameraPosition = -1, uFog = -1,
+              uFogColor = -1;
+        bool Build(bool plainColour, std::string& error);
+    };
+    static void SetView(const Shading& shading, Camera& camera);
     void Draw(const MeshDraw& draw);
     const std::vector<MeshDraw>& MeshesOf(Camera& camera);
 
-    GlProgram program;
+    Shading textured; // colour times the main texture, lit and fogged per pixel
+    Shading plain;    // no texture: the colour worked out per vertex
+    Shading* current = nullptr;
     GlResources resources;
-    GLint uModel = -1, uViewProjection = -1, uNormalMatrix = -1, uColor = -1, uTexture = -1, uLit = -1,
-          uLightDirection = -1, uUvTransform = -1, uLightColor = -1, uAmbient = -1, uCameraPosition = -1, uFog = -1,
-          uFogColor = -1;
     int screenWidth = 0, screenHeight = 0;
     int antiAliasing = 0;
     GLuint msaaFramebuffer = 0, msaaColor = 0, msaaDepth = 0;

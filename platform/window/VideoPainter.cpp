@@ -1,5 +1,6 @@
 #include "platform/window/VideoPainter.h"
 
+#include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 #include "platform/media/VideoPlayer.h"
 #include "platform/render/Camera.h"
@@ -59,8 +60,15 @@ Conversion ConversionFor(VideoColorMatrix matrix, bool fullRange) {
 }
 } // namespace
 
-bool VideoPainter::Initialize(std::string& error) {
-    if (!program.Build(VertexSource, FragmentSource, error)) return false;
+bool VideoPainter::EnsureProgram() {
+    if (program.Id()) return true;
+    if (buildFailed) return false;
+    std::string error;
+    if (!program.Build(VertexSource, FragmentSource, error)) {
+        Log::Error("Window: the video shader does not build: " + error);
+        buildFailed = true;
+        return false;
+    }
     uRect = program.Uniform("uRect");
     uPlanes[0] = program.Uniform("uY");
     uPlanes[1] = program.Uniform("uU");
@@ -75,10 +83,10 @@ void VideoPainter::Release() {
     if (vertexArray) glDeleteVertexArrays(1, &vertexArray);
     vertexArray = 0;
     program.Release();
+    buildFailed = false;
 }
 
 void VideoPainter::PaintTextures(Scene& scene, GlResources& resources) {
-    if (!program.Id()) return;
     for (VideoPlayer* player : scene.FindAll<VideoPlayer>()) {
         if (!player->IsEnabled() || player->renderMode != VideoRenderMode::RenderTexture || !player->targetTexture)
             continue;
@@ -87,7 +95,7 @@ void VideoPainter::PaintTextures(Scene& scene, GlResources& resources) {
         if (!player->IsSeen()) continue;
         const RenderTexture& target = *player->targetTexture;
         GLuint framebuffer = resources.Framebuffer(target);
-        if (!framebuffer || !player->Picture()) continue;
+        if (!framebuffer || !player->Picture() || !EnsureProgram()) continue;
         Painted& painted = paintedInto[player];
         if (painted.frame == player->currentFrame.get() && painted.framebuffer == framebuffer &&
             painted.version == target.Version())
@@ -101,11 +109,11 @@ void VideoPainter::PaintTextures(Scene& scene, GlResources& resources) {
 }
 
 bool VideoPainter::PaintOnCamera(Scene& scene, Camera& camera, GlResources& resources, int x, int y, int w, int h) {
-    if (!program.Id() || w <= 0 || h <= 0) return false;
+    if (w <= 0 || h <= 0) return false;
     bool painted = false;
     for (VideoPlayer* player : scene.FindAll<VideoPlayer>()) {
         if (!player->IsEnabled() || player->renderMode != VideoRenderMode::CameraNearPlane ||
-            player->targetCamera.Get() != &camera || !player->Picture())
+            player->targetCamera.Get() != &camera || !player->Picture() || !EnsureProgram())
             continue;
         float picture = float(player->Picture()->Width()) / float(std::max(1, player->Picture()->Height()));
         float view = float(w) / float(h);

@@ -23,8 +23,9 @@ class VideoPlayer;
 
 class VideoPainter {
 public:
-    // With the context current.
-    bool Initialize(std::string& error);
+    // With the context current. The shader is built with the first picture to draw,
+    // not at the window's opening, so a window that shows no video never compiles it;
+    // when it does not build, the error is logged once and no picture is drawn.
     void Release();
 
     void PaintTextures(Scene& scene, GlResources& resources);
@@ -37,11 +38,13 @@ public:
     unsigned long long NewPictures() const { return newPictures; }
 
 private:
+    bool EnsureProgram();
     static void ClearBars(int x, int y, int w, int h, float sx, float sy);
     // Draws the picture into the rectangle (normalised device coordinates).
     bool Draw(VideoPlayer& player, GlResources& resources, float left, float bottom, float right, float top);
 
     GlProgram program;
+    bool buildFailed = false;
     GLuint vertexArray = 0;
     GLint uRect = -1, uPlanes[3] = {-1, -1, -1}, uMatrix = -1, uOffset = -1;
     unsigned long long drawn = 0;

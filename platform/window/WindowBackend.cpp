@@ -235,10 +235,6 @@ bool WindowBackend::OpenWindow(const WindowOptions& options) {
         openError = "the 3D shader does not build: " + error;
         return false;
     }
-    if (!parts->video.Initialize(error)) {
-        openError = "the video shader does not build: " + error;
-        return false;
-    }
     if (!parts->layer.Initialize(error)) {
         openError = "the widget layer's shader does not build: " + error;
         return false;

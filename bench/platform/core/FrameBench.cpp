@@ -70,6 +70,13 @@ private:
     std::vector<long> counters;
 };
 
+// The baseline's loop, out of line at the start of a cache line: inlined, its place
+// (and whether it straddles two lines) moved with the size of unrelated code in this
+// file, and its time by a fifth (31 against 38 us here) from one build to the next.
+__attribute__((noinline, aligned(64))) void CallEach(std::vector<std::function<void()>>& targets) {
+    for (auto& target : targets) target();
+}
+
 // The baseline: the same number of calls through std::function.
 class DirectSide {
 public:
@@ -80,9 +87,7 @@ public:
         }
     }
     double Round() {
-        return TimeMicroseconds([this] {
-            for (auto& target : targets) target();
-        });
+        return TimeMicroseconds([this] { CallEach(targets); });
     }
     ~DirectSide() { sink = sink + counters[0]; }
 

@@ -3,9 +3,11 @@
 #include "tests/platform/window/WindowFixture.h"
 
 #include "platform/core/Scene.h"
+#include "platform/core/ServiceRegistry.h"
 #include "platform/render/Camera.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/RenderDevice.h"
+#include "platform/render/RenderSettings.h"
 #include "platform/render/RenderTexture.h"
 #include "platform/render/Screen.h"
 #include "platform/render/ScreenCapture.h"
@@ -80,6 +82,59 @@ TEST_F(WindowRenderTest, BackdropsStayBehindAndSurfacesInOnePlaneShowTheLaterOne
     EXPECT_TRUE(Near(at({-7.5f, 3, 5}), {0, 0, 255, 255})) << "the first wall beyond the later one";
     EXPECT_TRUE(Near(at({1.8f, -1.5f, -1}), {0, 255, 0, 255})) << "the later tile where both lie";
     EXPECT_TRUE(Near(at({2.3f, -1.5f, -1}), {255, 255, 255, 255})) << "the first tile beside it";
+}
+
+// A material without a texture is lit and fogged like one with a white texture:
+// near, in the fog's middle and beyond its end, lit and unlit.
+TEST_F(WindowRenderTest, UntexturedMeshesAreLitAndFoggedAsTexturedOnes) {
+    RenderSettings& lighting = ServiceRegistry::Current().Kept<RenderSettings>();
+    const RenderSettings saved = lighting;
+    lighting.lightDirection = {0, 0, -1}; // towards the camera: the quads face it
+    lighting.lightColor = Color(0.5f, 0.5f, 0.5f);
+    lighting.ambientColor = Color(0.25f, 0.25f, 0.25f);
+    lighting.fog = true;
+    lighting.fogColor = Color::Blue();
+    lighting.fogStart = 5;
+    lighting.fogEnd = 15;
+    Camera& camera = MakeCamera(scene(), "Camera", {0, 0, -6});
+    Image white;
+    white.width = white.height = 1;
+    white.pixels = {255, 255, 255, 255};
+    auto texture = Texture::FromImage(std::move(white));
+    struct Case {
+        float z;
+        bool lit;
+        Rgba expected;
+    } cases[] = {
+        {-2, true, {191, 0, 0, 255}},  // 4 away: before the fog, ambient and light
+        {-2, false, {255, 0, 0, 255}}, // unlit: its colour
+        {4, true, {96, 0, 128, 255}},  // 10 away: half fog
+        {14, true, {0, 0, 255, 255}},  // 20 away: the fog's colour
+    };
+    std::vector<std::pair<Vector3, const Case*>> probes;
+    float y = -1.5f;
+    for (const Case& c : cases) {
+        float height = (c.z + 6) * 0.12f;
+        for (bool textured : {false, true}) {
+            MeshRenderer& quad = MeshRenderer::CreatePrimitive(scene(), PrimitiveType::Quad, "Quad");
+            Vector3 at{(textured ? 0.6f : -0.6f) * height, y * height, c.z};
+            quad.GetComponent<Transform>()->SetLocalPosition(at);
+            quad.GetComponent<Transform>()->SetLocalScale({height, height, 1});
+            quad.material->SetColor(Color::Red());
+            quad.material->unlit = !c.lit;
+            if (textured) quad.material->mainTexture = texture;
+            probes.push_back({at, &c});
+        }
+        y += 1.0f;
+    }
+    Frames(2);
+    Image screen = Capture();
+    lighting = saved;
+    for (const auto& [at, c] : probes) {
+        Vector2 p = camera.WorldToScreenPoint(at).XY();
+        EXPECT_TRUE(Near(At(screen, static_cast<int>(p.x), static_cast<int>(p.y)), c->expected, 6))
+            << "at z " << c->z << (c->lit ? ", lit" : ", unlit") << (at.x > 0 ? ", textured" : ", plain");
+    }
 }
 
 TEST_F(WindowRenderTest, CameraDrawsIntoItsRenderTextureWhichARawImageShows) {
