@@ -171,18 +171,18 @@ void GlResources::UploadRgba(const Texture& texture, GlTexture& gpu) {
     gpu.chroma[0] = gpu.chroma[1] = 0;
     // Bottom row first: OpenGL's first row is v = 0.
     std::size_t rowBytes = static_cast<std::size_t>(image.width) * 4;
-    std::vector<std::uint8_t> flipped(rowBytes * static_cast<std::size_t>(image.height));
+    std::uint8_t* flipped = FlipBuffer(rowBytes * static_cast<std::size_t>(image.height));
     for (int row = 0; row < image.height; ++row)
-        std::memcpy(flipped.data() + rowBytes * static_cast<std::size_t>(row),
+        std::memcpy(flipped + rowBytes * static_cast<std::size_t>(row),
                     image.pixels.data() + rowBytes * static_cast<std::size_t>(image.height - 1 - row), rowBytes);
     if (!gpu.texture) glGenTextures(1, &gpu.texture);
     glBindTexture(GL_TEXTURE_2D, gpu.texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     if (gpu.width == image.width && gpu.height == image.height)
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, image.width, image.height, GL_RGBA, GL_UNSIGNED_BYTE, flipped.data());
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, image.width, image.height, GL_RGBA, GL_UNSIGNED_BYTE, flipped);
     else
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     flipped.data());
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, flipped);
+    largeFlip.reset();
     // A texture that was planar before reads its channels as they are again.
     const GLint identity[4] = {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA};
     glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, identity);
@@ -192,6 +192,22 @@ void GlResources::UploadRgba(const Texture& texture, GlTexture& gpu) {
     if (gpu.mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
     gpu.opaque = true;
     for (std::size_t i = 3; i < image.pixels.size() && gpu.opaque; i += 4) gpu.opaque = image.pixels[i] == 255;
+}
+
+// Uninitialised room for a picture's rows turned over. Covers and other widget
+// pictures come a page at a time: a buffer of their size is kept, so their uploads
+// neither allocate (a fresh mapping for each, faulted in page by page) nor clear it
+// first; a larger one is freed after its upload.
+std::uint8_t* GlResources::FlipBuffer(std::size_t bytes) {
+    if (bytes > kKeptFlipBytes) {
+        largeFlip.reset(new std::uint8_t[bytes]);
+        return largeFlip.get();
+    }
+    if (flipCapacity < bytes) {
+        flip.reset(new std::uint8_t[bytes]);
+        flipCapacity = bytes;
+    }
+    return flip.get();
 }
 
 namespace {

@@ -95,6 +95,8 @@ private:
     void ApplySampling(const Texture& texture, GLuint id, bool mipmaps);
     std::shared_ptr<void> NewTexture();
     static GLuint OnePixel(unsigned char value);
+    std::uint8_t* FlipBuffer(std::size_t bytes);
+    static constexpr std::size_t kKeptFlipBytes = std::size_t(4) << 20;
 
     std::shared_ptr<bool> alive;
     GLuint white = 0;
@@ -106,4 +108,7 @@ private:
     GLuint clear = 0;
     std::size_t uploadedBytes = 0; // this frame's
     int waited = 0;
+    std::unique_ptr<std::uint8_t[]> flip; // kept between uploads, up to kKeptFlipBytes
+    std::size_t flipCapacity = 0;
+    std::unique_ptr<std::uint8_t[]> largeFlip; // a larger picture's, during its upload
 };
