@@ -44,8 +44,7 @@ namespace {
 
 constexpr float kMargin = 32;
 constexpr float kTopBar = 72;
-constexpr float kGridTop = 96;
-constexpr float kGridBottom = 100;
+constexpr float kBottomBar = 96;
 // The texts' band under a tile's cover: the number line and two lines of title.
 constexpr float kTileTexts = 76;
 // The download indicator in the bottom-right corner, which the page row keeps clear of.
@@ -187,7 +186,10 @@ void LibraryScreens::BuildMainMenu(Scene& scene, SceneObject& root, OVRA::OVRA_S
     library = &lib;
     lib.serviceLayer = &serviceLayer;
 
-    UiImage& bar = kit.Panel(menuObject, "TopBar", Place::TopBand(0, kTopBar), Palette::kPanel);
+    // The top bar, the grid's area taking the height left, the bottom bar, one under the
+    // other: a taller bar gives the grid less room with no arithmetic.
+    SceneObject& screen = kit.Column(menuObject, "MainLayout", Place::Fill(), 0).Object();
+    UiImage& bar = kit.Panel(screen, "TopBar", Place::Size(0, kTopBar), Palette::kPanel);
     SceneObject& top = bar.Object();
     // One row across the bar: the title and Continue (no room while it is hidden) at
     // the left, the controls at the right after the room between. A screen that adds
@@ -217,8 +219,12 @@ void LibraryScreens::BuildMainMenu(Scene& scene, SceneObject& root, OVRA::OVRA_S
     accountButton = &account;
     menuObject.AddComponent<EnableSelection>().defaultSelection = &account.Object();
 
-    SceneObject& viewObject = kit.Object(menuObject, "LibraryView",
-                                         Place::Fill(kMargin, kGridTop, kMargin - 8, kGridBottom));
+    SceneObject& gridArea = kit.Object(screen, "GridArea", Place::Size(0, 0));
+    gridArea.AddComponent<LayoutFill>();
+    // Inside the screen's margins, a gap under the top bar; the scroll bar takes part
+    // of the right margin.
+    SceneObject& viewObject = kit.Object(
+        gridArea, "LibraryView", Place::Fill(kMargin, Spacing::kGap, kMargin - Spacing::kUnit, Spacing::kUnit / 2));
     viewObject.AddComponent<RectMask>();
     viewObject.AddComponent<UiImage>().color = Color::Clear(); // catches the wheel between tiles
     ScrollRect& view = viewObject.AddComponent<ScrollRect>();
@@ -248,9 +254,11 @@ void LibraryScreens::BuildMainMenu(Scene& scene, SceneObject& root, OVRA::OVRA_S
     // The page row and the notice on a bar of their own, as the top bar. The row is
     // centred while the window leaves room, and moves left of the download
     // indicator's corner when it does not, so the indicator never covers "Next".
-    kit.Panel(menuObject, "BottomBar", Place::BottomBand(0, 96), Palette::kPanel).raycastTarget = false;
+    UiImage& bottomBar = kit.Panel(screen, "BottomBar", Place::Size(0, kBottomBar), Palette::kPanel);
+    bottomBar.raycastTarget = false;
+    SceneObject& bottom = bottomBar.Object();
     SceneObject& pages =
-        kit.Row(menuObject, "PageRow", Place::BottomBand(44, 40, kMargin, kMargin), 2 * Spacing::kUnit).Object();
+        kit.Row(bottom, "PageRow", Place::BottomBand(44, 40, kMargin, kMargin), 2 * Spacing::kUnit).Object();
     kit.Spacer(pages);
     lib.pageBack = &kit.TextButton(pages, "PageBack", Place::Size(120, 40), "\xE2\x80\xB9  Previous");
     pageLabel = &kit.Label(pages, "PageLabel", Place::Size(160, 40), "", TypeSize::kBody, Palette::kQuiet, false,
@@ -262,7 +270,7 @@ void LibraryScreens::BuildMainMenu(Scene& scene, SceneObject& root, OVRA::OVRA_S
     status.serviceLayer = &serviceLayer;
     status.serviceAddress = settings.serviceAddress;
     SceneObject& lines =
-        kit.Column(menuObject, "StatusLines", Place::BottomLeft(kMargin, 10, 700, 0), 2, TextAnchor::LowerLeft).Object();
+        kit.Column(bottom, "StatusLines", Place::BottomLeft(kMargin, 10, 700, 0), 2, TextAnchor::LowerLeft).Object();
     lines.AddComponent<ContentSizeFitter>().verticalFit = FitMode::PreferredSize;
     statusLines = &lines;
     status.connectionLine = &kit.Label(lines, "ConnectionLine", Place::Size(0, 18), "", TypeSize::kSmall,
