@@ -29,7 +29,8 @@ namespace {
 constexpr float kMargin = 32;
 constexpr float kCoverShare = 0.38f;
 
-// The left part of the screen (the cover) or the right part (the texts and lists).
+// The left part of the screen's body (the cover) or the right part (the texts and
+// lists), `top` under the body's top.
 RectLayout Column(bool left, float top) {
     RectLayout layout;
     layout.anchorMin = {left ? 0.0f : kCoverShare, left ? 1.0f : 0.0f};
@@ -148,11 +149,18 @@ void LibraryScreens::BuildDetails(Scene& scene, SceneObject& root, OVRA::OVRA_Se
     menu.serviceLayer = &serviceLayer;
     library->detailMenu = &menu;
 
-    Button& back = kit.TextButton(menuObject, "BackButton", Place::TopLeft(kMargin, 24, 112, 40), "\xE2\x80\xB9  Back");
+    // Back in a row at the top, the cover and the texts in the body under it.
+    SceneObject& screen = kit.Column(menuObject, "DetailsLayout", Place::Fill(), 0).Object();
+    auto& top = kit.Row(screen, "TopRow", Place::Size(0, 40), 0, TextAnchor::UpperLeft);
+    top.padding = {kMargin, kMargin, Spacing::kGap, Spacing::kGap};
+    top.Object().AddComponent<ContentSizeFitter>().verticalFit = FitMode::PreferredSize;
+    Button& back = kit.TextButton(top.Object(), "BackButton", Place::Size(112, 40), "\xE2\x80\xB9  Back");
     back.Object().AddComponent<InputBinding>().button = &back;
     detailsBackButton = &back;
 
-    SceneObject& coverObject = kit.Object(menuObject, "Cover", Column(true, 88));
+    SceneObject& body = kit.Object(screen, "Body", Place::Size(0, 0));
+    body.AddComponent<LayoutFill>();
+    SceneObject& coverObject = kit.Object(body, "Cover", Column(true, 0));
     RawImage& cover = coverObject.AddComponent<RawImage>();
     cover.raycastTarget = false;
     coverObject.AddComponent<CoverTint>().empty = Color::FromBytes(0x1D, 0x27, 0x40);
@@ -161,7 +169,7 @@ void LibraryScreens::BuildDetails(Scene& scene, SceneObject& root, OVRA::OVRA_Se
 
     // The texts, the controls, the progress and the videos, one under the other; the
     // list of videos takes what is left of the height.
-    SceneObject& info = kit.Column(menuObject, "Info", Column(false, 88)).Object();
+    SceneObject& info = kit.Column(body, "Info", Column(false, 0)).Object();
     SceneObject& numberLine = BuildTexts(kit, info, menu);
     SceneObject& actions = BuildActions(kit, info, menu);
     BuildWatching(kit, numberLine, actions, menu);
