@@ -105,19 +105,22 @@ std::uint64_t Gui(const ImDrawData* lists) {
     hash.AddValue(lists->DisplaySize);
     hash.AddValue(lists->FramebufferScale);
     for (int i = 0; i < lists->CmdListsCount; ++i) {
-        const ImDrawList& list = *lists->CmdLists[i];
-        hash.Add(list.VtxBuffer.Data, static_cast<std::size_t>(list.VtxBuffer.Size) * sizeof(ImDrawVert));
-        hash.Add(list.IdxBuffer.Data, static_cast<std::size_t>(list.IdxBuffer.Size) * sizeof(ImDrawIdx));
-        for (const ImDrawCmd& command : list.CmdBuffer) {
-            hash.AddValue(command.ClipRect);
-            hash.AddValue(command.TextureId);
-            hash.AddValue(command.VtxOffset);
-            hash.AddValue(command.IdxOffset);
-            hash.AddValue(command.ElemCount);
-            hash.AddValue(reinterpret_cast<const void*>(command.UserCallback));
-        }
+        AddGuiList(hash, *lists->CmdLists[i]);
     }
     return hash.Value();
+}
+
+void AddGuiList(FrameHash& hash, const ImDrawList& list) {
+    hash.Add(list.VtxBuffer.Data, static_cast<std::size_t>(list.VtxBuffer.Size) * sizeof(ImDrawVert));
+    hash.Add(list.IdxBuffer.Data, static_cast<std::size_t>(list.IdxBuffer.Size) * sizeof(ImDrawIdx));
+    for (const ImDrawCmd& command : list.CmdBuffer) {
+        hash.AddValue(command.ClipRect);
+        hash.AddValue(command.TextureId);
+        hash.AddValue(command.VtxOffset);
+        hash.AddValue(command.IdxOffset);
+        hash.AddValue(command.ElemCount);
+        hash.AddValue(reinterpret_cast<const void*>(command.UserCallback));
+    }
 }
 
 bool VideoPlaying(const ::Scene& scene) {

@@ -20,6 +20,7 @@ class Camera;
 class MeshRenderer;
 class Scene;
 struct ImDrawData;
+struct ImDrawList;
 
 // One mesh as the renderer draws it this frame.
 struct MeshDraw {
@@ -44,6 +45,8 @@ namespace FrameFingerprint {
 std::uint64_t Scene(const ::Scene& scene, const std::vector<Camera*>& cameras, const std::vector<MeshDraw>& meshes,
                     int width, int height);
 std::uint64_t Gui(const ImDrawData* lists);
+// Adds one draw list's vertices, indices and commands to a hash.
+void AddGuiList(FrameHash& hash, const ImDrawList& list);
 // Whether an enabled video player is playing on a camera's near plane (the player's
 // pictures move on by themselves; one on a surface of the scene moves with it).
 bool VideoPlaying(const ::Scene& scene);

@@ -112,16 +112,7 @@ bool GuiLayer::OthersPrint(const ImDrawData* lists, const DrawnWidgets& drawn, s
             continue;
         }
         hash.AddValue(i);
-        hash.Add(list.VtxBuffer.Data, static_cast<std::size_t>(list.VtxBuffer.Size) * sizeof(ImDrawVert));
-        hash.Add(list.IdxBuffer.Data, static_cast<std::size_t>(list.IdxBuffer.Size) * sizeof(ImDrawIdx));
-        for (const ImDrawCmd& command : list.CmdBuffer) {
-            hash.AddValue(command.ClipRect);
-            hash.AddValue(command.TextureId);
-            hash.AddValue(command.VtxOffset);
-            hash.AddValue(command.IdxOffset);
-            hash.AddValue(command.ElemCount);
-            hash.AddValue(reinterpret_cast<const void*>(command.UserCallback));
-        }
+        FrameFingerprint::AddGuiList(hash, list);
     }
     print = hash.Value();
     return true;

@@ -140,6 +140,25 @@ protected:
                                           *StorageLayout::VideoFile(Root(), kCourse, number)));
     }
 
+    // Signed in, the grid made, and the course on the device with real clips.
+    void SignInAndDownload() {
+        SignInToService(*layer);
+        PumpUntil([&] { return !screens.library->IsGenerating(); }, "the grid");
+        Frames(15);
+        DownloadCourseWithRealVideos();
+    }
+
+    // Lesson 1 played for a moment from 0:30, then the player closed onto the details:
+    // a lesson in progress.
+    void LeaveVideoOneAtHalfAMinute() {
+        Press("Video 1");
+        ASSERT_TRUE(PlayingVideo(1));
+        player.player->SetTime(30);
+        PlayFor(1);
+        ClosePlayer();
+        Frames(30);
+    }
+
     SceneObject* VideoButton(int number) const {
         return engine->GetScene().FindObject("Video " + std::to_string(number));
     }
@@ -158,10 +177,7 @@ protected:
 };
 
 TEST_F(WatchingTest, ContinueAfterARestartPlaysTheLessonWhereItWasLeftAndTheDetailsShowTheMarks) {
-    SignInToService(*layer);
-    PumpUntil([&] { return !screens.library->IsGenerating(); }, "the grid");
-    Frames(15);
-    DownloadCourseWithRealVideos();
+    ASSERT_NO_FATAL_FAILURE(SignInAndDownload());
 
     // Lesson 2 to its end: watched. Then lesson 1, a seek to 0:41, a moment, close.
     Press("Video 2");
@@ -213,16 +229,8 @@ TEST_F(WatchingTest, ContinueAfterARestartPlaysTheLessonWhereItWasLeftAndTheDeta
 }
 
 TEST_F(WatchingTest, SigningOutHidesTheHistoryAndAnotherAccountHasItsOwn) {
-    SignInToService(*layer);
-    PumpUntil([&] { return !screens.library->IsGenerating(); }, "the grid");
-    Frames(15);
-    DownloadCourseWithRealVideos();
-    Press("Video 1");
-    ASSERT_TRUE(PlayingVideo(1));
-    player.player->SetTime(30);
-    PlayFor(1);
-    ClosePlayer();
-    Frames(30);
+    ASSERT_NO_FATAL_FAILURE(SignInAndDownload());
+    ASSERT_NO_FATAL_FAILURE(LeaveVideoOneAtHalfAMinute());
     ASSERT_NE(screens.watchHistory->Find(kCourse, 1), nullptr);
     PumpUntil([&] { return engine->GetScene().FindObject("ContinueButton") != nullptr; }, "Continue");
 
@@ -244,10 +252,7 @@ TEST_F(WatchingTest, SigningOutHidesTheHistoryAndAnotherAccountHasItsOwn) {
 }
 
 TEST_F(WatchingTest, DeletingACourseKeepsItsHistoryForTheNextDownload) {
-    SignInToService(*layer);
-    PumpUntil([&] { return !screens.library->IsGenerating(); }, "the grid");
-    Frames(15);
-    DownloadCourseWithRealVideos();
+    ASSERT_NO_FATAL_FAILURE(SignInAndDownload());
     Press("Video 1");
     ASSERT_TRUE(PlayingVideo(1));
     player.player->SetTime(kSeconds - 1.5);
@@ -270,10 +275,7 @@ TEST_F(WatchingTest, DeletingACourseKeepsItsHistoryForTheNextDownload) {
 // Above the time slider, with the controls: the lesson's title and its place in the
 // course, following every move to another lesson (the end of one, previous, next).
 TEST_F(WatchingTest, ThePlayersTitleLineNamesTheLessonAndItsPlaceInTheCourse) {
-    SignInToService(*layer);
-    PumpUntil([&] { return !screens.library->IsGenerating(); }, "the grid");
-    Frames(15);
-    DownloadCourseWithRealVideos();
+    ASSERT_NO_FATAL_FAILURE(SignInAndDownload());
     const std::vector<Videos> videos = screens.details->data->GetVideoList();
     ASSERT_EQ(videos.size(), std::size_t(kVideos));
 
@@ -318,16 +320,8 @@ bool Overlap(const Rect& a, const Rect& b) {
 // every window size, clear of the controls beside them: on a narrow window they give
 // up room, at 1280 x 720 they keep their own width.
 TEST_F(WatchingTest, BothContinuesStayOnTheScreenAndClearOfTheControlsBesideThem) {
-    SignInToService(*layer);
-    PumpUntil([&] { return !screens.library->IsGenerating(); }, "the grid");
-    Frames(15);
-    DownloadCourseWithRealVideos();
-    Press("Video 1");
-    ASSERT_TRUE(PlayingVideo(1));
-    player.player->SetTime(30);
-    PlayFor(1);
-    ClosePlayer();
-    Frames(30);
+    ASSERT_NO_FATAL_FAILURE(SignInAndDownload());
+    ASSERT_NO_FATAL_FAILURE(LeaveVideoOneAtHalfAMinute());
 
     Menu_LessonDetails& details = *screens.details;
     // As a course stopped halfway: Download finishes it.
