@@ -186,7 +186,11 @@ def peer_cpu(command, display, seconds, env=None):
         cpu, wall = cpu_over(process.pid, seconds)
     finally:
         process.terminate()
-        process.wait()
+        try:
+            process.wait(timeout=10)
+        except subprocess.TimeoutExpired:  # ffplay at 1080p sometimes hangs in its quit
+            process.kill()
+            process.wait()
     return cpu / wall
 
 
