@@ -159,6 +159,18 @@ protected:
         Frames(30);
     }
 
+    // The main menu's Continue, once it shows (null when it never did: the wait fails).
+    SceneObject* AwaitMainMenuContinue() {
+        SceneObject* shown = nullptr;
+        PumpUntil(
+            [&] {
+                shown = engine->GetScene().FindObject("ContinueButton");
+                return shown != nullptr;
+            },
+            "the main menu's Continue");
+        return shown;
+    }
+
     SceneObject* VideoButton(int number) const {
         return engine->GetScene().FindObject("Video " + std::to_string(number));
     }
@@ -204,13 +216,7 @@ TEST_F(WatchingTest, ContinueAfterARestartPlaysTheLessonWhereItWasLeftAndTheDeta
 
     RestartClient();
     ASSERT_TRUE(layer->IsSignedIn()) << "the kept sign-in";
-    SceneObject* cont = nullptr;
-    PumpUntil(
-        [&] {
-            cont = engine->GetScene().FindObject("ContinueButton");
-            return cont != nullptr;
-        },
-        "the main menu's Continue");
+    AwaitMainMenuContinue();
     Press("ContinueButton");
     ASSERT_TRUE(PlayingVideo(1));
     Frames(2);
@@ -232,7 +238,7 @@ TEST_F(WatchingTest, SigningOutHidesTheHistoryAndAnotherAccountHasItsOwn) {
     ASSERT_NO_FATAL_FAILURE(SignInAndDownload());
     ASSERT_NO_FATAL_FAILURE(LeaveVideoOneAtHalfAMinute());
     ASSERT_NE(screens.watchHistory->Find(kCourse, 1), nullptr);
-    PumpUntil([&] { return engine->GetScene().FindObject("ContinueButton") != nullptr; }, "Continue");
+    AwaitMainMenuContinue();
 
     layer->LogOut();
     Frames(5);
@@ -348,13 +354,7 @@ TEST_F(WatchingTest, BothContinuesStayOnTheScreenAndClearOfTheControlsBesideThem
 
     backend->Display().SetResolution(1280, 720, false);
     Press("BackButton");
-    SceneObject* cont = nullptr;
-    PumpUntil(
-        [&] {
-            cont = engine->GetScene().FindObject("ContinueButton");
-            return cont != nullptr;
-        },
-        "the main menu's Continue");
+    SceneObject* cont = AwaitMainMenuContinue();
     for (const auto& [width, height] : {std::pair{800, 600}, {1024, 768}, {1280, 720}, {1920, 1080}}) {
         SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
         backend->Display().SetResolution(width, height, false);
